@@ -1,0 +1,7 @@
+#include "OrvaneTVSDKVersion.h"
+
+namespace otv {
+
+const char* sdkVersion() { return OTV_SDK_VERSION; }
+
+}  // namespace otv

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace otv {
+
+/// The SDK's version, "major.minor.patch".
+const char* sdkVersion();
+
+}  // namespace otv

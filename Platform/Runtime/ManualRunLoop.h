@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <utility>
+
+#include "Platform/Runtime/RunLoop.h"
+
+namespace platform::runtime {
+
+/// A run loop in virtual time for tests. Nothing runs until the test says so: `runPending()`
+/// runs the queued tasks (and those they queue), `advance(seconds)` moves the clock forward,
+/// firing due timers in time order (same-time timers in the order they were scheduled) and
+/// running queued tasks after each.
+class ManualRunLoop final : public RunLoop {
+ public:
+  ManualRunLoop() = default;
+
+  void post(Task task) override;
+  Timer schedule(double seconds, bool repeats, Task callback) override;
+  double now() const override { return now_; }
+  void run() override;
+  void quit() override { quitRequested_ = true; }
+  bool runUntil(const std::function<bool()>& done, double timeoutSeconds) override;
+
+  /// Runs queued tasks until the queue is empty (tasks they post run too).
+  void runPending();
+  /// Moves the clock forward by `seconds`, firing every timer that falls due on the way.
+  void advance(double seconds);
+  /// Advances to the next due timer, if any; returns false when no timer is pending.
+  bool advanceToNextTimer();
+  /// Number of timers still able to fire.
+  std::size_t pendingTimerCount() const;
+  std::size_t pendingTaskCount() const { return tasks_.size(); }
+
+ private:
+  struct Entry {
+    std::shared_ptr<Timer::State> state;
+    double interval;
+    Task callback;
+  };
+  // Keyed by (due time, scheduling sequence) so equal due times keep scheduling order.
+  using Key = std::pair<double, std::uint64_t>;
+
+  void fire(std::map<Key, Entry>::iterator it);
+  void dropCancelled();
+
+  double now_ = 0;
+  std::uint64_t sequence_ = 0;
+  std::deque<Task> tasks_;
+  std::map<Key, Entry> timers_;
+  bool quitRequested_ = false;
+};
+
+}  // namespace platform::runtime
