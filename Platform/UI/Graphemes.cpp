@@ -1,0 +1,43 @@
+#include "Platform/UI/Graphemes.h"
+
+#include <pango/pango.h>
+
+namespace platform::ui {
+
+namespace {
+
+// Appends the cluster starts of a valid UTF-8 run that begins at `base`.
+void appendValidRun(std::string_view run, std::size_t base, std::vector<std::size_t>& starts) {
+  if (run.empty()) return;
+  const glong characters = g_utf8_strlen(run.data(), static_cast<gssize>(run.size()));
+  std::vector<PangoLogAttr> attrs(static_cast<std::size_t>(characters) + 1);
+  pango_get_log_attrs(run.data(), static_cast<int>(run.size()), -1, pango_language_from_string("en"), attrs.data(),
+                      static_cast<int>(attrs.size()));
+  const char* position = run.data();
+  for (glong i = 0; i < characters; ++i) {
+    if (attrs[static_cast<std::size_t>(i)].is_cursor_position) {
+      starts.push_back(base + static_cast<std::size_t>(position - run.data()));
+    }
+    position = g_utf8_next_char(position);
+  }
+}
+
+}  // namespace
+
+std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
+  std::vector<std::size_t> starts;
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    const char* end = nullptr;
+    const std::string_view rest = text.substr(offset);
+    g_utf8_validate(rest.data(), static_cast<gssize>(rest.size()), &end);
+    const std::size_t validLength = static_cast<std::size_t>(end - rest.data());
+    appendValidRun(rest.substr(0, validLength), offset, starts);
+    offset += validLength;
+    if (offset < text.size()) starts.push_back(offset++);  // one bad byte (or a NUL) on its own
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
+}  // namespace platform::ui
