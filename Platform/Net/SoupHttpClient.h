@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Platform/Net/HttpClient.h"
+
+typedef struct _SoupSession SoupSession;
+
+namespace platform::net {
+
+/// HttpClient over a libsoup 3 session. TLS goes through glib-networking and the system's CA
+/// store. Completions are dispatched by the GLib main context of the main run loop, so this
+/// client needs the main loop to be a GLibRunLoop (unit tests use FakeHttpClient instead).
+class SoupHttpClient final : public HttpClient {
+ public:
+  struct Options {
+    /// Seconds without progress after which a request fails with no response.
+    unsigned timeoutSeconds = 30;
+    std::string userAgent = "OrvaneTVSDK";
+  };
+
+  SoupHttpClient() : SoupHttpClient(Options{}) {}
+  explicit SoupHttpClient(const Options& options);
+  ~SoupHttpClient() override;
+  SoupHttpClient(const SoupHttpClient&) = delete;
+  SoupHttpClient& operator=(const SoupHttpClient&) = delete;
+
+  std::shared_ptr<HttpTask> send(HttpRequest request, Completion completion) override;
+
+ private:
+  SoupSession* session_;
+};
+
+}  // namespace platform::net
