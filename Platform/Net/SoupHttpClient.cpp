@@ -6,7 +6,7 @@
 
 #include "Platform/Net/CompletingHttpTask.h"
 #include "Platform/Net/HttpUrl.h"
-#include "Platform/Runtime/GLibRunLoop.h"
+#include "Platform/Net/MainContextScope.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
@@ -46,13 +46,9 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
       soup_message_set_request_body_from_bytes(message_, request_.body->contentType.c_str(), bytes);
       g_bytes_unref(bytes);
     }
-    // libsoup delivers on the thread-default context at call time: make it the main loop's.
-    GMainContext* context = nullptr;
-    if (auto* glib = dynamic_cast<runtime::GLibRunLoop*>(&RunLoop::main())) context = glib->context();
-    if (context) g_main_context_push_thread_default(context);
+    MainContextScope onMainLoop;
     soup_session_send_and_read_async(session, message_, G_PRIORITY_DEFAULT, cancellable_, &SoupTask::onRead,
                                      new std::shared_ptr<SoupTask>(shared_from_this()));
-    if (context) g_main_context_pop_thread_default(context);
   }
 
  private:

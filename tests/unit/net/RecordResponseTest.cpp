@@ -60,7 +60,9 @@ TEST(RecordResponse, ListNeedsAnArrayOfObjectsOnly) {
   for (const auto& c : cases) {
     auto list = decodeRecordList<Named>(ok(c.body));
     ASSERT_EQ(list.has_value(), c.count.has_value()) << c.body;
-    if (list) EXPECT_EQ(list->size(), *c.count) << c.body;
+    if (list) {
+      EXPECT_EQ(list->size(), *c.count) << c.body;
+    }
   }
   EXPECT_EQ((*decodeRecordList<Named>(ok("[{\"name\":\"a\"},{}]")))[0].name, "a");
 }
