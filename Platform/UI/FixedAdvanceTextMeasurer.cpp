@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "Platform/UI/Graphemes.h"
@@ -10,7 +11,7 @@ namespace platform::ui {
 
 namespace {
 
-// Line widths, in characters, of one paragraph wrapped at `capacity` characters.
+// Line widths, in characters, of one paragraph wrapped at `capacity` (at least 1) characters.
 void wrapParagraph(const std::vector<std::string_view>& characters, double capacity, std::vector<std::size_t>& lines) {
   std::size_t line = 0;       // characters on the current line, blanks included
   std::size_t word = 0;       // characters of the word being read
@@ -25,13 +26,8 @@ void wrapParagraph(const std::vector<std::string_view>& characters, double capac
     }
     line += blanks;
     blanks = 0;
-    while (!fits(line + word) && word > 0) {  // a word longer than a line breaks between characters
-      const std::size_t room = line == 0 ? std::max<std::size_t>(1, std::size_t(std::max(0.0, capacity))) : 0;
-      if (room == 0) {
-        lines.push_back(line);
-        line = 0;
-        continue;
-      }
+    const auto room = static_cast<std::size_t>(std::min(capacity, double(SIZE_MAX / 2)));
+    while (!fits(line + word)) {  // a word longer than a line breaks between characters
       lines.push_back(room);
       word -= room;
     }
@@ -55,7 +51,7 @@ void wrapParagraph(const std::vector<std::string_view>& characters, double capac
 Size FixedAdvanceTextMeasurer::measure(std::string_view text, const Font& font, double width) const {
   if (text.empty()) return Size{};
   const double advance = advance_ * font.pointSize();
-  const double capacity = std::isfinite(width) && advance > 0 ? std::floor(width / advance + 1e-9) : INFINITY;
+  const double capacity = std::isfinite(width) && advance > 0 ? std::max(1.0, std::floor(width / advance + 1e-9)) : INFINITY;
   const auto boundaries = graphemeBoundaries(text);
   std::vector<std::size_t> lines;
   std::vector<std::string_view> paragraph;

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/UI/FontManager.h"
+#include "Platform/UI/PangoTextMeasurer.h"
+#include "support/TestFonts.h"
+
+namespace platform::ui {
+namespace {
+
+TEST(FontManager, RegisteredFaceIsFoundByItsExactNameAndDrawnByPango) {
+  const std::string name = "OtvMonoTest001";
+  auto bytes = otv::test::renamedFont(otv::test::liberationMonoBytes(), name, "OtvMonoFamily01");
+  ASSERT_TRUE(bytes);
+  auto& fonts = FontManager::shared();
+  const PangoTextMeasurer measurer;
+  const Font font(name, 10);
+
+  EXPECT_FALSE(fonts.font(name, 10));
+  const double before = measurer.measure("iiii", font, TextMeasurer::kUnbounded).width;
+
+  const FontRegistration registration = fonts.registerFont(*bytes);
+  ASSERT_TRUE(registration.ok()) << registration.error;
+  EXPECT_EQ(registration.postScriptName, name);
+  EXPECT_TRUE(fonts.isRegistered(name));
+  EXPECT_EQ(fonts.font(name, 12), Font(name, 12));
+  EXPECT_FALSE(fonts.font("otvmonotest001", 12)) << "names match exactly";
+  EXPECT_FALSE(fonts.font("OtvMonoTest00", 12));
+
+  // A monospaced face advances 0.6 em per character; the fallback face drew narrow i's.
+  const double after = measurer.measure("iiii", font, TextMeasurer::kUnbounded).width;
+  EXPECT_NEAR(after, 24.0, 0.01);
+  EXPECT_LT(before, after - 5);
+
+  const FontRegistration again = fonts.registerFont(*bytes);
+  EXPECT_FALSE(again.ok());
+  EXPECT_NE(again.error.find("already registered"), std::string::npos) << again.error;
+}
+
+TEST(FontManager, RefusesBytesThatAreNotAFont) {
+  const auto real = otv::test::liberationMonoBytes();
+  ASSERT_GT(real.size(), 100u);
+  const std::vector<std::vector<std::uint8_t>> refused = {
+      {},
+      {'h', 'e', 'l', 'l', 'o'},
+      std::vector<std::uint8_t>(real.begin(), real.begin() + 100),
+  };
+  for (const auto& bytes : refused) {
+    const FontRegistration registration = FontManager::shared().registerFont(bytes);
+    EXPECT_FALSE(registration.ok()) << bytes.size();
+    EXPECT_FALSE(registration.error.empty());
+  }
+}
+
+TEST(FontManager, SystemFacesAndArialArePresent) {
+  auto& fonts = FontManager::shared();
+  EXPECT_TRUE(fonts.font("LiberationSans", 14));
+  EXPECT_TRUE(fonts.font(Font::kSystemFontName, 17));
+  EXPECT_EQ(fonts.font("Arial", 14), Font("Arial", 14));
+  EXPECT_FALSE(fonts.font("liberationsans", 14));
+  EXPECT_FALSE(fonts.font("NoSuchFace-Regular", 14));
+  EXPECT_FALSE(fonts.font("", 14));
+  EXPECT_EQ(fonts.face("LiberationSans")->family, "Liberation Sans");
+}
+
+}  // namespace
+}  // namespace platform::ui
