@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "Platform/Foundation/AnalyticsValue.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Platform/Foundation/JsonValue.h"
 
@@ -18,6 +19,9 @@ struct JsonAccess {
 
   static const nlohmann::json& json(const JsonObject& object);
   static const nlohmann::json& json(const JsonValue& value);
+
+  /// An analytics dictionary as a JSON object (booleans stay booleans).
+  static nlohmann::json fromAnalytics(const AnalyticsDictionary& dictionary);
 
   /// Handles on parts of an existing document, sharing its lifetime.
   static JsonObject objectNode(const std::shared_ptr<const void>& document, const nlohmann::json& node);

@@ -20,8 +20,10 @@ bool withinDepth(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -153,7 +155,9 @@ std::optional<std::vector<JsonObject>> JsonObject::parseList(std::string_view te
 
 JsonValue JsonObject::asValue() const { return JsonAccess::valueNode(node_, JsonAccess::json(*this)); }
 
-bool JsonObject::contains(std::string_view keyPath) const { return follow(JsonAccess::json(*this), keyPath) != nullptr; }
+bool JsonObject::contains(std::string_view keyPath) const {
+  return follow(JsonAccess::json(*this), keyPath) != nullptr;
+}
 
 std::optional<JsonValue> JsonObject::value(std::string_view keyPath) const {
   const Json* node = follow(JsonAccess::json(*this), keyPath);

@@ -59,9 +59,9 @@ struct Record {
 
 namespace {
 
-using platform::foundation::JsonObject;
 using fixture::Colour;
 using fixture::Record;
+using platform::foundation::JsonObject;
 
 Record decode(const std::string& value) {
   auto json = JsonObject::parse(R"({"v": )" + value + "}");
@@ -76,7 +76,7 @@ struct PolicyCase {
   bool flag;
   double number;
   std::optional<std::int64_t> integer;
-  bool nested;                     // optional and shared nested record present
+  bool nested;                      // optional and shared nested record present
   std::optional<std::size_t> list;  // list of records: element count
   std::optional<std::size_t> values;
   std::optional<Colour> colour;
@@ -109,7 +109,15 @@ TEST(JsonObjectTypePolicy, EachJsonValueFillsOnlyTheKindsItMatches) {
       {"[]", {}, false, 0, {}, false, 0, 0, {}, std::vector<Colour>{}},
       {R"([{}, {"name": "b"}])", {}, false, 0, {}, false, 2, 2, {}, std::vector<Colour>{}},
       {R"([{}, 3])", {}, false, 0, {}, false, {}, 2, {}, std::vector<Colour>{}},
-      {R"(["dark_blue", "green", 1, null, "red", "RED"])", {}, false, 0, {}, false, {}, 6, {},
+      {R"(["dark_blue", "green", 1, null, "red", "RED"])",
+       {},
+       false,
+       0,
+       {},
+       false,
+       {},
+       6,
+       {},
        std::vector<Colour>{Colour::darkBlue, Colour::red}},
   };
   for (const auto& c : cases) {
@@ -140,9 +148,9 @@ TEST(JsonObjectKeyPaths, FollowMembersThroughNestedObjectsOnly) {
     bool present;
   };
   const std::vector<Case> cases = {
-      {"a.b.c", "deep", true},  {"a.b", {}, true},    {"a.x.c", {}, false}, {"x.b.c", {}, false},
-      {"a.n", {}, false},       {"a.n.c", {}, false}, {"a.s.c", {}, false}, {"a.l.c", {}, false},
-      {"a.l.0.c", {}, false},   {"a..b", {}, false},  {"", "empty", true},  {"a.b.c.d", {}, false},
+      {"a.b.c", "deep", true}, {"a.b", {}, true},    {"a.x.c", {}, false}, {"x.b.c", {}, false},
+      {"a.n", {}, false},      {"a.n.c", {}, false}, {"a.s.c", {}, false}, {"a.l.c", {}, false},
+      {"a.l.0.c", {}, false},  {"a..b", {}, false},  {"", "empty", true},  {"a.b.c.d", {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -155,8 +163,8 @@ TEST(JsonObjectParsing, OnlyObjectsAndArraysOfObjectsAreAccepted) {
   for (const char* text : {"{}", R"({"a": 1})", " \n{\"a\": [1, {\"b\": null}]}\t"}) {
     EXPECT_TRUE(JsonObject::parse(text)) << text;
   }
-  for (const char* text : {"", "[]", "[{}]", "1", "\"x\"", "null", "{", "{\"a\":}", "{} {}", "{'a': 1}",
-                           "{\"a\": 1,}", "{\"a\": NaN}"}) {
+  for (const char* text :
+       {"", "[]", "[{}]", "1", "\"x\"", "null", "{", "{\"a\":}", "{} {}", "{'a': 1}", "{\"a\": 1,}", "{\"a\": NaN}"}) {
     EXPECT_FALSE(JsonObject::parse(text)) << text;
   }
 

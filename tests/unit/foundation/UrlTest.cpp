@@ -20,8 +20,13 @@ struct UrlCase {
 
 TEST(UrlParse, SplitsAbsoluteAndRelativeReferencesAndGivesTheTextBack) {
   const std::vector<UrlCase> cases = {
-      {"https://api.Example.COM/v1/channels/abc?x=1&y=%20#top", "https", "api.Example.COM", {}, "/v1/channels/abc",
-       "x=1&y=%20", "top"},
+      {"https://api.Example.COM/v1/channels/abc?x=1&y=%20#top",
+       "https",
+       "api.Example.COM",
+       {},
+       "/v1/channels/abc",
+       "x=1&y=%20",
+       "top"},
       {"http://127.0.0.1:8080", "http", "127.0.0.1", 8080, "", {}, {}},
       {"http://host:/p", "http", "host", {}, "/p", {}, {}},
       {"http://host:0080/", "http", "host", 80, "/", {}, {}},
@@ -58,12 +63,21 @@ TEST(UrlParse, SplitsAbsoluteAndRelativeReferencesAndGivesTheTextBack) {
 
 TEST(UrlParse, RejectsTextOutsideTheGenericSyntax) {
   const std::vector<std::string> rejected = {
-      "http://host/a b",     " http://host/",         "http://host/\"q\"", "http://host/{id}",   "http://h/a|b",
-      "http://h/a\\b",       "http://h/<x>",          "http://h/^",        "http://h/`",         "http://h/a%2",
-      "http://h/a%zz",       "http://h/%",            "http://h/é",        "http://h/\n",        "http://h/a#b#c",
-      "http://h/a[1]",       "http://h:65536/",       "http://h:99999999999/", "http://h:8x/", "http://ho st/",
-      "http://[::1/",        "http://[zz]/",          "http://[::1]x/",    "http://a@b@c/",      "1http://h/",
-      "ht_tp://h/",          ":nothing",              "1a:b",              "http://h/?q={}",     std::string("a\0b", 3),
+      "http://host/a b",   " http://host/",
+      "http://host/\"q\"", "http://host/{id}",
+      "http://h/a|b",      "http://h/a\\b",
+      "http://h/<x>",      "http://h/^",
+      "http://h/`",        "http://h/a%2",
+      "http://h/a%zz",     "http://h/%",
+      "http://h/é",        "http://h/\n",
+      "http://h/a#b#c",    "http://h/a[1]",
+      "http://h:65536/",   "http://h:99999999999/",
+      "http://h:8x/",      "http://ho st/",
+      "http://[::1/",      "http://[zz]/",
+      "http://[::1]x/",    "http://a@b@c/",
+      "1http://h/",        "ht_tp://h/",
+      ":nothing",          "1a:b",
+      "http://h/?q={}",    std::string("a\0b", 3),
   };
   for (const auto& text : rejected) {
     EXPECT_FALSE(Url::parse(text)) << text;

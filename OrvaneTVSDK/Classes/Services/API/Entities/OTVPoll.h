@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "Platform/Foundation/JsonObject.h"
+#include "Services/API/Entities/OTVPollChoice.h"
+
+namespace otv {
+
+/// A poll of the broadcaster platform with its choices, as an overlay carries it and as the poll
+/// and vote requests return it. A value record.
+struct OTVPoll {
+  enum class OTVPollType { straw };
+
+  std::optional<std::string> id;  // "_id"
+  OTVPollType type = OTVPollType::straw;
+  std::optional<std::string> name;
+  std::optional<std::string> question;
+  std::optional<std::vector<OTVPollChoice>> choices;  // in the array's order
+  std::optional<std::string> created;                 // as the API writes it, never parsed
+  std::optional<std::string> closed;
+  bool active = false;
+
+  OTVPoll() = default;
+  /// Decodes from one JSON object; never fails.
+  explicit OTVPoll(const platform::foundation::JsonObject& json);
+
+  friend bool operator==(const OTVPoll&, const OTVPoll&) = default;
+};
+
+std::string_view rawValue(OTVPoll::OTVPollType type);
+std::optional<OTVPoll::OTVPollType> fromRawValue(std::string_view text, std::type_identity<OTVPoll::OTVPollType>);
+std::string_view caseName(OTVPoll::OTVPollType type);
+
+}  // namespace otv
