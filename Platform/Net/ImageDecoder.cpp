@@ -1,0 +1,158 @@
+#include "Platform/Net/ImageDecoder.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstring>
+
+namespace platform::net {
+namespace {
+
+// Converts straight RGB(A) rows to Cairo's premultiplied native-endian ARGB32.
+cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
+  int width = gdk_pixbuf_get_width(pixbuf);
+  int height = gdk_pixbuf_get_height(pixbuf);
+  int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4)) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
+  int sourceStride = gdk_pixbuf_get_rowstride(pixbuf);
+  unsigned char* target = cairo_image_surface_get_data(surface);
+  int targetStride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    const guint8* in = source + static_cast<std::ptrdiff_t>(y) * sourceStride;
+    auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * targetStride);
+    for (int x = 0; x < width; ++x, in += channels) {
+      std::uint32_t a = hasAlpha ? in[3] : 255;
+      std::uint32_t r = (in[0] * a + 127) / 255;
+      std::uint32_t g = (in[1] * a + 127) / 255;
+      std::uint32_t b = (in[2] * a + 127) / 255;
+      out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+struct SizeCheck {
+  ImageDecoder* decoder;
+  bool tooLarge = false;
+};
+
+}  // namespace
+
+ImageDecoder::ImageDecoder(Limits limits) : limits_(limits) {}
+
+ImageDecoder::~ImageDecoder() {
+  if (loader_ != nullptr) {
+    if (!closed_) gdk_pixbuf_loader_close(loader_, nullptr);
+    g_object_unref(loader_);
+  }
+}
+
+bool ImageDecoder::fail(std::string reason) {
+  if (!refused_) error_ = std::move(reason);
+  refused_ = true;
+  return false;
+}
+
+bool ImageDecoder::withinLimits(std::int64_t width, std::int64_t height) const {
+  return width <= limits_.maxSide && height <= limits_.maxSide && width * height <= limits_.maxPixels;
+}
+
+bool ImageDecoder::write(std::span<const std::uint8_t> bytes) {
+  if (refused_) return false;
+  if (header_) return feedLoader(bytes);
+  headerBytes_.insert(headerBytes_.end(), bytes.begin(), bytes.end());
+  ImageHeader header = ImageHeader::read(headerBytes_);
+  if (header.status == ImageHeader::Status::needMore) return true;
+  if (header.status == ImageHeader::Status::unsupported) return fail("not a PNG, JPEG or GIF image");
+  if (!withinLimits(header.width, header.height)) {
+    return fail("image of " + std::to_string(header.width) + "x" + std::to_string(header.height) +
+                " pixels is too large");
+  }
+  header_ = header;
+  GError* gerror = nullptr;
+  loader_ = gdk_pixbuf_loader_new_with_type(ImageHeader::loaderType(header.format), &gerror);
+  if (loader_ == nullptr) {
+    std::string reason = gerror != nullptr ? gerror->message : "no decoder";
+    g_clear_error(&gerror);
+    return fail(reason);
+  }
+  // The decoder's own reading of the size must agree with the limits too: a frame may claim
+  // more than the header we read. Asking for a 0x0 result makes the decoder stop before it
+  // allocates the pixels.
+  g_signal_connect(loader_, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* loader, int width, int height,
+                                                             gpointer data) {
+                     auto* self = static_cast<ImageDecoder*>(data);
+                     if (!self->withinLimits(width, height)) {
+                       self->fail("image of " + std::to_string(width) + "x" + std::to_string(height) +
+                                  " pixels is too large");
+                       gdk_pixbuf_loader_set_size(loader, 0, 0);
+                     }
+                   }),
+                   this);
+  std::vector<std::uint8_t> buffered = std::move(headerBytes_);
+  headerBytes_.clear();
+  return feedLoader(buffered);
+}
+
+bool ImageDecoder::feedLoader(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return !refused_;
+  GError* gerror = nullptr;
+  bool written = gdk_pixbuf_loader_write(loader_, bytes.data(), bytes.size(), &gerror);
+  if (refused_) {
+    g_clear_error(&gerror);
+    return false;
+  }
+  if (!written) {
+    std::string reason = gerror != nullptr ? gerror->message : "corrupt image";
+    g_clear_error(&gerror);
+    return fail(reason);
+  }
+  return true;
+}
+
+cairo_surface_t* ImageDecoder::finish() {
+  if (refused_) return nullptr;
+  if (!header_) {
+    fail(headerBytes_.empty() ? "no image data" : "image data ends inside its header");
+    return nullptr;
+  }
+  GError* gerror = nullptr;
+  bool closed = gdk_pixbuf_loader_close(loader_, &gerror);
+  closed_ = true;
+  if (refused_) {
+    g_clear_error(&gerror);
+    return nullptr;
+  }
+  if (!closed) {
+    fail(gerror != nullptr ? gerror->message : "corrupt image");
+    g_clear_error(&gerror);
+    return nullptr;
+  }
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader_);
+  if (pixbuf == nullptr) {
+    fail("corrupt image");
+    return nullptr;
+  }
+  cairo_surface_t* surface = surfaceFromPixbuf(pixbuf);
+  if (surface == nullptr) fail("unsupported pixel layout");
+  return surface;
+}
+
+cairo_surface_t* ImageDecoder::decode(std::span<const std::uint8_t> bytes, Limits limits, std::string* error) {
+  ImageDecoder decoder(limits);
+  decoder.write(bytes);
+  cairo_surface_t* surface = decoder.finish();
+  if (error != nullptr) *error = decoder.error();
+  return surface;
+}
+
+}  // namespace platform::net
