@@ -31,6 +31,7 @@ class TapGestureRecognizer;
 /// platform classes it knows (Label, ImageView, ActivityIndicator, the video layer view; a
 /// Button shows through its image view and title label subviews), then the subviews back to
 /// front. A subclass of another kind draws nothing of its own beyond its look and subviews.
+/// A host lays the tree out (`layoutIfNeeded` on the root) before drawing it.
 ///
 /// Everything runs on the main thread.
 class View : public std::enable_shared_from_this<View> {
@@ -58,7 +59,8 @@ class View : public std::enable_shared_from_this<View> {
   double alpha() const { return alpha_; }
   void setAlpha(double alpha);
   bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
+  /// Virtual so that a class can keep itself hidden (ActivityIndicator while stopped).
+  virtual void setHidden(bool hidden) { hidden_ = hidden; }
   /// None: the view paints no background. Solid or pattern (anchored at the view's origin).
   const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<Color> color) { backgroundColor_ = std::move(color); }
