@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Analytics/AnalyticsError.h"
+#include "Platform/Analytics/KeenConfiguration.h"
+#include "Platform/Foundation/AnalyticsValue.h"
+
+namespace platform::analytics {
+
+/// One analytics event: text keys to texts, booleans, numbers and nested dictionaries.
+using Event = foundation::AnalyticsDictionary;
+
+/// Records analytics events. Adding an event answers at once; delivering it is the client's
+/// own business, and no delivery failure ever reaches the caller.
+class AnalyticsClient {
+ public:
+  using Factory = std::function<std::shared_ptr<AnalyticsClient>(const KeenConfiguration&)>;
+
+  virtual ~AnalyticsClient() = default;
+
+  /// Validates `event` and queues it for `collection`; an error when it is refused (an invalid
+  /// collection or key, a full queue), and nothing is queued then.
+  virtual std::optional<AnalyticsError> addEvent(const Event& event, const std::string& collection) = 0;
+
+  /// Sets up the process's shared client for `configuration` (a KeenClient over the shared
+  /// HTTP client, unless a factory was installed) and returns it. A later call replaces it.
+  static std::shared_ptr<AnalyticsClient> setupShared(const KeenConfiguration& configuration);
+  /// The shared client; null before `setupShared`.
+  static std::shared_ptr<AnalyticsClient> shared();
+  /// Replaces how `setupShared` makes the client (tests install a recording client); an empty
+  /// factory restores the default. Also drops the current shared client.
+  static void setFactory(Factory factory);
+};
+
+}  // namespace platform::analytics

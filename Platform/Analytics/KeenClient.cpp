@@ -1,0 +1,110 @@
+#include "Platform/Analytics/KeenClient.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "Platform/Analytics/EventValidation.h"
+#include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Foundation/PercentEncoding.h"
+#include "Platform/Net/HttpUrl.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+
+namespace platform::analytics {
+
+namespace {
+
+std::string utcTimestamp() {
+  GDateTime* now = g_date_time_new_now_utc();
+  gchar* text = g_date_time_format_iso8601(now);
+  std::string timestamp = text;
+  g_free(text);
+  g_date_time_unref(now);
+  return timestamp;
+}
+
+bool isRetryable(const net::HttpResult& result) {
+  if (!result.response) return result.failure != net::HttpFailure::invalidUrl;
+  const int status = result.response->statusCode;
+  return status >= 500 || status == 429;
+}
+
+}  // namespace
+
+KeenClient::KeenClient(KeenConfiguration configuration, std::shared_ptr<net::HttpClient> http, Options options)
+    : configuration_(std::move(configuration)),
+      http_(std::move(http)),
+      options_(options),
+      eventsUrl_(configuration_.baseUrl + "/3.0/projects/" +
+                 foundation::percentEncodePathSegment(configuration_.projectId) + "/events"),
+      urlProblem_(net::httpUrlProblem(eventsUrl_)),
+      retryDelay_(options.initialRetrySeconds) {
+  if (urlProblem_) runtime::Log::line("KeenClient: events are not recorded: " + *urlProblem_);
+}
+
+KeenClient::~KeenClient() {
+  timer_.cancel();
+  if (uploading_) uploading_->cancel();
+}
+
+std::optional<AnalyticsError> KeenClient::addEvent(const Event& event, const std::string& collection) {
+  if (urlProblem_) return AnalyticsError{*urlProblem_};
+  if (auto error = validateEvent(event, collection)) return error;
+  if (queue_.size() >= options_.maxQueuedEvents) return AnalyticsError{"the event queue is full"};
+  Event stamped = event;
+  if (!stamped.contains("keen")) stamped.emplace("keen", Event{{"timestamp", utcTimestamp()}});
+  queue_.push_back({collection, std::move(stamped)});
+  if (!uploading_ && !timer_.isValid()) scheduleUpload(options_.batchDelaySeconds);
+  return std::nullopt;
+}
+
+void KeenClient::flush() {
+  if (uploading_ || queue_.empty()) return;
+  timer_.cancel();
+  upload();
+}
+
+void KeenClient::scheduleUpload(double seconds) {
+  timer_.cancel();
+  timer_ = runtime::RunLoop::main().schedule(seconds, false, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->flush();
+  });
+}
+
+void KeenClient::upload() {
+  const std::size_t count = std::min(queue_.size(), options_.maxBatchEvents);
+  nlohmann::json body = nlohmann::json::object();
+  for (std::size_t i = 0; i < count; ++i) {
+    body[queue_[i].collection].push_back(foundation::JsonAccess::fromAnalytics(queue_[i].event));
+  }
+  net::HttpRequest request;
+  request.method = net::HttpMethod::post;
+  request.url = eventsUrl_;
+  request.headers = {{"Authorization", configuration_.writeKey}};
+  request.body = net::HttpBody{"application/json", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  request.acceptedStatusCodes = {200, 201};
+  std::weak_ptr<KeenClient> weak = weak_from_this();
+  uploading_ = http_->send(std::move(request), [weak, count](const net::HttpResult& result) {
+    if (auto self = weak.lock()) self->finishUpload(count, result);
+  });
+}
+
+void KeenClient::finishUpload(std::size_t sent, const net::HttpResult& result) {
+  uploading_.reset();
+  if (!result.succeeded() && isRetryable(result)) {
+    scheduleUpload(retryDelay_);
+    retryDelay_ = std::min(retryDelay_ * 2, options_.maxRetrySeconds);
+    return;
+  }
+  if (!result.succeeded()) {
+    runtime::Log::line("KeenClient: dropped " + std::to_string(sent) + " events: " + result.failureDescription);
+  }
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(std::min(sent, queue_.size())));
+  retryDelay_ = options_.initialRetrySeconds;
+  if (!queue_.empty()) scheduleUpload(0);
+}
+
+}  // namespace platform::analytics

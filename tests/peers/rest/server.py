@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Loopback REST server for the SDK's networking tests.
+
+Serves the broadcaster API's seven routes from the bodies/ folder on 127.0.0.1, on the port given
+(0: a free one). Prints "LISTENING <port>" once ready, then serves until stdin closes or SIGTERM.
+
+An id chooses a special answer:
+  status-<code>   that status with the route's normal body
+  body-<name>     status 200 with a fixed odd body: empty, notjson, object ({}), array ([{}]),
+                  emptyarray ([])
+  slow-<ms>       the normal answer after a delay
+GET /__requests returns every request so far (method, path, headers, body) as JSON.
+"""
+import json
+import os
+import re
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+BODIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bodies")
+SEGMENT = r"([^/]+)"
+ROUTES = [
+    ("GET", rf"/channels/{SEGMENT}", "channel.json"),
+    ("GET", rf"/channels/{SEGMENT}/streams/{SEGMENT}", "stream.json"),
+    ("GET", rf"/channels/{SEGMENT}/streams/{SEGMENT}/qp", "queuepoints.json"),
+    ("GET", rf"/channels/{SEGMENT}/streams/{SEGMENT}/events", "events.json"),
+    ("GET", rf"/polls/{SEGMENT}", "poll.json"),
+    ("POST", rf"/polls/{SEGMENT}/choices/{SEGMENT}", "vote.json"),
+    ("GET", rf"/channels/{SEGMENT}/live/player/config", "configuration.json"),
+]
+ODD_BODIES = {"empty": b"", "notjson": b"<html>not json</html>", "object": b"{}", "array": b"[{}]",
+              "emptyarray": b"[]"}
+
+
+def load(name):
+    with open(os.path.join(BODIES, name), "rb") as f:
+        return f.read()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    received = []
+    lock = threading.Lock()
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body, content_type="application/json"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_any(self, method):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        path = urllib.parse.urlsplit(self.path).path
+        if method == "GET" and path == "/__requests":
+            with Handler.lock:
+                self.answer(200, json.dumps(Handler.received).encode())
+            return
+        with Handler.lock:
+            Handler.received.append({"method": method, "path": self.path, "headers": dict(self.headers.items()),
+                                     "body": body.decode("latin-1")})
+        for route_method, pattern, fixture in ROUTES:
+            match = re.fullmatch(pattern, path)
+            if not match or route_method != method:
+                continue
+            status, payload = 200, load(fixture)
+            for raw in match.groups():
+                segment = urllib.parse.unquote(raw)
+                if segment.startswith("status-"):
+                    status = int(segment[len("status-"):])
+                elif segment.startswith("body-"):
+                    payload = ODD_BODIES[segment[len("body-"):]]
+                elif segment.startswith("slow-"):
+                    time.sleep(int(segment[len("slow-"):]) / 1000.0)
+            self.answer(status, payload)
+            return
+        self.answer(404, b'{"error": "no such route"}')
+
+    def do_GET(self):
+        self.handle_any("GET")
+
+    def do_POST(self):
+        self.handle_any("POST")
+
+
+def main():
+    port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(f"LISTENING {server.server_address[1]}", flush=True)
+    try:
+        sys.stdin.read()  # the test closes our stdin (or ends) to stop us
+    except KeyboardInterrupt:
+        pass
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
