@@ -18,6 +18,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 class Collector(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # One write per answer, sent at once: no small-packet delays on kept-alive connections.
+    wbufsize = 1 << 16
+    disable_nagle_algorithm = True
     received = []
     failures_left = 0
     lock = threading.Lock()

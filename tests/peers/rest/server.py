@@ -42,6 +42,9 @@ def load(name):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # One write per answer, sent at once: no small-packet delays on kept-alive connections.
+    wbufsize = 1 << 16
+    disable_nagle_algorithm = True
     received = []
     lock = threading.Lock()
 

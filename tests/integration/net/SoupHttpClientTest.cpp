@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Net/RecordResponse.h"
+#include "Platform/Net/SoupHttpClient.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "integration/net/LoopbackPeer.h"
+
+using platform::foundation::JsonObject;
+using platform::net::HttpFailure;
+using platform::net::HttpMethod;
+using platform::net::HttpRequest;
+using platform::net::HttpResult;
+using platform::net::SoupHttpClient;
+using platform::runtime::RunLoop;
+
+namespace {
+
+struct Named {
+  explicit Named(const JsonObject& json) { json.read("name", name); }
+  std::optional<std::string> name;
+};
+
+class SoupHttpClientTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { peer = std::make_unique<otvtest::LoopbackPeer>("rest/server.py"); }
+  static void TearDownTestSuite() { peer.reset(); }
+
+  // Sends and runs the main loop until the completion ran (at most 10 s).
+  HttpResult run(HttpRequest request) {
+    std::optional<HttpResult> outcome;
+    client.send(std::move(request), [&](const HttpResult& result) { outcome = result; });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.has_value(); }, 10.0));
+    return outcome.value_or(HttpResult{});
+  }
+  HttpResult get(const std::string& path) {
+    HttpRequest request;
+    request.url = peer->baseUrl() + path;
+    return run(request);
+  }
+  // The peer's record of the last request it served.
+  nlohmann::json lastRequestSeen() {
+    return nlohmann::json::parse(get("/__requests").body).back();
+  }
+
+  static std::unique_ptr<otvtest::LoopbackPeer> peer;
+  SoupHttpClient client;
+};
+std::unique_ptr<otvtest::LoopbackPeer> SoupHttpClientTest::peer;
+
+}  // namespace
+
+TEST_F(SoupHttpClientTest, ValidatesTheStatusAndKeepsTheResponseOnFailure) {
+  struct Case {
+    std::string path;
+    int status;
+    HttpFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"/channels/c1", 200, HttpFailure::none},
+      {"/channels/status-404", 404, HttpFailure::unacceptableStatus},
+      {"/channels/status-500", 500, HttpFailure::unacceptableStatus},
+      {"/channels/status-201", 201, HttpFailure::unacceptableStatus},
+      {"/no/such/route", 404, HttpFailure::unacceptableStatus},
+  };
+  for (const auto& c : cases) {
+    const HttpResult result = get(c.path);
+    EXPECT_EQ(result.failure, c.failure) << c.path;
+    ASSERT_TRUE(result.response) << c.path;
+    EXPECT_EQ(result.response->statusCode, c.status) << c.path;
+  }
+  EXPECT_EQ(platform::net::decodeRecord<Named>(get("/channels/c1"))->name, "Loopback Channel");
+  EXPECT_FALSE(platform::net::decodeRecord<Named>(get("/channels/body-notjson")));
+}
+
+TEST_F(SoupHttpClientTest, PostWithoutBodySendsNoContentTypeAndPostWithBodySendsIt) {
+  HttpRequest bare;
+  bare.method = HttpMethod::post;
+  bare.url = peer->baseUrl() + "/polls/poll1/choices/ch1";
+  EXPECT_TRUE(run(bare).succeeded());
+  auto seen = lastRequestSeen();
+  EXPECT_EQ(seen["method"], "POST");
+  EXPECT_FALSE(seen["headers"].contains("Content-Type"));
+  EXPECT_EQ(seen["body"], "");
+
+  HttpRequest full = bare;
+  full.headers = {{"Authorization", "secret-key"}};
+  full.body = platform::net::HttpBody{"application/json", "{\"a\":1}"};
+  run(full);
+  seen = lastRequestSeen();
+  EXPECT_EQ(seen["headers"]["Content-Type"], "application/json");
+  EXPECT_EQ(seen["headers"]["Authorization"], "secret-key");
+  EXPECT_EQ(seen["body"], "{\"a\":1}");
+}
+
+TEST_F(SoupHttpClientTest, CancelledRequestEndsWithoutResponseAndDroppedHandleStillCompletes) {
+  std::optional<HttpResult> cancelled;
+  std::optional<HttpResult> dropped;
+  HttpRequest slow;
+  slow.url = peer->baseUrl() + "/channels/slow-300";
+  auto task = client.send(slow, [&](const HttpResult& result) { cancelled = result; });
+  client.send(slow, [&](const HttpResult& result) { dropped = result; });  // handle dropped at once
+  task->cancel();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return cancelled && dropped; }, 10.0));
+  EXPECT_EQ(cancelled->failure, HttpFailure::cancelled);
+  EXPECT_FALSE(cancelled->response);
+  EXPECT_TRUE(dropped->succeeded());
+  task->cancel();
+  EXPECT_TRUE(task->isFinished());
+}
+
+TEST_F(SoupHttpClientTest, NoConnectionAndUnformableUrlsFailWithoutResponse) {
+  // A port that was free a moment ago: nothing listens there.
+  const int closedPort = [] {
+    otvtest::LoopbackPeer gone("rest/server.py");
+    return gone.port();
+  }();
+  struct Case {
+    std::string url;
+    HttpFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/channels/c1", HttpFailure::transport},
+      {"/channels/c1", HttpFailure::invalidUrl},
+      {peer->baseUrl() + "/channels/a b", HttpFailure::invalidUrl},
+      {"file:///etc/passwd", HttpFailure::invalidUrl},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.url = c.url;
+    const HttpResult result = run(request);
+    EXPECT_EQ(result.failure, c.failure) << c.url;
+    EXPECT_FALSE(result.response) << c.url;
+  }
+}
