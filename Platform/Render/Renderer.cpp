@@ -1,0 +1,406 @@
+#include "Platform/Render/Renderer.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "Platform/Render/VideoLayerView.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/ActivityIndicator.h"
+#include "Platform/UI/ColorCairo.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/PangoText.h"
+#include "Platform/UI/PangoTextMeasurer.h"
+
+namespace platform::render {
+
+using ui::Color;
+using ui::Point;
+using ui::Rect;
+using ui::Size;
+
+namespace {
+
+constexpr int kMaxSurfaceSide = 16384;
+// Device pixels kept around the visible area when shapes are cut down to it: far more than any
+// anti-aliasing or stroke reaches, far less than Cairo's fixed-point range.
+constexpr double kVisibleMargin = 4096;
+
+// A user-space box: the visible part of the target, widened by the margin.
+struct Box {
+  double x0, y0, x1, y1;
+  bool intersects(const Rect& r) const { return r.maxX() >= x0 && r.minX() <= x1 && r.maxY() >= y0 && r.minY() <= y1; }
+};
+
+Box visibleBox(cairo_t* cr) {
+  Box box{};
+  cairo_clip_extents(cr, &box.x0, &box.y0, &box.x1, &box.y1);
+  double mx = kVisibleMargin, my = kVisibleMargin;
+  cairo_device_to_user_distance(cr, &mx, &my);
+  mx = std::abs(mx), my = std::abs(my);
+  return Box{box.x0 - mx, box.y0 - my, box.x1 + mx, box.y1 + my};
+}
+
+// `rect` cut down to `box`, so that huge frames keep their coordinates in Cairo's range. Only
+// edges far outside the visible area move.
+Rect cut(const Rect& rect, const Box& box) {
+  double x0 = std::max(rect.minX(), box.x0), y0 = std::max(rect.minY(), box.y0);
+  double x1 = std::min(rect.maxX(), box.x1), y1 = std::min(rect.maxY(), box.y1);
+  return Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+}
+
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
+  radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+  if (!(radius > 0)) {
+    cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+    return;
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+  cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+  cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+  cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+// Fills the current path with `color` (a pattern anchored at `anchor`) at `opacity`.
+void fillPath(cairo_t* cr, const Color& color, Point anchor, double opacity) {
+  if (auto rgba = color.components()) {
+    cairo_set_source_rgba(cr, rgba->red, rgba->green, rgba->blue, rgba->alpha * opacity);
+    cairo_fill(cr);
+    return;
+  }
+  ui::setSourceColor(cr, color, anchor);
+  if (opacity >= 1) {
+    cairo_fill(cr);
+    return;
+  }
+  cairo_save(cr);
+  cairo_clip(cr);
+  cairo_paint_with_alpha(cr, opacity);
+  cairo_restore(cr);
+}
+
+// Strokes the current path with `color` (anchored at the origin) at `opacity`.
+void strokePath(cairo_t* cr, const Color& color, double opacity) {
+  if (auto rgba = color.components()) {
+    cairo_set_source_rgba(cr, rgba->red, rgba->green, rgba->blue, rgba->alpha * opacity);
+  } else {
+    ui::setSourceColor(cr, color, Point{});
+  }
+  cairo_stroke(cr);
+}
+
+bool isVisibleColor(const Color& color) {
+  if (auto rgba = color.components()) return rgba->alpha > 0;
+  return true;
+}
+
+// --- Content of the platform's own view classes, drawn in bounds coordinates. ---
+
+const ui::TextMeasurer& pangoMeasurer() {
+  static const ui::PangoTextMeasurer measurer;
+  return measurer;
+}
+
+PangoEllipsizeMode ellipsizeOf(ui::LineBreakMode mode) {
+  switch (mode) {
+    case ui::LineBreakMode::byTruncatingHead:
+      return PANGO_ELLIPSIZE_START;
+    case ui::LineBreakMode::byTruncatingMiddle:
+      return PANGO_ELLIPSIZE_MIDDLE;
+    case ui::LineBreakMode::byTruncatingTail:
+      return PANGO_ELLIPSIZE_END;
+    default:
+      return PANGO_ELLIPSIZE_NONE;
+  }
+}
+
+double fontAscent(const ui::Font& font) {
+  PangoFontDescription* description = ui::newFontDescription(font);
+  PangoFontMetrics* metrics = pango_context_get_metrics(ui::textContext(), description, nullptr);
+  const double ascent = double(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
+  pango_font_metrics_unref(metrics);
+  pango_font_description_free(description);
+  return ascent;
+}
+
+void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
+  const Rect bounds = label.bounds();
+  if (!visible.intersects(bounds)) return;
+  const std::string text = label.attributedText() ? label.attributedText()->string() : label.text().value_or("");
+  if (text.empty()) return;
+  // Placed with the measurer whose measurements the glyphs drawn here have.
+  const ui::LabelTextLayout placed = label.textLayout(pangoMeasurer());
+  if (placed.maxLines <= 0 || !placed.textRect.isFinite()) return;
+  const bool wraps = std::isfinite(placed.wrapWidth);
+  PangoLayout* layout = ui::newTextLayout(text, placed.font, wraps ? std::optional(placed.wrapWidth) : std::nullopt);
+  const PangoEllipsizeMode ellipsize = ellipsizeOf(label.lineBreakMode());
+  if (ellipsize != PANGO_ELLIPSIZE_NONE && bounds.width() * PANGO_SCALE < double(INT_MAX)) {
+    if (!wraps) pango_layout_set_width(layout, static_cast<int>(std::max(0.0, bounds.width()) * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, ellipsize);
+    pango_layout_set_height(layout, -static_cast<int>(std::min<int64_t>(placed.maxLines, 1 << 20)));
+  }
+  if (label.attributedText() && g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    std::size_t start = 0;
+    for (const ui::TextRun& run : label.attributedText()->runs) {
+      if (run.underline == ui::UnderlineStyle::single) {
+        PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+        underline->start_index = static_cast<guint>(start);
+        underline->end_index = static_cast<guint>(start + run.text.size());
+        pango_attr_list_insert(attributes, underline);
+      }
+      start += run.text.size();
+    }
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+  }
+
+  const double lineHeight = ui::textLineHeight(placed.font);
+  const double ascent = fontAscent(placed.font);
+  const Rect& box = placed.textRect;
+  auto drawLines = [&](Point offset) {
+    int64_t index = 0;
+    for (GSList* item = pango_layout_get_lines_readonly(layout); item != nullptr && index < placed.maxLines;
+         item = item->next, ++index) {
+      auto* line = static_cast<PangoLayoutLine*>(item->data);
+      PangoRectangle logical;
+      pango_layout_line_get_extents(line, nullptr, &logical);
+      const double width = double(logical.width) / PANGO_SCALE;
+      double x = box.minX();
+      if (label.textAlignment() == ui::TextAlignment::center) x += (box.width() - width) / 2;
+      if (label.textAlignment() == ui::TextAlignment::right) x += box.width() - width;
+      cairo_move_to(cr, x - double(logical.x) / PANGO_SCALE + offset.x,
+                    box.minY() + double(index) * lineHeight + ascent + offset.y);
+      pango_cairo_show_layout_line(cr, line);
+    }
+  };
+
+  cairo_save(cr);
+  cairo_rectangle(cr, bounds.minX(), bounds.minY(), bounds.width(), bounds.height());
+  cairo_clip(cr);
+  if (label.textShadowColor() && isVisibleColor(*label.textShadowColor())) {
+    ui::setSourceColor(cr, *label.textShadowColor(), bounds.origin);
+    drawLines(Point{label.textShadowOffset().width, label.textShadowOffset().height});
+  }
+  ui::setSourceColor(cr, label.textColor(), bounds.origin);
+  drawLines(Point{});
+  cairo_restore(cr);
+  g_object_unref(layout);
+}
+
+// Paints `surface` (`pixelWidth` x `pixelHeight`) stretched over `target`, only inside `area`:
+// in `tint` through the surface's alpha when a tint is given, else as it is.
+void paintSurface(cairo_t* cr, cairo_surface_t* surface, Size pixels, const Rect& target, const Rect& area,
+                  const Box& visible, const Color* tint, Point tintAnchor) {
+  const double scaleX = target.width() / pixels.width, scaleY = target.height() / pixels.height;
+  if (!std::isnormal(scaleX) || !std::isnormal(scaleY) || !visible.intersects(area)) return;
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, 1 / scaleX, 1 / scaleY);
+  cairo_matrix_translate(&matrix, -target.minX(), -target.minY());
+  cairo_pattern_set_matrix(pattern, &matrix);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_save(cr);
+  const Rect shown = cut(area, visible);
+  cairo_rectangle(cr, shown.minX(), shown.minY(), shown.width(), shown.height());
+  if (tint != nullptr) {
+    cairo_clip(cr);
+    ui::setSourceColor(cr, *tint, tintAnchor);
+    cairo_mask(cr, pattern);
+  } else {
+    cairo_set_source(cr, pattern);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+  cairo_pattern_destroy(pattern);
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+  const double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+  const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+  return Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+}
+
+void drawImageView(cairo_t* cr, const ui::ImageView& view, const Box& visible) {
+  const auto& image = view.image();
+  if (!image || image->isEmpty()) return;
+  const Rect bounds = view.bounds();
+  const Rect target = ui::ImageView::imageRect(image->size(), bounds, view.contentMode());
+  const Rect area = view.contentMode() == ui::ViewContentMode::scaleAspectFill ? intersection(target, bounds) : target;
+  const Size pixels{double(image->pixelWidth()), double(image->pixelHeight())};
+  paintSurface(cr, image->surface(), pixels, target, area, visible, view.drawsTemplate() ? &view.tintColor() : nullptr,
+               bounds.origin);
+}
+
+void drawVideo(cairo_t* cr, const VideoLayerView& video, const Box& visible) {
+  cairo_surface_t* frame = video.frameSurface();
+  if (frame == nullptr) return;
+  const Size pixels{double(cairo_image_surface_get_width(frame)), double(cairo_image_surface_get_height(frame))};
+  const Rect target = ui::ImageView::imageRect(pixels, video.bounds(), ui::ViewContentMode::scaleAspectFit);
+  paintSurface(cr, frame, pixels, target, target, visible, nullptr, Point{});
+}
+
+// Twelve spokes round the centre; the brightest turns once a second from the start of animating.
+void drawActivityIndicator(cairo_t* cr, const ui::ActivityIndicator& indicator, const Box& visible) {
+  const Rect bounds = indicator.bounds();
+  if (!indicator.isAnimating() || !visible.intersects(bounds)) return;
+  constexpr int kSpokes = 12;
+  const double radius = std::min(bounds.width(), bounds.height()) / 2;
+  if (!(radius > 0)) return;
+  const double elapsed = std::max(0.0, runtime::RunLoop::main().now() - indicator.animationStartTime());
+  const int lead = static_cast<int>(std::fmod(std::floor(elapsed * kSpokes), kSpokes));
+  cairo_save(cr);
+  cairo_translate(cr, bounds.midX(), bounds.midY());
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, radius * 0.2);
+  for (int i = 0; i < kSpokes; ++i) {
+    const double angle = 2 * M_PI * i / kSpokes - M_PI / 2;
+    const int behind = (lead - i + kSpokes) % kSpokes;
+    cairo_move_to(cr, std::cos(angle) * radius * 0.5, std::sin(angle) * radius * 0.5);
+    cairo_line_to(cr, std::cos(angle) * radius * 0.9, std::sin(angle) * radius * 0.9);
+    strokePath(cr, indicator.color(), 1.0 - 0.7 * behind / (kSpokes - 1));
+  }
+  cairo_restore(cr);
+}
+
+void drawContent(cairo_t* cr, const ui::View& view, const Box& visible) {
+  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
+    drawLabel(cr, *label, visible);
+  } else if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
+    drawImageView(cr, *imageView, visible);
+  } else if (const auto* indicator = dynamic_cast<const ui::ActivityIndicator*>(&view)) {
+    drawActivityIndicator(cr, *indicator, visible);
+  } else if (const auto* video = dynamic_cast<const VideoLayerView*>(&view)) {
+    drawVideo(cr, *video, visible);
+  }
+}
+
+// --- The tree. ---
+
+bool transformIsUsable(cairo_t* cr, double scaleX, double scaleY) {
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const double determinant = (matrix.xx * matrix.yy - matrix.xy * matrix.yx) * scaleX * scaleY;
+  return std::isnormal(determinant) && std::isfinite(matrix.x0) && std::isfinite(matrix.y0);
+}
+
+void drawView(cairo_t* cr, const ui::View& view) {
+  if (view.isHidden()) return;
+  const ui::Presentation presentation = view.presentation();
+  Rect frame = presentation.frame;
+  if (!frame.isFinite() || !std::isfinite(presentation.alpha) || !std::isfinite(presentation.scaleX) ||
+      !std::isfinite(presentation.scaleY)) {
+    return;
+  }
+  const double alpha = std::clamp(presentation.alpha, 0.0, 1.0);
+  if (alpha <= 0 || !transformIsUsable(cr, presentation.scaleX, presentation.scaleY)) return;
+  const double width = std::abs(frame.width()), height = std::abs(frame.height());
+
+  cairo_save(cr);
+  cairo_translate(cr, frame.midX(), frame.midY());
+  cairo_scale(cr, presentation.scaleX, presentation.scaleY);
+  cairo_translate(cr, -width / 2, -height / 2);
+  const bool group = alpha < 1;
+  if (group) cairo_push_group(cr);
+
+  const Box visible = visibleBox(cr);
+  const Rect local(0, 0, width, height);
+  const Rect shape = cut(local, visible);
+  const double radius = view.cornerRadius();
+  const auto& background = view.backgroundColor();
+
+  if (background && view.shadowOpacity() > 0 && isVisibleColor(view.shadowColor())) {
+    const ui::Size offset = view.shadowOffset();
+    const Rect shadow(local.minX() + offset.width, local.minY() + offset.height, width, height);
+    if (shadow.isFinite() && visible.intersects(shadow)) {
+      roundedRectPath(cr, cut(shadow, visible), radius);
+      fillPath(cr, view.shadowColor(), shadow.origin, std::min(1.0, view.shadowOpacity()));
+    }
+  }
+  if (background && visible.intersects(local)) {
+    roundedRectPath(cr, shape, radius);
+    fillPath(cr, *background, Point{}, 1);
+  }
+
+  const Point boundsOrigin = view.bounds().origin;
+  cairo_save(cr);
+  if (view.clipsToBounds()) {
+    roundedRectPath(cr, shape, radius);
+    cairo_clip(cr);
+  }
+  cairo_translate(cr, -boundsOrigin.x, -boundsOrigin.y);
+  drawContent(cr, view, visibleBox(cr));
+  for (const auto& subview : view.subviews()) drawView(cr, *subview);
+  cairo_restore(cr);
+
+  const double border = view.borderWidth();
+  if (border > 0 && std::isfinite(border) && visible.intersects(local)) {
+    if (border * 2 >= std::min(width, height)) {
+      roundedRectPath(cr, shape, radius);
+    } else {
+      // The outer edge and, wound the other way, the inner edge: the band between them.
+      roundedRectPath(cr, shape, radius);
+      const Rect inner(local.minX() + border, local.minY() + border, width - 2 * border, height - 2 * border);
+      cairo_save(cr);
+      cairo_translate(cr, inner.midX(), inner.midY());
+      cairo_scale(cr, -1, 1);
+      cairo_translate(cr, -inner.midX(), -inner.midY());
+      roundedRectPath(cr, cut(inner, visible), std::max(0.0, radius - border));
+      cairo_restore(cr);
+    }
+    fillPath(cr, view.borderColor(), Point{}, 1);
+  }
+
+  if (group) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+void Renderer::draw(cairo_t* cr, const ui::View& root) {
+  if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
+  drawView(cr, root);
+}
+
+std::optional<ui::Image> Renderer::render(const ui::View& root, int pixelWidth, int pixelHeight, double scale) {
+  if (pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > kMaxSurfaceSide || pixelHeight > kMaxSurfaceSide ||
+      !std::isfinite(scale) || !(scale > 0)) {
+    return std::nullopt;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return std::nullopt;
+  }
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  draw(cr, root);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  ui::Image image(surface, scale);
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+bool Renderer::writePng(const ui::Image& image, const std::string& path) {
+  cairo_status_t status =
+      image.surface() != nullptr ? cairo_surface_write_to_png(image.surface(), path.c_str()) : CAIRO_STATUS_NULL_POINTER;
+  if (status != CAIRO_STATUS_SUCCESS) {
+    runtime::Log::line("Renderer, writePng: can't write " + path + ": " + cairo_status_to_string(status));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::render
