@@ -2,13 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Animation/KeyframeAnimation.h"
 #include "Platform/Animation/LayerAnimations.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/UI/View.h"
+
+/// A keyframe animation with the given values, key times, duration and timing functions.
+inline platform::animation::KeyframeAnimation keyframes(
+    const char* keyPath, std::vector<double> values, std::vector<double> keyTimes, double duration = 1.0,
+    std::vector<platform::animation::TimingFunction> timing = {}) {
+  platform::animation::KeyframeAnimation animation(keyPath);
+  animation.values = std::move(values);
+  animation.keyTimes = std::move(keyTimes);
+  animation.duration = duration;
+  animation.timingFunctions = std::move(timing);
+  return animation;
+}
 
 /// Virtual time, a log of completion events, and views whose animations are taken off at the end
 /// of each test so that nothing carries over into the next one.

@@ -6,24 +6,13 @@
 #include <vector>
 
 #include "Platform/Animation/KeyframeAnimation.h"
+#include "unit/animation/AnimationFixture.h"
 
 using platform::animation::KeyframeAnimation;
 using platform::animation::KeyPath;
 using platform::animation::keyPathFromRawValue;
 using platform::animation::rawValue;
 using platform::animation::TimingFunction;
-
-namespace {
-KeyframeAnimation keyframes(std::vector<double> values, std::vector<double> keyTimes,
-                            std::vector<TimingFunction> timing = {}) {
-  KeyframeAnimation animation("position.x");
-  animation.values = std::move(values);
-  animation.keyTimes = std::move(keyTimes);
-  animation.timingFunctions = std::move(timing);
-  animation.duration = 1;
-  return animation;
-}
-}  // namespace
 
 TEST(KeyPath, RawValuesRoundTripAndOthersAreUnknown) {
   for (auto path : {KeyPath::positionX, KeyPath::positionY, KeyPath::opacity, KeyPath::scaleX, KeyPath::scaleY}) {
@@ -39,13 +28,13 @@ TEST(KeyframeAnimation, ValueAtProgress) {
   const TimingFunction a(0.55f, 0.055f, 0.675f, 0.19f), b(0.175f, 0.885f, 0.32f, 1.0f);
   // A slide-in with an overshoot (uneven key times, linear), a scale with one curve per segment,
   // key times that start late and end early, and values without key times (evenly spaced).
-  const auto wobble = keyframes({-100, -30, 40, 82, 12, 54, 40}, {0, 0.15, 0.3, 0.45, 0.6, 0.75, 1.0});
-  const auto scale = keyframes({1.0, 0.475, 0.1}, {0, 0.4, 1.0}, {a, b});
-  const auto inset = keyframes({10, 20}, {0.25, 0.75});
-  const auto even = keyframes({0, 10, 40}, {});
-  const auto mismatched = keyframes({0, 10, 40}, {0, 1});
-  const auto unordered = keyframes({0, 10, 40}, {0, 0.8, 0.2});
-  const auto single = keyframes({7}, {});
+  const auto wobble = keyframes("position.x", {-100, -30, 40, 82, 12, 54, 40}, {0, 0.15, 0.3, 0.45, 0.6, 0.75, 1.0});
+  const auto scale = keyframes("position.x", {1.0, 0.475, 0.1}, {0, 0.4, 1.0}, 1.0, {a, b});
+  const auto inset = keyframes("position.x", {10, 20}, {0.25, 0.75});
+  const auto even = keyframes("position.x", {0, 10, 40}, {});
+  const auto mismatched = keyframes("position.x", {0, 10, 40}, {0, 1});
+  const auto unordered = keyframes("position.x", {0, 10, 40}, {0, 0.8, 0.2});
+  const auto single = keyframes("position.x", {7}, {});
   struct Case {
     const char* name;
     const KeyframeAnimation& animation;

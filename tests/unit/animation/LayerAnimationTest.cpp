@@ -29,15 +29,6 @@ using Strings = std::vector<std::string>;
 namespace {
 class LayerAnimationTest : public AnimationFixture {};
 
-KeyframeAnimation keyframes(const char* keyPath, std::vector<double> values, std::vector<double> keyTimes,
-                            double duration = 1.0) {
-  KeyframeAnimation animation(keyPath);
-  animation.values = std::move(values);
-  animation.keyTimes = std::move(keyTimes);
-  animation.duration = duration;
-  return animation;
-}
-
 const TimingFunction kA(0.55f, 0.055f, 0.675f, 0.19f);
 const TimingFunction kB(0.175f, 0.885f, 0.32f, 1.0f);
 }  // namespace

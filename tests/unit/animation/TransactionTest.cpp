@@ -20,15 +20,9 @@ using platform::ui::Rect;
 using Strings = std::vector<std::string>;
 
 namespace {
-class TransactionTest : public AnimationFixture {
- protected:
-  KeyframeAnimation fade(double duration) {
-    KeyframeAnimation animation("opacity");
-    animation.values = {1, 0};
-    animation.duration = duration;
-    return animation;
-  }
-};
+class TransactionTest : public AnimationFixture {};
+
+KeyframeAnimation fade(double duration) { return keyframes("opacity", {1, 0}, {}, duration); }
 }  // namespace
 
 TEST_F(TransactionTest, CompletionRunsOnceAfterTheLastAnimationOfAnyKind) {
