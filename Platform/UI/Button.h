@@ -20,7 +20,8 @@ namespace platform::ui {
 /// Layout (in `layoutSubviews`): the image at its size (shrunk to the bounds, less the image
 /// insets, when larger) and the one-line title at its measured size sit side by side, image
 /// first, centred as a group in the bounds; then each moves by half the difference of its
-/// opposite insets (left minus right, top minus bottom).
+/// opposite insets (left minus right, top minus bottom). Changing the title label's text or font
+/// directly also asks the button for a layout pass.
 class Button : public Control {
  public:
   explicit Button(const Rect& frame = Rect());

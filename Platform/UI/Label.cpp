@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/UI/Button.h"
+
 namespace platform::ui {
 
 namespace {
@@ -58,15 +60,25 @@ void Label::setText(std::optional<std::string> text) {
   text_ = std::move(text);
   attributedText_.reset();
   if (text_) attributedText_ = AttributedText{{TextRun{*text_, UnderlineStyle::none}}};
+  textSizeChanged();
 }
 
 void Label::setAttributedText(std::optional<AttributedText> text) {
   attributedText_ = std::move(text);
   text_.reset();
   if (attributedText_) text_ = attributedText_->string();
+  textSizeChanged();
 }
 
-void Label::setFont(std::optional<Font> font) { font_ = font.value_or(Font::defaultLabelFont()); }
+void Label::setFont(std::optional<Font> font) {
+  font_ = font.value_or(Font::defaultLabelFont());
+  textSizeChanged();
+}
+
+// A button places its title label by the text's size, so it lays out again when that changes.
+void Label::textSizeChanged() {
+  if (auto button = std::dynamic_pointer_cast<Button>(superview())) button->setNeedsLayout();
+}
 
 void Label::setTextColor(std::optional<Color> color) { textColor_ = color.value_or(Color::black()); }
 

@@ -82,6 +82,8 @@ class Label : public View {
   LabelTextLayout textLayout(const TextMeasurer& measurer = TextMeasurer::shared()) const;
 
  private:
+  void textSizeChanged();
+
   std::optional<std::string> text_;
   std::optional<AttributedText> attributedText_;
   Font font_ = Font::defaultLabelFont();

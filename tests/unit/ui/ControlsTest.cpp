@@ -13,6 +13,7 @@
 #include "Platform/UI/ImageRenderingMode.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/SendTap.h"
+#include "unit/ui/GeometryPrinters.h"
 
 using namespace platform::ui;
 using platform::runtime::ManualRunLoop;
@@ -81,6 +82,13 @@ TEST_F(ControlsTest, ButtonLaysOutImageAndTitleWithTheirInsets) {
     EXPECT_FALSE(button->imageView()->isHidden());
     EXPECT_EQ(button->titleLabel()->isHidden(), !c.title.has_value());
   }
+
+  // The title label's own font counts too (none given is the label default, 17 points).
+  auto labelled = std::make_shared<Button>(Rect(0, 0, 100, 40));
+  labelled->setTitle("ABCD");
+  labelled->titleLabel()->setFont(std::nullopt);
+  loop->runPending();
+  EXPECT_EQ(labelled->titleLabel()->frame(), Rect(33, 9.8, 34, 20.4));
 
   // An image larger than the button is shrunk to it.
   auto small = std::make_shared<Button>(Rect(0, 0, 48, 48));

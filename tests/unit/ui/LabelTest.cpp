@@ -8,6 +8,7 @@
 #include "Platform/UI/FixedAdvanceTextMeasurer.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Label.h"
+#include "unit/ui/GeometryPrinters.h"
 
 using namespace platform::ui;
 

@@ -6,6 +6,7 @@
 
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/UI/View.h"
+#include "unit/ui/GeometryPrinters.h"
 
 using namespace platform::ui;
 using platform::runtime::ManualRunLoop;

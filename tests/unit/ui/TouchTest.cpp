@@ -10,6 +10,7 @@
 #include "Platform/UI/SendTap.h"
 #include "Platform/UI/TapGestureRecognizer.h"
 #include "Platform/UI/View.h"
+#include "unit/ui/GeometryPrinters.h"
 
 using namespace platform::ui;
 using platform::runtime::ManualRunLoop;

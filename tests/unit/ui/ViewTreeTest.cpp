@@ -8,6 +8,7 @@
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewAnimationHooks.h"
+#include "unit/ui/GeometryPrinters.h"
 
 using namespace platform::ui;
 using platform::runtime::LogCapture;
