@@ -1,0 +1,256 @@
+#include "Platform/Database/Connection.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+
+namespace platform::database {
+namespace {
+
+using runtime::Log;
+using runtime::RunLoop;
+
+std::string dumpJson(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool isFrameCount(const std::string& text) {
+  return !text.empty() && text.size() <= 6 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Cuts UTF-8 text into pieces of at most `limit` bytes without splitting a character.
+std::vector<std::string> pieces(const std::string& text, std::size_t limit) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(start + limit, text.size());
+    while (end < text.size() && end > start && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (end == start) end = std::min(start + limit, text.size());
+    parts.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return parts;
+}
+
+std::string textOf(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+
+}  // namespace
+
+Connection::Connection(Endpoint endpoint, TransportFactory transports, Callbacks callbacks)
+    : endpoint_(std::move(endpoint)), transports_(std::move(transports)), callbacks_(std::move(callbacks)) {}
+
+Connection::~Connection() {
+  reconnectTimer_.cancel();
+  keepaliveTimer_.cancel();
+  if (transport_) transport_->close();
+}
+
+void Connection::start() {
+  host_ = endpoint_.host;
+  connect();
+}
+
+void Connection::connect() {
+  if (shutDown_ || transport_) return;
+  Transport::Handlers handlers;
+  handlers.opened = [this] { lastSent_ = RunLoop::main().now(); };
+  handlers.received = [this](std::string text) { received(text); };
+  handlers.closed = [this] { socketEnded(); };
+  transport_ = transports_(endpoint_.socketUrl(host_, resumeSession_ ? sessionId_ : std::string()), std::move(handlers));
+}
+
+void Connection::received(const std::string& text) {
+  std::string whole;
+  if (framesExpected_ > 0) {
+    frameBuffer_ += text;
+    if (--framesExpected_ > 0) return;
+    whole = std::move(frameBuffer_);
+    frameBuffer_.clear();
+  } else if (isFrameCount(text)) {
+    framesExpected_ = std::stoul(text);  // "0" announces nothing: a keepalive
+    return;
+  } else {
+    whole = text;
+  }
+  auto message = nlohmann::json::parse(whole, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) {
+    Log::line("Database: unreadable message from the server: " + whole.substr(0, 200));
+    return;
+  }
+  handleMessage(message);
+}
+
+void Connection::handleMessage(const nlohmann::json& message) {
+  auto type = message.find("t");
+  auto body = message.find("d");
+  if (type == message.end() || body == message.end() || !body->is_object()) {
+    Log::line("Database: unexpected message from the server: " + dumpJson(message).substr(0, 200));
+    return;
+  }
+  if (*type == "c") {
+    handleControl(*body);
+  } else if (*type == "d") {
+    handleData(*body);
+  } else {
+    Log::line("Database: unexpected message from the server: " + dumpJson(message).substr(0, 200));
+  }
+}
+
+void Connection::handleControl(const nlohmann::json& control) {
+  const std::string type = textOf(control.value("t", nlohmann::json()));
+  const nlohmann::json payload = control.value("d", nlohmann::json());
+  if (type == "h") {
+    std::string host = payload.is_object() ? textOf(payload.value("h", nlohmann::json())) : std::string();
+    if (Endpoint::isUsableHost(host)) {
+      host_ = host;
+    } else if (!host.empty()) {
+      Log::line("Database: ignoring the host named in the server's hello: " + host);
+    }
+    sessionId_ = payload.is_object() ? textOf(payload.value("s", nlohmann::json())) : std::string();
+    resumeSession_ = false;
+    ready_ = true;
+    readySince_ = RunLoop::main().now();
+    armKeepalive(kKeepaliveSeconds);
+    if (callbacks_.ready) callbacks_.ready();
+    while (ready_ && !waitingWrites_.empty()) {
+      Request request = std::move(waitingWrites_.front());
+      waitingWrites_.pop_front();
+      transmit(std::move(request));
+    }
+  } else if (type == "r") {
+    std::string host = textOf(payload);
+    if (!Endpoint::isUsableHost(host)) {
+      Log::line("Database: ignoring a reset to an unusable host: " + host);
+      return;
+    }
+    host_ = host;
+    resumeSession_ = true;
+    bool wasReady = ready_;
+    dropSocket();
+    if (wasReady && callbacks_.lost) callbacks_.lost();
+    connect();
+  } else if (type == "s") {
+    Log::line("Database: the server shut the connection down: " + (payload.is_string() ? textOf(payload) : dumpJson(payload)));
+    shutDown_ = true;
+    bool wasReady = ready_;
+    dropSocket();
+    if (wasReady && callbacks_.lost) callbacks_.lost();
+  } else if (type == "e") {
+    Log::line("Database: server error: " + (payload.is_string() ? textOf(payload) : dumpJson(payload)));
+  } else {
+    Log::line("Database: unexpected control message: " + dumpJson(control).substr(0, 200));
+  }
+}
+
+void Connection::handleData(const nlohmann::json& data) {
+  auto requestId = data.find("r");
+  if (requestId != data.end()) {
+    if (!requestId->is_number_unsigned() && !requestId->is_number_integer()) return;
+    auto found = inFlight_.find(requestId->get<std::uint64_t>());
+    if (found == inFlight_.end()) return;
+    Request request = std::move(found->second);
+    inFlight_.erase(found);
+    const nlohmann::json body = data.value("b", nlohmann::json::object());
+    std::string status = body.is_object() ? textOf(body.value("s", nlohmann::json())) : std::string();
+    nlohmann::json result = body.is_object() ? body.value("d", nlohmann::json()) : nlohmann::json();
+    if (status != "ok" && !request.ack) {
+      Log::line("Database: request " + request.action + " " + textOf(request.body.value("p", nlohmann::json())) +
+                " failed: " + status);
+    }
+    if (request.ack) request.ack(status, result);
+    return;
+  }
+  auto action = data.find("a");
+  if (action == data.end() || !action->is_string()) return;
+  if (callbacks_.pushed) callbacks_.pushed(action->get<std::string>(), data.value("b", nlohmann::json::object()));
+}
+
+void Connection::socketEnded() {
+  bool wasReady = ready_;
+  dropSocket();
+  if (!shutDown_) {
+    if (wasReady && RunLoop::main().now() - readySince_ >= kStableSeconds) backoff_ = kMinBackoffSeconds;
+    scheduleReconnect(backoff_);
+    backoff_ = std::min(backoff_ * kBackoffFactor, kMaxBackoffSeconds);
+  }
+  if (wasReady && callbacks_.lost) callbacks_.lost();
+}
+
+void Connection::dropSocket() {
+  ready_ = false;
+  keepaliveTimer_.cancel();
+  framesExpected_ = 0;
+  frameBuffer_.clear();
+  if (transport_) {
+    transport_->close();
+    // The transport may be the caller (its closed handler): let it go once the loop is back.
+    std::shared_ptr<Transport> ended(std::move(transport_));
+    RunLoop::main().post([ended] {});
+  }
+  // Writes not yet acknowledged go again, first and in their order, after the next hello.
+  std::vector<Request> resend;
+  for (auto& [id, request] : inFlight_) {
+    if (request.reliable) resend.push_back(std::move(request));
+  }
+  inFlight_.clear();
+  waitingWrites_.insert(waitingWrites_.begin(), std::make_move_iterator(resend.begin()),
+                        std::make_move_iterator(resend.end()));
+}
+
+void Connection::scheduleReconnect(double delay) {
+  reconnectTimer_.cancel();
+  reconnectTimer_ = RunLoop::main().schedule(delay, false, [this] { connect(); });
+}
+
+void Connection::send(const std::string& action, nlohmann::json body, Ack ack) {
+  if (!ready_) return;
+  transmit(Request{action, std::move(body), std::move(ack), false});
+}
+
+void Connection::sendWrite(const std::string& action, nlohmann::json body, Ack ack) {
+  Request request{action, std::move(body), std::move(ack), true};
+  if (ready_) {
+    transmit(std::move(request));
+  } else {
+    waitingWrites_.push_back(std::move(request));
+  }
+}
+
+void Connection::transmit(Request request) {
+  std::uint64_t id = nextRequestId_++;
+  nlohmann::json message = {{"t", "d"}, {"d", {{"r", id}, {"a", request.action}, {"b", request.body}}}};
+  inFlight_.emplace(id, std::move(request));
+  sendText(dumpJson(message));
+}
+
+void Connection::sendText(const std::string& text) {
+  if (!transport_) return;
+  lastSent_ = RunLoop::main().now();
+  if (text.size() <= kMaxFrameBytes) {
+    transport_->send(text);
+    return;
+  }
+  auto parts = pieces(text, kMaxFrameBytes);
+  transport_->send(std::to_string(parts.size()));
+  for (const auto& part : parts) transport_->send(part);
+}
+
+void Connection::armKeepalive(double delay) {
+  keepaliveTimer_.cancel();
+  keepaliveTimer_ = RunLoop::main().schedule(delay, false, [this] {
+    if (!ready_) return;
+    double quiet = RunLoop::main().now() - lastSent_;
+    if (quiet + 1e-9 >= kKeepaliveSeconds) {
+      sendText("0");
+      armKeepalive(kKeepaliveSeconds);
+    } else {
+      armKeepalive(kKeepaliveSeconds - quiet);
+    }
+  });
+}
+
+}  // namespace platform::database

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "Platform/Database/Endpoint.h"
+#include "Platform/Database/Transport.h"
+#include "Platform/Runtime/Timer.h"
+
+namespace platform::database {
+
+/// The client's side of the wire protocol (version 5), inside the database client; not for the SDK.
+///
+/// Keeps one socket to the server: sends requests with ids and routes the server's
+/// acknowledgements to them, cuts long messages into frames and joins the server's frames, sends a
+/// keepalive after a quiet spell, follows the server's hello, reset and shutdown, and reconnects
+/// with backoff when the socket drops.
+class Connection {
+ public:
+  static constexpr double kKeepaliveSeconds = 45;
+  static constexpr double kMinBackoffSeconds = 1;
+  static constexpr double kMaxBackoffSeconds = 300;
+  static constexpr double kBackoffFactor = 1.3;
+  /// Connected this long, the next reconnect starts from the minimum delay again.
+  static constexpr double kStableSeconds = 30;
+  /// Longest message sent whole; longer ones go as a count followed by pieces of this size.
+  static constexpr std::size_t kMaxFrameBytes = 16384;
+
+  struct Callbacks {
+    /// The server's hello arrived: requests can go.
+    std::function<void()> ready;
+    /// The socket ended (after `ready` or before it).
+    std::function<void()> lost;
+    /// A data push from the server: the action ("d" or "m") and its body.
+    std::function<void(std::string_view action, const nlohmann::json& body)> pushed;
+  };
+  /// The status of an acknowledgement ("ok" or the server's error) and its data.
+  using Ack = std::function<void(const std::string& status, const nlohmann::json& data)>;
+
+  Connection(Endpoint endpoint, TransportFactory transports, Callbacks callbacks);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  /// Opens the first socket.
+  void start();
+  /// Whether the hello of the current socket arrived.
+  bool isReady() const { return ready_; }
+
+  /// Sends a request at once when ready, else drops it (its owner sends it again on `ready`).
+  void send(const std::string& action, nlohmann::json body, Ack ack = {});
+  /// Sends a write when ready, or after the next hello; a write not yet acknowledged when the
+  /// socket drops goes again after the next hello, so each is acknowledged once.
+  void sendWrite(const std::string& action, nlohmann::json body, Ack ack = {});
+
+ private:
+  struct Request {
+    std::string action;
+    nlohmann::json body;
+    Ack ack;
+    bool reliable = false;
+  };
+
+  void connect();
+  void opened();
+  void received(const std::string& text);
+  void handleMessage(const nlohmann::json& message);
+  void handleControl(const nlohmann::json& control);
+  void handleData(const nlohmann::json& data);
+  void socketEnded();
+  void dropSocket();
+  void scheduleReconnect(double delay);
+  void transmit(Request request);
+  void sendText(const std::string& text);
+  void armKeepalive(double delay);
+
+  Endpoint endpoint_;
+  TransportFactory transports_;
+  Callbacks callbacks_;
+  std::unique_ptr<Transport> transport_;
+  std::string host_;
+  std::string sessionId_;
+  bool resumeSession_ = false;
+  bool ready_ = false;
+  bool shutDown_ = false;
+  double readySince_ = 0;
+  double backoff_ = kMinBackoffSeconds;
+  double lastSent_ = 0;
+  runtime::Timer reconnectTimer_;
+  runtime::Timer keepaliveTimer_;
+
+  std::uint64_t nextRequestId_ = 1;
+  std::map<std::uint64_t, Request> inFlight_;
+  std::deque<Request> waitingWrites_;
+
+  std::size_t framesExpected_ = 0;
+  std::string frameBuffer_;
+};
+
+}  // namespace platform::database

@@ -1,0 +1,305 @@
+#include "Platform/Database/Database.h"
+
+#include <chrono>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Platform/Database/Connection.h"
+#include "Platform/Database/Endpoint.h"
+#include "Platform/Database/PushKeyGenerator.h"
+#include "Platform/Database/SoupTransport.h"
+#include "Platform/Database/Tree.h"
+#include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+
+namespace platform::database {
+
+using foundation::JsonAccess;
+using runtime::Log;
+using runtime::RunLoop;
+using tree::Json;
+
+namespace {
+
+using Document = std::shared_ptr<const Json>;
+
+struct Observer {
+  std::uint64_t id;
+  EventType type;
+  std::shared_ptr<Reference::Callback> callback;
+  // Whether it has had the value (or the existing children) it starts with.
+  bool primed = false;
+};
+
+struct Listen {
+  Path path;
+  std::uint64_t tag = 0;
+  std::vector<Observer> observers;
+  Document cache;  // null until the value is known
+};
+
+// One callback to run, with its snapshot, once every cache is up to date.
+struct Delivery {
+  std::string listenKey;
+  std::uint64_t observerId;
+  DataSnapshot snapshot;
+};
+
+DataSnapshot snapshotOf(const Document& document, const Json& node, std::optional<std::string> key) {
+  return DataSnapshot(std::move(key), JsonAccess::valueNode(document, node));
+}
+
+std::optional<std::string> lastKey(const Path& path) {
+  if (path.empty()) return std::nullopt;
+  return path.back();
+}
+
+Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + from.size(), to.end()); }
+
+}  // namespace
+
+struct Database::State {
+  Database* owner = nullptr;
+  std::unique_ptr<Connection> connection;
+  std::map<std::string, Listen> listens;
+  std::uint64_t nextObserverId = 1;
+  std::uint64_t nextListenTag = 1;
+  PushKeyGenerator pushKeys;
+
+  Listen* find(const std::string& key) {
+    auto found = listens.find(key);
+    return found == listens.end() ? nullptr : &found->second;
+  }
+
+  // The locally kept value of a path under ".info".
+  Json infoValue(const Path& path) const {
+    Json info = {{"connected", connection && connection->isReady()}};
+    return tree::at(info, Path(path.begin() + 1, path.end()));
+  }
+
+  void sendListen(Listen& listen) {
+    std::string key = pathText(listen.path);
+    std::uint64_t tag = listen.tag;
+    connection->send("q", {{"p", key}, {"h", ""}}, [this, key, tag](const std::string& status, const Json&) {
+      Listen* current = find(key);
+      if (!current || current->tag != tag) return;
+      if (status != "ok") {
+        Log::line("Database: listening at " + key + " was refused: " + status);
+        listens.erase(key);
+        return;
+      }
+      if (!current->cache) update(*current, std::make_shared<const Json>());
+    });
+  }
+
+  // Replaces a listen's cache and delivers what changed to its primed observers.
+  void update(Listen& listen, Document next) {
+    Document previous = std::exchange(listen.cache, next);
+    std::vector<Delivery> deliveries;
+    collect(listen, previous, next, deliveries);
+    deliver(deliveries);
+  }
+
+  void collect(Listen& listen, const Document& previous, const Document& next, std::vector<Delivery>& out) {
+    std::string key = pathText(listen.path);
+    auto each = [&](EventType type, const Document& document, const std::vector<std::string>& keys) {
+      for (const auto& child : keys) {
+        for (auto& observer : listen.observers) {
+          if (observer.type == type && observer.primed) {
+            out.push_back({key, observer.id, snapshotOf(document, tree::child(*document, child), child)});
+          }
+        }
+      }
+    };
+    if (!previous) {
+      // First value: every observer starts now, children first as added.
+      for (auto& observer : listen.observers) observer.primed = true;
+      each(EventType::childAdded, next, tree::childKeys(*next));
+    } else {
+      auto changes = tree::diffChildren(*previous, *next);
+      each(EventType::childRemoved, previous, changes.removed);
+      each(EventType::childAdded, next, changes.added);
+      each(EventType::childChanged, next, changes.changed);
+      if (*previous == *next) return;
+    }
+    for (auto& observer : listen.observers) {
+      if (observer.type == EventType::value && observer.primed) {
+        out.push_back({key, observer.id, snapshotOf(next, *next, lastKey(listen.path))});
+      }
+    }
+  }
+
+  // Runs callbacks whose observers are still registered when their turn comes.
+  void deliver(std::vector<Delivery>& deliveries) {
+    if (deliveries.empty()) return;
+    auto keepAlive = owner->shared_from_this();
+    for (auto& delivery : deliveries) {
+      Listen* listen = find(delivery.listenKey);
+      if (!listen) continue;
+      std::shared_ptr<Reference::Callback> callback;
+      for (auto& observer : listen->observers) {
+        if (observer.id == delivery.observerId) callback = observer.callback;
+      }
+      if (callback) (*callback)(delivery.snapshot);
+    }
+  }
+
+  // The starting events of one observer that joined a listen whose value is known.
+  void prime(const std::string& key, std::uint64_t observerId) {
+    Listen* listen = find(key);
+    if (!listen || !listen->cache) return;
+    std::vector<Delivery> deliveries;
+    for (auto& observer : listen->observers) {
+      if (observer.id != observerId || observer.primed) continue;
+      observer.primed = true;
+      const Document& document = listen->cache;
+      if (observer.type == EventType::value) {
+        deliveries.push_back({key, observerId, snapshotOf(document, *document, lastKey(listen->path))});
+      } else if (observer.type == EventType::childAdded) {
+        for (const auto& child : tree::childKeys(*document)) {
+          deliveries.push_back({key, observerId, snapshotOf(document, tree::child(*document, child), child)});
+        }
+      }
+    }
+    deliver(deliveries);
+  }
+
+  void connectionReady() {
+    for (auto& [key, listen] : listens) {
+      if (!isInfoPath(listen.path)) sendListen(listen);
+    }
+    refreshInfo();
+  }
+
+  void refreshInfo() {
+    std::vector<Delivery> deliveries;
+    for (auto& [key, listen] : listens) {
+      if (!isInfoPath(listen.path)) continue;
+      auto next = std::make_shared<const Json>(infoValue(listen.path));
+      Document previous = std::exchange(listen.cache, next);
+      collect(listen, previous, next, deliveries);
+    }
+    deliver(deliveries);
+  }
+
+  // A data push: "d" replaces the value at its path, "m" sets each of its children.
+  void pushed(std::string_view action, const Json& body) {
+    if (!body.is_object() || !body.contains("p") || !body["p"].is_string()) return;
+    Path at = parsePath(body["p"].get<std::string>());
+    static const Json absent;
+    const Json& data = body.contains("d") ? body["d"] : absent;
+    std::vector<std::pair<Path, const Json*>> sets;
+    if (action == "d") {
+      sets.emplace_back(at, &data);
+    } else if (action == "m" && data.is_object()) {
+      for (auto it = data.begin(); it != data.end(); ++it) {
+        Path path = at;
+        for (auto& key : parsePath(it.key())) path.push_back(std::move(key));
+        sets.emplace_back(std::move(path), &it.value());
+      }
+    } else {
+      return;
+    }
+    std::vector<Delivery> deliveries;
+    for (auto& [key, listen] : listens) {
+      if (isInfoPath(listen.path)) continue;
+      std::optional<Json> next;
+      for (const auto& [path, value] : sets) {
+        if (isAncestorOrSelf(path, listen.path)) {
+          next = tree::at(*value, relativePath(path, listen.path));
+          tree::normalize(*next);
+        } else if (isAncestorOrSelf(listen.path, path) && (next || listen.cache)) {
+          // Below the listen: only meaningful on top of a known value.
+          if (!next) next = *listen.cache;
+          tree::setAt(*next, relativePath(listen.path, path), *value);
+        }
+      }
+      if (!next) continue;
+      auto document = std::make_shared<const Json>(std::move(*next));
+      Document previous = std::exchange(listen.cache, document);
+      collect(listen, previous, document, deliveries);
+    }
+    deliver(deliveries);
+  }
+};
+
+std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory transports) {
+  auto endpoint = Endpoint::parse(url);
+  if (!endpoint) {
+    Log::line("Database: cannot use the database URL \"" + std::string(url) + "\"");
+    return nullptr;
+  }
+  auto database = std::make_shared<Database>(Key{}, std::make_unique<State>());
+  State* state = database->state_.get();
+  state->owner = database.get();
+  Connection::Callbacks callbacks;
+  callbacks.ready = [state] { state->connectionReady(); };
+  callbacks.lost = [state] { state->refreshInfo(); };
+  callbacks.pushed = [state](std::string_view action, const Json& body) { state->pushed(action, body); };
+  state->connection = std::make_unique<Connection>(*endpoint, transports ? std::move(transports) : soupTransportFactory(),
+                                                   std::move(callbacks));
+  state->connection->start();
+  return database;
+}
+
+Database::Database(Key, std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Database::~Database() = default;
+
+Reference Database::root() { return Reference(weak_from_this(), {}); }
+
+bool Database::isConnected() const { return state_->connection->isReady(); }
+
+void Database::observe(const Path& path, EventType type, Reference::Callback callback) {
+  std::string key = pathText(path);
+  auto [it, created] = state_->listens.try_emplace(key);
+  Listen& listen = it->second;
+  std::uint64_t id = state_->nextObserverId++;
+  listen.observers.push_back({id, type, std::make_shared<Reference::Callback>(std::move(callback))});
+  if (created) {
+    listen.path = path;
+    listen.tag = state_->nextListenTag++;
+    if (isInfoPath(path)) {
+      listen.cache = std::make_shared<const Json>(state_->infoValue(path));
+    } else if (state_->connection->isReady()) {
+      state_->sendListen(listen);
+    }
+  }
+  if (listen.cache) {
+    std::weak_ptr<Database> weak = weak_from_this();
+    RunLoop::main().post([weak, key, id] {
+      if (auto database = weak.lock()) database->state_->prime(key, id);
+    });
+  }
+}
+
+void Database::removeAllObservers(const Path& path) {
+  std::string key = pathText(path);
+  if (!state_->listens.erase(key)) return;
+  if (!isInfoPath(path)) state_->connection->send("n", {{"p", key}});
+}
+
+void Database::write(const Path& path, const foundation::JsonValue& value) {
+  state_->connection->sendWrite("p", {{"p", pathText(path)}, {"d", JsonAccess::json(value)}});
+}
+
+void Database::update(const Path& path, const foundation::JsonValue& values) {
+  state_->connection->sendWrite("m", {{"p", pathText(path)}, {"d", JsonAccess::json(values)}});
+}
+
+void Database::onDisconnectWrite(const Path& path, const foundation::JsonValue& value) {
+  state_->connection->sendWrite("o", {{"p", pathText(path)}, {"d", JsonAccess::json(value)}});
+}
+
+void Database::cancelDisconnect(const Path& path) {
+  state_->connection->sendWrite("oc", {{"p", pathText(path)}, {"d", nullptr}});
+}
+
+std::string Database::nextPushKey() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return state_->pushKeys.next(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+}  // namespace platform::database

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Platform/Database/EventType.h"
+#include "Platform/Database/Path.h"
+#include "Platform/Database/Reference.h"
+#include "Platform/Database/Transport.h"
+#include "Platform/Foundation/JsonValue.h"
+
+namespace platform::database {
+
+/// A client of one realtime database, speaking the service's websocket protocol (version 5).
+///
+/// It keeps one connection, reconnecting with backoff, and one listen per observed path with a
+/// cached copy of the value there; child events come from comparing the cache before and after
+/// each change, in the service's key order, per change: removed, added, changed, then value.
+/// Observers see the server's values (a write shows once the server reports it back). The
+/// location ".info/connected" is kept locally: false until the server's hello, true while
+/// connected. Everything runs on the main loop; every callback runs there.
+///
+/// Closing: destroying the database closes the connection, and the server then runs the
+/// operations armed for this client's disconnect.
+class Database : public std::enable_shared_from_this<Database> {
+ public:
+  /// A client for the database at `url` ("https://<ns>.firebaseio.com",
+  /// "http://127.0.0.1:9000?ns=<ns>"), connecting at once over `transports` (libsoup when
+  /// empty). Nothing, with a console line, when the URL cannot be used.
+  static std::shared_ptr<Database> open(std::string_view url, TransportFactory transports = {});
+
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  /// The root location.
+  Reference root();
+  /// Whether the server's hello arrived on the current connection.
+  bool isConnected() const;
+
+  // The operations behind Reference.
+  void observe(const Path& path, EventType type, Reference::Callback callback);
+  void removeAllObservers(const Path& path);
+  void write(const Path& path, const foundation::JsonValue& value);
+  void update(const Path& path, const foundation::JsonValue& values);
+  void onDisconnectWrite(const Path& path, const foundation::JsonValue& value);
+  void cancelDisconnect(const Path& path);
+  std::string nextPushKey();
+
+ private:
+  struct State;
+  struct Key {};
+
+ public:
+  Database(Key, std::unique_ptr<State> state);
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform::database

@@ -1,0 +1,47 @@
+#include "Platform/Database/Path.h"
+
+#include <algorithm>
+
+namespace platform::database {
+
+Path parsePath(std::string_view text) {
+  Path keys;
+  while (!text.empty()) {
+    auto slash = text.find('/');
+    auto key = text.substr(0, slash);
+    if (!key.empty()) keys.emplace_back(key);
+    if (slash == std::string_view::npos) break;
+    text.remove_prefix(slash + 1);
+  }
+  return keys;
+}
+
+std::string pathText(const Path& path) {
+  if (path.empty()) return "/";
+  std::string text;
+  for (const auto& key : path) {
+    text += '/';
+    text += key;
+  }
+  return text;
+}
+
+bool isAncestorOrSelf(const Path& ancestor, const Path& path) {
+  return ancestor.size() <= path.size() && std::equal(ancestor.begin(), ancestor.end(), path.begin());
+}
+
+bool isInfoPath(const Path& path) { return !path.empty() && path.front() == ".info"; }
+
+bool isValidPath(const Path& path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto& key = path[i];
+    if (i == 0 && key == ".info") continue;
+    if (key.empty()) return false;
+    for (unsigned char c : key) {
+      if (c < 0x20 || c == 0x7f || c == '.' || c == '#' || c == '$' || c == '[' || c == ']' || c == '/') return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace platform::database

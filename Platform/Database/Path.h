@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::database {
+
+/// A location in the database: its keys from the root down. The root is the empty path.
+using Path = std::vector<std::string>;
+
+/// The keys of a slash-separated path; empty segments (leading, trailing, doubled "/") are dropped.
+Path parsePath(std::string_view text);
+/// The wire form: "/" for the root, else "/" before every key.
+std::string pathText(const Path& path);
+/// Whether `ancestor` is `path` itself or lies above it.
+bool isAncestorOrSelf(const Path& ancestor, const Path& path);
+/// Whether every key can be stored: not empty, no ".", "#", "$", "[", "]", "/" or control
+/// character. The connection-state location ".info/..." is allowed as the first key only.
+bool isValidPath(const Path& path);
+/// Whether the path lies under ".info", the client's own state kept locally.
+bool isInfoPath(const Path& path);
+
+}  // namespace platform::database

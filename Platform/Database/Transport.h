@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::database {
+
+/// One websocket connection to the database server, the way the client uses it: text messages
+/// both ways. Handlers run on the main loop, never inside the call that made the transport, and
+/// never after `close()` or destruction.
+class Transport {
+ public:
+  struct Handlers {
+    /// The socket is open.
+    std::function<void()> opened;
+    /// One text message arrived.
+    std::function<void(std::string text)> received;
+    /// The socket failed to open or ended; called at most once.
+    std::function<void()> closed;
+  };
+
+  virtual ~Transport() = default;
+  /// Sends one text message (dropped when the socket is not open).
+  virtual void send(const std::string& text) = 0;
+  /// Closes the socket; no handler runs afterwards.
+  virtual void close() = 0;
+};
+
+/// Opens a transport to a "ws://" or "wss://" URL.
+using TransportFactory = std::function<std::unique_ptr<Transport>(const std::string& url, Transport::Handlers)>;
+
+}  // namespace platform::database

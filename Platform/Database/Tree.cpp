@@ -1,0 +1,146 @@
+#include "Platform/Database/Tree.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "Platform/Database/KeyOrder.h"
+
+namespace platform::database::tree {
+namespace {
+
+const Json& nullJson() {
+  static const Json null;
+  return null;
+}
+
+std::optional<std::size_t> arrayIndex(const std::string& key) {
+  std::size_t index = 0;
+  auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
+  if (error != std::errc() || end != key.data() + key.size() || key.empty()) return std::nullopt;
+  if (key.size() > 1 && key.front() == '0') return std::nullopt;
+  return index;
+}
+
+Json arrayToObject(Json&& array) {
+  Json object = Json::object();
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    if (!array[i].is_null()) object[std::to_string(i)] = std::move(array[i]);
+  }
+  return object;
+}
+
+void sortKeys(std::vector<std::string>& keys) {
+  std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) { return keyLess(a, b); });
+}
+
+// Children as (key, value) pairs sorted by plain string order, for merging two sides.
+std::vector<std::pair<std::string, const Json*>> byString(const Json& value) {
+  std::vector<std::pair<std::string, const Json*>> children;
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (!it.value().is_null()) children.emplace_back(it.key(), &it.value());
+    }
+  } else if (value.is_array()) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (!value[i].is_null()) children.emplace_back(std::to_string(i), &value[i]);
+    }
+    std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  return children;
+}
+
+}  // namespace
+
+const Json& child(const Json& value, const std::string& key) {
+  if (value.is_object()) {
+    auto found = value.find(key);
+    return found == value.end() ? nullJson() : *found;
+  }
+  if (value.is_array()) {
+    auto index = arrayIndex(key);
+    return index && *index < value.size() ? value[*index] : nullJson();
+  }
+  return nullJson();
+}
+
+const Json& at(const Json& root, const Path& relative) {
+  const Json* node = &root;
+  for (const auto& key : relative) {
+    node = &child(*node, key);
+    if (node->is_null()) return nullJson();
+  }
+  return *node;
+}
+
+void normalize(Json& value) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end();) {
+      normalize(it.value());
+      it = it.value().is_null() ? value.erase(it) : std::next(it);
+    }
+    if (value.empty()) value = nullptr;
+  } else if (value.is_array()) {
+    bool any = false;
+    for (auto& element : value) {
+      normalize(element);
+      any = any || !element.is_null();
+    }
+    if (!any) value = nullptr;
+  }
+}
+
+void setAt(Json& root, const Path& relative, Json value) {
+  if (relative.empty()) {
+    normalize(value);
+    root = std::move(value);
+    return;
+  }
+  // Walk down, turning lists and plain values on the way into objects.
+  std::vector<Json*> chain{&root};
+  for (const auto& key : relative) {
+    Json* node = chain.back();
+    if (node->is_array()) *node = arrayToObject(std::move(*node));
+    if (!node->is_object()) *node = Json::object();
+    chain.push_back(&(*node)[key]);
+  }
+  normalize(value);
+  *chain.back() = std::move(value);
+  // Walk back up, dropping what became empty.
+  for (std::size_t i = relative.size(); i > 0; --i) {
+    Json& parent = *chain[i - 1];
+    if (chain[i]->is_null()) parent.erase(relative[i - 1]);
+    if (parent.empty()) parent = nullptr;
+  }
+}
+
+std::vector<std::string> childKeys(const Json& value) {
+  std::vector<std::string> keys;
+  for (auto& [key, node] : byString(value)) keys.push_back(key);
+  sortKeys(keys);
+  return keys;
+}
+
+ChildChanges diffChildren(const Json& before, const Json& after) {
+  ChildChanges changes;
+  auto left = byString(before);
+  auto right = byString(after);
+  std::size_t i = 0, j = 0;
+  while (i < left.size() || j < right.size()) {
+    if (j == right.size() || (i < left.size() && left[i].first < right[j].first)) {
+      changes.removed.push_back(left[i++].first);
+    } else if (i == left.size() || right[j].first < left[i].first) {
+      changes.added.push_back(right[j++].first);
+    } else {
+      if (*left[i].second != *right[j].second) changes.changed.push_back(left[i].first);
+      ++i;
+      ++j;
+    }
+  }
+  sortKeys(changes.removed);
+  sortKeys(changes.added);
+  sortKeys(changes.changed);
+  return changes;
+}
+
+}  // namespace platform::database::tree

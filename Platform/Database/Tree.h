@@ -1,0 +1,34 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Platform/Database/Path.h"
+
+namespace platform::database::tree {
+
+/// Values as the database holds them, inside the client. Empty objects and lists do not exist
+/// (they read as null) and null children are absent; lists are children keyed "0", "1", ...
+using Json = nlohmann::json;
+
+/// The value at `relative` below `root`; null when there is none.
+const Json& at(const Json& root, const Path& relative);
+/// Drops null children and empty containers, recursively.
+void normalize(Json& value);
+/// Stores `value` at `relative` below `root` (null deletes), leaving `root` normalized.
+void setAt(Json& root, const Path& relative, Json value);
+/// The keys of the value's children in the service's order.
+std::vector<std::string> childKeys(const Json& value);
+/// One child by key (null when there is none).
+const Json& child(const Json& value, const std::string& key);
+
+/// How the children of a location differ between two values, each list in the service's order.
+struct ChildChanges {
+  std::vector<std::string> removed;
+  std::vector<std::string> added;
+  std::vector<std::string> changed;
+};
+ChildChanges diffChildren(const Json& before, const Json& after);
+
+}  // namespace platform::database::tree

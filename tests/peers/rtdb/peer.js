@@ -1,0 +1,166 @@
+#!/usr/bin/env node
+// Local realtime database server for the integration tests and the benchmark.
+//
+//   node peer.js [port]
+//
+// Runs firebase-server on a private port and sits in front of it on 127.0.0.1 (the given port, or a
+// free one), adding what that server lacks: unlisten ("n"), onDisconnect ("o", "om", "oc", run when
+// the client's socket closes) and get ("g"). The hello names this front address, so clients that
+// reconnect to the host named there come back here. Prints the port on the first line of stdout.
+'use strict';
+
+const WebSocket = require('ws');
+const FirebaseServer = require('firebase-server');
+
+const HOST = '127.0.0.1';
+const requestedPort = Number(process.argv[2] || 0);
+
+// Reassembles a peer's framed messages: a message made of digits only announces that many pieces.
+function frameReader(onMessage) {
+  let remaining = 0;
+  let parts = [];
+  return (text) => {
+    if (remaining > 0) {
+      parts.push(text);
+      if (--remaining === 0) {
+        const whole = parts.join('');
+        parts = [];
+        onMessage(whole);
+      }
+      return;
+    }
+    if (/^\d{1,6}$/.test(text)) {
+      remaining = Number(text); // "0" is a keepalive and announces nothing
+      return;
+    }
+    onMessage(text);
+  };
+}
+
+function valueAt(root, path) {
+  let node = root;
+  for (const key of String(path).split('/').filter((k) => k.length > 0)) {
+    if (node === null || typeof node !== 'object' || !(key in node)) return null;
+    node = node[key];
+  }
+  return node === undefined ? null : node;
+}
+
+function reply(socket, requestId, data) {
+  const body = data === undefined ? { s: 'ok', d: '' } : { s: 'ok', d: data };
+  socket.send(JSON.stringify({ t: 'd', d: { r: requestId, b: body } }));
+}
+
+async function main() {
+  const inner = new FirebaseServer({ host: HOST, port: 0 }, `${HOST}`, {});
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  const innerPort = typeof inner.getPort === 'function' ? inner.getPort() : inner.port();
+
+  // Our own connection to the inner server, used to run onDisconnect writes.
+  const admin = new WebSocket(`ws://${HOST}:${innerPort}/.ws?v=5`);
+  await new Promise((resolve, reject) => {
+    admin.once('open', resolve);
+    admin.once('error', reject);
+  });
+  let adminRequest = 0;
+  const adminWrite = (action, path, data) => {
+    admin.send(JSON.stringify({ t: 'd', d: { r: ++adminRequest, a: action, b: { p: path, d: data } } }));
+  };
+
+  const front = new WebSocket.Server({ host: HOST, port: requestedPort });
+  await new Promise((resolve, reject) => {
+    front.once('listening', resolve);
+    front.once('error', reject);
+  });
+  const frontPort = front.address().port;
+  const frontHost = `${HOST}:${frontPort}`;
+
+  front.on('connection', (client, request) => {
+    const upstream = new WebSocket(`ws://${HOST}:${innerPort}${request.url}`);
+    const waiting = [];
+    const disconnectOps = [];
+    let sawHello = false;
+
+    const toUpstream = (text) => {
+      if (upstream.readyState === WebSocket.OPEN) upstream.send(text);
+      else waiting.push(text);
+    };
+    upstream.on('open', () => waiting.splice(0).forEach((text) => upstream.send(text)));
+    upstream.on('message', (raw) => {
+      let text = raw.toString();
+      if (!sawHello) {
+        sawHello = true;
+        const message = JSON.parse(text);
+        if (message.t === 'c' && message.d && message.d.t === 'h') {
+          message.d.d.h = frontHost;
+          text = JSON.stringify(message);
+        }
+      }
+      if (client.readyState === WebSocket.OPEN) client.send(text);
+    });
+    upstream.on('close', () => client.close());
+    upstream.on('error', () => client.close());
+
+    const handle = (text) => {
+      let message;
+      try {
+        message = JSON.parse(text);
+      } catch (error) {
+        return; // not JSON: nothing the inner server would understand either
+      }
+      const data = message.t === 'd' ? message.d : null;
+      const body = data && data.b ? data.b : {};
+      switch (data && data.a) {
+        case 'n':
+          reply(client, data.r);
+          return;
+        case 'o':
+        case 'om':
+          disconnectOps.push({ action: data.a === 'o' ? 'p' : 'm', path: body.p, data: body.d });
+          reply(client, data.r);
+          return;
+        case 'oc': {
+          const prefix = String(body.p).replace(/\/+$/, '');
+          for (let i = disconnectOps.length - 1; i >= 0; i--) {
+            const path = String(disconnectOps[i].path).replace(/\/+$/, '');
+            if (path === prefix || path.startsWith(prefix + '/') || prefix === '') disconnectOps.splice(i, 1);
+          }
+          reply(client, data.r);
+          return;
+        }
+        case 'g':
+          inner.getValue().then((root) => {
+            if (client.readyState === WebSocket.OPEN) reply(client, data.r, valueAt(root, body.p));
+          });
+          return;
+        default:
+          toUpstream(JSON.stringify(message));
+      }
+    };
+    client.on('message', (raw) => read(raw.toString()));
+    const read = frameReader(handle);
+    client.on('close', () => {
+      upstream.close();
+      for (const op of disconnectOps.splice(0)) adminWrite(op.action, op.path, op.data);
+    });
+    client.on('error', () => upstream.close());
+  });
+
+  const stop = () => {
+    front.close();
+    admin.close();
+    Promise.resolve(inner.close()).finally(() => process.exit(0));
+    setTimeout(() => process.exit(0), 1000).unref();
+  };
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+  process.stdin.on('end', stop); // the test that started us went away
+  process.stdin.resume();
+
+  process.stdout.write(`${frontPort}\n`);
+}
+
+main().catch((error) => {
+  process.stderr.write(`rtdb peer: ${error && error.stack ? error.stack : error}\n`);
+  process.exit(1);
+});
