@@ -1,0 +1,116 @@
+#include "Common/Constants.h"
+
+#include <optional>
+#include <string_view>
+
+#include "Helpers/Settings/SettingsHelper.h"
+#include "Platform/Foundation/LogText.h"
+#include "Platform/Runtime/Log.h"
+
+namespace otv {
+
+namespace {
+
+using Dictionary = SettingsHelper::Dictionary;
+
+// Placeholders in the form of the analytics service's ids; a deployment sets its own through
+// "OrvaneTVSDKKeen".
+constexpr std::string_view kKeenProjectId = "0123456789abcdef01234567";
+constexpr std::string_view kKeenWriteKey =
+    "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"
+    "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+constexpr std::string_view kKeenReadKey =
+    "FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210"
+    "FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210";
+
+std::string textOrEmpty(const Dictionary& dictionary, std::string_view key) {
+  const std::string* text = platform::foundation::textEntry(dictionary, key);
+  return text ? *text : std::string();
+}
+
+// One settings read through an "_Environment" entry.
+struct EnvironmentValue {
+  Dictionary dictionary;
+  std::string environment;
+  std::string value;
+};
+
+EnvironmentValue readThroughEnvironment(std::string_view settingsName, std::string_view environmentKey) {
+  EnvironmentValue found;
+  found.dictionary = SettingsHelper::loadPlist(settingsName).value_or(Dictionary());
+  found.environment = textOrEmpty(found.dictionary, environmentKey);
+  found.value = textOrEmpty(found.dictionary, found.environment);
+  return found;
+}
+
+std::string hostGetter(std::string_view environmentKey, std::string_view logPrefix) {
+  const EnvironmentValue found = readThroughEnvironment("OrvaneTVSDKNetwork", environmentKey);
+  platform::runtime::Log::line(std::string(logPrefix) + platform::foundation::logText(found.dictionary) + ", " +
+                               found.environment + ", " + found.value);
+  return found.value;
+}
+
+// Keeps secrets out of the console: "****" plus the last four characters of a long value.
+std::string masked(const std::string& text) {
+  if (text.empty()) return text;
+  if (text.size() < 12) return "****";
+  return "****" + text.substr(text.size() - 4);
+}
+
+std::string keenGetter(std::string_view environmentKey, std::string_view logPrefix, std::string_view builtIn) {
+  const EnvironmentValue found = readThroughEnvironment("OrvaneTVSDKKeen", environmentKey);
+  platform::runtime::Log::line(std::string(logPrefix) + platform::foundation::logText(found.dictionary, masked) + ", " +
+                               found.environment + ", " + masked(found.value));
+  return found.value.empty() ? std::string(builtIn) : found.value;
+}
+
+std::optional<std::string>& twitchClientId() {
+  static std::optional<std::string> clientId;
+  return clientId;
+}
+
+std::string& loadedTwitchClientId() {
+  auto& clientId = twitchClientId();
+  if (!clientId) {
+    const auto social = SettingsHelper::loadPlist("OrvaneSDKSocial");
+    clientId = social ? textOrEmpty(*social, "TWITCH_CLIENT_ID") : std::string();
+  }
+  return *clientId;
+}
+
+std::optional<Dictionary>& firebaseProperties() {
+  static std::optional<Dictionary> properties;
+  return properties;
+}
+
+std::string firebaseEntry(std::string_view key) {
+  auto& properties = firebaseProperties();
+  if (!properties) properties = SettingsHelper::loadPlist("OrvaneSDKFirebase").value_or(Dictionary());
+  return textOrEmpty(*properties, key);
+}
+
+}  // namespace
+
+std::string Constants::host() { return hostGetter("Host_Environment", "Host "); }
+
+std::string Constants::Api::host() { return hostGetter("API_Host_Environment", "Api host "); }
+
+std::string Constants::Twitch::streamAppId() { return loadedTwitchClientId(); }
+void Constants::Twitch::setStreamAppId(std::string value) { loadedTwitchClientId() = std::move(value); }
+void Constants::Twitch::resetForTesting() { twitchClientId().reset(); }
+
+std::string Constants::Keen::projectId() { return keenGetter("Project_Id_Environment", "Keen Id ", kKeenProjectId); }
+std::string Constants::Keen::writeKey() { return keenGetter("Write_Key_Environment", "Keen write ", kKeenWriteKey); }
+std::string Constants::Keen::readKey() { return keenGetter("Read_Key_Environment", "Keen read ", kKeenReadKey); }
+
+std::string Constants::Firebase::apiKey() { return firebaseEntry("OTV_FIREBASE_API_KEY"); }
+std::string Constants::Firebase::bundleId() { return firebaseEntry("OTV_FIREBASE_BUNDLE_ID"); }
+std::string Constants::Firebase::clientId() { return firebaseEntry("OTV_FIREBASE_CLIENT_ID"); }
+std::string Constants::Firebase::gcmSenderId() { return firebaseEntry("OTV_FIREBASE_GCM_SENDER_ID"); }
+std::string Constants::Firebase::projectId() { return firebaseEntry("OTV_FIREBASE_PROJECT_ID"); }
+std::string Constants::Firebase::googleAppId() { return firebaseEntry("OTV_FIREBASE_GOOGLE_APP_ID"); }
+std::string Constants::Firebase::databaseUrl() { return firebaseEntry("OTV_FIREBASE_DATABASE_URL"); }
+std::string Constants::Firebase::storageBucket() { return firebaseEntry("OTV_FIREBASE_STORAGE_BUCKET"); }
+void Constants::Firebase::resetForTesting() { firebaseProperties().reset(); }
+
+}  // namespace otv

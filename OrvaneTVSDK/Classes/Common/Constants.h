@@ -1,0 +1,74 @@
+#pragma once
+
+#include <string>
+
+namespace otv {
+
+/// The configuration getters: values from the settings dictionaries that the host app ships
+/// (read through SettingsHelper), each the empty text when its dictionary or entry is missing or
+/// holds no text. Nothing here fails.
+///
+/// In "OrvaneTVSDKNetwork" and "OrvaneTVSDKKeen" an entry whose key ends in "_Environment"
+/// holds the key of the entry that holds the value, so one file can carry several environments.
+class Constants {
+ public:
+  Constants() = default;
+
+  /// The asset host put in front of relative image addresses. Read anew on every call through
+  /// "OrvaneTVSDKNetwork"/"Host_Environment"; writes "Host <dictionary>, <environment>, <value>".
+  static std::string host();
+
+  class Api {
+   public:
+    Api() = default;
+    /// The REST base URL (scheme, host and any path prefix, no trailing "/"). Read anew on every
+    /// call through "OrvaneTVSDKNetwork"/"API_Host_Environment"; writes
+    /// "Api host <dictionary>, <environment>, <value>".
+    static std::string host();
+  };
+
+  class Twitch {
+   public:
+    Twitch() = default;
+    /// The Twitch API client id: "TWITCH_CLIENT_ID" of "OrvaneSDKSocial", loaded at the first
+    /// access (read or write) and kept for the process; later file changes are not seen.
+    static std::string streamAppId();
+    /// Replaces the client id for the rest of the process (after the first load has run).
+    static void setStreamAppId(std::string value);
+    /// Forgets the loaded client id so the next access loads it again. Tests only.
+    static void resetForTesting();
+  };
+
+  /// The analytics project's ids. Each getter reads "OrvaneTVSDKKeen" anew: the value its
+  /// "_Environment" entry names when that value is present and non-empty text, otherwise the
+  /// library's built-in placeholder. Writes "<prefix><dictionary>, <environment>, <value>" with
+  /// every value of the dictionary and the value found masked ("****" and at most the last four
+  /// characters), so no key reaches the console.
+  class Keen {
+   public:
+    Keen() = default;
+    static std::string projectId();  // "Project_Id_Environment", logged as "Keen Id "
+    static std::string writeKey();   // "Write_Key_Environment", logged as "Keen write "
+    static std::string readKey();    // "Read_Key_Environment", logged as "Keen read "
+  };
+
+  /// The realtime database client's options: entries of "OrvaneSDKFirebase", read once at the
+  /// first call of any getter and kept for the process (an empty dictionary when there is none).
+  /// Nothing is logged.
+  class Firebase {
+   public:
+    Firebase() = default;
+    static std::string apiKey();         // "OTV_FIREBASE_API_KEY"
+    static std::string bundleId();       // "OTV_FIREBASE_BUNDLE_ID"
+    static std::string clientId();       // "OTV_FIREBASE_CLIENT_ID"
+    static std::string gcmSenderId();    // "OTV_FIREBASE_GCM_SENDER_ID"
+    static std::string projectId();      // "OTV_FIREBASE_PROJECT_ID"
+    static std::string googleAppId();    // "OTV_FIREBASE_GOOGLE_APP_ID"
+    static std::string databaseUrl();    // "OTV_FIREBASE_DATABASE_URL"
+    static std::string storageBucket();  // "OTV_FIREBASE_STORAGE_BUCKET"
+    /// Forgets the loaded dictionary so the next call loads it again. Tests only.
+    static void resetForTesting();
+  };
+};
+
+}  // namespace otv

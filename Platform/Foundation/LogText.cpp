@@ -1,0 +1,101 @@
+#include "Platform/Foundation/LogText.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+namespace platform::foundation {
+
+std::string logText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string logText(std::int64_t value) { return std::to_string(value); }
+
+std::string logText(bool value) { return value ? "true" : "false"; }
+
+std::string logText(std::string_view text) { return std::string(text); }
+
+std::string quotedLogText(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+namespace {
+
+using LeafFilter = std::function<std::string(const std::string&)>;
+
+std::string dateText(const PropertyListDate& date) {
+  // 978307200: seconds from 1970-01-01 to 2001-01-01.
+  const auto seconds = static_cast<std::time_t>(std::floor(date.secondsSince2001)) + 978307200;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &utc);
+  return buffer;
+}
+
+std::string dataText(const PropertyListData& data) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "<";
+  for (const char c : data.bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0F];
+  }
+  return text + ">";
+}
+
+std::string valueText(const PropertyListValue& value, const LeafFilter& leaf) {
+  if (const auto* dictionary = value.get<PropertyListDictionary>()) return logText(*dictionary, leaf);
+  if (const auto* array = value.get<PropertyListArray>()) {
+    std::string text = "(";
+    for (std::size_t i = 0; i < array->size(); ++i) {
+      if (i > 0) text += ", ";
+      text += valueText((*array)[i], leaf);
+    }
+    return text + ")";
+  }
+  std::string text = std::visit(
+      [](const auto& held) -> std::string {
+        using T = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<T, PropertyListDate>) {
+          return dateText(held);
+        } else if constexpr (std::is_same_v<T, PropertyListData>) {
+          return dataText(held);
+        } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                             std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
+          return logText(held);
+        } else {
+          return {};
+        }
+      },
+      value.storage());
+  return leaf ? leaf(text) : text;
+}
+
+}  // namespace
+
+std::string logText(const PropertyListDictionary& dictionary, const LeafFilter& leaf) {
+  std::string text = "{";
+  bool first = true;
+  for (const auto& [key, value] : dictionary) {
+    if (!first) text += "; ";
+    first = false;
+    text += key + " = " + valueText(value, leaf);
+  }
+  return text + "}";
+}
+
+}  // namespace platform::foundation

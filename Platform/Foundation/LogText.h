@@ -1,0 +1,59 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "Platform/Foundation/PropertyListValue.h"
+
+namespace platform::foundation {
+
+/// An enumeration that can name its cases for log lines; its namespace provides, found by
+/// argument-dependent lookup: std::string_view caseName(E value).
+template <class E>
+concept NamedEnumeration = std::is_enum_v<E> && requires(E value) {
+  { caseName(value) } -> std::convertible_to<std::string_view>;
+};
+
+/// Values written the way the console lines show them:
+/// - a double as the shortest text that reads back to the same value, with ".0" when whole
+///   ("100.0", "184.3", "-0.5", "1e+100" as "1e+100", "inf", "nan");
+/// - an integer in decimal; a boolean as "true"/"false"; text as it is;
+/// - an enumeration case by its name;
+/// - an optional as "nil" or "Optional(<value>)", text inside quoted ("Optional(\"s1\")").
+std::string logText(double value);
+std::string logText(std::int64_t value);
+std::string logText(bool value);
+std::string logText(std::string_view text);
+inline std::string logText(const std::string& text) { return std::string(text); }
+inline std::string logText(const char* text) { return std::string(text); }
+
+template <NamedEnumeration E>
+std::string logText(E value) {
+  return std::string(caseName(value));
+}
+
+/// Text as it appears inside an optional or a list: quoted, with `"` and `\` escaped.
+std::string quotedLogText(std::string_view text);
+
+template <class T>
+std::string logText(const std::optional<T>& value) {
+  if (!value) return "nil";
+  if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    return "Optional(" + quotedLogText(*value) + ")";
+  } else {
+    return "Optional(" + logText(*value) + ")";
+  }
+}
+
+/// A dictionary as one deterministic line: "{key = value; key2 = value2}", keys sorted, nested
+/// dictionaries the same way, arrays as "(a, b)". `leaf`, when given, rewrites the text of every
+/// value that is not a dictionary or an array (to mask secrets).
+std::string logText(const PropertyListDictionary& dictionary,
+                    const std::function<std::string(const std::string&)>& leaf = {});
+
+}  // namespace platform::foundation

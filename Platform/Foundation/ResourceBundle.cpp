@@ -1,0 +1,62 @@
+#include "Platform/Foundation/ResourceBundle.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace platform::foundation {
+
+namespace {
+
+std::optional<std::filesystem::path>& hostDirectoryOverride() {
+  static std::optional<std::filesystem::path> directory;
+  return directory;
+}
+
+std::optional<std::filesystem::path> environmentDirectory(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value || !*value) return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::filesystem::path executableDirectory() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::filesystem::current_path(error);
+  return executable.parent_path();
+}
+
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+ResourceBundle ResourceBundle::host() {
+  if (hostDirectoryOverride()) return ResourceBundle(*hostDirectoryOverride());
+  if (auto directory = environmentDirectory("OTV_HOST_RESOURCES_DIR")) return ResourceBundle(*directory);
+  return ResourceBundle(executableDirectory());
+}
+
+ResourceBundle ResourceBundle::library() {
+  if (auto directory = environmentDirectory("OTV_RESOURCES_DIR")) return ResourceBundle(*directory);
+  return ResourceBundle(OTV_INSTALL_RESOURCE_DIR);
+}
+
+void ResourceBundle::setHostDirectory(std::optional<std::filesystem::path> directory) {
+  hostDirectoryOverride() = std::move(directory);
+}
+
+std::optional<std::filesystem::path> ResourceBundle::pathForResource(std::string_view name,
+                                                                     std::string_view type) const {
+  std::string fileName(name);
+  if (!type.empty()) fileName.append(".").append(type);
+  if (!isPlainFileName(name) || !isPlainFileName(fileName)) return std::nullopt;
+  auto path = directory_ / fileName;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  return path;
+}
+
+}  // namespace platform::foundation

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace platform::foundation {
+
+/// A folder of resources looked up by name and type. Lookups stay directly inside the folder.
+class ResourceBundle {
+ public:
+  explicit ResourceBundle(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+  /// The host app's resources: the folder set with `setHostDirectory`, else the environment
+  /// variable OTV_HOST_RESOURCES_DIR, else the folder of the running executable.
+  static ResourceBundle host();
+  /// The library's own resources: the environment variable OTV_RESOURCES_DIR, else the folder
+  /// the library's data was installed to.
+  static ResourceBundle library();
+  /// Sets (or, with nothing, clears) the host app's resource folder for the process.
+  static void setHostDirectory(std::optional<std::filesystem::path> directory);
+
+  const std::filesystem::path& directory() const { return directory_; }
+
+  /// The path of the regular file "<name>.<type>" (just "<name>" when `type` is empty) directly
+  /// in this folder, when there is one. A name holding "/" or NUL, or a name or whole file name
+  /// that is "." or "..", finds nothing.
+  std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type) const;
+
+ private:
+  std::filesystem::path directory_;
+};
+
+}  // namespace platform::foundation
