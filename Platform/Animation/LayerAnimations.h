@@ -11,6 +11,10 @@ class View;
 
 namespace platform::animation {
 
+/// What a view shows: its model values, then each of its animations in the order started, a view
+/// animation replacing its property, a keyframe animation replacing (or, when additive,
+/// offsetting) its own; see View::presentation().
+///
 /// Adds a copy of `animation` to `view`, starting now. An animation already on the view under
 /// the same non-empty `key` is removed first. Refused (false, with a console line) when the
 /// animation has a problem (KeyframeAnimation::problem) or the view is not held by a shared

@@ -8,8 +8,12 @@ namespace platform::animation {
 
 /// Runs `animations` at once and animates every change of a view's frame (also through its
 /// bounds or centre) and alpha that it makes. Model values take their new values at once; what
-/// is shown moves from the value shown when the change was made to the new model value, over
-/// `duration` seconds after `delay` seconds, paced by the options' curve.
+/// is shown moves, over `duration` seconds after `delay` seconds and paced by the options' curve,
+/// from the value that view animations showed when the change was made (the old model value when
+/// none ran) to the new model value. A change made outside any block shows at once: it takes
+/// over from the view animations of that property, whose completions still run on time.
+/// On screen, every animation of a view applies in the order started (see LayerAnimations.h):
+/// a view animation covers the keyframe animations of its property started before it.
 ///
 /// `completion` runs exactly once on the main loop, with `finished` true, at start + delay +
 /// duration, also when the block changed nothing or the views left their superviews; with

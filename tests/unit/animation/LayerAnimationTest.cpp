@@ -237,3 +237,28 @@ TEST_F(LayerAnimationTest, KeyframesApplyOverViewAnimationsStartedEarlierAndUnde
   loop->advance(1);
   EXPECT_EQ(view->presentation().alpha, 0.5);
 }
+
+TEST_F(LayerAnimationTest, AnAnimationKeepsItsViewAliveUntilItsEndButNoLonger) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held after its end" : "removed at its end");
+    auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+    const View* address = view.get();
+    std::weak_ptr<View> weak = view;
+    auto fade = keyframes("opacity", {1, 0}, {});
+    fade.fillMode = FillMode::forwards;
+    fade.isRemovedOnCompletion = !held;
+    ASSERT_TRUE(addAnimation(*view, fade, "fade"));
+    view.reset();
+    loop->advance(0.5);
+    EXPECT_FALSE(weak.expired());
+    loop->advance(0.5);
+    EXPECT_TRUE(weak.expired());
+    // A new view that happens to get the freed view's address starts without its animations.
+    auto next = std::make_shared<View>(Rect(0, 0, 10, 10));
+    if (next.get() == address) {
+      EXPECT_TRUE(animationKeys(*next).empty());
+      EXPECT_EQ(next->presentation().alpha, 1);
+    }
+    EXPECT_TRUE(activeAnimations().empty());
+  }
+}

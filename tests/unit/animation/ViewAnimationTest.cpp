@@ -195,3 +195,17 @@ TEST_F(ViewAnimationTest, BadArgumentsAndViewsNotHeldBySharedPointersStillComple
   loop->advance(0);
   EXPECT_EQ(events, Strings{"odd at 0.00 finished"});
 }
+
+TEST_F(ViewAnimationTest, NestedBlocksAnimateTheirOwnChangesWithTheirOwnTiming) {
+  auto outer = makeView(Rect(0, 0, 10, 10));
+  auto inner = makeView(Rect(0, 0, 10, 10));
+  animate(2.0, 0, ViewAnimationOptions{ViewAnimationCurve::linear}, [&] {
+    outer->setAlpha(0);
+    animate(1.0, 0, ViewAnimationOptions{ViewAnimationCurve::linear}, [&] { inner->setAlpha(0); }, completion("inner"));
+  }, completion("outer"));
+  loop->advance(0.5);
+  EXPECT_NEAR(outer->presentation().alpha, 0.75, 1e-9);
+  EXPECT_NEAR(inner->presentation().alpha, 0.5, 1e-9);
+  loop->advance(2);
+  EXPECT_EQ(events, (Strings{"inner at 1.00 finished", "outer at 2.00 finished"}));
+}
