@@ -82,7 +82,10 @@ void View::setFrameModel(const Rect& frame) {
   const bool resized = frame.size != frame_.size;
   frame_ = frame;
   if (superview_ != nullptr) placedInSize_ = superview_->frame_.size;
-  if (resized) setNeedsLayout();
+  if (resized) {
+    resizeSubviews();
+    setNeedsLayout();
+  }
 }
 
 void View::setFrame(const Rect& frame) {
@@ -208,12 +211,14 @@ void View::resizeSubview(View& subview) {
   }
 }
 
-void View::layoutSubviews() {
+void View::resizeSubviews() {
   const auto subviews = subviews_;
   for (const auto& subview : subviews) {
     if (subview->superview_ == this) resizeSubview(*subview);
   }
 }
+
+void View::layoutSubviews() { resizeSubviews(); }
 
 void View::setNeedsLayout() {
   needsLayout_ = true;

@@ -108,10 +108,12 @@ class View : public std::enable_shared_from_this<View> {
 
   // Layout.
   AutoresizingMask autoresizingMask() const { return autoresizingMask_; }
-  /// Never moves the view; only later changes of the superview's size apply.
+  /// Never moves the view; only later changes of the superview's size apply. Each change of a
+  /// view's bounds size resizes its subviews by their masks at once (inside an open animation
+  /// block, they animate along), then asks for a layout pass.
   void setAutoresizingMask(AutoresizingMask mask);
-  /// The layout pass's work for this view. The base resizes the subviews by their autoresizing
-  /// masks for the change of this view's size since each was placed; overrides call it first.
+  /// The layout pass's work for this view. The base brings every subview up to date with its
+  /// autoresizing mask (the resizing above) and nothing else; overrides call it first.
   virtual void layoutSubviews();
   /// Asks for a layout pass. Passes are coalesced: one task on the main run loop lays out
   /// every view that asked (also after a change of a view's bounds size), superviews first.
@@ -137,6 +139,7 @@ class View : public std::enable_shared_from_this<View> {
   friend class LayoutPass;
 
   void setFrameModel(const Rect& frame);
+  void resizeSubviews();
   void resizeSubview(View& subview);
   void takeSubview(const std::shared_ptr<View>& view);
   Point toRoot(Point point) const;

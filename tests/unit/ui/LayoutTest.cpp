@@ -82,8 +82,6 @@ TEST_F(LayoutTest, AutoresizingRule) {
     parent->addSubview(child);
     child->setAutoresizingMask(c.mask);
     parent->setFrame(Rect(Point{}, c.to));
-    EXPECT_EQ(child->frame(), c.frame) << "autoresizing waits for the layout pass";
-    loop->runPending();
     EXPECT_NEAR(child->frame().minX(), c.expected.minX(), 1e-9);
     EXPECT_NEAR(child->frame().minY(), c.expected.minY(), 1e-9);
     EXPECT_NEAR(child->frame().width(), c.expected.width(), 1e-9);
@@ -96,8 +94,8 @@ TEST_F(LayoutTest, OnlyChangesAfterAViewWasPlacedApply) {
   auto child = std::make_shared<View>(Rect(0, 0, 100, 100));
   parent->addSubview(child);
 
-  // The parent grows, then the child is placed for the new size before the pass runs:
-  // the pass must not stretch it a second time.
+  // The parent grows, then the child is placed for the new size: the layout pass must not
+  // stretch it a second time.
   parent->setFrame(Rect(0, 0, 200, 200));
   child->setFrame(parent->bounds());
   child->setAutoresizingMask(M::flexibleWidth | M::flexibleHeight);
@@ -122,7 +120,7 @@ TEST_F(LayoutTest, OnlyChangesAfterAViewWasPlacedApply) {
   EXPECT_EQ(added->frame(), Rect(0, 0, 50, 50));
 }
 
-TEST_F(LayoutTest, SeveralResizesBeforeOnePassEqualOneResize) {
+TEST_F(LayoutTest, SeveralResizesEqualOneResize) {
   auto parent = std::make_shared<View>(Rect(0, 0, 100, 100));
   auto child = std::make_shared<View>(Rect(10, 10, 30, 30));
   child->setAutoresizingMask(M::flexibleWidth | M::flexibleRightMargin | M::flexibleTopMargin);

@@ -178,3 +178,19 @@ TEST_F(ViewTreeTest, SettersTellTheAnimationHooksBeforeChangingTheModel) {
   EXPECT_EQ(view->presentation().alpha, 0.25);
   EXPECT_EQ(view->frame(), Rect(5, 5, 8, 8));
 }
+
+TEST_F(ViewTreeTest, AutoresizedSubviewsGoThroughTheHooksToo) {
+  auto parent = std::make_shared<View>(Rect(0, 0, 100, 100));
+  auto stretched = std::make_shared<View>(Rect(0, 0, 100, 100));
+  stretched->setAutoresizingMask(AutoresizingMask::flexibleWidth);
+  auto fixed = std::make_shared<View>(Rect(0, 0, 10, 10));
+  parent->addSubview(stretched);
+  parent->addSubview(fixed);
+
+  RecordingHooks hooks;
+  HooksGuard installed(&hooks);
+  parent->setFrame(Rect(0, 0, 200, 100));
+  // The parent, then the stretched subview; the fixed one does not change.
+  EXPECT_EQ(hooks.events, (std::vector<std::string>{"frame", "frame"}));
+  EXPECT_EQ(stretched->frame(), Rect(0, 0, 200, 100));
+}
