@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "Platform/UI/View.h"
@@ -21,9 +22,11 @@ class Control : public View {
   /// TapGestureRecognizer).
   void addTouchUpInside(Action action) { actions_.push_back(std::move(action)); }
 
-  /// Registers `method` of `target` for touch-up-inside; it runs while the target is alive.
-  template <class T>
-  void addTarget(const std::shared_ptr<T>& target, void (T::*method)()) {
+  /// Registers `method` (of T or a base of T) of `target` for touch-up-inside; it runs while the
+  /// target is alive.
+  template <class T, class Owner>
+    requires std::is_base_of_v<Owner, T>
+  void addTarget(const std::shared_ptr<T>& target, void (Owner::*method)()) {
     addTouchUpInside([weak = std::weak_ptr<T>(target), method] {
       if (auto strong = weak.lock()) ((*strong).*method)();
     });

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace platform::ui {
 
@@ -18,9 +19,11 @@ class TapGestureRecognizer {
 
   explicit TapGestureRecognizer(Action action) : action_(std::move(action)) {}
 
-  /// A recogniser whose action calls `method` on `target` while the target is alive.
-  template <class T>
-  TapGestureRecognizer(const std::shared_ptr<T>& target, void (T::*method)(TapGestureRecognizer*))
+  /// A recogniser whose action calls `method` (of T or a base of T) on `target` while the
+  /// target is alive.
+  template <class T, class Owner>
+    requires std::is_base_of_v<Owner, T>
+  TapGestureRecognizer(const std::shared_ptr<T>& target, void (Owner::*method)(TapGestureRecognizer*))
       : action_([weak = std::weak_ptr<T>(target), method](TapGestureRecognizer& recognizer) {
           if (auto strong = weak.lock()) ((*strong).*method)(&recognizer);
         }) {}

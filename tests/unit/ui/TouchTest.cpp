@@ -186,9 +186,11 @@ TEST_F(TouchTest, ControlRunsEachRegistrationOncePerTap) {
 }
 
 TEST_F(TouchTest, TargetsAreNotOwnedAndActionsMayTearTheTreeDown) {
-  struct Target {
+  struct BaseTarget {
     int taps = 0;
     void tapped() { ++taps; }
+  };
+  struct Target : BaseTarget {
     void recognized(TapGestureRecognizer* recognizer) { taps += recognizer != nullptr ? 100 : 0; }
   };
   auto target = std::make_shared<Target>();
