@@ -25,8 +25,12 @@ Image imageWithRenderingMode(const Image& image, ImageRenderingMode mode) {
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(copy);
-  cairo_surface_set_user_data(copy, &kRenderingModeKey, new ImageRenderingMode(mode),
-                              [](void* data) { delete static_cast<ImageRenderingMode*>(data); });
+  auto* stored = new ImageRenderingMode(mode);
+  if (cairo_surface_set_user_data(copy, &kRenderingModeKey, stored,
+                                  [](void* data) { delete static_cast<ImageRenderingMode*>(data); }) !=
+      CAIRO_STATUS_SUCCESS) {
+    delete stored;  // a surface in an error state keeps nothing; the result is an empty image
+  }
   Image result(copy, image.scale());
   cairo_surface_destroy(copy);
   return result;
