@@ -1,0 +1,209 @@
+#include "Services/Database/OTVDatabaseService.h"
+
+#include <map>
+
+#include "Common/Constants.h"
+#include "Common/Identifier.h"
+#include "Platform/Database/App.h"
+#include "Platform/Foundation/LogText.h"
+#include "Platform/Runtime/Log.h"
+
+namespace otv {
+
+using platform::database::DataSnapshot;
+using platform::database::EventType;
+using platform::database::Reference;
+using platform::foundation::JsonObject;
+using platform::runtime::Log;
+
+namespace {
+
+constexpr const char* kConnectedPath = ".info/connected";
+
+bool isUsableId(const std::string& id) {
+  if (id.empty()) return false;
+  for (unsigned char c : id) {
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '.' || c == '#' || c == '$' || c == '[' || c == ']') return false;
+  }
+  return true;
+}
+
+// An id as it goes into a console line: quoted, with quotes, backslashes and control characters
+// escaped so that it stays on its line.
+std::string printable(const std::string& id) {
+  static const char* digits = "0123456789abcdef";
+  std::string text = "\"";
+  for (unsigned char c : id) {
+    if (c < 0x20 || c == 0x7f) {
+      text += "\\u{";
+      text += digits[c >> 4];
+      text += digits[c & 15];
+      text += "}";
+    } else {
+      if (c == '"' || c == '\\') text += '\\';
+      text += static_cast<char>(c);
+    }
+  }
+  return text + "\"";
+}
+
+// The snapshot's value when it is an object, else an empty object.
+JsonObject objectOf(const DataSnapshot& snapshot) { return snapshot.value().asObject().value_or(JsonObject()); }
+
+}  // namespace
+
+OTVDatabaseService::OTVDatabaseService() { prepare(); }
+
+OTVDatabaseService::OTVDatabaseService(Reference root) : ref(std::move(root)) {}
+
+void OTVDatabaseService::prepare() {
+  platform::database::Options options;
+  options.googleAppId = Constants::Firebase::googleAppId();
+  options.bundleId = Constants::Firebase::bundleId();
+  options.gcmSenderId = Constants::Firebase::gcmSenderId();
+  options.apiKey = Constants::Firebase::apiKey();
+  options.clientId = Constants::Firebase::clientId();
+  options.trackingId = Constants::Firebase::googleAppId();
+  options.androidClientId = Constants::Firebase::clientId();
+  options.databaseUrl = Constants::Firebase::databaseUrl();
+  options.storageBucket = Constants::Firebase::storageBucket();
+  options.deepLinkUrlScheme = "";
+  platform::database::App::configure(options);
+  auto database = platform::database::App::defaultApp()->database();
+  if (database) ref = database->root();
+}
+
+std::string OTVDatabaseService::getMonitoringChannelPath(const std::string& channelId) {
+  return "channels/" + channelId + "/live";
+}
+
+std::string OTVDatabaseService::getMonitoringOverlaysPath(const std::string& channelId) {
+  return "channels/" + channelId + "/overlays";
+}
+
+std::string OTVDatabaseService::getMonitoringOverlay(const std::string& channelId, const std::string& overlayId) {
+  return "channels/" + channelId + "/overlays/" + overlayId;
+}
+
+std::optional<OTVOverlay> OTVDatabaseService::getOverlay(const std::optional<JsonObject>& info) {
+  if (!info) return std::nullopt;
+  return OTVOverlay(*info);
+}
+
+std::optional<Reference> OTVDatabaseService::usableRoot(
+    std::string_view operation, std::initializer_list<std::pair<const char*, const std::string*>> ids) {
+  std::string prefix = "OTVDatabaseService, " + std::string(operation) + ": ";
+  for (const auto& [name, id] : ids) {
+    if (!isUsableId(*id)) {
+      Log::line(prefix + "refused the unusable id " + name + "=" + printable(*id));
+      return std::nullopt;
+    }
+  }
+  if (!ref) {
+    Log::line(prefix + "no realtime database");
+    return std::nullopt;
+  }
+  return ref;
+}
+
+void OTVDatabaseService::stopWatching(const std::string& path) {
+  watchedPaths_.erase(path);
+  ref->child(path).removeAllObservers();
+}
+
+void OTVDatabaseService::startMonitoringChannel(const std::string& channelId) {
+  auto root = usableRoot("startMonitoringChannel", {{"channelId", &channelId}});
+  std::string path = getMonitoringChannelPath(channelId);
+  if (!root || !beginWatching(path)) return;
+  root->child(path).observe(EventType::value, [self = shared_from_this(), channelId](const DataSnapshot& snapshot) {
+    JsonObject status = objectOf(snapshot);
+    std::optional<std::string> streamId = status.text("id");
+    bool live = status.boolean("live").value_or(false);
+    if (self->_delegate) self->_delegate->channelDidChangeStatus(channelId, streamId, live);
+    Log::line("monitorChannel info, channelId=" + channelId + ", streamId=" + platform::foundation::logText(streamId) +
+              ", live:" + (live ? "true" : "false"));
+  });
+}
+
+void OTVDatabaseService::stopMonitoringChannel(const std::string& channelId) {
+  if (usableRoot("stopMonitoringChannel", {{"channelId", &channelId}})) {
+    stopWatching(getMonitoringChannelPath(channelId));
+  }
+}
+
+void OTVDatabaseService::startMonitoringOverlays(const std::string& channelId) {
+  auto root = usableRoot("startMonitoringOverlays", {{"channelId", &channelId}});
+  std::string path = getMonitoringOverlaysPath(channelId);
+  if (!root || !beginWatching(path)) return;
+  const std::pair<EventType, OTVDatabaseServiceOverlayOperation> observers[] = {
+      {EventType::childAdded, OTVDatabaseServiceOverlayOperation::added},
+      {EventType::childRemoved, OTVDatabaseServiceOverlayOperation::removed},
+      {EventType::childChanged, OTVDatabaseServiceOverlayOperation::changed},
+  };
+  for (const auto& [event, operation] : observers) {
+    root->child(path).observe(event, [self = shared_from_this(), channelId, operation](const DataSnapshot& snapshot) {
+      auto overlay = getOverlay(objectOf(snapshot));
+      if (self->_delegate) self->_delegate->channelDidChangeOverlay(channelId, operation, *overlay);
+      static const char* names[] = {"added", "changed", "removed"};
+      Log::line("monitorOverlays, channelId=" + channelId + ", " + names[hashValue(operation)]);
+    });
+  }
+}
+
+void OTVDatabaseService::stopMonitoringOverlays(const std::string& channelId) {
+  if (usableRoot("stopMonitoringOverlays", {{"channelId", &channelId}})) {
+    stopWatching(getMonitoringOverlaysPath(channelId));
+  }
+}
+
+void OTVDatabaseService::startMonitoringOverlay(const std::string& channelId, const std::string& overlayId) {
+  auto root = usableRoot("startMonitoringOverlay", {{"channelId", &channelId}, {"overlayId", &overlayId}});
+  std::string path = getMonitoringOverlay(channelId, overlayId);
+  if (!root || !beginWatching(path)) return;
+  root->child(path).observe(EventType::value, [self = shared_from_this(), channelId, overlayId](const DataSnapshot& snapshot) {
+    auto overlay = getOverlay(objectOf(snapshot));
+    if (self->_delegate) self->_delegate->overlayDidChange(channelId, overlayId, *overlay);
+    Log::line("monitorOverlay, channelId=" + channelId + ", overlayId=" + overlayId);
+  });
+}
+
+void OTVDatabaseService::stopMonitoringOverlay(const std::string& channelId, const std::string& overlayId) {
+  if (usableRoot("stopMonitoringOverlay", {{"channelId", &channelId}, {"overlayId", &overlayId}})) {
+    stopWatching(getMonitoringOverlay(channelId, overlayId));
+  }
+}
+
+void OTVDatabaseService::registerConcurrentViewer(const std::string& channelId, const std::string& streamId) {
+  auto root = usableRoot("registerConcurrentViewer", {{"channelId", &channelId}, {"streamId", &streamId}});
+  if (!root) return;
+  if (concurrentViewerRef) unregisterConcurrentViewer();
+  concurrentViewerRef = root->child("channels/" + channelId + "/streams/" + streamId + "/viewers/").childByAutoId();
+  root->child(kConnectedPath).observe(EventType::value, [self = shared_from_this(), channelId, streamId](const DataSnapshot& snapshot) {
+    self->connectionChanged(channelId, streamId, snapshot);
+  });
+}
+
+void OTVDatabaseService::connectionChanged(const std::string& channelId, const std::string& streamId,
+                                           const DataSnapshot& snapshot) {
+  if (snapshot.integerValue() != 1 || !concurrentViewerRef) return;
+  std::map<std::string, std::string> record = {
+      {"channel", channelId},
+      {"stream", streamId},
+      {"viewer", Identifier::instance()->getValue().value_or("")},
+  };
+  concurrentViewerRef->onDisconnectRemoveValue();
+  concurrentViewerRef->setValue(record);
+  Log::line("registerConcurrentViewer, channelId=" + channelId + ", streamId=" + streamId);
+}
+
+void OTVDatabaseService::unregisterConcurrentViewer() {
+  if (!ref) {
+    Log::line("OTVDatabaseService, unregisterConcurrentViewer: no realtime database");
+    return;
+  }
+  if (concurrentViewerRef) concurrentViewerRef->removeValue();
+  concurrentViewerRef.reset();
+  ref->child(kConnectedPath).removeAllObservers();
+}
+
+}  // namespace otv

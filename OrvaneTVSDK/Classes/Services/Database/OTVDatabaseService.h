@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "Platform/Database/Reference.h"
+#include "Platform/Foundation/JsonObject.h"
+#include "Services/Database/OTVDatabaseServiceProtocol.h"
+
+namespace otv {
+
+/// The library's user of the realtime database client. Create it with std::make_shared: every
+/// observer callback it registers holds it, so it lives while any of its observers does.
+///
+/// Locations (ids go in unchanged; an id that is empty or holds "/", ".", "#", "$", "[", "]" or a
+/// control character is refused with one console line, and the operation does nothing):
+/// - "channels/<channel>/live": the channel status, reported to `channelDidChangeStatus`;
+/// - "channels/<channel>/overlays": the overlays feed, each child reported as added, changed or
+///   removed to `channelDidChangeOverlay` (the children present at the start arrive as added);
+/// - "channels/<channel>/overlays/<overlay>": one overlay, reported to `overlayDidChange`;
+/// - "channels/<channel>/streams/<stream>/viewers/<generated key>": the viewer's presence record.
+/// A start for a location this service already watches is ignored; its stop removes every
+/// observer of that exact location. Without a usable database (set-up could not open one) every
+/// operation writes one console line and does nothing.
+class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
+                                 public std::enable_shared_from_this<OTVDatabaseService> {
+ public:
+  /// Set-up: configures the realtime database client's default app from `Constants::Firebase`
+  /// (the process keeps its first configuration) and keeps that database's root.
+  OTVDatabaseService();
+  /// A service on the given database root (hosts and tests that bring their own client).
+  explicit OTVDatabaseService(platform::database::Reference root);
+
+  std::shared_ptr<OTVDatabaseServiceDelegate> delegate() const override { return _delegate; }
+  void setDelegate(std::shared_ptr<OTVDatabaseServiceDelegate> delegate) override { _delegate = std::move(delegate); }
+
+  void startMonitoringChannel(const std::string& channelId) override;
+  void stopMonitoringChannel(const std::string& channelId) override;
+  void startMonitoringOverlays(const std::string& channelId) override;
+  void stopMonitoringOverlays(const std::string& channelId) override;
+  void startMonitoringOverlay(const std::string& channelId, const std::string& overlayId) override;
+  void stopMonitoringOverlay(const std::string& channelId, const std::string& overlayId) override;
+  void registerConcurrentViewer(const std::string& channelId, const std::string& streamId) override;
+  void unregisterConcurrentViewer() override;
+
+ private:
+  void prepare();
+  static std::string getMonitoringChannelPath(const std::string& channelId);
+  static std::string getMonitoringOverlaysPath(const std::string& channelId);
+  static std::string getMonitoringOverlay(const std::string& channelId, const std::string& overlayId);
+  static std::optional<OTVOverlay> getOverlay(const std::optional<platform::foundation::JsonObject>& info);
+
+  /// The root when present and every id usable; otherwise nothing, after one console line.
+  std::optional<platform::database::Reference> usableRoot(std::string_view operation,
+                                                          std::initializer_list<std::pair<const char*, const std::string*>> ids);
+  /// Records a start for `path`; false when the path is watched already.
+  bool beginWatching(const std::string& path) { return watchedPaths_.insert(path).second; }
+  void stopWatching(const std::string& path);
+  void connectionChanged(const std::string& channelId, const std::string& streamId, const platform::database::DataSnapshot& snapshot);
+
+  std::shared_ptr<OTVDatabaseServiceDelegate> _delegate;
+  std::optional<platform::database::Reference> ref;
+  std::optional<platform::database::Reference> concurrentViewerRef;
+  std::set<std::string> watchedPaths_;
+};
+
+}  // namespace otv

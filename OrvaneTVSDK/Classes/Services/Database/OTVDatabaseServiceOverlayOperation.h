@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+namespace otv {
+
+/// The kind of change the overlays feed reports.
+enum class OTVDatabaseServiceOverlayOperation {
+  added,    // a child appeared (also each child present when the feed starts)
+  changed,  // a child's value changed
+  removed,  // a child was deleted
+};
+
+/// The case's index: added 0, changed 1, removed 2.
+inline std::size_t hashValue(OTVDatabaseServiceOverlayOperation operation) { return static_cast<std::size_t>(operation); }
+
+}  // namespace otv
