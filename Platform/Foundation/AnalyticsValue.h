@@ -17,7 +17,7 @@ class AnalyticsValue {
   using Storage = std::variant<std::string, bool, double, AnalyticsDictionary>;
 
   AnalyticsValue(std::string text) : storage_(std::move(text)) {}
-  AnalyticsValue(const char* text) : storage_(std::string(text)) {}
+  AnalyticsValue(const char* text) : storage_(std::string(text ? text : "")) {}
   AnalyticsValue(bool flag) : storage_(flag) {}
   AnalyticsValue(double number) : storage_(number) {}
   AnalyticsValue(AnalyticsDictionary dictionary) : storage_(std::move(dictionary)) {}

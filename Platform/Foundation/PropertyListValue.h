@@ -33,7 +33,7 @@ class PropertyListValue {
                                PropertyListArray, PropertyListDictionary>;
 
   PropertyListValue(std::string text) : storage_(std::move(text)) {}
-  PropertyListValue(const char* text) : storage_(std::string(text)) {}
+  PropertyListValue(const char* text) : storage_(std::string(text ? text : "")) {}
   PropertyListValue(bool flag) : storage_(flag) {}
   PropertyListValue(std::int64_t integer) : storage_(integer) {}
   PropertyListValue(double real) : storage_(real) {}
