@@ -23,14 +23,14 @@ TEST(FixedAdvanceTextMeasurer, WrapsByWordsThenCharacters) {
   const std::vector<Case> cases = {
       {"", 100, {0, 0}},
       {"abcd", TextMeasurer::kUnbounded, {20, 12}},
-      {"ab cd", 20, {10, 24}},            // wraps at the blank, which takes no room
-      {"ab cd", 25, {25, 12}},            // fits exactly
-      {"abcdefgh", 20, {20, 24}},         // a long word breaks between characters
-      {"ab abcdefgh", 20, {20, 36}},      // the long word starts its own line first
+      {"ab cd", 20, {10, 24}},        // wraps at the blank, which takes no room
+      {"ab cd", 25, {25, 12}},        // fits exactly
+      {"abcdefgh", 20, {20, 24}},     // a long word breaks between characters
+      {"ab abcdefgh", 20, {20, 36}},  // the long word starts its own line first
       {"a\nbcd", TextMeasurer::kUnbounded, {15, 24}},
       {"a\n", TextMeasurer::kUnbounded, {5, 24}},
       {"e\u0301e\u0301", TextMeasurer::kUnbounded, {10, 12}},  // combining accents
-      {"abc", 1, {5, 36}},                // narrower than one character: one per line
+      {"abc", 1, {5, 36}},                                     // narrower than one character: one per line
   };
   for (const auto& c : cases) EXPECT_EQ(measurer.measure(c.text, font, c.width), c.expected) << c.text;
 }
@@ -52,11 +52,14 @@ TEST(Graphemes, BoundariesFollowWhatAReaderSees) {
   const std::vector<Case> cases = {
       {"", {0}},
       {"abc", {0, 1, 2, 3}},
-      {"e\u0301x", {0, 3, 4}},                         // letter + combining acute is one character
-      {"\r\na", {0, 2, 3}},                            // CR LF is one character
-      {"\U0001F1E9\U0001F1EA!", {0, 8, 9}},            // a flag: two regional indicators
-      {"\U0001F469\u200D\U0001F4BB.", {0, 11, 12}},    // an emoji joined by ZWJ
-      {std::string("a\xFF" "b", 3), {0, 1, 2, 3}},     // a bad byte counts on its own
+      {"e\u0301x", {0, 3, 4}},                       // letter + combining acute is one character
+      {"\r\na", {0, 2, 3}},                          // CR LF is one character
+      {"\U0001F1E9\U0001F1EA!", {0, 8, 9}},          // a flag: two regional indicators
+      {"\U0001F469\u200D\U0001F4BB.", {0, 11, 12}},  // an emoji joined by ZWJ
+      {std::string("a\xFF"
+                   "b",
+                   3),
+       {0, 1, 2, 3}},  // a bad byte counts on its own
       {std::string("a\0b", 3), {0, 1, 2, 3}},
   };
   for (const auto& c : cases) EXPECT_EQ(graphemeBoundaries(c.text), c.expected) << c.text;

@@ -1,0 +1,14 @@
+#include "Services/API/Entities/OTVOverlayDataHotspotAssetImage.h"
+
+namespace otv {
+
+OTVOverlayDataHotspotAssetImage::OTVOverlayDataHotspotAssetImage(const platform::foundation::JsonObject& json) {
+  json.read("_id", id);
+  json.read("name", name);
+  json.read("fileName", fileName);
+  json.read("type", type);
+  json.read("url", url);
+  json.read("user", user);
+}
+
+}  // namespace otv

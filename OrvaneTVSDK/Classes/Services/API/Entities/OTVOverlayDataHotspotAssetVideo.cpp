@@ -1,0 +1,7 @@
+#include "Services/API/Entities/OTVOverlayDataHotspotAssetVideo.h"
+
+namespace otv {
+
+OTVOverlayDataHotspotAssetVideo::OTVOverlayDataHotspotAssetVideo(const platform::foundation::JsonObject&) {}
+
+}  // namespace otv
