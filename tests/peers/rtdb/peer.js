@@ -88,7 +88,8 @@ async function main() {
     upstream.on('open', () => waiting.splice(0).forEach((text) => upstream.send(text)));
     upstream.on('message', (raw) => {
       let text = raw.toString();
-      if (!sawHello) {
+      // The hello (after its frame count, if any) names the inner server: name this front instead.
+      if (!sawHello && !/^\d{1,6}$/.test(text)) {
         sawHello = true;
         const message = JSON.parse(text);
         if (message.t === 'c' && message.d && message.d.t === 'h') {
