@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EncodedImages.h"
+#include "support/EncodedImages.h"
 #include "Platform/Net/ImageDecoder.h"
 #include "Platform/Net/ImageHeader.h"
 

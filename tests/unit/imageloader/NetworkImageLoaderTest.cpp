@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EncodedImages.h"
+#include "support/EncodedImages.h"
 #include "Platform/Net/ImageLoaderError.h"
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/RecordingImageLoader.h"

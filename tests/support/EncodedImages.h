@@ -1,10 +1,17 @@
-#include "EncodedImages.h"
+#pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Small encoded images for the image loader's tests, made in-process (header-only: the test
+// programs link gdk-pixbuf, the support library does not).
 namespace testimages {
 
-std::vector<std::uint8_t> redBlue(const std::string& type) {
+/// A 4x2 image: left half opaque red, right half opaque blue, encoded as "png" or "jpeg".
+inline std::vector<std::uint8_t> redBlue(const std::string& type) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4, 2);
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
   int stride = gdk_pixbuf_get_rowstride(pixbuf);
@@ -29,7 +36,8 @@ std::vector<std::uint8_t> redBlue(const std::string& type) {
   return bytes;
 }
 
-std::vector<std::uint8_t> twoFrameGif() {
+/// A two-frame 4x2 GIF: the first frame red and blue like `redBlue`, the second all green.
+inline std::vector<std::uint8_t> twoFrameGif() {
   // Global palette red, blue, green, black; 3-bit LZW codes with a clear code every two pixels.
   return {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x02, 0x00, 0xf1, 0x00, 0x00, 0xff, 0x00, 0x00,
           0x00, 0x00, 0xff, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x0a, 0x00, 0x00,
@@ -38,7 +46,8 @@ std::vector<std::uint8_t> twoFrameGif() {
           0x04, 0x00, 0x02, 0x00, 0x00, 0x02, 0x05, 0x94, 0x28, 0x51, 0xa2, 0x54, 0x00, 0x3b};
 }
 
-std::vector<std::uint8_t> pngHeader(std::uint32_t width, std::uint32_t height) {
+/// The 24-byte start of a PNG whose header claims width x height pixels.
+inline std::vector<std::uint8_t> pngHeader(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   for (std::uint32_t value : {width, height}) {
     for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
