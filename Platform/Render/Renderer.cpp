@@ -183,7 +183,9 @@ void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
   };
 
   cairo_save(cr);
-  cairo_rectangle(cr, bounds.minX(), bounds.minY(), bounds.width(), bounds.height());
+  // Lines end at the label's sides; above and below, glyphs may reach past the bounds.
+  const Rect band = cut(Rect(bounds.minX(), visible.y0, bounds.width(), visible.y1 - visible.y0), visible);
+  cairo_rectangle(cr, band.minX(), band.minY(), band.width(), band.height());
   cairo_clip(cr);
   if (label.textShadowColor() && isVisibleColor(*label.textShadowColor())) {
     ui::setSourceColor(cr, *label.textShadowColor(), bounds.origin);
