@@ -2,18 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "Platform/Foundation/FileReading.h"
-#include "ResourceTestSupport.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 using platform::foundation::readWholeFile;
 using platform::foundation::ResourceBundle;
-using resource_test::ScopedEnvironment;
-using resource_test::TempFolder;
+using TempFolder = otv::test::ScratchFolder;
+
+/// Sets (or, with nothing, unsets) an environment variable for the guard's lifetime.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (previous_) {
+      ::setenv(name_, previous_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
 
 TEST(ResourceBundle, FindsOnlyRegularFilesDirectlyInsideItsFolder) {
   TempFolder root;
+  std::filesystem::create_directories(root.path() / "bundle/sub");
   root.write("bundle/Settings.plist", "inside");
   root.write("bundle/README", "no type");
   root.write("bundle/sub/Nested.plist", "nested");

@@ -7,7 +7,7 @@
 
 #include "Common/Constants.h"
 #include "Platform/Foundation/ResourceBundle.h"
-#include "unit/foundation/ResourceTestSupport.h"
+#include "support/ScratchFolder.h"
 
 namespace settings_test {
 
@@ -28,7 +28,7 @@ inline std::string str(const std::string& text) { return "<string>" + text + "</
 class SettingsTest : public testing::Test {
  protected:
   SettingsTest() {
-    libraryVariable_.emplace("OTV_RESOURCES_DIR", library_.path().string());
+    libraryVariable_.emplace(library_.path());
     platform::foundation::ResourceBundle::setHostDirectory(host_.path());
     otv::Constants::Twitch::resetForTesting();
     otv::Constants::Firebase::resetForTesting();
@@ -42,16 +42,16 @@ class SettingsTest : public testing::Test {
   void useHostFixture(const std::string& name) {
     platform::foundation::ResourceBundle::setHostDirectory(kFixtures + name);
   }
-  void useLibraryFixture(const std::string& name) { libraryVariable_.emplace("OTV_RESOURCES_DIR", kFixtures + name); }
+  void useLibraryFixture(const std::string& name) { libraryVariable_.emplace(kFixtures + name); }
   void writeHost(const std::string& settings, const std::string& bytes) { host_.write(settings + ".plist", bytes); }
   void writeLibrary(const std::string& settings, const std::string& bytes) {
     library_.write(settings + ".plist", bytes);
   }
 
  private:
-  resource_test::TempFolder host_;
-  resource_test::TempFolder library_;
-  std::optional<resource_test::ScopedEnvironment> libraryVariable_;
+  otv::test::ScratchFolder host_;
+  otv::test::ScratchFolder library_;
+  std::optional<otv::test::ScopedLibraryResources> libraryVariable_;
 };
 
 }  // namespace settings_test
