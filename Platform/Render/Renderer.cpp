@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ActivityIndicator.h"
 #include "Platform/UI/ColorCairo.h"
+#include "Platform/UI/FontManager.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/PangoText.h"
@@ -103,9 +106,65 @@ bool isVisibleColor(const Color& color) {
 
 // --- Content of the platform's own view classes, drawn in bounds coordinates. ---
 
-const ui::TextMeasurer& pangoMeasurer() {
-  static const ui::PangoTextMeasurer measurer;
-  return measurer;
+// Pango's measurements, remembered across frames: a scene redrawn every frame asks the same
+// questions again and again, and font metrics in particular cost a shaping run each. Forgotten
+// whenever the set of fonts changes, and wholesale once the tables grow large.
+class CachedPangoMeasurer final : public ui::TextMeasurer {
+ public:
+  ui::Size measure(std::string_view text, const ui::Font& font, double width) const override {
+    refresh();
+    std::string key(text);
+    key += '\0';
+    key += fontKey(font);
+    key += std::to_string(width);
+    if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+    if (sizes_.size() >= kMaxEntries) sizes_.clear();
+    return sizes_[key] = pango_.measure(text, font, width);
+  }
+  double lineHeight(const ui::Font& font) const override { return metrics(font).lineHeight; }
+  double ascent(const ui::Font& font) const { return metrics(font).ascent; }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 1024;
+  struct Metrics {
+    double lineHeight;
+    double ascent;
+  };
+
+  static std::string fontKey(const ui::Font& font) {
+    return font.postScriptName() + '\0' + std::to_string(font.pointSize()) + '\0';
+  }
+
+  void refresh() const {
+    const std::uint64_t generation = ui::FontManager::shared().generation();
+    if (generation == generation_) return;
+    generation_ = generation;
+    sizes_.clear();
+    metrics_.clear();
+  }
+
+  const Metrics& metrics(const ui::Font& font) const {
+    refresh();
+    const std::string key = fontKey(font);
+    if (auto it = metrics_.find(key); it != metrics_.end()) return it->second;
+    if (metrics_.size() >= kMaxEntries) metrics_.clear();
+    PangoFontDescription* description = ui::newFontDescription(font);
+    PangoFontMetrics* fontMetrics = pango_context_get_metrics(ui::textContext(), description, nullptr);
+    const double ascent = double(pango_font_metrics_get_ascent(fontMetrics)) / PANGO_SCALE;
+    pango_font_metrics_unref(fontMetrics);
+    pango_font_description_free(description);
+    return metrics_[key] = Metrics{pango_.lineHeight(font), ascent};
+  }
+
+  ui::PangoTextMeasurer pango_;
+  mutable std::uint64_t generation_ = 0;
+  mutable std::unordered_map<std::string, ui::Size> sizes_;
+  mutable std::unordered_map<std::string, Metrics> metrics_;
+};
+
+const CachedPangoMeasurer& textMetrics() {
+  static const CachedPangoMeasurer* measurer = new CachedPangoMeasurer();
+  return *measurer;
 }
 
 PangoEllipsizeMode ellipsizeOf(ui::LineBreakMode mode) {
@@ -121,22 +180,13 @@ PangoEllipsizeMode ellipsizeOf(ui::LineBreakMode mode) {
   }
 }
 
-double fontAscent(const ui::Font& font) {
-  PangoFontDescription* description = ui::newFontDescription(font);
-  PangoFontMetrics* metrics = pango_context_get_metrics(ui::textContext(), description, nullptr);
-  const double ascent = double(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
-  pango_font_metrics_unref(metrics);
-  pango_font_description_free(description);
-  return ascent;
-}
-
 void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
   const Rect bounds = label.bounds();
   if (!visible.intersects(bounds)) return;
   const std::string text = label.attributedText() ? label.attributedText()->string() : label.text().value_or("");
   if (text.empty()) return;
   // Placed with the measurer whose measurements the glyphs drawn here have.
-  const ui::LabelTextLayout placed = label.textLayout(pangoMeasurer());
+  const ui::LabelTextLayout placed = label.textLayout(textMetrics());
   if (placed.maxLines <= 0 || !placed.textRect.isFinite()) return;
   const bool wraps = std::isfinite(placed.wrapWidth);
   PangoLayout* layout = ui::newTextLayout(text, placed.font, wraps ? std::optional(placed.wrapWidth) : std::nullopt);
@@ -162,8 +212,8 @@ void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
     pango_attr_list_unref(attributes);
   }
 
-  const double lineHeight = ui::textLineHeight(placed.font);
-  const double ascent = fontAscent(placed.font);
+  const double lineHeight = textMetrics().lineHeight(placed.font);
+  const double ascent = textMetrics().ascent(placed.font);
   const Rect& box = placed.textRect;
   auto drawLines = [&](Point offset) {
     int64_t index = 0;
