@@ -58,12 +58,12 @@ void Connection::connect() {
   if (shutDown_ || transport_) return;
   Transport::Handlers handlers;
   handlers.opened = [this] { lastSent_ = RunLoop::main().now(); };
-  handlers.received = [this](std::string text) { received(text); };
+  handlers.received = [this](std::string text) { received(std::move(text)); };
   handlers.closed = [this] { socketEnded(); };
   transport_ = transports_(endpoint_.socketUrl(host_, resumeSession_ ? sessionId_ : std::string()), std::move(handlers));
 }
 
-void Connection::received(const std::string& text) {
+void Connection::received(std::string text) {
   std::string whole;
   if (framesExpected_ > 0) {
     frameBuffer_ += text;
@@ -74,7 +74,7 @@ void Connection::received(const std::string& text) {
     framesExpected_ = std::stoul(text);  // "0" announces nothing: a keepalive
     return;
   } else {
-    whole = text;
+    whole = std::move(text);
   }
   auto message = nlohmann::json::parse(whole, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
@@ -84,7 +84,7 @@ void Connection::received(const std::string& text) {
   handleMessage(message);
 }
 
-void Connection::handleMessage(const nlohmann::json& message) {
+void Connection::handleMessage(nlohmann::json& message) {
   auto type = message.find("t");
   auto body = message.find("d");
   if (type == message.end() || body == message.end() || !body->is_object()) {
@@ -146,7 +146,7 @@ void Connection::handleControl(const nlohmann::json& control) {
   }
 }
 
-void Connection::handleData(const nlohmann::json& data) {
+void Connection::handleData(nlohmann::json& data) {
   auto requestId = data.find("r");
   if (requestId != data.end()) {
     if (!requestId->is_number_unsigned() && !requestId->is_number_integer()) return;
@@ -166,7 +166,9 @@ void Connection::handleData(const nlohmann::json& data) {
   }
   auto action = data.find("a");
   if (action == data.end() || !action->is_string()) return;
-  if (callbacks_.pushed) callbacks_.pushed(action->get<std::string>(), data.value("b", nlohmann::json::object()));
+  auto body = data.find("b");
+  if (body == data.end() || !callbacks_.pushed) return;
+  callbacks_.pushed(action->get<std::string>(), *body);
 }
 
 void Connection::socketEnded() {

@@ -37,8 +37,9 @@ class Connection {
     std::function<void()> ready;
     /// The socket ended (after `ready` or before it).
     std::function<void()> lost;
-    /// A data push from the server: the action ("d" or "m") and its body.
-    std::function<void(std::string_view action, const nlohmann::json& body)> pushed;
+    /// A data push from the server: the action ("d" or "m") and its body (which the callback may
+    /// take apart).
+    std::function<void(std::string_view action, nlohmann::json& body)> pushed;
   };
   /// The status of an acknowledgement ("ok" or the server's error) and its data.
   using Ack = std::function<void(const std::string& status, const nlohmann::json& data)>;
@@ -69,10 +70,10 @@ class Connection {
 
   void connect();
   void opened();
-  void received(const std::string& text);
-  void handleMessage(const nlohmann::json& message);
+  void received(std::string text);
+  void handleMessage(nlohmann::json& message);
   void handleControl(const nlohmann::json& control);
-  void handleData(const nlohmann::json& data);
+  void handleData(nlohmann::json& data);
   void socketEnded();
   void dropSocket();
   void scheduleReconnect(double delay);

@@ -185,12 +185,11 @@ struct Database::State {
   }
 
   // A data push: "d" replaces the value at its path, "m" sets each of its children.
-  void pushed(std::string_view action, const Json& body) {
+  void pushed(std::string_view action, Json& body) {
     if (!body.is_object() || !body.contains("p") || !body["p"].is_string()) return;
     Path at = parsePath(body["p"].get<std::string>());
-    static const Json absent;
-    const Json& data = body.contains("d") ? body["d"] : absent;
-    std::vector<std::pair<Path, const Json*>> sets;
+    Json& data = body["d"];
+    std::vector<std::pair<Path, Json*>> sets;
     if (action == "d") {
       sets.emplace_back(at, &data);
     } else if (action == "m" && data.is_object()) {
@@ -202,18 +201,30 @@ struct Database::State {
     } else {
       return;
     }
+    // Each set's value is copied into every listen it reaches but the last, which takes it.
+    std::vector<std::size_t> readers(sets.size(), 0);
+    for (auto& [key, listen] : listens) {
+      for (std::size_t i = 0; i < sets.size(); ++i) {
+        if (!isInfoPath(listen.path) && reaches(sets[i].first, listen)) ++readers[i];
+      }
+    }
     std::vector<Delivery> deliveries;
     for (auto& [key, listen] : listens) {
       if (isInfoPath(listen.path)) continue;
       std::optional<Json> next;
-      for (const auto& [path, value] : sets) {
+      for (std::size_t i = 0; i < sets.size(); ++i) {
+        const Path& path = sets[i].first;
+        if (!reaches(path, listen)) continue;
+        bool last = --readers[i] == 0;
+        Json& value = *sets[i].second;
         if (isAncestorOrSelf(path, listen.path)) {
-          next = tree::at(*value, relativePath(path, listen.path));
+          Path below = relativePath(path, listen.path);
+          next = last && below.empty() ? std::move(value) : Json(tree::at(value, below));
           tree::normalize(*next);
-        } else if (isAncestorOrSelf(listen.path, path) && (next || listen.cache)) {
+        } else if (next || listen.cache) {
           // Below the listen: only meaningful on top of a known value.
           if (!next) next = *listen.cache;
-          tree::setAt(*next, relativePath(listen.path, path), *value);
+          tree::setAt(*next, relativePath(listen.path, path), last ? std::move(value) : Json(value));
         }
       }
       if (!next) continue;
@@ -222,6 +233,11 @@ struct Database::State {
       collect(listen, previous, document, deliveries);
     }
     deliver(deliveries);
+  }
+
+  // Whether a write at `path` changes what `listen` holds.
+  static bool reaches(const Path& path, const Listen& listen) {
+    return isAncestorOrSelf(path, listen.path) || isAncestorOrSelf(listen.path, path);
   }
 };
 
@@ -237,7 +253,7 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   Connection::Callbacks callbacks;
   callbacks.ready = [state] { state->connectionReady(); };
   callbacks.lost = [state] { state->refreshInfo(); };
-  callbacks.pushed = [state](std::string_view action, const Json& body) { state->pushed(action, body); };
+  callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
   state->connection = std::make_unique<Connection>(*endpoint, transports ? std::move(transports) : soupTransportFactory(),
                                                    std::move(callbacks));
   state->connection->start();

@@ -41,7 +41,7 @@ std::optional<Endpoint> Endpoint::parse(std::string_view text) {
     return std::nullopt;
   }
   endpoint.host = *url->host();
-  if (url->port()) endpoint.host += ":" + std::to_string(*url->port());
+  if (url->port()) endpoint.host.append(":").append(std::to_string(*url->port()));
   if (url->query()) endpoint.ns = queryValue(*url->query(), "ns").value_or("");
   if (endpoint.ns.empty()) {
     auto dot = url->host()->find('.');
@@ -52,17 +52,20 @@ std::optional<Endpoint> Endpoint::parse(std::string_view text) {
 }
 
 std::string Endpoint::socketUrl(const std::string& host, const std::string& lastSession) const {
-  std::string url = (secure ? "wss://" : "ws://") + host + "/.ws?v=5&ns=" + foundation::percentEncodeQueryValue(ns);
-  if (!lastSession.empty()) url += "&ls=" + foundation::percentEncodeQueryValue(lastSession);
+  std::string url(secure ? "wss://" : "ws://");
+  url.append(host).append("/.ws?v=5&ns=").append(foundation::percentEncodeQueryValue(ns));
+  if (!lastSession.empty()) url.append("&ls=").append(foundation::percentEncodeQueryValue(lastSession));
   return url;
 }
 
 bool Endpoint::isUsableHost(std::string_view host) {
   if (host.empty()) return false;
-  auto url = foundation::Url::parse("ws://" + std::string(host) + "/");
+  std::string text("ws://");
+  text.append(host).append("/");
+  auto url = foundation::Url::parse(text);
   if (!url || !url->host() || url->host()->empty() || url->userInfo() || url->path() != "/") return false;
   std::string expected = *url->host();
-  if (url->port()) expected += ":" + std::to_string(*url->port());
+  if (url->port()) expected.append(":").append(std::to_string(*url->port()));
   return expected == host;
 }
 

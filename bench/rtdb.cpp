@@ -1,0 +1,144 @@
+// Realtime database: how soon a change made by another client reaches our client's child-changed
+// callback, beside a second firebase JS client listening on the same path in the same run; and our
+// client's resident memory with 1,000 overlays cached.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Platform/Database/Database.h"
+#include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "integration/database/NodeProcess.h"
+
+using nlohmann::json;
+using otv::test::JsClient;
+using otv::test::NodeProcess;
+using otv::test::RtdbPeer;
+using platform::database::Database;
+using platform::database::DataSnapshot;
+using platform::database::EventType;
+using platform::runtime::RunLoop;
+
+namespace {
+
+constexpr int kOverlays = 1000;
+constexpr int kChanges = 1000;
+const std::string kPath = "channels/bench/overlays";
+
+std::int64_t nanoseconds(NodeProcess::Clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+// Resident memory of this process in kilobytes.
+long residentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+json overlay(int index, const std::string& name) {
+  std::string id = "ov" + std::to_string(index);
+  return {{"id", id},
+          {"name", name},
+          {"enabled", true},
+          {"live", true},
+          {"start", "0:00:10"},
+          {"duration", "0:00:30"},
+          {"type", {{"name", "image"}}},
+          {"data",
+           {{"hotspotIndex", 0},
+            {"hotspots",
+             {{{"properties", {{"href", "https://example.com/" + id}, {"x", 10}, {"y", 20}, {"width", 300}, {"height", 200}}},
+               {"assets", {{"image", {{"url", "/assets/" + id + ".png"}}}}}}}}}}};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_ChildChangedLatency(benchmark::State& state) {
+  for (auto _ : state) {
+    RtdbPeer peer;
+    JsClient writer(peer.port());
+    JsClient listener(peer.port());
+
+    json all = json::object();
+    for (int i = 0; i < kOverlays; ++i) all["ov" + std::to_string(i)] = overlay(i, "start");
+    if (!writer.set(kPath, all)) {
+      state.SkipWithError("the writer could not seed the overlays");
+      return;
+    }
+
+    long before = residentKilobytes();
+    auto database = Database::open(peer.databaseUrl());
+    int added = 0;
+    std::map<std::string, std::int64_t> oursAt;  // "<key>/<name>" -> when our callback ran
+    database->root().child(kPath).observe(EventType::childAdded, [&](const DataSnapshot&) { ++added; });
+    database->root().child(kPath).observe(EventType::childChanged, [&](const DataSnapshot& snapshot) {
+      auto at = nanoseconds(NodeProcess::Clock::now());
+      auto object = snapshot.value().asObject();
+      auto name = object ? object->text("name") : std::nullopt;
+      oursAt[*snapshot.key() + "/" + name.value_or("")] = at;
+    });
+    std::map<std::string, std::int64_t> jsAt;
+    listener.process().onLine([&](const std::string& line, NodeProcess::Clock::time_point) {
+      auto event = json::parse(line, nullptr, false);
+      if (!event.is_object() || event.value("event", "") != "changed") return;
+      jsAt[event["key"].get<std::string>() + "/" + event["value"].value("name", "")] = std::stoll(event["at"].get<std::string>());
+    });
+    listener.process().call({{"op", "listen"}, {"path", kPath}});
+    if (!RunLoop::main().runUntil([&] { return added == kOverlays; }, 60)) {
+      state.SkipWithError("our client did not receive the overlays");
+      return;
+    }
+    long cached = residentKilobytes();
+
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < kChanges; ++i) {
+      std::string key = "ov" + std::to_string(i % kOverlays);
+      std::string name = "change-" + std::to_string(i);
+      auto answer = writer.process().call({{"op", "set"}, {"path", kPath + "/" + key + "/name"}, {"value", name}});
+      if (!answer || (*answer)["ok"] != true) {
+        state.SkipWithError("a write failed");
+        return;
+      }
+      std::int64_t sent = std::stoll((*answer)["sent"].get<std::string>());
+      std::string tag = key + "/" + name;
+      if (!RunLoop::main().runUntil([&] { return oursAt.count(tag) && jsAt.count(tag); }, 10)) {
+        state.SkipWithError("a change did not arrive");
+        return;
+      }
+      ours.push_back((oursAt[tag] - sent) / 1e6);
+      theirs.push_back((jsAt[tag] - sent) / 1e6);
+    }
+    double oursMedian = median(ours);
+    double theirsMedian = median(theirs);
+    state.counters["ours_median_ms"] = oursMedian;
+    state.counters["js_median_ms"] = theirsMedian;
+    state.counters["ratio"] = theirsMedian > 0 ? oursMedian / theirsMedian : 0;
+    state.counters["rss_MiB"] = cached / 1024.0;
+    state.counters["rss_cache_MiB"] = (cached - before) / 1024.0;
+    std::printf("rtdb: child-changed latency over %d changes with %d overlays cached: ours median %.3f ms, "
+                "firebase JS client median %.3f ms, ratio %.2f (goal <= 1.0); resident memory %.1f MiB "
+                "(%.1f MiB more once the overlays were cached)\n",
+                kChanges, kOverlays, oursMedian, theirsMedian, theirsMedian > 0 ? oursMedian / theirsMedian : 0,
+                cached / 1024.0, (cached - before) / 1024.0);
+  }
+}
+BENCHMARK(BM_ChildChangedLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
