@@ -40,8 +40,9 @@ KeenClient::KeenClient(KeenConfiguration configuration, std::shared_ptr<net::Htt
       options_(options),
       eventsUrl_(configuration_.baseUrl + "/3.0/projects/" +
                  foundation::percentEncodePathSegment(configuration_.projectId) + "/events"),
-      urlProblem_(net::httpUrlProblem(eventsUrl_)),
+      urlProblem_(net::httpUrlProblem(configuration_.baseUrl)),
       retryDelay_(options.initialRetrySeconds) {
+  // Only the base URL is named: the project id stays out of the console.
   if (urlProblem_) runtime::Log::line("KeenClient: events are not recorded: " + *urlProblem_);
 }
 

@@ -9,6 +9,7 @@
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "integration/net/LoopbackPeer.h"
+#include "integration/net/SendAndWait.h"
 
 using platform::analytics::Event;
 using platform::analytics::KeenClient;
@@ -28,10 +29,8 @@ class KeenClientCollectorTest : public testing::Test {
     HttpRequest request;
     request.method = method;
     request.url = collector.baseUrl() + path;
-    std::optional<HttpResult> outcome;
-    http->send(request, [&](const HttpResult& result) { outcome = result; });
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.has_value(); }, 10.0));
-    return outcome && outcome->succeeded() ? nlohmann::json::parse(outcome->body) : nlohmann::json();
+    const HttpResult result = otvtest::sendAndWait(*http, request);
+    return result.succeeded() ? nlohmann::json::parse(result.body) : nlohmann::json();
   }
   nlohmann::json received() { return call(HttpMethod::get, "/__received"); }
   bool waitForUploads(std::size_t count) {

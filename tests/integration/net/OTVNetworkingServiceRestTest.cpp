@@ -11,6 +11,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Services/API/OTVNetworkingService.h"
 #include "integration/net/LoopbackPeer.h"
+#include "integration/net/SendAndWait.h"
 #include "unit/networking/HostSettings.h"
 
 using otv::OTVNetworkingService;
@@ -101,13 +102,10 @@ TEST_F(OTVNetworkingServiceRestTest, IdsArriveAsSingleEncodedSegmentsAndTheVoteH
   EXPECT_TRUE(channel.isFulfilled());
   settle(service.pollVote("poll1", "ch1"));
 
-  std::optional<platform::net::HttpResult> seen;
   platform::net::SoupHttpClient http;
   platform::net::HttpRequest request;
   request.url = peer->baseUrl() + "/__requests";
-  http.send(request, [&](const platform::net::HttpResult& result) { seen = result; });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return seen.has_value(); }, 10.0));
-  const auto requests = nlohmann::json::parse(seen->body);
+  const auto requests = nlohmann::json::parse(otvtest::sendAndWait(http, request).body);
   bool sawChannel = false;
   bool sawVote = false;
   for (const auto& request : requests) {

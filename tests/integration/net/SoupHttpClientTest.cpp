@@ -10,6 +10,7 @@
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "integration/net/LoopbackPeer.h"
+#include "integration/net/SendAndWait.h"
 
 using platform::foundation::JsonObject;
 using platform::net::HttpFailure;
@@ -31,13 +32,7 @@ class SoupHttpClientTest : public testing::Test {
   static void SetUpTestSuite() { peer = std::make_unique<otvtest::LoopbackPeer>("rest/server.py"); }
   static void TearDownTestSuite() { peer.reset(); }
 
-  // Sends and runs the main loop until the completion ran (at most 10 s).
-  HttpResult run(HttpRequest request) {
-    std::optional<HttpResult> outcome;
-    client.send(std::move(request), [&](const HttpResult& result) { outcome = result; });
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.has_value(); }, 10.0));
-    return outcome.value_or(HttpResult{});
-  }
+  HttpResult run(HttpRequest request) { return otvtest::sendAndWait(client, std::move(request)); }
   HttpResult get(const std::string& path) {
     HttpRequest request;
     request.url = peer->baseUrl() + path;

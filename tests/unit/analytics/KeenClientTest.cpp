@@ -159,7 +159,8 @@ TEST_F(KeenClientTest, BaseUrlThatCannotBeFormedRefusesEveryEvent) {
   LogCapture log;
   auto client = makeClient();
   EXPECT_TRUE(client->addEvent({{"k", "v"}}, "C"));
-  EXPECT_EQ(log.lines().size(), 1u);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].find("0123abcd"), std::string::npos) << "the project id is not printed";
   loop->advance(10.0);
   EXPECT_TRUE(http->requests().empty());
 }
