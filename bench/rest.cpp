@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
   if (!sdkSeconds.empty() && !curlSeconds.empty()) {
     const double sdk = median(sdkSeconds) * 1e6;
     const double curl = median(curlSeconds) * 1e6;
-    std::printf("rest: median request-to-record %.1f us (SDK) vs %.1f us (curl); ratio %.2f (goal <= 1.2)\n", sdk,
-                curl, sdk / curl);
+    std::printf("rest: median request-to-record %.1f us (SDK) vs %.1f us (curl); ratio %.2f (goal <= 1.2)\n", sdk, curl,
+                sdk / curl);
   }
   return 0;
 }

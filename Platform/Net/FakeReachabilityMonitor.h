@@ -13,7 +13,8 @@ namespace platform::net {
 class FakeReachabilityMonitor final : public ReachabilityMonitor,
                                       public std::enable_shared_from_this<FakeReachabilityMonitor> {
  public:
-  explicit FakeReachabilityMonitor(ReachabilityStatus status = ReachabilityStatus::reachable(ConnectionKind::ethernetOrWiFi))
+  explicit FakeReachabilityMonitor(
+      ReachabilityStatus status = ReachabilityStatus::reachable(ConnectionKind::ethernetOrWiFi))
       : status_(status) {}
 
   void setListener(Listener listener) override { listener_ = std::move(listener); }

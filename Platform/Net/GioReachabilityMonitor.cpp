@@ -78,8 +78,8 @@ ReachabilityStatus GioReachabilityMonitor::status() const {
 }
 
 ReachabilityStatus GioReachabilityMonitor::reachableStatus() const {
-  return ReachabilityStatus::reachable(g_network_monitor_get_network_metered(monitor_) ? ConnectionKind::cellular
-                                                                                       : ConnectionKind::ethernetOrWiFi);
+  return ReachabilityStatus::reachable(
+      g_network_monitor_get_network_metered(monitor_) ? ConnectionKind::cellular : ConnectionKind::ethernetOrWiFi);
 }
 
 void GioReachabilityMonitor::onNetworkChanged(GNetworkMonitor*, int, void* data) {

@@ -24,7 +24,8 @@ namespace platform::net {
 class GioReachabilityMonitor final : public ReachabilityMonitor,
                                      public std::enable_shared_from_this<GioReachabilityMonitor> {
  public:
-  /// `host` must be a host name or IP address (see ReachabilityMonitor::create).
+  /// `host` must be a host name or IP address (see ReachabilityMonitor::create). Make it with
+  /// std::make_shared: reports reach only a monitor that a shared pointer owns.
   explicit GioReachabilityMonitor(const std::string& host);
   ~GioReachabilityMonitor() override;
   GioReachabilityMonitor(const GioReachabilityMonitor&) = delete;

@@ -40,7 +40,8 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
       return;
     }
     SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
-    for (const auto& [name, value] : request_.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    for (const auto& [name, value] : request_.headers)
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
     if (request_.body) {
       GBytes* bytes = g_bytes_new(request_.body->data.data(), request_.body->data.size());
       soup_message_set_request_body_from_bytes(message_, request_.body->contentType.c_str(), bytes);

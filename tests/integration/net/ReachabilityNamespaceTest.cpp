@@ -32,8 +32,11 @@ TEST(ReachabilityNamespace, FollowsTheDefaultRouteComingAndGoing) {
   char marker[] = "/tmp/otv-netns-XXXXXX";
   ASSERT_NE(mkdtemp(marker), nullptr);
   const std::string done = std::string(marker) + "/done";
-  const std::string command = std::string(kInnerFlag) + "=" + done + " unshare -n /proc/" +
-                              std::to_string(getpid()) + "/exe --gtest_filter=ReachabilityNamespace.Inner";
+  // The route-watching monitor, whatever else the machine offers (a NetworkManager on the system
+  // bus would answer for the host's network, not the namespace's).
+  const std::string command = std::string(kInnerFlag) + "=" + done +
+                              " GIO_USE_NETWORK_MONITOR=netlink unshare -n /proc/" + std::to_string(getpid()) +
+                              "/exe --gtest_filter=ReachabilityNamespace.Inner";
   const int status = std::system(command.c_str());
   const bool innerFinished = std::remove(done.c_str()) == 0;
   rmdir(marker);

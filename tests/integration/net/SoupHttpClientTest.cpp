@@ -39,9 +39,7 @@ class SoupHttpClientTest : public testing::Test {
     return run(request);
   }
   // The peer's record of the last request it served.
-  nlohmann::json lastRequestSeen() {
-    return nlohmann::json::parse(get("/__requests").body).back();
-  }
+  nlohmann::json lastRequestSeen() { return nlohmann::json::parse(get("/__requests").body).back(); }
 
   static std::unique_ptr<otvtest::LoopbackPeer> peer;
   SoupHttpClient client;

@@ -39,15 +39,9 @@ class IdentifierTest : public testing::Test {
 
 TEST_F(IdentifierTest, TimePartIsTheWholeSecondsInEightBase64Digits) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {0.0, "--------"},
-      {5.0, "-------4"},
-      {63.9, "-------z"},
-      {100.7, "------0Z"},
-      {3600, "------sF"},
-      {86400.5, "-----K5-"},
-      {262143, "-----zzz"},
-      {262144, "----0---"},
-      {281474976710655.0, "zzzzzzzz"},
+      {0.0, "--------"},    {5.0, "-------4"},    {63.9, "-------z"},
+      {100.7, "------0Z"},  {3600, "------sF"},   {86400.5, "-----K5-"},
+      {262143, "-----zzz"}, {262144, "----0---"}, {281474976710655.0, "zzzzzzzz"},
   };
   for (const auto& [seconds, timePart] : cases) {
     const auto id = idAt(seconds);

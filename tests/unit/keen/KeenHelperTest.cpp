@@ -141,8 +141,8 @@ TEST_F(KeenHelperTest, EachEventGoesToItsCollectionWithItsKeysAndValues) {
     std::string action;
     std::string owner;
   };
-  const std::set<std::string> common = {"action", "stream_id", "stream_name", "channel_id", "channel_owner",
-                                        "stream", "viewer_id"};
+  const std::set<std::string> common = {"action",        "stream_id", "stream_name", "channel_id",
+                                        "channel_owner", "stream",    "viewer_id"};
   auto with = [&](std::set<std::string> more) {
     more.insert(common.begin(), common.end());
     return more;

@@ -73,12 +73,9 @@ TEST_F(FakeHttpClientTest, DeliversScriptedRepliesLaterOnTheMainLoopAndValidates
 TEST_F(FakeHttpClientTest, UrlsThatCannotBeFormedAndUnscriptedUrlsGetNoResponse) {
   client.script("has space", Reply::status(200));
   const std::vector<std::pair<std::string, HttpFailure>> cases = {
-      {"/channels/abc", HttpFailure::invalidUrl},
-      {"http://host/a b", HttpFailure::invalidUrl},
-      {"has space", HttpFailure::invalidUrl},
-      {"ftp://host/x", HttpFailure::invalidUrl},
-      {"http:///x", HttpFailure::invalidUrl},
-      {"http://unscripted.test/x", HttpFailure::transport},
+      {"/channels/abc", HttpFailure::invalidUrl}, {"http://host/a b", HttpFailure::invalidUrl},
+      {"has space", HttpFailure::invalidUrl},     {"ftp://host/x", HttpFailure::invalidUrl},
+      {"http:///x", HttpFailure::invalidUrl},     {"http://unscripted.test/x", HttpFailure::transport},
   };
   for (const auto& [url, failure] : cases) {
     auto results = get(url);

@@ -28,7 +28,7 @@ TEST(ReachabilityMonitor, CreationNeedsAHostNameOrAddress) {
     EXPECT_NE(ReachabilityMonitor::create(host), nullptr) << host;
   }
   const std::vector<std::string> bad = {"",     "has space", "http://example.com",         "-lead.example",
-                                       "a..b", "host/path", std::string(64, 'a') + ".com"};
+                                        "a..b", "host/path", std::string(64, 'a') + ".com"};
   for (const std::string& host : bad) {
     EXPECT_EQ(ReachabilityMonitor::create(host), nullptr) << host;
   }

@@ -264,8 +264,8 @@ TEST(PromiseCancellationToken, CallbackRunsAtMostOncePerRegistrationAndOnlyTheLa
   promise.setAssociatedObject(promise.identity(), std::string("not a token"));
   otv::cancelTask(promise);
   ASSERT_NE(promise.associatedObject(promise.identity()), nullptr);
-  EXPECT_NE(std::any_cast<std::shared_ptr<otv::PromiseCancellationToken<int>>>(
-                promise.associatedObject(promise.identity())),
-            nullptr);
+  EXPECT_NE(
+      std::any_cast<std::shared_ptr<otv::PromiseCancellationToken<int>>>(promise.associatedObject(promise.identity())),
+      nullptr);
   resolver.fulfil(1);
 }

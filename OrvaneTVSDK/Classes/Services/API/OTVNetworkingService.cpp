@@ -100,8 +100,9 @@ Promise<std::shared_ptr<OTVStream>> OTVNetworkingService::fetchStreamDetails(con
     if (result.failure == platform::net::HttpFailure::cancelled) return Error::cancellation();
     return byStatus(result);
   };
-  auto promise = send<std::shared_ptr<OTVStream>>(
-      client_, HttpMethod::get, requestUrl({"/channels/", channelID, "/streams/", streamID}), decode, rejection, holder);
+  auto promise = send<std::shared_ptr<OTVStream>>(client_, HttpMethod::get,
+                                                  requestUrl({"/channels/", channelID, "/streams/", streamID}), decode,
+                                                  rejection, holder);
   return cancelled(promise, [holder](const Promise<std::shared_ptr<OTVStream>>&) {
     if (*holder) (*holder)->cancel();
   });

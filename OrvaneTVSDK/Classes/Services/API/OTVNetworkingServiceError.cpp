@@ -7,8 +7,8 @@ std::string caseName(OTVNetworkingServiceError error) {
 }
 
 platform::runtime::Error toError(OTVNetworkingServiceError error) {
-  return platform::runtime::Error(error,
-                                  "The operation couldn’t be completed. (OTVNetworkingServiceError." + caseName(error) + ")");
+  return platform::runtime::Error(
+      error, "The operation couldn’t be completed. (OTVNetworkingServiceError." + caseName(error) + ")");
 }
 
 }  // namespace otv
