@@ -19,31 +19,34 @@ using platform::ui::Font;
 using platform::ui::PangoTextMeasurer;
 using platform::ui::TextMeasurer;
 
-// The unhinted advance of one character of the font file, in pixels at `size`.
-double advanceOf(const std::string& fontFile, char character, double size) {
+// Runs `use` on the first face of a font file, if FreeType can open it.
+template <class Use>
+void withFace(const std::string& fontFile, Use use) {
   FT_Library library = nullptr;
-  FT_Init_FreeType(&library);
+  if (FT_Init_FreeType(&library) != 0) return;
   FT_Face face = nullptr;
-  double advance = 0;
   if (FT_New_Face(library, fontFile.c_str(), 0, &face) == 0) {
-    FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_NO_SCALE);
-    advance = double(face->glyph->advance.x) * size / face->units_per_EM;
+    use(face);
     FT_Done_Face(face);
   }
   FT_Done_FreeType(library);
+}
+
+// The unhinted advance of one character, in pixels at `size`.
+double advanceOf(const std::string& fontFile, char character, double size) {
+  double advance = 0;
+  withFace(fontFile, [&](FT_Face face) {
+    FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_NO_SCALE);
+    advance = double(face->glyph->advance.x) * size / face->units_per_EM;
+  });
   return advance;
 }
 
 std::string postScriptNameOf(const std::string& fontFile) {
-  FT_Library library = nullptr;
-  FT_Init_FreeType(&library);
-  FT_Face face = nullptr;
   std::string name;
-  if (FT_New_Face(library, fontFile.c_str(), 0, &face) == 0) {
+  withFace(fontFile, [&](FT_Face face) {
     if (const char* psName = FT_Get_Postscript_Name(face)) name = psName;
-    FT_Done_Face(face);
-  }
-  FT_Done_FreeType(library);
+  });
   return name;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "Platform/Foundation/RawValue.h"
 #include "Services/API/Entities/RecordFields.h"
 
 namespace otv {
@@ -75,10 +76,7 @@ std::int64_t OTVOverlay::getSecondsCount(const std::optional<std::string>& timeS
 
 OTVOverlayType OTVOverlay::getOverlayType() const {
   if (!type) return OTVOverlayType::unknown;
-  for (auto candidate : OTVOverlayTypeAllTypes()) {
-    if (rawValue(candidate) == *type) return candidate;
-  }
-  return OTVOverlayType::unknown;
+  return platform::foundation::fromRawValue<OTVOverlayType>(*type).value_or(OTVOverlayType::unknown);
 }
 
 platform::foundation::AnalyticsDictionary OTVOverlay::serialize() const {

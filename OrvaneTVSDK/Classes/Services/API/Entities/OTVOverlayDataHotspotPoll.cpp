@@ -2,6 +2,7 @@
 
 #include "Extensions/Color+Extensions.h"
 #include "Extensions/String+Extensions.h"
+#include "Platform/Foundation/RawValue.h"
 
 namespace otv {
 
@@ -55,10 +56,8 @@ OTVOverlayDataHotspotPoll::OTVOverlayDataHotspotPoll(const JsonObject& json) {
 
 OTVOverlayDataHotspotPollState OTVOverlayDataHotspotPoll::getState() const {
   if (!state) return OTVOverlayDataHotspotPollState::collapsed;
-  for (auto candidate : OTVOverlayDataHotspotPollStateAllStates()) {
-    if (rawValue(candidate) == *state) return candidate;
-  }
-  return OTVOverlayDataHotspotPollState::collapsed;
+  return platform::foundation::fromRawValue<OTVOverlayDataHotspotPollState>(*state).value_or(
+      OTVOverlayDataHotspotPollState::collapsed);
 }
 
 }  // namespace otv

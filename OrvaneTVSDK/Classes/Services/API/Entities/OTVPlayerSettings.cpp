@@ -1,6 +1,7 @@
 #include "Services/API/Entities/OTVPlayerSettings.h"
 
 #include "Extensions/String+Extensions.h"
+#include "Platform/Foundation/RawValue.h"
 
 namespace otv {
 
@@ -20,10 +21,7 @@ OTVPlayerSettings::OTVPlayerSettings(const platform::foundation::JsonObject& jso
 
 OTVLanguage OTVPlayerSettings::getLanguage() const {
   if (!language) return OTVLanguage::en;
-  for (auto candidate : OTVLanguageAllLanguages()) {
-    if (rawValue(candidate) == *language) return candidate;
-  }
-  return OTVLanguage::en;
+  return platform::foundation::fromRawValue<OTVLanguage>(*language).value_or(OTVLanguage::en);
 }
 
 }  // namespace otv
