@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "Platform/Net/CompletingHttpTask.h"
