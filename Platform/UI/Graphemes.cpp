@@ -6,8 +6,18 @@ namespace platform::ui {
 
 namespace {
 
+// Pango counts bytes in an int: longer runs are read in pieces cut between code points.
+constexpr std::size_t kLargestPiece = std::size_t(1) << 30;
+
 // Appends the cluster starts of a valid UTF-8 run that begins at `base`.
 void appendValidRun(std::string_view run, std::size_t base, std::vector<std::size_t>& starts) {
+  while (run.size() > kLargestPiece) {
+    const char* cut = g_utf8_find_prev_char(run.data(), run.data() + kLargestPiece);
+    const auto length = static_cast<std::size_t>(cut - run.data());
+    appendValidRun(run.substr(0, length), base, starts);
+    run.remove_prefix(length);
+    base += length;
+  }
   if (run.empty()) return;
   const glong characters = g_utf8_strlen(run.data(), static_cast<gssize>(run.size()));
   std::vector<PangoLogAttr> attrs(static_cast<std::size_t>(characters) + 1);

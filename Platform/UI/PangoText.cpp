@@ -2,6 +2,7 @@
 
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -89,6 +90,7 @@ PangoLayout* newTextLayout(std::string_view text, const Font& font, std::optiona
   PangoFontDescription* description = newFontDescription(font);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
+  text = text.substr(0, std::min<std::size_t>(text.size(), INT_MAX));  // Pango counts bytes in an int
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   } else {
