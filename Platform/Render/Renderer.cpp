@@ -395,20 +395,15 @@ void drawView(cairo_t* cr, const ui::View& view) {
 
   const double border = view.borderWidth();
   if (border > 0 && std::isfinite(border) && visible.intersects(local)) {
-    if (border * 2 >= std::min(width, height)) {
-      roundedRectPath(cr, shape, radius);
-    } else {
-      // The outer edge and, wound the other way, the inner edge: the band between them.
-      roundedRectPath(cr, shape, radius);
+    // The band between the outer edge and the inner edge; a border wider than half the view fills it.
+    roundedRectPath(cr, shape, radius);
+    if (border * 2 < std::min(width, height)) {
       const Rect inner(local.minX() + border, local.minY() + border, width - 2 * border, height - 2 * border);
-      cairo_save(cr);
-      cairo_translate(cr, inner.midX(), inner.midY());
-      cairo_scale(cr, -1, 1);
-      cairo_translate(cr, -inner.midX(), -inner.midY());
       roundedRectPath(cr, cut(inner, visible), std::max(0.0, radius - border));
-      cairo_restore(cr);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     }
     fillPath(cr, view.borderColor(), Point{}, 1);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   }
 
   if (group) {
