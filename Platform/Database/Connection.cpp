@@ -17,11 +17,6 @@ std::string dumpJson(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool isFrameCount(const std::string& text) {
-  return !text.empty() && text.size() <= 6 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Cuts UTF-8 text into pieces of at most `limit` bytes without splitting a character.
 std::vector<std::string> pieces(const std::string& text, std::size_t limit) {
   std::vector<std::string> parts;
@@ -64,18 +59,9 @@ void Connection::connect() {
 }
 
 void Connection::received(std::string text) {
-  std::string whole;
-  if (framesExpected_ > 0) {
-    frameBuffer_ += text;
-    if (--framesExpected_ > 0) return;
-    whole = std::move(frameBuffer_);
-    frameBuffer_.clear();
-  } else if (isFrameCount(text)) {
-    framesExpected_ = std::stoul(text);  // "0" announces nothing: a keepalive
-    return;
-  } else {
-    whole = std::move(text);
-  }
+  auto complete = frames_.add(std::move(text));
+  if (!complete) return;
+  const std::string& whole = *complete;
   auto message = nlohmann::json::parse(whole, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
     Log::line("Database: unreadable message from the server: " + whole.substr(0, 200));
@@ -185,8 +171,7 @@ void Connection::socketEnded() {
 void Connection::dropSocket() {
   ready_ = false;
   keepaliveTimer_.cancel();
-  framesExpected_ = 0;
-  frameBuffer_.clear();
+  frames_.reset();
   if (transport_) {
     transport_->close();
     // The transport may be the caller (its closed handler): let it go once the loop is back.

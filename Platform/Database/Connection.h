@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "Platform/Database/Endpoint.h"
+#include "Platform/Database/FrameAssembler.h"
 #include "Platform/Database/Transport.h"
 #include "Platform/Runtime/Timer.h"
 
@@ -100,8 +101,7 @@ class Connection {
   std::map<std::uint64_t, Request> inFlight_;
   std::deque<Request> waitingWrites_;
 
-  std::size_t framesExpected_ = 0;
-  std::string frameBuffer_;
+  FrameAssembler frames_;
 };
 
 }  // namespace platform::database

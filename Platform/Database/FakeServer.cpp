@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/Database/FrameAssembler.h"
 #include "Platform/Database/Tree.h"
 #include "Platform/Runtime/RunLoop.h"
 
@@ -19,8 +20,7 @@ struct FakeServer::Client {
   std::weak_ptr<FakeSocket> socket;
   std::set<std::string> listens;
   std::vector<std::pair<Path, Json>> onDisconnect;
-  std::size_t framesExpected = 0;
-  std::string frames;
+  FrameAssembler frames;
 };
 
 namespace {
@@ -81,18 +81,9 @@ void FakeServer::accepted(const std::shared_ptr<FakeSocket>& socket) {
 }
 
 void FakeServer::handle(Client& client, const std::string& text) {
-  std::string whole;
-  if (client.framesExpected > 0) {
-    client.frames += text;
-    if (--client.framesExpected > 0) return;
-    whole = std::exchange(client.frames, std::string());
-  } else if (!text.empty() && text.size() <= 6 && std::all_of(text.begin(), text.end(), ::isdigit)) {
-    client.framesExpected = std::stoul(text);
-    return;
-  } else {
-    whole = text;
-  }
-  Json message = Json::parse(whole, nullptr, false);
+  auto whole = client.frames.add(text);
+  if (!whole) return;
+  Json message = Json::parse(*whole, nullptr, false);
   if (message.is_discarded() || message.value("t", "") != "d") return;
   const Json& data = message["d"];
   std::string action = data.value("a", "");

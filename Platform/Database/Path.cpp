@@ -32,14 +32,16 @@ bool isAncestorOrSelf(const Path& ancestor, const Path& path) {
 
 bool isInfoPath(const Path& path) { return !path.empty() && path.front() == ".info"; }
 
+bool isValidKey(std::string_view key) {
+  if (key.empty()) return false;
+  return std::none_of(key.begin(), key.end(), [](unsigned char c) {
+    return c < 0x20 || c == 0x7f || c == '.' || c == '#' || c == '$' || c == '[' || c == ']' || c == '/';
+  });
+}
+
 bool isValidPath(const Path& path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto& key = path[i];
-    if (i == 0 && key == ".info") continue;
-    if (key.empty()) return false;
-    for (unsigned char c : key) {
-      if (c < 0x20 || c == 0x7f || c == '.' || c == '#' || c == '$' || c == '[' || c == ']' || c == '/') return false;
-    }
+    if (!(i == 0 && path[i] == ".info") && !isValidKey(path[i])) return false;
   }
   return true;
 }

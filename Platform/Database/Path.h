@@ -15,6 +15,8 @@ Path parsePath(std::string_view text);
 std::string pathText(const Path& path);
 /// Whether `ancestor` is `path` itself or lies above it.
 bool isAncestorOrSelf(const Path& ancestor, const Path& path);
+/// Whether a key can be stored: not empty, no ".", "#", "$", "[", "]", "/" or control character.
+bool isValidKey(std::string_view key);
 /// Whether every key can be stored: not empty, no ".", "#", "$", "[", "]", "/" or control
 /// character. The connection-state location ".info/..." is allowed as the first key only.
 bool isValidPath(const Path& path);

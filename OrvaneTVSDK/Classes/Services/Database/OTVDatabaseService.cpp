@@ -5,6 +5,7 @@
 #include "Common/Constants.h"
 #include "Common/Identifier.h"
 #include "Platform/Database/App.h"
+#include "Platform/Database/Path.h"
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 
@@ -19,14 +20,6 @@ using platform::runtime::Log;
 namespace {
 
 constexpr const char* kConnectedPath = ".info/connected";
-
-bool isUsableId(const std::string& id) {
-  if (id.empty()) return false;
-  for (unsigned char c : id) {
-    if (c < 0x20 || c == 0x7f || c == '/' || c == '.' || c == '#' || c == '$' || c == '[' || c == ']') return false;
-  }
-  return true;
-}
 
 // An id as it goes into a console line: quoted, with quotes, backslashes and control characters
 // escaped so that it stays on its line.
@@ -94,7 +87,7 @@ std::optional<Reference> OTVDatabaseService::usableRoot(
     std::string_view operation, std::initializer_list<std::pair<const char*, const std::string*>> ids) {
   std::string prefix = "OTVDatabaseService, " + std::string(operation) + ": ";
   for (const auto& [name, id] : ids) {
-    if (!isUsableId(*id)) {
+    if (!platform::database::isValidKey(*id)) {
       Log::line(prefix + "refused the unusable id " + name + "=" + printable(*id));
       return std::nullopt;
     }
