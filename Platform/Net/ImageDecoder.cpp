@@ -40,10 +40,56 @@ cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
   return surface;
 }
 
-struct SizeCheck {
-  ImageDecoder* decoder;
-  bool tooLarge = false;
+// Where the first image of a GIF ends (just after its image data) and how far right and down
+// it reaches on the logical screen (known once its descriptor is in, before its data).
+struct GifFrame {
+  ImageHeader::Status status = ImageHeader::Status::needMore;
+  std::size_t end = 0;
+  std::int64_t right = 0;
+  std::int64_t bottom = 0;
 };
+
+GifFrame findFirstGifFrame(std::span<const std::uint8_t> b) {
+  GifFrame frame;
+  auto colorTableSize = [](std::uint8_t packed) -> std::size_t {
+    return (packed & 0x80) != 0 ? 3u << ((packed & 0x07) + 1) : 0;
+  };
+  // Skips data sub-blocks (a size byte, then that many bytes, until a zero size).
+  auto skipSubBlocks = [&](std::size_t& at) {
+    while (at < b.size()) {
+      if (b[at] == 0) {
+        ++at;
+        return true;
+      }
+      at += 1 + std::size_t{b[at]};
+    }
+    return false;
+  };
+  if (b.size() < 13) return frame;
+  std::size_t at = 13 + colorTableSize(b[10]);
+  while (at < b.size()) {
+    const std::uint8_t introducer = b[at];
+    if (introducer == 0x21) {  // extension: label, then sub-blocks
+      at += 2;
+      if (!skipSubBlocks(at)) return frame;
+    } else if (introducer == 0x2c) {  // image descriptor
+      if (at + 10 > b.size()) return frame;
+      const std::int64_t left = b[at + 1] | (b[at + 2] << 8), top = b[at + 3] | (b[at + 4] << 8);
+      const std::int64_t width = b[at + 5] | (b[at + 6] << 8), height = b[at + 7] | (b[at + 8] << 8);
+      frame.right = left + width;
+      frame.bottom = top + height;
+      at += 10 + colorTableSize(b[at + 9]) + 1;  // local colour table, LZW code size
+      if (!skipSubBlocks(at)) return frame;
+      frame.status = ImageHeader::Status::complete;
+      frame.end = at;
+      return frame;
+    } else {  // the trailer before any image, or a stray byte
+      frame.status = ImageHeader::Status::unsupported;
+      return frame;
+    }
+  }
+  return frame;
+}
 
 }  // namespace
 
@@ -68,7 +114,7 @@ bool ImageDecoder::withinLimits(std::int64_t width, std::int64_t height) const {
 
 bool ImageDecoder::write(std::span<const std::uint8_t> bytes) {
   if (refused_) return false;
-  if (header_) return feedLoader(bytes);
+  if (header_) return header_->format == ImageHeader::Format::gif ? collectGif(bytes) : feedLoader(bytes);
   headerBytes_.insert(headerBytes_.end(), bytes.begin(), bytes.end());
   ImageHeader header = ImageHeader::read(headerBytes_);
   if (header.status == ImageHeader::Status::needMore) return true;
@@ -100,7 +146,25 @@ bool ImageDecoder::write(std::span<const std::uint8_t> bytes) {
                    this);
   std::vector<std::uint8_t> buffered = std::move(headerBytes_);
   headerBytes_.clear();
-  return feedLoader(buffered);
+  return header.format == ImageHeader::Format::gif ? collectGif(buffered) : feedLoader(buffered);
+}
+
+bool ImageDecoder::collectGif(std::span<const std::uint8_t> bytes) {
+  if (gifFrameComplete_) return true;
+  gifBytes_.insert(gifBytes_.end(), bytes.begin(), bytes.end());
+  const GifFrame frame = findFirstGifFrame(gifBytes_);
+  if (frame.status == ImageHeader::Status::unsupported) return fail("malformed GIF");
+  if (!withinLimits(frame.right, frame.bottom)) {
+    return fail("GIF frame reaching " + std::to_string(frame.right) + "x" + std::to_string(frame.bottom) +
+                " pixels is too large");
+  }
+  if (frame.status == ImageHeader::Status::needMore) return true;
+  gifFrameComplete_ = true;
+  gifBytes_.resize(frame.end);
+  gifBytes_.push_back(0x3b);  // the trailer: the first frame is the whole image
+  std::vector<std::uint8_t> firstFrame = std::move(gifBytes_);
+  gifBytes_.clear();
+  return feedLoader(firstFrame);
 }
 
 bool ImageDecoder::feedLoader(std::span<const std::uint8_t> bytes) {
@@ -123,6 +187,10 @@ cairo_surface_t* ImageDecoder::finish() {
   if (refused_) return nullptr;
   if (!header_) {
     fail(headerBytes_.empty() ? "no image data" : "image data ends inside its header");
+    return nullptr;
+  }
+  if (header_->format == ImageHeader::Format::gif && !gifFrameComplete_) {
+    fail("image data ends inside the first frame");
     return nullptr;
   }
   GError* gerror = nullptr;

@@ -18,7 +18,9 @@ namespace platform::net {
 ///
 /// The pixel size is read from the header as soon as enough bytes have arrived, and an image
 /// larger than the limits, or of any other format, is refused at once, before anything is
-/// decoded. The result is a Cairo ARGB32 (premultiplied) image surface.
+/// decoded. Of a GIF only the first frame is decoded: its own size is checked against the limits
+/// too, and the bytes after it are ignored. The result is a Cairo ARGB32 (premultiplied) image
+/// surface.
 class ImageDecoder {
  public:
   struct Limits {
@@ -47,11 +49,14 @@ class ImageDecoder {
  private:
   bool fail(std::string reason);
   bool feedLoader(std::span<const std::uint8_t> bytes);
+  bool collectGif(std::span<const std::uint8_t> bytes);
   bool withinLimits(std::int64_t width, std::int64_t height) const;
 
   Limits limits_;
   std::vector<std::uint8_t> headerBytes_;
   std::optional<ImageHeader> header_;
+  std::vector<std::uint8_t> gifBytes_;  // a GIF up to the end of its first frame
+  bool gifFrameComplete_ = false;
   GdkPixbufLoader* loader_ = nullptr;
   std::string error_;
   bool refused_ = false;

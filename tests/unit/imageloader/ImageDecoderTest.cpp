@@ -159,3 +159,35 @@ TEST(ImageDecoder, GivesTheSameImageFedByteByByte) {
   EXPECT_EQ(pixel(surface.get(), 1, 0), 0xffff0000u);
   EXPECT_EQ(pixel(surface.get(), 2, 1), 0xff0000ffu);
 }
+
+TEST(ImageDecoder, DecodesOnlyTheFirstGifFrameAndChecksItsOwnSize) {
+  const std::vector<std::uint8_t> gif = testimages::twoFrameGif();
+  constexpr std::size_t kFirstDescriptor = 33, kSecondDescriptor = 59;  // offsets of the 0x2c bytes
+  ASSERT_EQ(gif[kFirstDescriptor], 0x2c);
+  ASSERT_EQ(gif[kSecondDescriptor], 0x2c);
+  auto withFrameSize = [&](std::size_t descriptor, std::uint16_t width, std::uint16_t height) {
+    std::vector<std::uint8_t> bytes = gif;
+    bytes[descriptor + 5] = std::uint8_t(width), bytes[descriptor + 6] = std::uint8_t(width >> 8);
+    bytes[descriptor + 7] = std::uint8_t(height), bytes[descriptor + 8] = std::uint8_t(height >> 8);
+    return bytes;
+  };
+
+  // A first frame far larger than the screen is refused from its descriptor, before its data.
+  ImageDecoder huge(ImageDecoder::Limits{});
+  std::vector<std::uint8_t> hugeFirst = withFrameSize(kFirstDescriptor, 60000, 60000);
+  EXPECT_FALSE(huge.write(std::span(hugeFirst).first(kFirstDescriptor + 10)));
+  EXPECT_NE(huge.error().find("too large"), std::string::npos) << huge.error();
+
+  // Whatever follows the first frame is never decoded: a giant or broken second frame is harmless.
+  std::vector<std::uint8_t> brokenTail = withFrameSize(kSecondDescriptor, 65535, 65535);
+  brokenTail.insert(brokenTail.end() - 1, 200, 0xff);
+  std::string error;
+  Surface surface = decode(brokenTail, &error);
+  ASSERT_TRUE(surface) << error;
+  EXPECT_EQ(pixel(surface.get(), 0, 0), 0xffff0000u);
+
+  // Data that ends inside the first frame decodes nothing.
+  std::vector<std::uint8_t> cut(gif.begin(), gif.begin() + kFirstDescriptor + 13);
+  EXPECT_FALSE(decode(cut, &error));
+  EXPECT_NE(error.find("first frame"), std::string::npos) << error;
+}
