@@ -65,5 +65,26 @@ TEST(FontManager, SystemFacesAndArialArePresent) {
   EXPECT_EQ(fonts.face("LiberationSans")->family, "Liberation Sans");
 }
 
+TEST(FontManager, FacesAreAskedForByFamilyAndStyle) {
+  struct Case {
+    const char* name;
+    FontFace face;
+  };
+  const std::vector<Case> cases = {
+      {"LiberationSans", {"Liberation Sans", 400, 0, 100}},
+      {"LiberationSans-Bold", {"Liberation Sans", 700, 0, 100}},
+      {"LiberationSerif-Italic", {"Liberation Serif", 400, 1, 100}},
+      {"LiberationMono-BoldItalic", {"Liberation Mono", 700, 1, 100}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FontManager::shared().face(c.name), c.face) << c.name;
+
+  // Pango draws the face named, not just its family: bold i's are wider.
+  const PangoTextMeasurer measurer;
+  const double regular = measurer.measure("iiii", Font("LiberationSans", 20), TextMeasurer::kUnbounded).width;
+  const double bold = measurer.measure("iiii", Font("LiberationSans-Bold", 20), TextMeasurer::kUnbounded).width;
+  EXPECT_NEAR(regular, 4 * 20 * 455 / 2048.0, 0.01);
+  EXPECT_NEAR(bold, 4 * 20 * 569 / 2048.0, 0.01);
+}
+
 }  // namespace
 }  // namespace platform::ui
