@@ -16,12 +16,16 @@ namespace platform::net {
 class ReachabilityMonitor {
  public:
   using Listener = std::function<void(const ReachabilityStatus&)>;
+  using Factory = std::function<std::shared_ptr<ReachabilityMonitor>(const std::string& host)>;
 
   virtual ~ReachabilityMonitor() = default;
 
   /// A monitor backed by GLib's network monitor for `host` (a host name or IP address); null
   /// when `host` is neither. Creating it sends nothing and resolves nothing.
+  /// With a factory installed, `create` returns what the factory makes instead.
   static std::shared_ptr<ReachabilityMonitor> create(const std::string& host);
+  /// Replaces how `create` makes monitors (tests install fakes); an empty factory restores GLib's.
+  static void setFactory(Factory factory);
 
   /// Replaces the listener; it takes effect for the next report.
   virtual void setListener(Listener listener) = 0;

@@ -62,3 +62,19 @@ TEST(FakeReachabilityMonitor, ReportsFirstStatusThenEachChangeOnTheMainLoop) {
   EXPECT_EQ(heard.size(), 3u);
   EXPECT_FALSE(monitor->isReachable());
 }
+
+TEST(ReachabilityMonitor, InstalledFactoryMakesTheMonitorsUntilRemoved) {
+  auto fake = std::make_shared<FakeReachabilityMonitor>();
+  std::vector<std::string> asked;
+  ReachabilityMonitor::setFactory([&](const std::string& host) -> std::shared_ptr<ReachabilityMonitor> {
+    asked.push_back(host);
+    return host == "fails.example" ? nullptr : fake;
+  });
+  EXPECT_EQ(ReachabilityMonitor::create("probe.example"), fake);
+  EXPECT_EQ(ReachabilityMonitor::create("fails.example"), nullptr);
+  ReachabilityMonitor::setFactory(nullptr);
+  auto real = ReachabilityMonitor::create("probe.example");
+  EXPECT_NE(real, nullptr);
+  EXPECT_NE(real, fake);
+  EXPECT_EQ(asked, (std::vector<std::string>{"probe.example", "fails.example"}));
+}
