@@ -56,7 +56,7 @@ TEST(PlayerSettings, DecodesItsKeysAndAlwaysSpeaksEnglish) {
   EXPECT_EQ(settings.width, 640);
 }
 
-TEST(Channel, DecodesItsKeyTableAndSharesItsStream) {
+TEST(ChannelRecord, DecodesItsKeyTableAndSharesItsStream) {
   const auto channel = decode<OTVChannel>(R"({
     "_id": "c1", "name": "Channel", "live": {"_id": "s1", "live": true, "platform": {"type": "video/twitch"}},
     "thumbnail": {}, "banner": {"url": "relative/banner.png"}, "container": {"width": 100, "height": 50},
@@ -148,7 +148,7 @@ TEST(ChannelConfiguration, MuxKeysAreSnakeCase) {
   EXPECT_FALSE(decode<OTVChannelConfigurationMUX>(R"({"video_duration": 12})").videoDuration);
 }
 
-TEST(Event, OptionalIntegersAndRenamedKeys) {
+TEST(EventRecord, OptionalIntegersAndRenamedKeys) {
   const auto event = decode<OTVEvent>(R"({
     "_id": "e1", "start_frame": 0, "overlayId": "o1", "eventType": {"name": "show"},
     "channel": "c1", "stream": "s1", "channelID": "x", "streamId": "y", "action": "a",

@@ -12,7 +12,7 @@ using platform::foundation::AnalyticsDictionary;
 using platform::foundation::AnalyticsValue;
 using test::decode;
 
-TEST(Overlay, RepeatIntervalTextBecomesSeconds) {
+TEST(OverlayRecord, RepeatIntervalTextBecomesSeconds) {
   constexpr double kMax = double(std::numeric_limits<std::int64_t>::max());
   constexpr double kMin = double(std::numeric_limits<std::int64_t>::min());
   struct Case {
@@ -47,7 +47,7 @@ TEST(Overlay, RepeatIntervalTextBecomesSeconds) {
   for (const auto& c : cases) EXPECT_EQ(decode<OTVOverlay>(c.json).goLiveEveryValue, c.seconds) << c.json;
 }
 
-TEST(Overlay, DecodesItsKeyTable) {
+TEST(OverlayRecord, DecodesItsKeyTable) {
   const auto overlay = decode<OTVOverlay>(R"({
     "id": "o1", "_id": "ignored", "name": "Banner one", "enabled": true, "live": true, "streamON": false,
     "goLiveEvery": true, "goLiveEveryValue": "00:01:00", "goLiveAt": true, "start": 12.5,
@@ -72,7 +72,7 @@ TEST(Overlay, DecodesItsKeyTable) {
   EXPECT_EQ(decode<OTVOverlay>("{}"), OTVOverlay());
 }
 
-TEST(Overlay, KindIsNamedExactly) {
+TEST(OverlayRecord, KindIsNamedExactly) {
   struct Case {
     const char* json;
     OTVOverlayType type;
@@ -93,7 +93,7 @@ TEST(Overlay, KindIsNamedExactly) {
   EXPECT_EQ(OTVOverlayTypeAllTypes().front(), OTVOverlayType::image);
 }
 
-TEST(Overlay, SerializesTwelveEntries) {
+TEST(OverlayRecord, SerializesTwelveEntries) {
   const AnalyticsDictionary empty = {
       {"id", ""},          {"name", ""},           {"enabled", false},
       {"streamON", false}, {"goLiveEvery", false}, {"goLiveEveryValue", 0.0},

@@ -23,7 +23,7 @@ Image solidImage(int width, int height, double r, double g, double b, double a,
   return image;
 }
 
-TEST(Color, SolidComponentsAreKeptUnclamped) {
+TEST(ColorValue, SolidComponentsAreKeptUnclamped) {
   const Color color(1.5, -0.25, 0.5, 2.0);
   ASSERT_TRUE(color.components());
   EXPECT_EQ(*color.components(), (Rgba{1.5, -0.25, 0.5, 2.0}));
@@ -31,7 +31,7 @@ TEST(Color, SolidComponentsAreKeptUnclamped) {
   EXPECT_FALSE(color.patternImage());
 }
 
-TEST(Color, NamedAndWhiteLevelColours) {
+TEST(ColorValue, NamedAndWhiteLevelColours) {
   struct Case {
     Color color;
     Rgba expected;
@@ -48,7 +48,7 @@ TEST(Color, NamedAndWhiteLevelColours) {
   for (const auto& c : cases) EXPECT_EQ(*c.color.components(), c.expected);
 }
 
-TEST(Color, PatternHasNoComponentsAndSharesItsImage) {
+TEST(ColorValue, PatternHasNoComponentsAndSharesItsImage) {
   const Image image = solidImage(2, 2, 1, 0, 0, 1);
   const Color pattern = Color::pattern(image);
   EXPECT_TRUE(pattern.isPattern());
@@ -59,7 +59,7 @@ TEST(Color, PatternHasNoComponentsAndSharesItsImage) {
   EXPECT_NE(pattern, Color::pattern(solidImage(2, 2, 1, 0, 0, 1)));
 }
 
-TEST(Image, ReadsBackUnpremultipliedPixelsAndConvertsOtherFormats) {
+TEST(ImageSurface, ReadsBackUnpremultipliedPixelsAndConvertsOtherFormats) {
   const Image translucent = solidImage(3, 2, 1, 0.5, 0, 0.5);
   EXPECT_EQ(translucent.pixelWidth(), 3);
   EXPECT_EQ(translucent.pixelHeight(), 2);
@@ -78,7 +78,7 @@ TEST(Image, ReadsBackUnpremultipliedPixelsAndConvertsOtherFormats) {
   }
 }
 
-TEST(Image, BadSurfacesGiveAnEmptyImage) {
+TEST(ImageSurface, BadSurfacesGiveAnEmptyImage) {
   cairo_surface_t* broken = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 5);
   for (cairo_surface_t* surface : {static_cast<cairo_surface_t*>(nullptr), broken}) {
     const Image image(surface);
@@ -89,7 +89,7 @@ TEST(Image, BadSurfacesGiveAnEmptyImage) {
   cairo_surface_destroy(broken);
 }
 
-TEST(Image, ScaleGivesSizeInPoints) {
+TEST(ImageSurface, ScaleGivesSizeInPoints) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
   const Image image(surface, 2.0);
   cairo_surface_destroy(surface);

@@ -35,7 +35,7 @@ TEST(FixedAdvanceTextMeasurer, WrapsByWordsThenCharacters) {
   for (const auto& c : cases) EXPECT_EQ(measurer.measure(c.text, font, c.width), c.expected) << c.text;
 }
 
-TEST(TextMeasurer, SharedIsPangoUntilReplaced) {
+TEST(SharedTextMeasurer, SharedIsPangoUntilReplaced) {
   EXPECT_NE(dynamic_cast<const PangoTextMeasurer*>(&TextMeasurer::shared()), nullptr);
   {
     ScopedTextMeasurer scoped(std::make_shared<FixedAdvanceTextMeasurer>());
