@@ -21,7 +21,8 @@ namespace platform::analytics {
 /// write key as the Authorization header. A batch that gets no response, a 5xx or a 429 stays
 /// queued and is retried after a delay that doubles up to `maxRetrySeconds`; a batch the service
 /// accepts (2xx) or refuses for good (any other status) leaves the queue, the latter with one
-/// console line. Nothing is persisted. Everything runs on the main run loop.
+/// console line. Nothing is persisted. Everything runs on the main run loop. Make it with
+/// std::make_shared: uploads are driven through a weak reference to the client.
 class KeenClient final : public AnalyticsClient, public std::enable_shared_from_this<KeenClient> {
  public:
   struct Options {
