@@ -36,6 +36,9 @@ class ImageDecoder {
   /// Feeds the next bytes. Returns false once the image is refused or corrupt (see `error()`);
   /// after that every call returns false.
   bool write(std::span<const std::uint8_t> bytes);
+  /// True once no further bytes can change the image (a GIF's first frame is complete), so the
+  /// rest of a download can be skipped.
+  bool hasEnough() const { return gifFrameComplete_ && !refused_; }
   /// Ends the data. Returns the decoded surface (the caller owns it), or null with `error()` set.
   cairo_surface_t* finish();
   /// Why the image was refused or could not be decoded; empty while all is well.

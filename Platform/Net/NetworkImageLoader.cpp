@@ -173,8 +173,12 @@ void NetworkImageLoader::setImage(const std::shared_ptr<ui::ImageView>& view, co
         auto state = weakState.lock();
         auto request = weakRequest.lock();
         if (!state || !request) return false;
-        if (request->decoder.write(bytes)) return true;
-        state->refused(key, request);
+        if (!request->decoder.write(bytes)) {
+          state->refused(key, request);
+          return false;
+        }
+        if (!request->decoder.hasEnough()) return true;
+        state->finished(key, request, std::nullopt);
         return false;
       },
       [weakState, weakRequest, key](std::optional<std::string> error) {

@@ -121,6 +121,15 @@ TEST_F(NetworkImageLoaderTest, DeliversLaterOnTheMainLoopAndCompletesOnce) {
   EXPECT_FALSE(outcome.error);
 }
 
+TEST_F(NetworkImageLoaderTest, StopsDownloadingAGifOnceItsFirstFrameIsIn) {
+  std::vector<std::uint8_t> gif = testimages::twoFrameGif();
+  gif.insert(gif.end() - 1, 100000, 0);  // a long tail after the frames
+  loader->setImage(view, url("http://127.0.0.1/long.gif"));
+  EXPECT_FALSE(ScriptedDownloader::serve(*downloader->started[0], gif, 1024)) << "the tail is not read";
+  ASSERT_TRUE(view->image());
+  EXPECT_EQ(view->image()->pixelAt(3, 1)->blue, 255);
+}
+
 TEST_F(NetworkImageLoaderTest, ANewerRequestReplacesThePendingOneWhicheverFinishesFirst) {
   for (bool olderFinishesFirst : {true, false}) {
     loader->clearCache();
