@@ -101,7 +101,9 @@ void Connection::handleControl(const nlohmann::json& control) {
     ready_ = true;
     readySince_ = RunLoop::main().now();
     armKeepalive(kKeepaliveSeconds);
+    std::weak_ptr<bool> alive = alive_;
     if (callbacks_.ready) callbacks_.ready();
+    if (alive.expired()) return;  // a callback let the client go
     while (ready_ && !waitingWrites_.empty()) {
       Request request = std::move(waitingWrites_.front());
       waitingWrites_.pop_front();
@@ -117,8 +119,9 @@ void Connection::handleControl(const nlohmann::json& control) {
     resumeSession_ = true;
     bool wasReady = ready_;
     dropSocket();
+    std::weak_ptr<bool> alive = alive_;
     if (wasReady && callbacks_.lost) callbacks_.lost();
-    connect();
+    if (!alive.expired()) connect();
   } else if (type == "s") {
     Log::line("Database: the server shut the connection down: " + (payload.is_string() ? textOf(payload) : dumpJson(payload)));
     shutDown_ = true;

@@ -102,6 +102,8 @@ class Connection {
   std::deque<Request> waitingWrites_;
 
   FrameAssembler frames_;
+  // Expires with the connection: code that ran callbacks checks it before going on.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace platform::database

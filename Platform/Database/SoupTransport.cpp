@@ -76,7 +76,6 @@ class SoupTransport final : public Transport {
     }
     self->connection_ = connection;
     soup_websocket_connection_set_max_incoming_payload_size(connection, kMaxIncomingBytes);
-    soup_websocket_connection_set_keepalive_interval(connection, 0);
     g_signal_connect(connection, "message", G_CALLBACK(&SoupTransport::messageArrived), self);
     g_signal_connect(connection, "closed", G_CALLBACK(&SoupTransport::socketClosed), self);
     g_signal_connect(connection, "error", G_CALLBACK(&SoupTransport::socketError), self);

@@ -196,17 +196,29 @@ TEST_F(ListenTest, InvalidPathsDoNothingButWriteALine) {
 }
 
 TEST_F(ListenTest, ACallbackMayDropTheLastHandleOnTheDatabase) {
-  hello();
-  bool called = false;
-  database->root().child("o").observe(EventType::value, [&](const DataSnapshot& snapshot) {
-    database.reset();
-    called = true;
-    EXPECT_EQ(snapshot.integerValue(), 1);
-  });
-  auto lastSocket = socket();
-  push("o", 1);
-  EXPECT_TRUE(called);
-  EXPECT_TRUE(lastSocket->closedByClient());
+  // Dropped from a data push, from the hello's connected report, and from a reset's lost report.
+  for (const std::string when : {"push", "hello", "reset"}) {
+    SCOPED_TRACE(when);
+    if (!database) database = Database::open("http://db.test?ns=test", network.factory());
+    if (when != "hello") hello();
+    database->root().child("o").removeValue();  // a write waiting or in flight
+    bool called = false;
+    auto drop = [&](const DataSnapshot& snapshot) {
+      if (when == "push" || (when == "hello") == (snapshot.integerValue() == 1)) {
+        database.reset();
+        called = true;
+      }
+    };
+    loop->runPending();
+    database->root().child(when == "push" ? "o" : ".info/connected").observe(EventType::value, drop);
+    loop->runPending();
+    auto lastSocket = socket();
+    if (when == "push") push("o", 1);
+    if (when == "hello") hello();
+    if (when == "reset") deliver({{"t", "c"}, {"d", {{"t", "r"}, {"d", "other.test"}}}});
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(lastSocket->closedByClient());
+  }
 }
 
 }  // namespace
