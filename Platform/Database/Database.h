@@ -18,7 +18,8 @@ namespace platform::database {
 /// It keeps one connection, reconnecting with backoff, and one listen per observed path with a
 /// cached copy of the value there; child events come from comparing the cache before and after
 /// each change, in the service's key order, per change: removed, added, changed, then value.
-/// Observers see the server's values (a write shows once the server reports it back). The
+/// Observers see the values the server sends (this client's own writes are not shown ahead of
+/// the server). The
 /// location ".info/connected" is kept locally: false until the server's hello, true while
 /// connected. Everything runs on the main loop; every callback runs there.
 ///

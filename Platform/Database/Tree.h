@@ -9,7 +9,8 @@
 namespace platform::database::tree {
 
 /// Values as the database holds them, inside the client. Empty objects and lists do not exist
-/// (they read as null) and null children are absent; lists are children keyed "0", "1", ...
+/// (they read as null) and null children are absent; lists are children keyed "0", "1", ...,
+/// and a list written into below becomes an object with those keys.
 using Json = nlohmann::json;
 
 /// The value at `relative` below `root`; null when there is none.

@@ -60,6 +60,10 @@ TEST_F(ListenTest, EachChangeReportsRemovedThenAddedThenChangedThenValue) {
       {"push above the listen", start, "", {{"list", {{"a", 2}}}, {"other", 1}},
        {{"removed", "3", "c"}, {"removed", "b", {{"x", 1}}}, {"changed", "a", 2}, {"value", "list", {{"a", 2}}}}},
       {"unrelated path", start, "listing", 1, {}},
+      {"write into a list", json::array({"x", "y"}), "list/1", "z",
+       {{"changed", "1", "z"}, {"value", "list", {{"0", "x"}, {"1", "z"}}}}},
+      {"list element deleted", json::array({"x", "y"}), "list/0", nullptr,
+       {{"removed", "0", "x"}, {"value", "list", {{"1", "y"}}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
