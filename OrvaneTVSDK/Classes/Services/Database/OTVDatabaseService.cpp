@@ -133,8 +133,9 @@ void OTVDatabaseService::startMonitoringOverlays(const std::string& channelId) {
       {EventType::childRemoved, OTVDatabaseServiceOverlayOperation::removed},
       {EventType::childChanged, OTVDatabaseServiceOverlayOperation::changed},
   };
-  for (const auto& [event, operation] : observers) {
-    root->child(path).observe(event, [self = shared_from_this(), channelId, operation](const DataSnapshot& snapshot) {
+  for (const auto& observer : observers) {
+    auto operation = observer.second;
+    root->child(path).observe(observer.first, [self = shared_from_this(), channelId, operation](const DataSnapshot& snapshot) {
       auto overlay = getOverlay(objectOf(snapshot));
       if (self->_delegate) self->_delegate->channelDidChangeOverlay(channelId, operation, *overlay);
       static const char* names[] = {"added", "changed", "removed"};
