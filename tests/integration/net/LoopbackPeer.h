@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -22,8 +23,9 @@ namespace otvtest {
 /// is killed if it does not.
 class LoopbackPeer {
  public:
-  /// Starts `python3 tests/peers/<relativeScript>`; throws when it does not come up in time.
-  explicit LoopbackPeer(const std::string& relativeScript) {
+  /// Starts `python3 tests/peers/<relativeScript> 0 <arguments...>`; throws when it does not
+  /// come up in time.
+  explicit LoopbackPeer(const std::string& relativeScript, const std::vector<std::string>& arguments = {}) {
     const std::string script = std::string(OTV_TEST_PEERS_DIR) + "/" + relativeScript;
     int in[2];
     int out[2];
@@ -32,8 +34,12 @@ class LoopbackPeer {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const char* argv[] = {"python3", "-u", script.c_str(), "0", nullptr};
-    const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
+    std::vector<std::string> words = {"python3", "-u", script, "0"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -54,7 +60,9 @@ class LoopbackPeer {
   LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
   int port() const { return port_; }
-  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string baseUrl(const std::string& scheme = "http") const {
+    return scheme + "://127.0.0.1:" + std::to_string(port_);
+  }
 
  private:
   int readPort() {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,6 +14,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "integration/net/LoopbackPeer.h"
 #include "integration/net/SendAndWait.h"
+#include "support/ScratchFolder.h"
 
 using platform::foundation::JsonObject;
 using platform::net::HttpFailure;
@@ -130,4 +134,27 @@ TEST_F(SoupHttpClientTest, NoConnectionAndUnformableUrlsFailWithoutResponse) {
     EXPECT_EQ(result.failure, c.failure) << c.url;
     EXPECT_FALSE(result.response) << c.url;
   }
+}
+
+// TLS goes through glib-networking and the system's CA store: a server whose certificate no
+// known authority signed gets no request, and the failure says why.
+TEST(SoupHttpClientTls, RefusesAServerCertificateNoAuthoritySigned) {
+  otv::test::ScratchFolder folder;
+  const std::string cert = folder.file("cert.pem").string();
+  const std::string key = folder.file("key.pem").string();
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
+  otvtest::LoopbackPeer tlsPeer("rest/server.py", {"--tls", cert, key});
+  SoupHttpClient client;
+  HttpRequest request;
+  request.url = tlsPeer.baseUrl("https") + "/channels/c1";
+  const HttpResult result = otvtest::sendAndWait(client, request);
+  EXPECT_EQ(result.failure, HttpFailure::transport);
+  EXPECT_FALSE(result.response);
+  std::string why = result.failureDescription;
+  std::transform(why.begin(), why.end(), why.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_NE(why.find("certificate"), std::string::npos) << result.failureDescription;
 }

@@ -2,7 +2,8 @@
 """Loopback REST server for the SDK's networking tests.
 
 Serves the broadcaster API's seven routes from the bodies/ folder on 127.0.0.1, on the port given
-(0: a free one). Prints "LISTENING <port>" once ready, then serves until stdin closes or SIGTERM.
+(0: a free one), over TLS with `--tls CERT KEY`. Prints "LISTENING <port>" once ready, then serves
+until stdin closes or SIGTERM.
 
 An id chooses a special answer:
   status-<code>   that status with the route's normal body
@@ -14,6 +15,7 @@ GET /__requests returns every request so far (method, path, headers, body) as JS
 import json
 import os
 import re
+import ssl
 import sys
 import threading
 import time
@@ -97,6 +99,10 @@ def main():
     port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
     server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
+    if len(sys.argv) > 4 and sys.argv[2] == "--tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(f"LISTENING {server.server_address[1]}", flush=True)
     try:
