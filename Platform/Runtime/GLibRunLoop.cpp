@@ -36,7 +36,21 @@ gboolean fireTimer(gpointer data) {
   return (timer->state->repeats && !timer->state->cancelled) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-void deleteTimer(gpointer data) { delete static_cast<TimerSource*>(data); }
+void deleteTimer(gpointer data) {
+  auto* timer = static_cast<TimerSource*>(data);
+  // The source is gone from its context: nothing is left for a cancel to release.
+  timer->state->onCancel = nullptr;
+  delete timer;
+}
+
+// Holds one reference on a source for as long as a cancel may still need it.
+struct SourceReference {
+  explicit SourceReference(GSource* s) : source(g_source_ref(s)) {}
+  ~SourceReference() { g_source_unref(source); }
+  SourceReference(const SourceReference&) = delete;
+  SourceReference& operator=(const SourceReference&) = delete;
+  GSource* source;
+};
 
 }  // namespace
 
@@ -64,6 +78,9 @@ Timer GLibRunLoop::schedule(double seconds, bool repeats, Task callback) {
   GSource* source = g_timeout_source_new(static_cast<guint>(std::min(ms, 4.0e9)));
   g_source_set_callback(source, fireTimer, new TimerSource{state, std::move(callback)}, deleteTimer);
   g_source_attach(source, context_);
+  // A cancelled timer leaves the context at once instead of lingering until its due time.
+  auto reference = std::make_shared<SourceReference>(source);
+  state->onCancel = [reference] { g_source_destroy(reference->source); };
   g_source_unref(source);
   return Timer(state);
 }

@@ -20,7 +20,9 @@ RunLoop& RunLoop::main() {
 void RunLoop::setMain(std::shared_ptr<RunLoop> loop) { installed() = std::move(loop); }
 
 void Timer::cancel() {
-  if (state_) state_->cancelled = true;
+  if (!state_ || state_->cancelled) return;
+  state_->cancelled = true;
+  if (auto release = std::move(state_->onCancel)) release();
 }
 
 bool Timer::isValid() const {

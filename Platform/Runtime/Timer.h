@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace platform::runtime {
@@ -20,6 +21,8 @@ class Timer {
     bool cancelled = false;
     bool fired = false;
     bool repeats = false;
+    /// Set by a loop that must release resources when the timer is cancelled.
+    std::function<void()> onCancel;
   };
   explicit Timer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+
 #include "Platform/Runtime/GLibRunLoop.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 
@@ -90,4 +92,37 @@ TEST(GLibRunLoop, RunUntilGivesUpAfterTheTimeout) {
   const double start = loop.now();
   EXPECT_FALSE(loop.runUntil([] { return false; }, 0.05));
   EXPECT_GE(loop.now() - start, 0.04);
+}
+
+namespace {
+// How long the context would sleep now: -1 when no timer is attached.
+gint contextTimeout(GMainContext* context) {
+  gint priority = 0;
+  gint timeout = 0;
+  GPollFD fds[8];
+  g_main_context_acquire(context);
+  g_main_context_prepare(context, &priority);
+  g_main_context_query(context, priority, &timeout, fds, 8);
+  g_main_context_release(context);
+  return timeout;
+}
+}  // namespace
+
+TEST(GLibRunLoop, CancelledTimerLeavesTheContextAtOnce) {
+  GMainContext* context = g_main_context_new();
+  GLibRunLoop loop(context);
+  g_main_context_unref(context);
+  bool fired = false;
+  Timer timer = loop.schedule(3600, false, [&] { fired = true; });
+  EXPECT_GT(contextTimeout(context), 0);
+  timer.cancel();
+  EXPECT_EQ(contextTimeout(context), -1);
+  EXPECT_FALSE(fired);
+  Timer selfCancelling;
+  int ticks = 0;
+  selfCancelling = loop.schedule(0.001, true, [&] {
+    if (++ticks == 2) selfCancelling.cancel();
+  });
+  EXPECT_TRUE(loop.runUntil([&] { return ticks == 2; }, 5.0));
+  EXPECT_FALSE(selfCancelling.isValid());
 }
