@@ -1,5 +1,7 @@
 #include "Platform/Foundation/ResourceBundle.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -26,6 +28,21 @@ std::filesystem::path executableDirectory() {
   return executable.parent_path();
 }
 
+// The installed resource folder, found from where this library itself was loaded so that an
+// installation moved to another prefix still finds its resources; the configured path otherwise.
+std::filesystem::path installedResourceDirectory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&installedResourceDirectory), &info) && info.dli_fname) {
+    std::error_code error;
+    const auto library = std::filesystem::canonical(info.dli_fname, error);
+    if (!error) {
+      const auto candidate = library.parent_path() / OTV_RESOURCE_DIR_FROM_LIBDIR;
+      if (std::filesystem::is_directory(candidate, error)) return candidate.lexically_normal();
+    }
+  }
+  return OTV_INSTALL_RESOURCE_DIR;
+}
+
 bool isPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
@@ -41,7 +58,7 @@ ResourceBundle ResourceBundle::host() {
 
 ResourceBundle ResourceBundle::library() {
   if (auto directory = environmentDirectory("OTV_RESOURCES_DIR")) return ResourceBundle(*directory);
-  return ResourceBundle(OTV_INSTALL_RESOURCE_DIR);
+  return ResourceBundle(installedResourceDirectory());
 }
 
 void ResourceBundle::setHostDirectory(std::optional<std::filesystem::path> directory) {

@@ -1,0 +1,29 @@
+# Installs the build tree into a scratch prefix, then builds and runs a host against it
+# through find_package and through pkg-config.
+set(prefix "${WORK_DIR}/prefix")
+file(REMOVE_RECURSE "${WORK_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" OUTPUT_QUIET
+  RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "install failed: ${rc}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/consumer" -G Ninja
+  "-DCMAKE_PREFIX_PATH=${prefix}" OUTPUT_QUIET RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configuring the host against the installed package failed: ${rc}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer" RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the host failed: ${rc}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}" --unset=OTV_RESOURCES_DIR
+  "${WORK_DIR}/consumer/consumer" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+message("${out}")
+if(rc)
+  message(FATAL_ERROR "the host did not run against the installed package: ${rc}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
+  pkg-config --exists --print-errors OrvaneTVSDK RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "pkg-config does not find the installed package")
+endif()
