@@ -394,7 +394,7 @@ void drawView(cairo_t* cr, const ui::View& view) {
   cairo_restore(cr);
 
   const double border = view.borderWidth();
-  if (border > 0 && std::isfinite(border) && visible.intersects(local)) {
+  if (border > 0 && std::isfinite(border) && view.borderColor() && visible.intersects(local)) {
     // The band between the outer edge and the inner edge; a border wider than half the view fills it.
     roundedRectPath(cr, shape, radius);
     if (border * 2 < std::min(width, height)) {
@@ -402,7 +402,7 @@ void drawView(cairo_t* cr, const ui::View& view) {
       roundedRectPath(cr, cut(inner, visible), std::max(0.0, radius - border));
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     }
-    fillPath(cr, view.borderColor(), Point{}, 1);
+    fillPath(cr, *view.borderColor(), Point{}, 1);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   }
 

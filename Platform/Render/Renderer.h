@@ -18,7 +18,8 @@ namespace platform::render {
 /// background (solid or pattern, a pattern repeated from the view's origin) within the corner
 /// radius, the content (label text, image view image, activity indicator, video frame), the
 /// subviews back to front (clipped to the rounded bounds when `clipsToBounds`), and the border
-/// inside the bounds. Alpha (clamped to 0...1) applies to the view and its subtree as one layer.
+/// inside the bounds (none without a border colour). Alpha (clamped to 0...1) applies to the
+/// view and its subtree as one layer.
 /// Hidden views, views at alpha 0 or scale 0, and views whose frame, alpha or scale is not a
 /// finite number draw nothing, nor do their subviews.
 ///

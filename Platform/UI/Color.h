@@ -25,6 +25,9 @@ class Color {
   static Color white() { return Color(1, 1, 1, 1); }
   static Color gray() { return Color(0.5, 0.5, 0.5, 1); }
   static Color grey() { return gray(); }
+  /// A third of white.
+  static Color darkGray() { return white(1.0 / 3.0, 1); }
+  static Color red() { return Color(1, 0, 0, 1); }
   /// A grey of the given white level (0 black ... 1 white) and alpha.
   static Color white(double level, double alpha) { return Color(level, level, level, alpha); }
 

@@ -12,6 +12,8 @@ class Font {
 
   /// The face every label uses unless told otherwise ("LiberationSans"), at `pointSize`.
   static Font systemFont(double pointSize) { return Font(kSystemFontName, pointSize); }
+  /// The bold face of the system font ("LiberationSans-Bold"), at `pointSize`.
+  static Font boldSystemFont(double pointSize) { return Font(kBoldSystemFontName, pointSize); }
   /// The label default: the system font at 17 points.
   static Font defaultLabelFont() { return systemFont(17); }
 
@@ -22,6 +24,7 @@ class Font {
   friend bool operator==(const Font&, const Font&) = default;
 
   static constexpr const char* kSystemFontName = "LiberationSans";
+  static constexpr const char* kBoldSystemFontName = "LiberationSans-Bold";
 
  private:
   std::string name_;

@@ -71,13 +71,13 @@ class View : public std::enable_shared_from_this<View> {
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
 
   // Layer look. Defaults: corner radius 0, border width 0 in opaque black, shadow opaque black
-  // at offset (0, -3) with opacity 0 (no shadow).
+  // at offset (0, -3) with opacity 0 (no shadow). A border colour of none draws no border.
   double cornerRadius() const { return cornerRadius_; }
   void setCornerRadius(double radius) { cornerRadius_ = radius; }
   double borderWidth() const { return borderWidth_; }
   void setBorderWidth(double width) { borderWidth_ = width; }
-  const Color& borderColor() const { return borderColor_; }
-  void setBorderColor(Color color) { borderColor_ = std::move(color); }
+  const std::optional<Color>& borderColor() const { return borderColor_; }
+  void setBorderColor(std::optional<Color> color) { borderColor_ = std::move(color); }
   const Color& shadowColor() const { return shadowColor_; }
   void setShadowColor(Color color) { shadowColor_ = std::move(color); }
   Size shadowOffset() const { return shadowOffset_; }
@@ -154,7 +154,7 @@ class View : public std::enable_shared_from_this<View> {
   bool userInteractionEnabled_ = true;
   double cornerRadius_ = 0;
   double borderWidth_ = 0;
-  Color borderColor_ = Color::black();
+  std::optional<Color> borderColor_ = Color::black();
   Color shadowColor_ = Color::black();
   Size shadowOffset_{0, -3};
   double shadowOpacity_ = 0;

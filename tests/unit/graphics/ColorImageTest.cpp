@@ -43,6 +43,8 @@ TEST(ColorValue, NamedAndWhiteLevelColours) {
       {Color::white(), {1, 1, 1, 1}},
       {Color::gray(), {0.5, 0.5, 0.5, 1}},
       {Color::grey(), {0.5, 0.5, 0.5, 1}},
+      {Color::darkGray(), {1.0 / 3, 1.0 / 3, 1.0 / 3, 1}},
+      {Color::red(), {1, 0, 0, 1}},
       {Color::white(0.25, 0.75), {0.25, 0.25, 0.25, 0.75}},
   };
   for (const auto& c : cases) EXPECT_EQ(*c.color.components(), c.expected);

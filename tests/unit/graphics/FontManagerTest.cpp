@@ -65,6 +65,17 @@ TEST(FontManager, SystemFacesAndArialArePresent) {
   EXPECT_EQ(fonts.face("LiberationSans")->family, "Liberation Sans");
 }
 
+TEST(FontManager, BoldSystemFontIsTheSystemFamilysBoldFace) {
+  const Font bold = Font::boldSystemFont(15);
+  EXPECT_EQ(bold, Font("LiberationSans-Bold", 15));
+  EXPECT_EQ(FontManager::shared().font(bold.postScriptName(), 15), bold);
+  EXPECT_EQ(FontManager::shared().face(bold.postScriptName()), (FontFace{"Liberation Sans", 700, 0, 100}));
+
+  const PangoTextMeasurer measurer;
+  const double regular = measurer.measure("LIVE", Font::systemFont(15), TextMeasurer::kUnbounded).width;
+  EXPECT_GT(measurer.measure("LIVE", bold, TextMeasurer::kUnbounded).width, regular);
+}
+
 TEST(FontManager, FacesAreAskedForByFamilyAndStyle) {
   struct Case {
     const char* name;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,30 @@ TEST_F(RendererTest, ViewLook) {
   transparent->setAlpha(0);
   add<View>(transparent, Rect(0, 0, 10, 10))->setBackgroundColor(Color::black());
   EXPECT_TRUE(matchesGolden(render(*root), "view_look"));
+}
+
+TEST_F(RendererTest, BorderIsDrawnInItsColourAndNotAtAllWithoutOne) {
+  struct Case {
+    const char* name;
+    bool setColor;
+    std::optional<Color> color;
+    Pixel edge;
+  };
+  const Pixel white{255, 255, 255, 255};
+  const std::vector<Case> cases = {
+      {"default colour", false, std::nullopt, Pixel{0, 0, 0, 255}},
+      {"red", true, Color::red(), Pixel{255, 0, 0, 255}},
+      {"none", true, std::nullopt, white},
+  };
+  for (const auto& c : cases) {
+    auto root = canvas(40, 40);
+    auto view = add<View>(root, Rect(10, 10, 20, 20));
+    view->setBorderWidth(4);
+    if (c.setColor) view->setBorderColor(c.color);
+    auto image = render(*root);
+    EXPECT_TRUE(near(*image.pixelAt(11, 20), c.edge)) << c.name;
+    EXPECT_TRUE(near(*image.pixelAt(20, 20), white)) << c.name;
+  }
 }
 
 TEST_F(RendererTest, PatternFillsAreAnchoredAtEachViewsOrigin) {
