@@ -32,6 +32,16 @@ class Control : public View {
     });
   }
 
+  /// Registers `method` of the view `target` for touch-up-inside; it runs while the view is
+  /// alive. Usable from the target's constructor (see View::lifetime).
+  template <class T, class Owner>
+    requires std::is_base_of_v<Owner, T> && std::is_base_of_v<View, T>
+  void addTarget(T* target, void (Owner::*method)()) {
+    addTouchUpInside([alive = target->lifetime(), target, method] {
+      if (!alive.expired()) (target->*method)();
+    });
+  }
+
   /// Runs every touch-up-inside action.
   void sendTouchUpInside();
 

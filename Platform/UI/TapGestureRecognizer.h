@@ -11,8 +11,8 @@ class View;
 /// Recognises a tap on its view or any of its descendants and calls its action (see sendTap
 /// for which recogniser wins a tap).
 ///
-/// The action should not own the view it is attached to (capture a weak pointer, or the raw
-/// view when the target is that view itself), or the two keep each other alive.
+/// The action should not own the view it is attached to (use a target constructor, or capture a
+/// weak pointer), or the two keep each other alive.
 class TapGestureRecognizer {
  public:
   using Action = std::function<void(TapGestureRecognizer&)>;
@@ -26,6 +26,15 @@ class TapGestureRecognizer {
   TapGestureRecognizer(const std::shared_ptr<T>& target, void (Owner::*method)(TapGestureRecognizer*))
       : action_([weak = std::weak_ptr<T>(target), method](TapGestureRecognizer& recognizer) {
           if (auto strong = weak.lock()) ((*strong).*method)(&recognizer);
+        }) {}
+
+  /// A recogniser whose action calls `method` on the view `target` while that view is alive.
+  /// Usable from the target's constructor (see View::lifetime).
+  template <class T, class Owner>
+    requires std::is_base_of_v<Owner, T> && std::is_base_of_v<View, T>
+  TapGestureRecognizer(T* target, void (Owner::*method)(TapGestureRecognizer*))
+      : action_([alive = target->lifetime(), target, method](TapGestureRecognizer& recognizer) {
+          if (!alive.expired()) (target->*method)(&recognizer);
         }) {}
 
   /// The view it is attached to, or null.

@@ -135,6 +135,11 @@ class View : public std::enable_shared_from_this<View> {
   void addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer);
   const std::vector<std::shared_ptr<TapGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
 
+  /// Expires when the view is destroyed. It exists from the constructor on, so actions set up in
+  /// a constructor can target the view without owning it (Control::addTarget and
+  /// TapGestureRecognizer with a view pointer).
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
  private:
   friend class LayoutPass;
 
@@ -167,6 +172,8 @@ class View : public std::enable_shared_from_this<View> {
   // The superview's bounds size this view was last placed against (autoresizing reference).
   Size placedInSize_;
   bool needsLayout_ = true;
+  // Last, so that it expires first when the view goes.
+  std::shared_ptr<const void> lifetime_ = std::make_shared<char>(0);
 };
 
 }  // namespace platform::ui

@@ -219,3 +219,37 @@ TEST_F(TouchTest, TargetsAreNotOwnedAndActionsMayTearTheTreeDown) {
   }));
   EXPECT_EQ(nameOf(sendTap(*root, {35, 35})), "a");
 }
+
+// Wires its button and its own recogniser to itself while it is being constructed.
+class SelfWiredView : public View {
+ public:
+  explicit SelfWiredView(int& taps) : View(Rect(0, 0, 100, 100)), taps_(taps) {
+    button_ = std::make_shared<Control>(Rect(0, 0, 50, 50));
+    button_->addTarget(this, &SelfWiredView::buttonTapped);
+    addSubview(button_);
+    addGestureRecognizer(std::make_shared<TapGestureRecognizer>(this, &SelfWiredView::viewTapped));
+  }
+  void buttonTapped() { taps_ += 1; }
+  void viewTapped(TapGestureRecognizer* recognizer) { taps_ += recognizer != nullptr ? 100 : 0; }
+  std::shared_ptr<Control> button_;
+
+ private:
+  int& taps_;
+};
+
+TEST_F(TouchTest, AViewCanTargetItselfFromItsConstructorWithoutBeingKeptAlive) {
+  int taps = 0;
+  auto view = std::make_shared<SelfWiredView>(taps);
+  sendTap(*view, {10, 10});
+  sendTap(*view, {80, 80});
+  EXPECT_EQ(taps, 101);
+
+  auto button = view->button_;
+  auto recognizer = view->gestureRecognizers().front();
+  std::weak_ptr<View> weakView = view;
+  view.reset();
+  EXPECT_TRUE(weakView.expired()) << "the actions do not own their target";
+  button->sendTouchUpInside();
+  recognizer->fire();
+  EXPECT_EQ(taps, 101) << "nothing runs once the target is gone";
+}
