@@ -59,21 +59,17 @@ std::optional<Image> Image::verticalGradient(int pixelWidth, int pixelHeight, st
     return std::nullopt;
   }
   cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, pixelHeight);
-  double last = 0;
   for (std::size_t i = 0; i < locations.size(); ++i) {
     const Rgba& c = colors[i];
-    const double location = clamp01(locations[i]);
-    last = std::max(last, location);
-    cairo_pattern_add_color_stop_rgba(gradient, location, clamp01(c.red), clamp01(c.green), clamp01(c.blue),
-                                      clamp01(c.alpha));
+    cairo_pattern_add_color_stop_rgba(gradient, clamp01(locations[i]), clamp01(c.red), clamp01(c.green),
+                                      clamp01(c.blue), clamp01(c.alpha));
   }
-  // Padding extends the first colour upwards; the fill stops at the last location, so nothing is
-  // drawn after it.
+  // The gradient runs from the top edge to the bottom edge, so every row lies between its ends:
+  // rows above the first location take the first colour, rows below the last the last colour.
   cairo_pattern_set_extend(gradient, CAIRO_EXTEND_PAD);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source(cr, gradient);
-  cairo_rectangle(cr, 0, 0, pixelWidth, last * pixelHeight);
-  cairo_fill(cr);
+  cairo_paint(cr);
   cairo_destroy(cr);
   cairo_pattern_destroy(gradient);
   Image image(surface);

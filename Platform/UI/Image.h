@@ -41,9 +41,9 @@ class Image {
 
   /// A vertical linear gradient of `pixelWidth` x `pixelHeight` pixels: the stop at location 0 on
   /// the top edge, 1 on the bottom edge; the first colour also fills the rows above the first
-  /// location, rows below the last location stay transparent. Colours after the last location are
-  /// unused. No image when a side is not positive, `locations` is empty, or there are fewer colours
-  /// than locations.
+  /// location and the last colour the rows below the last location. Colours after the last
+  /// location are unused. No image when a side is not positive, `locations` is empty, or there are
+  /// fewer colours than locations.
   static std::optional<Image> verticalGradient(int pixelWidth, int pixelHeight, std::span<const double> locations,
                                                std::span<const Rgba> colors);
 

@@ -44,7 +44,8 @@ double hue2rgb(double p, double q, double t);
 RgbTriple hsl2rgb(double h, double s, double l);
 
 /// A `size` (points, one pixel each) image of a vertical gradient: location 0 on the top edge, 1
-/// on the bottom edge, the first colour also above the first location, transparent below the last.
+/// on the bottom edge, the first colour also above the first location, the last colour below the
+/// last.
 /// None for a side that is not positive or too large to draw, no locations, or fewer colours than
 /// locations; colours after the last location are unused.
 std::optional<platform::ui::Image> gradientImage(platform::ui::Size size, std::span<const double> locations,

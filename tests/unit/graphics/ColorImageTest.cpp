@@ -118,15 +118,20 @@ TEST(ImageGradient, RowsRunFromTheFirstStopToTheLast) {
   }
 }
 
-TEST(ImageGradient, FillsBeforeTheFirstLocationButNotAfterTheLast) {
+TEST(ImageGradient, EndColoursFillTheRowsOutsideTheLocations) {
+  // Every row lies between the top and bottom edges, where the gradient starts and ends: the
+  // first colour fills the rows above the first location, the last colour those below the last.
   const std::vector<double> locations = {0.25, 0.5};
-  const std::vector<Rgba> colors = {{0, 1, 0, 1}, {0, 1, 0, 1}};
+  const std::vector<Rgba> colors = {{0, 1, 0, 1}, {0, 0, 1, 1}};
   auto image = Image::verticalGradient(4, 100, locations, colors);
   ASSERT_TRUE(image);
-  EXPECT_EQ(image->pixelAt(0, 0), (Pixel{0, 255, 0, 255}));
-  EXPECT_EQ(image->pixelAt(0, 40), (Pixel{0, 255, 0, 255}));
-  EXPECT_EQ(image->pixelAt(0, 60)->alpha, 0);
-  EXPECT_EQ(image->pixelAt(0, 99)->alpha, 0);
+  const Pixel green{0, 255, 0, 255};
+  const Pixel blue{0, 0, 255, 255};
+  for (int y : {0, 10, 24}) EXPECT_EQ(image->pixelAt(0, y), green) << "row " << y;
+  for (int y : {50, 60, 99}) EXPECT_EQ(image->pixelAt(0, y), blue) << "row " << y;
+  const Pixel middle = *image->pixelAt(0, 37);
+  EXPECT_NEAR(middle.green, 128, 8);
+  EXPECT_NEAR(middle.blue, 128, 8);
 }
 
 TEST(ImageGradient, RefusesWhatCannotBeDrawn) {
