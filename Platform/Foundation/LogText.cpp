@@ -32,6 +32,30 @@ std::string quotedLogText(std::string_view text) {
   return quoted;
 }
 
+std::string oneLineText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      line += "\\u{";
+      if (byte >= 0x10) line += kHex[byte >> 4];
+      line += kHex[byte & 0x0F];
+      line += '}';
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 namespace {
 
 using LeafFilter = std::function<std::string(const std::string&)>;
@@ -82,7 +106,7 @@ std::string valueText(const PropertyListValue& value, const LeafFilter& leaf) {
         }
       },
       value.storage());
-  return leaf ? leaf(text) : text;
+  return oneLineText(leaf ? leaf(text) : text);
 }
 
 }  // namespace
@@ -93,7 +117,7 @@ std::string logText(const PropertyListDictionary& dictionary, const LeafFilter& 
   for (const auto& [key, value] : dictionary) {
     if (!first) text += "; ";
     first = false;
-    text += key + " = " + valueText(value, leaf);
+    text += oneLineText(key) + " = " + valueText(value, leaf);
   }
   return text + "}";
 }

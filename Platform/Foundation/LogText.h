@@ -40,6 +40,11 @@ std::string logText(E value) {
 /// Text as it appears inside an optional or a list: quoted, with `"` and `\` escaped.
 std::string quotedLogText(std::string_view text);
 
+/// Text that stays on one console line: line breaks, tabs and other control characters are
+/// written as the escapes \n, \r, \t and \u{1B} (the code in hexadecimal); everything else is
+/// kept as it is.
+std::string oneLineText(std::string_view text);
+
 template <class T>
 std::string logText(const std::optional<T>& value) {
   if (!value) return "nil";
@@ -51,8 +56,9 @@ std::string logText(const std::optional<T>& value) {
 }
 
 /// A dictionary as one deterministic line: "{key = value; key2 = value2}", keys sorted, nested
-/// dictionaries the same way, arrays as "(a, b)". `leaf`, when given, rewrites the text of every
-/// value that is not a dictionary or an array (to mask secrets).
+/// dictionaries the same way, arrays as "(a, b)", keys and values through `oneLineText`. `leaf`,
+/// when given, rewrites the text of every value that is not a dictionary or an array (to mask
+/// secrets).
 std::string logText(const PropertyListDictionary& dictionary,
                     const std::function<std::string(const std::string&)>& leaf = {});
 

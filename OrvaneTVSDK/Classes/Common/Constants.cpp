@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "Helpers/Settings/SettingsHelper.h"
 #include "Platform/Foundation/LogText.h"
@@ -43,24 +44,35 @@ EnvironmentValue readThroughEnvironment(std::string_view settingsName, std::stri
   return found;
 }
 
+// "<prefix><dictionary>, <environment>, <value>" on one console line.
+void logFound(std::string_view prefix, const std::string& dictionary, const std::string& environment,
+              const std::string& value) {
+  using platform::foundation::oneLineText;
+  platform::runtime::Log::line(std::string(prefix) + dictionary + ", " + oneLineText(environment) + ", " +
+                               oneLineText(value));
+}
+
 std::string hostGetter(std::string_view environmentKey, std::string_view logPrefix) {
   const EnvironmentValue found = readThroughEnvironment("OrvaneTVSDKNetwork", environmentKey);
-  platform::runtime::Log::line(std::string(logPrefix) + platform::foundation::logText(found.dictionary) + ", " +
-                               found.environment + ", " + found.value);
+  logFound(logPrefix, platform::foundation::logText(found.dictionary), found.environment, found.value);
   return found.value;
 }
 
-// Keeps secrets out of the console: "****" plus the last four characters of a long value.
+// Keeps secrets out of the console: "****" plus the last four characters (not bytes: a UTF-8
+// character is never cut) of a value of twelve characters or more.
 std::string masked(const std::string& text) {
   if (text.empty()) return text;
-  if (text.size() < 12) return "****";
-  return "****" + text.substr(text.size() - 4);
+  std::vector<std::size_t> starts;  // where each character begins
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  }
+  if (starts.size() < 12) return "****";
+  return "****" + text.substr(starts[starts.size() - 4]);
 }
 
 std::string keenGetter(std::string_view environmentKey, std::string_view logPrefix, std::string_view builtIn) {
   const EnvironmentValue found = readThroughEnvironment("OrvaneTVSDKKeen", environmentKey);
-  platform::runtime::Log::line(std::string(logPrefix) + platform::foundation::logText(found.dictionary, masked) + ", " +
-                               found.environment + ", " + masked(found.value));
+  logFound(logPrefix, platform::foundation::logText(found.dictionary, masked), found.environment, masked(found.value));
   return found.value.empty() ? std::string(builtIn) : found.value;
 }
 

@@ -66,6 +66,12 @@ TEST(LogText, DictionariesAreOneSortedLineAndLeavesCanBeRewritten) {
             "{ = empty key; C = true; a = 1; b = two words; nested = {y = (p, false); z = 2.5}; raw = <01ff>; "
             "when = 2001-01-01 00:00:00 +0000}");
   EXPECT_EQ(logText(PropertyListDictionary{}), "{}");
+  // Control characters in keys and values never break the line.
+  EXPECT_EQ(logText(PropertyListDictionary{{"two\nlines", PropertyListArray{"a\r\nb", "\tc\x1b\x7f\x01"}}}),
+            R"({two\nlines = (a\r\nb, \tc\u{1B}\u{7F}\u{1})})");
+  EXPECT_EQ(logText(PropertyListDictionary{{"k", "x\ny"}}, [](const std::string& text) { return text + "\n"; }),
+            R"({k = x\ny\n})");
+  EXPECT_EQ(platform::foundation::oneLineText("https://a.example/é?q=1 \"x\""), "https://a.example/é?q=1 \"x\"");
   EXPECT_EQ(logText(dictionary, [](const std::string& text) { return "<" + std::to_string(text.size()) + ">"; }),
             "{ = <9>; C = <4>; a = <1>; b = <9>; nested = {y = (<1>, <5>); z = <3>}; raw = <6>; when = <25>}");
 }

@@ -55,6 +55,26 @@ TEST_F(KeenFirebaseTest, KeenGettersTakeANonEmptyValueTheirEnvironmentNamesAndNe
   }
 }
 
+TEST_F(KeenFirebaseTest, KeenMaskKeepsWholeCharactersAndOneLine) {
+  struct Case {
+    std::string value;   // the text under "R" (XML)
+    std::string logged;  // what the log line shows for it
+  };
+  const std::vector<Case> cases = {
+      {"ключ-ключ-ключ", "****ключ"},
+      {"0123456789ab&#10;", R"(****9ab\n)"},
+      {"ключ-ключ-к", "****"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    writeHost("OrvaneTVSDKKeen", plistXml({{"Read_Key_Environment", str("R")}, {"R", str(c.value)}}));
+    LogCapture log;
+    Constants::Keen::readKey();
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Keen read {R = " + c.logged +
+                                                     "; Read_Key_Environment = ****}, R, " + c.logged}));
+  }
+}
+
 TEST_F(KeenFirebaseTest, KeenGettersUseTheBuiltInValueWhenTheNamedEntryGivesNoText) {
   const std::string builtInWriteKey = Constants::Keen::writeKey();
   struct Case {

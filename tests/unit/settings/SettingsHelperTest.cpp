@@ -82,6 +82,16 @@ TEST_F(SettingsHelperTest, HostGettersFollowTheEnvironmentEntryAndLogWhatTheyFou
   }
 }
 
+TEST_F(SettingsHelperTest, HostGettersReturnLineBreaksAsWrittenButLogOneLine) {
+  writeHost("OrvaneTVSDKNetwork",
+            plistXml({{"Host_Environment", str("A&#10;B")}, {"A\nB", str("https://a&#10;/b\t")}}));
+  LogCapture log;
+  EXPECT_EQ(Constants::host(), "https://a\n/b\t");
+  EXPECT_EQ(
+      log.lines(),
+      (std::vector<std::string>{R"(Host {A\nB = https://a\n/b\t; Host_Environment = A\nB}, A\nB, https://a\n/b\t)"}));
+}
+
 TEST_F(SettingsHelperTest, HostGettersReadTheFileAnewOnEveryCall) {
   useHostFixture("xml");
   LogCapture log;
