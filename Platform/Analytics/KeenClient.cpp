@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 #include "Platform/Analytics/EventValidation.h"
 #include "Platform/Foundation/JsonAccess.h"
@@ -24,6 +25,13 @@ std::string utcTimestamp() {
   g_free(text);
   g_date_time_unref(now);
   return timestamp;
+}
+
+// Every 2xx: the service took the batch.
+std::vector<int> successStatuses() {
+  std::vector<int> statuses;
+  for (int status = 200; status < 300; ++status) statuses.push_back(status);
+  return statuses;
 }
 
 bool isRetryable(const net::HttpResult& result) {
@@ -86,7 +94,7 @@ void KeenClient::upload() {
   request.url = eventsUrl_;
   request.headers = {{"Authorization", configuration_.writeKey}};
   request.body = net::HttpBody{"application/json", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
-  request.acceptedStatusCodes = {200, 201};
+  request.acceptedStatusCodes = successStatuses();
   std::weak_ptr<KeenClient> weak = weak_from_this();
   uploading_ = http_->send(std::move(request), [weak, count](const net::HttpResult& result) {
     if (auto self = weak.lock()) self->finishUpload(count, result);

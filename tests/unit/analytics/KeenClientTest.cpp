@@ -110,6 +110,20 @@ TEST_F(KeenClientTest, BatchRefusedForGoodIsDroppedWithOneLine) {
   EXPECT_EQ(http->requests().size(), 3u);
 }
 
+TEST_F(KeenClientTest, AnySuccessStatusTakesTheBatchWithoutALine) {
+  for (int status : {200, 201, 202, 204}) {
+    http->script(kEventsUrl, Reply::status(status));
+    auto client = makeClient();
+    LogCapture log;
+    client->addEvent({{"k", "v"}}, "C");
+    loop->advance(2.0);
+    EXPECT_EQ(client->queuedCount(), 0u) << status;
+    EXPECT_TRUE(log.lines().empty()) << status << ": " << (log.lines().empty() ? "" : log.lines()[0]);
+  }
+  loop->advance(600.0);
+  EXPECT_EQ(http->requests().size(), 4u) << "none is sent again";
+}
+
 TEST_F(KeenClientTest, LargeQueueGoesOutInBoundedBatchesOneAfterAnother) {
   http->script(kEventsUrl, Reply::status(200, "{}"));
   KeenClient::Options options;
