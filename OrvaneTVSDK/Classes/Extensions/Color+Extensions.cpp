@@ -62,8 +62,7 @@ int truncatedByte(double component) {
 }  // namespace
 
 Color colorFromHex(std::string_view hex) {
-  std::string rest(hex);
-  if (rest.starts_with("#")) rest = substring(rest, 1);
+  const std::string rest = hasCharacterPrefix(hex, "#") ? substring(hex, 1) : std::string(hex);
   const std::uint64_t number = scanHex(rest);
   return Color(double((number >> 16) & 0xFF) / 255.0, double((number >> 8) & 0xFF) / 255.0,
                double(number & 0xFF) / 255.0, 1.0);

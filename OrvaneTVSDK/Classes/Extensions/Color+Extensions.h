@@ -20,10 +20,10 @@ using RgbTriple = std::array<double, 3>;
 // Every operation reads a colour's components as transparent black when it has none (a pattern
 // colour).
 
-/// The opaque colour of six hexadecimal digits, "#" optional. After one leading "#" is dropped,
-/// the text is read as a hexadecimal number: leading blanks and line breaks skipped, an optional
-/// "0x", then every digit up to the first other character (more than 16 digits saturate at the
-/// largest 64-bit number). Red, green and blue are bits 16-23, 8-15 and 0-7: only the last six
+/// The opaque colour of six hexadecimal digits, "#" optional. After a first character "#" is
+/// dropped, the text is read as a hexadecimal number: leading blanks and line breaks skipped, an
+/// optional "0x", then every digit up to the first other character (more than 16 digits saturate
+/// at the largest 64-bit number). Red, green and blue are bits 16-23, 8-15 and 0-7: only the last six
 /// digits count, and text without digits gives opaque black. Never fails.
 platform::ui::Color colorFromHex(std::string_view hex);
 

@@ -13,7 +13,7 @@
 namespace otv {
 
 /// Completes a relative image address with the configured asset host: none stays none; text that
-/// begins with "http" (exactly, lower case) is returned as is; anything else gets the asset host
+/// begins with the characters "http" (exactly, lower case) is returned as is; anything else gets the asset host
 /// put directly in front (no separator added or removed). Reads the host only in that last case.
 std::optional<std::string> fixUrlAddress(const std::optional<std::string>& address);
 
@@ -23,6 +23,10 @@ platform::ui::Size sizeWithConstrainedWidth(std::string_view text, double width,
 
 // Character operations. Offsets count characters as a reader sees them (grapheme clusters), not
 // bytes. An offset outside the text is clamped to it, and a reversed range is put in order.
+
+/// Whether `text` begins with the characters of `prefix`: its bytes, with a character ending where
+/// they end ("e" followed by a combining accent does not begin with "e").
+bool hasCharacterPrefix(std::string_view text, std::string_view prefix);
 
 /// The byte position of the character `from` characters after the start of `text`.
 std::size_t index(std::string_view text, std::int64_t from);

@@ -46,7 +46,7 @@ TEST(ColorFromHex, ReadsLikeTheScanner) {
       {"80FF0000", red},
       {"FF000080", {0, 0, 128 / 255.0, 1}},
       {"#x\u0301FF0000", black},            // the "#" goes, the accented letter stays
-      {"#\u0301FF0000", red},               // "#" with a combining mark is one character
+      {"#\u0301FF0000", black},             // "#" with a combining mark is another character
       {"12345678901234567", {1, 1, 1, 1}},  // 17 digits saturate at the largest number
       {"FFFFFFFFFFFF123456", {1, 1, 1, 1}},
       {"0000000000123456", {0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}},

@@ -72,6 +72,16 @@ TEST(CharacterOperations, CountCharactersAsAReaderSeesThem) {
     EXPECT_EQ(substringWith(c.text, c.lower, c.upper), c.with) << c.text << " " << c.lower << "..<" << c.upper;
   }
   EXPECT_EQ(index(accented, 1), 3u);
+  struct Prefix {
+    std::string text, prefix;
+    bool begins;
+  };
+  const std::vector<Prefix> prefixes = {
+      {"#FF", "#", true},        {"#", "#", true},       {"", "", true},
+      {"#\u0301FF", "#", false}, {"FF", "#", false},     {"\r\n", "\r", false},
+      {"ab\xFF", "ab", true},    {accented, "e", false}, {accented, "e\u0301", true},
+  };
+  for (const auto& p : prefixes) EXPECT_EQ(hasCharacterPrefix(p.text, p.prefix), p.begins) << p.text;
   EXPECT_EQ(index(accented, 100), accented.size());
 }
 
@@ -131,6 +141,9 @@ TEST(FixUrlAddress, CompletesRelativeAddressesWithTheAssetHost) {
       {"", "https://assets.example.test/", true},
       {"HTTP://cdn.example.test/a.png", "https://assets.example.test/HTTP://cdn.example.test/a.png", true},
       {" http://x", "https://assets.example.test/ http://x", true},
+      {"http\u0301://x", "https://assets.example.test/http\u0301://x", true},  // the fourth character is not "p"
+      {"http\u200D", "https://assets.example.test/http\u200D", true},
+      {"http\u00E9", "http\u00E9", false},
       {"/img/a.png", "https://assets.example.test//img/a.png", true},  // no separator handling
       {"img/a.png", "https://assets.example.test/img/a.png", true},
   };
