@@ -203,7 +203,8 @@ void Connection::send(const std::string& action, nlohmann::json body, Ack ack) {
 
 void Connection::sendWrite(const std::string& action, nlohmann::json body, Ack ack) {
   Request request{action, std::move(body), std::move(ack), true};
-  if (ready_) {
+  // Behind writes still waiting for this hello (one made in a ready callback), so order holds.
+  if (ready_ && waitingWrites_.empty()) {
     transmit(std::move(request));
   } else {
     waitingWrites_.push_back(std::move(request));

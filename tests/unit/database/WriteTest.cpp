@@ -50,6 +50,19 @@ TEST_F(WriteTest, WritesMadeOfflineOrLeftUnacknowledgedGoAfterTheNextHello) {
   EXPECT_EQ(requestLines(), (std::vector<std::string>{"p /a/x", "p /b"}));
 }
 
+TEST_F(WriteTest, AWriteMadeWhenTheConnectionComesBackGoesAfterTheWritesThatWaitedForIt) {
+  auto a = database->root().child("a");
+  a.setValue(std::map<std::string, std::string>{{"n", "offline"}});
+  database->root().child(".info/connected").observe(EventType::value, [&](const DataSnapshot& snapshot) {
+    if (snapshot.integerValue() == 1) a.setValue(std::map<std::string, std::string>{{"n", "connected"}});
+  });
+  loop->runPending();
+  hello();
+  std::vector<std::string> written;
+  for (auto& request : requests()) written.push_back(request["b"]["d"]["n"]);
+  EXPECT_EQ(written, (std::vector<std::string>{"offline", "connected"}));
+}
+
 TEST(FakeServerTest, RunsWhatAClientArmedWhenItsSocketCloses) {
   auto loop = std::make_shared<runtime::ManualRunLoop>();
   runtime::ScopedMainRunLoop scoped(loop);
