@@ -30,6 +30,35 @@ Json arrayToObject(Json&& array) {
   return object;
 }
 
+// Gives a node whose children are already in shape the form the service shows it in: children
+// keyed "0", "1", ... read as a list when more than half of the indices up to the largest hold a
+// value (the holes null, none at the end); any other node with children is an object.
+void shapeList(Json& value) {
+  if (value.is_array()) {
+    while (!value.empty() && value.back().is_null()) value.erase(value.size() - 1);
+    if (value.empty()) {
+      value = nullptr;
+      return;
+    }
+    std::size_t count = 0;
+    for (const auto& element : value) count += element.is_null() ? 0 : 1;
+    if (value.size() - 1 >= 2 * count - 1) value = arrayToObject(std::move(value));
+    return;
+  }
+  if (!value.is_object() || value.empty()) return;
+  std::size_t largest = 0;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    auto index = arrayIndex(it.key());
+    if (!index) return;
+    largest = std::max(largest, *index);
+  }
+  if (largest >= 2 * value.size() - 1) return;
+  Json list = Json::array();
+  list.get_ref<Json::array_t&>().resize(largest + 1);
+  for (auto it = value.begin(); it != value.end(); ++it) list[*arrayIndex(it.key())] = std::move(it.value());
+  value = std::move(list);
+}
+
 void sortKeys(std::vector<std::string>& keys) {
   std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) { return keyLess(a, b); });
 }
@@ -81,13 +110,9 @@ void normalize(Json& value) {
     }
     if (value.empty()) value = nullptr;
   } else if (value.is_array()) {
-    bool any = false;
-    for (auto& element : value) {
-      normalize(element);
-      any = any || !element.is_null();
-    }
-    if (!any) value = nullptr;
+    for (auto& element : value) normalize(element);
   }
+  shapeList(value);
 }
 
 void setAt(Json& root, const Path& relative, Json value) {
@@ -111,6 +136,7 @@ void setAt(Json& root, const Path& relative, Json value) {
     Json& parent = *chain[i - 1];
     if (chain[i]->is_null()) parent.erase(relative[i - 1]);
     if (parent.empty()) parent = nullptr;
+    shapeList(parent);
   }
 }
 

@@ -9,8 +9,9 @@
 namespace platform::database::tree {
 
 /// Values as the database holds them, inside the client. Empty objects and lists do not exist
-/// (they read as null) and null children are absent; lists are children keyed "0", "1", ...,
-/// and a list written into below becomes an object with those keys.
+/// (they read as null) and null children are absent. Children keyed "0", "1", ... read as a list
+/// when more than half of the indices up to the largest hold a value (the holes are null), however
+/// the value arrived; otherwise they read as an object with those keys.
 using Json = nlohmann::json;
 
 /// The value at `relative` below `root`; null when there is none.

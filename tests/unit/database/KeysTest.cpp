@@ -7,6 +7,7 @@
 #include "Platform/Database/KeyOrder.h"
 #include "Platform/Database/Path.h"
 #include "Platform/Database/PushKeyGenerator.h"
+#include "Platform/Database/Tree.h"
 #include "Platform/Runtime/Random.h"
 
 namespace platform::database {
@@ -113,6 +114,38 @@ TEST(EndpointTest, AcceptsOnlyPlainHostsFromTheServer) {
   for (const char* host : {"", "a/b", "a?x=1", "u@h", "a b", "a.b:port", "h#f", "evil.com/.ws?v=5&ns=x"}) {
     EXPECT_FALSE(Endpoint::isUsableHost(host)) << host;
   }
+}
+
+TEST(TreeTest, ChildrenKeyedByIndexReadAsAListWhenMoreThanHalfTheIndicesHoldAValue) {
+  using tree::Json;
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  for (const Case& c : std::vector<Case>{{R"({"0":"a","1":"b"})", R"(["a","b"])"},
+                                         {R"({"0":"a","2":"c"})", R"(["a",null,"c"])"},
+                                         {R"({"2":"c","4":"e"})", R"({"2":"c","4":"e"})"},
+                                         {R"({"1":"b"})", R"({"1":"b"})"},
+                                         {R"({"0":"a","01":"b"})", R"({"0":"a","01":"b"})"},
+                                         {R"({"0":"a","x":"b"})", R"({"0":"a","x":"b"})"},
+                                         {R"({"0":"a","4000000000":"b"})", R"({"0":"a","4000000000":"b"})"},
+                                         {R"(["a",null,null])", R"(["a"])"},
+                                         {R"([null,null,"c"])", R"({"2":"c"})"},
+                                         {R"([null,{}])", "null"},
+                                         {R"({"k":{"1":"x","0":{"a":null}}})", R"({"k":{"1":"x"}})"},
+                                         {R"({"k":{"0":[],"1":["y"]}})", R"({"k":{"1":["y"]}})"}}) {
+    Json value = Json::parse(c.stored);
+    tree::normalize(value);
+    EXPECT_EQ(value.dump(), c.shown) << c.stored;
+  }
+  // Written into below, a list keeps reading as one while it qualifies.
+  Json root = Json::parse(R"({"spots":[{"href":"a"},{"href":"b"}]})");
+  tree::setAt(root, {"spots", "1", "href"}, "c");
+  EXPECT_EQ(root.dump(), R"({"spots":[{"href":"a"},{"href":"c"}]})");
+  tree::setAt(root, {"spots", "3"}, "d");
+  EXPECT_EQ(root.dump(), R"({"spots":[{"href":"a"},{"href":"c"},null,"d"]})");
+  tree::setAt(root, {"spots", "0"}, nullptr);
+  EXPECT_EQ(root.dump(), R"({"spots":{"1":{"href":"c"},"3":"d"}})");
 }
 
 TEST(PathTest, SplitsOnSlashesAndChecksKeys) {
