@@ -10,6 +10,8 @@ namespace otv {
 ///
 /// In "OrvaneTVSDKNetwork" and "OrvaneTVSDKKeen" an entry whose key ends in "_Environment"
 /// holds the key of the entry that holds the value, so one file can carry several environments.
+/// The getters that log write one console line per call; control characters of the settings are
+/// escaped in it, never in the values returned.
 class Constants {
  public:
   Constants() = default;
