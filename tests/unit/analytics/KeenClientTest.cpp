@@ -94,34 +94,25 @@ TEST_F(KeenClientTest, RetriesWithGrowingDelayUntilTheServiceTakesTheBatch) {
   EXPECT_EQ(http->requests().size(), 4u) << "nothing is sent twice after success";
 }
 
-TEST_F(KeenClientTest, BatchRefusedForGoodIsDroppedWithOneLine) {
-  for (int status : {400, 401, 404}) {
+TEST_F(KeenClientTest, BatchTakenOrRefusedForGoodLeavesTheQueueAndOnlyARefusalGivesALine) {
+  const std::vector<int> statuses = {200, 201, 202, 204, 400, 401, 404};
+  for (int status : statuses) {
     http->script(kEventsUrl, Reply::status(status));
     auto client = makeClient();
     LogCapture log;
     client->addEvent({{"k", "v"}}, "C");
     loop->advance(2.0);
     EXPECT_EQ(client->queuedCount(), 0u) << status;
+    if (status < 300) {
+      EXPECT_TRUE(log.lines().empty()) << status << ": the service took the batch";
+      continue;
+    }
     ASSERT_EQ(log.lines().size(), 1u) << status;
     EXPECT_EQ(log.lines()[0], "KeenClient: dropped 1 events: unacceptable status " + std::to_string(status));
     EXPECT_EQ(log.lines()[0].find("WRITEKEY"), std::string::npos);
   }
   loop->advance(600.0);
-  EXPECT_EQ(http->requests().size(), 3u);
-}
-
-TEST_F(KeenClientTest, AnySuccessStatusTakesTheBatchWithoutALine) {
-  for (int status : {200, 201, 202, 204}) {
-    http->script(kEventsUrl, Reply::status(status));
-    auto client = makeClient();
-    LogCapture log;
-    client->addEvent({{"k", "v"}}, "C");
-    loop->advance(2.0);
-    EXPECT_EQ(client->queuedCount(), 0u) << status;
-    EXPECT_TRUE(log.lines().empty()) << status << ": " << (log.lines().empty() ? "" : log.lines()[0]);
-  }
-  loop->advance(600.0);
-  EXPECT_EQ(http->requests().size(), 4u) << "none is sent again";
+  EXPECT_EQ(http->requests().size(), statuses.size()) << "none is sent again";
 }
 
 TEST_F(KeenClientTest, LargeQueueGoesOutInBoundedBatchesOneAfterAnother) {
