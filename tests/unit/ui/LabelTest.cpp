@@ -2,12 +2,14 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "Platform/UI/FixedAdvanceTextMeasurer.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/PangoTextMeasurer.h"
 #include "unit/ui/GeometryPrinters.h"
 
 using namespace platform::ui;
@@ -156,4 +158,37 @@ TEST(Label, TextAndAttributedTextAreOneContent) {
   label->setAttributedText(styled);
   label->setAttributedText(std::nullopt);
   EXPECT_EQ(label->text(), std::nullopt);
+}
+
+TEST(LabelFitting, ALabelSizedToItsMeasuredTextShowsAllOfIt) {
+  // A label given exactly the size its text measures at a wrap width shows every line, wrapped
+  // the same way, in the block the measurement gave.
+  const PangoTextMeasurer measurer;
+  struct Case {
+    const char* text;
+    Font font;
+    double wrapWidth;
+    bool wraps;
+  };
+  const Case cases[] = {
+      {"Stream offline", Font::boldSystemFont(15), 448, false},
+      {"This channel is not broadcasting right now, please come back later", Font::boldSystemFont(15), 140, true},
+      {"Wrapped at a narrow width into many short lines of text", Font::systemFont(17), 60, true},
+      {"Mot\u00e9 l\u00e9g\u00e8rement plus long que la largeur", Font::boldSystemFont(15), 90, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Size size = measurer.measure(c.text, c.font, c.wrapWidth);
+    EXPECT_EQ(measurer.measure(c.text, c.font, size.width), size) << "the widest line wraps nothing new";
+    auto label = std::make_shared<Label>(Rect(10, 10, size.width, size.height));
+    label->setText(c.text);
+    label->setFont(c.font);
+    label->setNumberOfLines(0);
+    const LabelTextLayout layout = label->textLayout(measurer);
+    const auto lines = std::llround(size.height / measurer.lineHeight(c.font));
+    EXPECT_EQ(lines > 1, c.wraps);
+    EXPECT_GE(layout.maxLines, lines);
+    EXPECT_NEAR(layout.textRect.minY(), 0, 1e-9);
+    EXPECT_NEAR(layout.textRect.height(), size.height, 1e-9);
+  }
 }
