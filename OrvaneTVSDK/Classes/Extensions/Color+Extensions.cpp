@@ -62,8 +62,8 @@ int truncatedByte(double component) {
 }  // namespace
 
 Color colorFromHex(std::string_view hex) {
-  const std::string rest = hasCharacterPrefix(hex, "#") ? substring(hex, 1) : std::string(hex);
-  const std::uint64_t number = scanHex(rest);
+  // A first character "#" is that one byte alone, so dropping it is dropping the byte.
+  const std::uint64_t number = scanHex(hasCharacterPrefix(hex, "#") ? hex.substr(1) : hex);
   return Color(double((number >> 16) & 0xFF) / 255.0, double((number >> 8) & 0xFF) / 255.0,
                double(number & 0xFF) / 255.0, 1.0);
 }
