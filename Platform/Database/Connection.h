@@ -58,7 +58,8 @@ class Connection {
   /// Sends a request at once when ready, else drops it (its owner sends it again on `ready`).
   void send(const std::string& action, nlohmann::json body, Ack ack = {});
   /// Sends a write when ready, or after the next hello; a write not yet acknowledged when the
-  /// socket drops goes again after the next hello, so each is acknowledged once.
+  /// socket drops goes again after the next hello, so each is acknowledged once. Writes reach the
+  /// server in the order they were made.
   void sendWrite(const std::string& action, nlohmann::json body, Ack ack = {});
 
  private:
