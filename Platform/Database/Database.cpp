@@ -186,7 +186,11 @@ struct Database::State {
 
   // A data push: "d" replaces the value at its path, "m" sets each of its children.
   void pushed(std::string_view action, Json& body) {
-    if (!body.is_object() || !body.contains("p") || !body["p"].is_string()) return;
+    if (!body.is_object() || !body.contains("p") || !body["p"].is_string() || !body.contains("d")) {
+      Log::line("Database: unreadable data push from the server: " +
+                body.dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, 200));
+      return;
+    }
     Path at = parsePath(body["p"].get<std::string>());
     Json& data = body["d"];
     std::vector<std::pair<Path, Json*>> sets;

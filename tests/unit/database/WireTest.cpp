@@ -187,9 +187,11 @@ TEST_F(WireTest, UnreadableServerMessagesAreLoggedAndSkipped) {
   socket()->deliver(R"({"t":"x","d":{}})");
   socket()->deliver(R"({"t":"c","d":{"t":"e","d":"overloaded"}})");
   socket()->deliver(R"([1,2])");
+  socket()->deliver(R"({"t":"d","d":{"a":"d","b":{"p":"a"}}})");  // a push without its data
   push("a", 1);
   EXPECT_TRUE(log.contains("Database: unreadable message from the server: {not json"));
   EXPECT_TRUE(log.contains("Database: server error: overloaded"));
+  EXPECT_TRUE(log.contains(R"(Database: unreadable data push from the server: {"p":"a"})"));
   EXPECT_EQ(seen, (std::vector<Seen>{{"value", "a", 1}}));
 }
 
