@@ -2,6 +2,8 @@
 
 #include <pango/pango.h>
 
+#include <algorithm>
+
 namespace platform::ui {
 
 namespace {
@@ -48,6 +50,21 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
   }
   starts.push_back(text.size());
   return starts;
+}
+
+bool beginsWithCharacters(std::string_view text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  if (prefix.empty() || text.size() == prefix.size()) return true;
+  // Between two ASCII characters only CR LF stays together.
+  const auto last = static_cast<unsigned char>(prefix.back());
+  const auto next = static_cast<unsigned char>(text[prefix.size()]);
+  if (last < 0x80 && next < 0x80) return !(last == '\r' && next == '\n');
+  // Otherwise it depends on what comes before and on the one code point after.
+  const char* end = text.data() + text.size();
+  const char* after = g_utf8_find_next_char(text.data() + prefix.size(), end);
+  const std::size_t length = after == nullptr ? text.size() : static_cast<std::size_t>(after - text.data());
+  const auto boundaries = graphemeBoundaries(text.substr(0, length));
+  return std::binary_search(boundaries.begin(), boundaries.end(), prefix.size());
 }
 
 }  // namespace platform::ui

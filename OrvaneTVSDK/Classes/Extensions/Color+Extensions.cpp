@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Extensions/String+Extensions.h"
+#include "Platform/UI/Graphemes.h"
 
 namespace otv {
 
@@ -63,7 +63,7 @@ int truncatedByte(double component) {
 
 Color colorFromHex(std::string_view hex) {
   // A first character "#" is that one byte alone, so dropping it is dropping the byte.
-  const std::uint64_t number = scanHex(hasCharacterPrefix(hex, "#") ? hex.substr(1) : hex);
+  const std::uint64_t number = scanHex(platform::ui::beginsWithCharacters(hex, "#") ? hex.substr(1) : hex);
   return Color(double((number >> 16) & 0xFF) / 255.0, double((number >> 8) & 0xFF) / 255.0,
                double(number & 0xFF) / 255.0, 1.0);
 }

@@ -1,7 +1,5 @@
 #include "Extensions/String+Extensions.h"
 
-#include <glib.h>
-
 #include <algorithm>
 
 #include "Common/Constants.h"
@@ -40,27 +38,12 @@ std::size_t extensionDot(std::string_view component) {
 
 std::optional<std::string> fixUrlAddress(const std::optional<std::string>& address) {
   if (!address) return std::nullopt;
-  if (hasCharacterPrefix(*address, "http")) return address;
+  if (platform::ui::beginsWithCharacters(*address, "http")) return address;
   return Constants::host() + *address;
 }
 
 platform::ui::Size sizeWithConstrainedWidth(std::string_view text, double width, const platform::ui::Font& font) {
   return platform::ui::TextMeasurer::shared().measure(text, font, width);
-}
-
-bool hasCharacterPrefix(std::string_view text, std::string_view prefix) {
-  if (!text.starts_with(prefix)) return false;
-  if (prefix.empty() || text.size() == prefix.size()) return true;
-  // Between two ASCII characters only CR LF stays together.
-  const auto last = static_cast<unsigned char>(prefix.back());
-  const auto next = static_cast<unsigned char>(text[prefix.size()]);
-  if (last < 0x80 && next < 0x80) return !(last == '\r' && next == '\n');
-  // Otherwise it depends on what comes before and on the one code point after.
-  const char* end = text.data() + text.size();
-  const char* after = g_utf8_find_next_char(text.data() + prefix.size(), end);
-  const std::size_t length = after == nullptr ? text.size() : static_cast<std::size_t>(after - text.data());
-  const auto boundaries = platform::ui::graphemeBoundaries(text.substr(0, length));
-  return std::binary_search(boundaries.begin(), boundaries.end(), prefix.size());
 }
 
 std::size_t index(std::string_view text, std::int64_t from) {

@@ -24,10 +24,6 @@ platform::ui::Size sizeWithConstrainedWidth(std::string_view text, double width,
 // Character operations. Offsets count characters as a reader sees them (grapheme clusters), not
 // bytes. An offset outside the text is clamped to it, and a reversed range is put in order.
 
-/// Whether `text` begins with the characters of `prefix`: its bytes, with a character ending where
-/// they end ("e" followed by a combining accent does not begin with "e").
-bool hasCharacterPrefix(std::string_view text, std::string_view prefix);
-
 /// The byte position of the character `from` characters after the start of `text`.
 std::size_t index(std::string_view text, std::int64_t from);
 /// The characters from offset `from` to the end.

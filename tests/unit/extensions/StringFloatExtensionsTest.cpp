@@ -72,16 +72,6 @@ TEST(CharacterOperations, CountCharactersAsAReaderSeesThem) {
     EXPECT_EQ(substringWith(c.text, c.lower, c.upper), c.with) << c.text << " " << c.lower << "..<" << c.upper;
   }
   EXPECT_EQ(index(accented, 1), 3u);
-  struct Prefix {
-    std::string text, prefix;
-    bool begins;
-  };
-  const std::vector<Prefix> prefixes = {
-      {"#FF", "#", true},        {"#", "#", true},       {"", "", true},
-      {"#\u0301FF", "#", false}, {"FF", "#", false},     {"\r\n", "\r", false},
-      {"ab\xFF", "ab", true},    {accented, "e", false}, {accented, "e\u0301", true},
-  };
-  for (const auto& p : prefixes) EXPECT_EQ(hasCharacterPrefix(p.text, p.prefix), p.begins) << p.text;
   EXPECT_EQ(index(accented, 100), accented.size());
 }
 

@@ -65,5 +65,25 @@ TEST(Graphemes, BoundariesFollowWhatAReaderSees) {
   for (const auto& c : cases) EXPECT_EQ(graphemeBoundaries(c.text), c.expected) << c.text;
 }
 
+TEST(Graphemes, PrefixMustEndOnACharacter) {
+  struct Case {
+    std::string text, prefix;
+    bool begins;
+  };
+  const std::vector<Case> cases = {
+      {"#FF", "#", true},
+      {"#", "#", true},
+      {"", "", true},
+      {"FF", "#", false},
+      {"#\u0301FF", "#", false},                      // "#" with a combining accent is another character
+      {"http\u200D", "http", false},                  // a joiner extends the "p"
+      {"http\u00E9", "http", true},                   // a precomposed letter is a character of its own
+      {"\r\n", "\r", false},                          // CR LF is one character
+      {"\U0001F1E9\U0001F1EA", "\U0001F1E9", false},  // half a flag
+      {std::string("ab\xFF"), "ab", true},            // a bad byte stands alone
+  };
+  for (const auto& c : cases) EXPECT_EQ(beginsWithCharacters(c.text, c.prefix), c.begins) << c.text;
+}
+
 }  // namespace
 }  // namespace platform::ui
