@@ -62,6 +62,20 @@ TEST_F(FontExtensions, RefusedFileIsReportedEveryTime) {
   EXPECT_EQ(loadedCount("OtvBad-Regular"), 0);
 }
 
+TEST_F(FontExtensions, UnreadableFileIsReportedWithTheReadError) {
+  // A file that opens but cannot be read: this process's memory, whose first page is unmapped.
+  std::filesystem::create_symlink("/proc/self/mem", folder_.file("OtvMem-Regular.ttf"));
+  LogCapture log;
+  EXPECT_EQ(getFont("OtvMem", 9), Font("Arial", 9));
+  EXPECT_EQ(getFont("OtvMem", 9), Font("Arial", 9));
+  ASSERT_EQ(log.lines().size(), 2u);
+  for (const auto& line : log.lines()) {
+    EXPECT_TRUE(line.starts_with("Unable to load data of the font: OtvMem-Regular, error: ")) << line;
+    EXPECT_NE(line.find("Input/output error"), std::string::npos) << line;
+  }
+  EXPECT_EQ(loadedCount("OtvMem-Regular"), 0);
+}
+
 TEST_F(FontExtensions, MissingOrUnsafeFileNamesGiveArialSilently) {
   // A real font that a family must never reach: outside the resource folder, or behind a dot.
   std::filesystem::create_directory(folder_.file("inner"));
