@@ -1,0 +1,23 @@
+// Sanitizer settings built into every test program of the sanitizer build, so a plain `ctest`
+// in that tree behaves exactly like scripts/test --sanitize.
+
+extern "C" {
+
+const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
+
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+// One-time allocations of system libraries that live for the whole process.
+const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n"
+         "leak:libglib-2.0\n"
+         "leak:libgobject-2.0\n"
+         "leak:libgio-2.0\n"
+         "leak:libpango\n"
+         "leak:libcairo\n"
+         "leak:libsoup\n"
+         "leak:libgnutls\n"
+         "leak:libp11-kit\n";
+}
+
+}  // extern "C"
