@@ -41,6 +41,10 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
       });
       return;
     }
+    // Without this libsoup opens a fresh connection for every POST. A POST that meets a
+    // kept-alive connection the server closes at that very moment fails with no response (it
+    // is never sent twice); a GET is sent again on a new connection.
+    soup_message_add_flags(message_, SOUP_MESSAGE_IDEMPOTENT);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
     for (const auto& [name, value] : request_.headers)
       soup_message_headers_append(headers, name.c_str(), value.c_str());

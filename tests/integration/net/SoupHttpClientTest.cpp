@@ -95,6 +95,27 @@ TEST_F(SoupHttpClientTest, PostWithoutBodySendsNoContentTypeAndPostWithBodySends
   EXPECT_EQ(seen["body"], "{\"a\":1}");
 }
 
+// A POST, with or without a body, goes out on the kept-alive connection as a GET does instead
+// of opening a new one each time.
+TEST_F(SoupHttpClientTest, PostsShareTheKeptAliveConnectionWithGets) {
+  HttpRequest vote;
+  vote.method = HttpMethod::post;
+  vote.url = peer->baseUrl() + "/polls/poll1/choices/ch1";
+  HttpRequest upload = vote;
+  upload.body = platform::net::HttpBody{"application/json", "{\"a\":1}"};
+  ASSERT_TRUE(get("/channels/c1").succeeded());
+  ASSERT_TRUE(run(vote).succeeded());
+  ASSERT_TRUE(run(upload).succeeded());
+  ASSERT_TRUE(run(vote).succeeded());
+  ASSERT_TRUE(get("/channels/c1").succeeded());
+  const auto seen = nlohmann::json::parse(get("/__requests").body);
+  ASSERT_GE(seen.size(), 5u);
+  const auto lastFive = std::vector<nlohmann::json>(seen.end() - 5, seen.end());
+  for (const auto& request : lastFive) {
+    EXPECT_EQ(request["clientPort"], lastFive.front()["clientPort"]) << request["method"] << " " << request["path"];
+  }
+}
+
 TEST_F(SoupHttpClientTest, CancelledRequestEndsWithoutResponseAndDroppedHandleStillCompletes) {
   std::optional<HttpResult> cancelled;
   std::optional<HttpResult> dropped;

@@ -10,7 +10,8 @@ An id chooses a special answer:
   body-<name>     status 200 with a fixed odd body: empty, notjson, object ({}), array ([{}]),
                   emptyarray ([])
   slow-<ms>       the normal answer after a delay
-GET /__requests returns every request so far (method, path, headers, body) as JSON.
+GET /__requests returns every request so far (method, path, headers, body, and the client's port, which
+names its connection) as JSON.
 """
 import json
 import os
@@ -70,7 +71,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         with Handler.lock:
             Handler.received.append({"method": method, "path": self.path, "headers": dict(self.headers.items()),
-                                     "body": body.decode("latin-1")})
+                                     "body": body.decode("latin-1"), "clientPort": self.client_address[1]})
         for route_method, pattern, fixture in ROUTES:
             match = re.fullmatch(pattern, path)
             if not match or route_method != method:
