@@ -116,6 +116,22 @@ TEST_F(SoupHttpClientTest, PostsShareTheKeptAliveConnectionWithGets) {
   }
 }
 
+// A POST that reaches the server on the kept-alive connection and gets no answer fails: it is
+// never sent a second time (a vote must not count twice).
+TEST_F(SoupHttpClientTest, PostLeftUnansweredOnAReusedConnectionIsNotSentAgain) {
+  ASSERT_TRUE(get("/channels/c1").succeeded());
+  HttpRequest vote;
+  vote.method = HttpMethod::post;
+  vote.url = peer->baseUrl() + "/polls/drop/choices/ch1";
+  const HttpResult result = run(vote);
+  EXPECT_FALSE(result.response);
+  const auto seen = nlohmann::json::parse(get("/__requests").body);
+  const auto sent = std::count_if(seen.begin(), seen.end(), [](const nlohmann::json& request) {
+    return request["path"] == "/polls/drop/choices/ch1";
+  });
+  EXPECT_EQ(sent, 1);
+}
+
 TEST_F(SoupHttpClientTest, CancelledRequestEndsWithoutResponseAndDroppedHandleStillCompletes) {
   std::optional<HttpResult> cancelled;
   std::optional<HttpResult> dropped;

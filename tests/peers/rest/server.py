@@ -10,6 +10,7 @@ An id chooses a special answer:
   body-<name>     status 200 with a fixed odd body: empty, notjson, object ({}), array ([{}]),
                   emptyarray ([])
   slow-<ms>       the normal answer after a delay
+  drop            no answer: the connection is closed once the request has been read
 GET /__requests returns every request so far (method, path, headers, body, and the client's port, which
 names its connection) as JSON.
 """
@@ -83,6 +84,9 @@ class Handler(BaseHTTPRequestHandler):
                     status = int(segment[len("status-"):])
                 elif segment.startswith("body-"):
                     payload = ODD_BODIES[segment[len("body-"):]]
+                elif segment == "drop":
+                    self.close_connection = True
+                    return
                 elif segment.startswith("slow-"):
                     time.sleep(int(segment[len("slow-"):]) / 1000.0)
             self.answer(status, payload)
