@@ -1,0 +1,72 @@
+#include "Platform/Media/MediaPlayer.h"
+
+#include <utility>
+#include <vector>
+
+#include "Platform/Media/GStreamerMediaPlayer.h"
+
+namespace platform::media {
+
+namespace {
+MediaPlayer::Factory& factorySlot() {
+  static MediaPlayer::Factory factory;
+  return factory;
+}
+}  // namespace
+
+std::shared_ptr<MediaPlayer> MediaPlayer::make() {
+  if (factorySlot()) return factorySlot()();
+  return std::make_shared<GStreamerMediaPlayer>();
+}
+
+void MediaPlayer::setFactory(Factory factory) { factorySlot() = std::move(factory); }
+
+MediaPlayer::ObserverId MediaPlayer::addObserver(Key key, Listener listener) {
+  ObserverId id = nextId_++;
+  observers_.emplace(id, std::make_pair(key, std::move(listener)));
+  return id;
+}
+
+void MediaPlayer::removeObserver(ObserverId id) { observers_.erase(id); }
+
+void MediaPlayer::setRate(float rate) {
+  if (rate_ == rate) return;
+  rate_ = rate;
+  notify(Key::rate);
+}
+
+void MediaPlayer::setLikelyToKeepUp(bool likely) {
+  if (likelyToKeepUp_ == likely) return;
+  likelyToKeepUp_ = likely;
+  notify(Key::playbackLikelyToKeepUp);
+}
+
+void MediaPlayer::setError(std::string description) {
+  if (error_ == description) return;
+  error_ = std::move(description);
+  notify(Key::error);
+}
+
+void MediaPlayer::setCurrentItem(const std::optional<std::string>& url) {
+  bool hadError = error_.has_value();
+  currentItemUrl_ = url;
+  likelyToKeepUp_ = false;
+  error_.reset();
+  notify(Key::playbackLikelyToKeepUp);
+  if (hadError) notify(Key::error);
+}
+
+void MediaPlayer::notify(Key key) {
+  // Observers may add or remove observations while being told.
+  std::vector<ObserverId> ids;
+  for (const auto& [id, entry] : observers_)
+    if (entry.first == key) ids.push_back(id);
+  for (ObserverId id : ids) {
+    auto it = observers_.find(id);
+    if (it == observers_.end()) continue;
+    Listener listener = it->second.second;
+    listener();
+  }
+}
+
+}  // namespace platform::media

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Render/VideoFrameSink.h"
+
+namespace platform::media {
+
+/// The system media player: plays one item (a stream URL) at a time and shows its picture in a
+/// frame sink. Lives on the main thread.
+///
+/// Three values can be observed: `rate` (0 paused, 1 playing), the current item's
+/// `isPlaybackLikelyToKeepUp` and the current item's `error`. Observers run on the main thread,
+/// synchronously, once for each change of their value, from the call or the main-loop event that
+/// changed it. Replacing the current item is a change of the likely-to-keep-up value (and of the
+/// error when the old item had one), whatever the new item's flag is.
+class MediaPlayer {
+ public:
+  enum class Key { rate, playbackLikelyToKeepUp, error };
+  using Listener = std::function<void()>;
+  using ObserverId = std::uint64_t;
+  using Factory = std::function<std::shared_ptr<MediaPlayer>()>;
+
+  virtual ~MediaPlayer() = default;
+
+  /// A new player with no item: a GStreamerMediaPlayer unless a test installed a factory.
+  static std::shared_ptr<MediaPlayer> make();
+  /// Installs the factory `make()` uses (tests); an empty one restores the default.
+  static void setFactory(Factory factory);
+
+  /// Makes a new item for `url` the current one (none: no item). A URL the player cannot use
+  /// gives an item whose `error` is set.
+  virtual void replaceCurrentItem(const std::optional<std::string>& url) = 0;
+  /// Plays the current item (now, or once an item is set).
+  virtual void play() = 0;
+  /// Pauses: the rate is 0 on return.
+  virtual void pause() = 0;
+  /// Where the picture goes from now on; an expired sink receives nothing.
+  virtual void setVideoSink(std::weak_ptr<render::VideoFrameSink> sink) = 0;
+
+  float rate() const { return rate_; }
+  const std::optional<std::string>& currentItemUrl() const { return currentItemUrl_; }
+  /// False while there is no item.
+  bool isPlaybackLikelyToKeepUp() const { return likelyToKeepUp_; }
+  /// Why the current item failed, or nothing.
+  const std::optional<std::string>& error() const { return error_; }
+
+  /// Calls `listener` after each change of `key`'s value from now on.
+  ObserverId addObserver(Key key, Listener listener);
+  /// Ends an observation; an id that is not (or no longer) registered is ignored.
+  void removeObserver(ObserverId id);
+
+ protected:
+  void setRate(float rate);
+  void setLikelyToKeepUp(bool likely);
+  void setError(std::string description);
+  /// Records the new current item: not likely to keep up, no error; tells the observers.
+  void setCurrentItem(const std::optional<std::string>& url);
+
+ private:
+  void notify(Key key);
+
+  float rate_ = 0;
+  bool likelyToKeepUp_ = false;
+  std::optional<std::string> currentItemUrl_;
+  std::optional<std::string> error_;
+  ObserverId nextId_ = 1;
+  std::map<ObserverId, std::pair<Key, Listener>> observers_;
+};
+
+}  // namespace platform::media
