@@ -17,7 +17,9 @@ const char* __lsan_default_suppressions() {
          "leak:libcairo\n"
          "leak:libsoup\n"
          "leak:libgnutls\n"
-         "leak:libp11-kit\n";
+         "leak:libp11-kit\n"
+         "leak:libjavascriptcoregtk\n"
+         "leak:libdbus-1\n";
 }
 
 }  // extern "C"

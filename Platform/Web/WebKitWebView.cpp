@@ -1,0 +1,180 @@
+#include "Platform/Web/WebKitWebView.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Web/WebViewError.h"
+
+// The C widget type shares its name with our class: the casts live outside our namespace.
+namespace {
+WebKitWebView* asEngine(gpointer object) { return WEBKIT_WEB_VIEW(object); }
+}  // namespace
+
+namespace platform::web {
+
+namespace {
+
+using Engine = ::WebKitWebView;
+
+bool gtkReady() {
+  static const bool ready = gtk_init_check(nullptr, nullptr) != FALSE;
+  return ready;
+}
+
+int pixels(double length) { return std::max(1, static_cast<int>(length)); }
+
+// Cancelled navigations and loads replaced by another one are not failures of the page.
+bool isInterruption(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
+runtime::Error unavailableError() {
+  return makeWebViewError(WebViewError::unavailable, "The web view cannot run: GTK could not be initialised");
+}
+
+struct PendingScript {
+  WebView::ScriptCompletion completion;
+  GCancellable* cancellable;
+};
+
+ScriptResult scriptResult(Engine* engine, GAsyncResult* result) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(engine, result, &error);
+  ScriptResult outcome;
+  if (value == nullptr) {
+    outcome.error = makeWebViewError(WebViewError::scriptFailed, error != nullptr ? error->message : "script failed");
+  } else if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+    char* text = jsc_value_to_string(value);
+    outcome.value = std::string(text != nullptr ? text : "");
+    g_free(text);
+  }
+  if (error != nullptr) g_error_free(error);
+  if (value != nullptr) g_object_unref(value);
+  return outcome;
+}
+
+}  // namespace
+
+struct WebKitWebView::Impl {
+  GtkWidget* window = nullptr;
+  Engine* engine = nullptr;  // owned by `window`
+  GCancellable* cancellable = nullptr;
+  bool loadFailed = false;
+
+  static gboolean onDecidePolicy(Engine*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    auto* owner = static_cast<WebKitWebView*>(data);
+    g_object_ref(decision);
+    std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
+    NavigationPolicy policy = owner->askDelegate(uri != nullptr ? uri : "");
+    if (policy == NavigationPolicy::allow) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+    g_object_unref(decision);
+    return TRUE;
+  }
+
+  static void onLoadChanged(Engine*, WebKitLoadEvent event, gpointer data) {
+    auto* owner = static_cast<WebKitWebView*>(data);
+    if (event == WEBKIT_LOAD_STARTED) owner->impl_->loadFailed = false;
+    if (event != WEBKIT_LOAD_FINISHED || owner->impl_->loadFailed) return;
+    std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
+    owner->reportFinished();
+  }
+
+  static gboolean onLoadFailed(Engine*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    if (isInterruption(error)) return TRUE;
+    auto* owner = static_cast<WebKitWebView*>(data);
+    owner->impl_->loadFailed = true;
+    std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
+    owner->reportFailed(makeWebViewError(WebViewError::loadFailed, error->message));
+    return TRUE;
+  }
+
+  static void onScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<PendingScript*>(data);
+    // A cancelled token means the web view is gone: its completions are dropped.
+    if (!g_cancellable_is_cancelled(pending->cancellable)) {
+      ScriptResult outcome = scriptResult(asEngine(source), result);
+      if (pending->completion) pending->completion(outcome);
+    }
+    g_object_unref(pending->cancellable);
+    delete pending;
+  }
+};
+
+WebKitWebView::WebKitWebView(const ui::Rect& frame) : WebView(frame), impl_(std::make_unique<Impl>()) {
+  if (!gtkReady()) return;
+  impl_->cancellable = g_cancellable_new();
+  impl_->window = gtk_offscreen_window_new();
+  impl_->engine = asEngine(webkit_web_view_new());
+  WebKitSettings* settings = webkit_web_view_get_settings(impl_->engine);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, mediaPlaybackRequiresUserAction());
+  g_signal_connect(impl_->engine, "decide-policy", G_CALLBACK(&Impl::onDecidePolicy), this);
+  g_signal_connect(impl_->engine, "load-changed", G_CALLBACK(&Impl::onLoadChanged), this);
+  g_signal_connect(impl_->engine, "load-failed", G_CALLBACK(&Impl::onLoadFailed), this);
+  gtk_container_add(GTK_CONTAINER(impl_->window), GTK_WIDGET(impl_->engine));
+  gtk_window_set_default_size(GTK_WINDOW(impl_->window), pixels(frame.size.width), pixels(frame.size.height));
+  gtk_widget_show_all(impl_->window);
+}
+
+WebKitWebView::~WebKitWebView() {
+  if (impl_->window == nullptr) return;
+  g_cancellable_cancel(impl_->cancellable);
+  g_object_unref(impl_->cancellable);
+  g_signal_handlers_disconnect_by_data(impl_->engine, this);
+  gtk_widget_destroy(impl_->window);
+}
+
+bool WebKitWebView::isAvailable() const { return impl_->window != nullptr; }
+
+void WebKitWebView::loadHtmlString(const std::string& html, const std::optional<std::string>& baseUrl) {
+  if (!isAvailable()) {
+    std::weak_ptr<View> alive = weak_from_this();
+    runtime::RunLoop::main().post([this, alive] {
+      if (alive.lock()) reportFailed(unavailableError());
+    });
+    return;
+  }
+  webkit_web_view_load_html(impl_->engine, html.c_str(), baseUrl ? baseUrl->c_str() : "about:blank");
+}
+
+void WebKitWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
+  if (!isAvailable()) {
+    if (!completion) return;
+    std::weak_ptr<View> alive = weak_from_this();
+    runtime::RunLoop::main().post([alive, completion = std::move(completion)] {
+      if (alive.lock()) completion(ScriptResult{std::nullopt, unavailableError()});
+    });
+    return;
+  }
+  auto* pending = new PendingScript{std::move(completion), G_CANCELLABLE(g_object_ref(impl_->cancellable))};
+  webkit_web_view_evaluate_javascript(impl_->engine, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, impl_->cancellable, &Impl::onScriptDone, pending);
+}
+
+void WebKitWebView::setMediaPlaybackRequiresUserAction(bool required) {
+  WebView::setMediaPlaybackRequiresUserAction(required);
+  if (!isAvailable()) return;
+  webkit_settings_set_media_playback_requires_user_gesture(webkit_web_view_get_settings(impl_->engine), required);
+}
+
+void WebKitWebView::layoutSubviews() {
+  WebView::layoutSubviews();
+  if (!isAvailable()) return;
+  gtk_window_resize(GTK_WINDOW(impl_->window), pixels(frame().size.width), pixels(frame().size.height));
+}
+
+}  // namespace platform::web

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/UI/View.h"
+#include "Platform/Web/ScriptResult.h"
+#include "Platform/Web/WebViewDelegate.h"
+
+namespace platform::web {
+
+/// A view that shows one web page: it loads HTML text under a base URL, runs scripts in the
+/// page asynchronously, and asks its delegate about every navigation.
+///
+/// Pages talk back to the owner by navigating: the page sets `window.location` to an address
+/// of a scheme of the owner's own (say "myapp://event?data=1"); the delegate sees the address
+/// in `decidePolicy` and cancels it, and the page stays as it is. The web engine merges the
+/// navigations that one script task starts into the last of them, so a page must send each
+/// event from its own task (for example with `setTimeout(..., 0)` between two events) for the
+/// delegate to see every one.
+///
+/// Media in the page play inline and may start without a user gesture when the two settings
+/// below allow it; set them before loading the page.
+///
+/// Drawing: the page is laid out at the view's size, but the renderer does not draw its pixels
+/// yet; on screen the view shows only its own look (its background colour).
+///
+/// Everything runs on the main thread; completions and delegate calls arrive from main-loop
+/// events, never inside the call that caused them.
+class WebView : public ui::View {
+ public:
+  using ScriptCompletion = std::function<void(const ScriptResult& result)>;
+  using Factory = std::function<std::shared_ptr<WebView>(const ui::Rect& frame)>;
+
+  explicit WebView(const ui::Rect& frame = ui::Rect()) : View(frame) {}
+
+  /// A new web view: a WebKitWebView unless a test installed a factory.
+  static std::shared_ptr<WebView> make(const ui::Rect& frame = ui::Rect());
+  /// Installs the factory `make()` uses (tests); an empty one restores the default.
+  static void setFactory(Factory factory);
+
+  /// Replaces the page with `html`; relative addresses in it, and the page's origin, come from
+  /// `baseUrl` (none: "about:blank"). The outcome reaches the delegate.
+  virtual void loadHtmlString(const std::string& html, const std::optional<std::string>& baseUrl) = 0;
+  /// Runs `script` in the current page's main frame and hands its outcome to `completion`
+  /// (which may be empty). A completion still pending when the view goes away is not called.
+  virtual void evaluateJavaScript(const std::string& script, ScriptCompletion completion) = 0;
+
+  /// The delegate is not owned; a gone delegate allows every navigation.
+  void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+  std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
+
+  /// Media play inside the page rather than full screen. On by default.
+  bool allowsInlineMediaPlayback() const { return allowsInlineMediaPlayback_; }
+  virtual void setAllowsInlineMediaPlayback(bool allows) { allowsInlineMediaPlayback_ = allows; }
+  /// Media may start only after a user gesture. On by default.
+  bool mediaPlaybackRequiresUserAction() const { return mediaPlaybackRequiresUserAction_; }
+  virtual void setMediaPlaybackRequiresUserAction(bool required) { mediaPlaybackRequiresUserAction_ = required; }
+
+ protected:
+  /// The delegate's answer for `url`; allow when there is no delegate.
+  NavigationPolicy askDelegate(const std::string& url);
+  void reportFinished();
+  void reportFailed(const runtime::Error& error);
+
+ private:
+  std::weak_ptr<WebViewDelegate> delegate_;
+  bool allowsInlineMediaPlayback_ = true;
+  bool mediaPlaybackRequiresUserAction_ = true;
+};
+
+}  // namespace platform::web
