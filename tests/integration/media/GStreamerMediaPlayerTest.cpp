@@ -1,5 +1,6 @@
 #include <cairo.h>
 #include <glib.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
@@ -12,7 +13,6 @@
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/RunLoop.h"
-#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -23,51 +23,52 @@ using platform::runtime::RunLoop;
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-// Runs a command to its end; gives whether it exited with 0.
-bool runCommand(const std::vector<std::string>& words, std::string* output = nullptr) {
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  gchar* out = nullptr;
-  gchar* err = nullptr;
-  gint status = 0;
-  bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &status,
-                          nullptr);
-  if (output != nullptr) *output = std::string(out != nullptr ? out : "") + (err != nullptr ? err : "");
-  g_free(out);
-  g_free(err);
-  return ran && g_spawn_check_wait_status(status, nullptr);
-}
-
-// The GStreamer elements this test and the player need, or the first one missing.
+// The GStreamer element the player needs for the test stream that is missing, if any.
 std::string missingElement() {
-  if (!runCommand({"gst-inspect-1.0", "--version"})) return "gst-inspect-1.0 (gstreamer1.0-tools)";
-  for (const char* element : {"videotestsrc", "avenc_mpeg4", "mpeg4videoparse", "hlssink2", "playbin3", "appsink",
-                              "hlsdemux", "tsdemux", "avdec_mpeg4", "souphttpsrc", "videoconvert"}) {
-    if (!runCommand({"gst-inspect-1.0", "--exists", element})) return element;
+  if (!gst_init_check(nullptr, nullptr, nullptr)) return "GStreamer itself";
+  for (const char* element : {"playbin3", "appsink", "hlsdemux", "tsdemux", "avdec_mpeg4", "souphttpsrc",
+                              "videoconvert"}) {
+    GstElementFactory* factory = gst_element_factory_find(element);
+    if (factory == nullptr) return element;
+    gst_object_unref(factory);
   }
   return "";
 }
 
-// Serves the files of one folder on 127.0.0.1 at a free port, on the main context.
+// Serves the files of one folder on 127.0.0.1 at a free port, from a thread and main context of
+// its own: the player's streaming threads fetch from it while the test's main thread may be
+// blocked inside a state change, so it must not depend on the main loop running.
 class FolderServer {
  public:
-  explicit FolderServer(std::string folder) : folder_(std::move(folder)) {
+  explicit FolderServer(std::string folder) : folder_(std::move(folder)), context_(g_main_context_new()) {
+    loop_ = g_main_loop_new(context_, FALSE);
+    g_main_context_push_thread_default(context_);
     server_ = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(server_, nullptr, &FolderServer::handle, this, nullptr);
     GError* error = nullptr;
-    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      GSList* uris = soup_server_get_uris(server_);
+      port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    } else {
       ADD_FAILURE() << "cannot listen: " << error->message;
       g_clear_error(&error);
-      return;
     }
-    GSList* uris = soup_server_get_uris(server_);
-    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    g_main_context_pop_thread_default(context_);
+    thread_ = g_thread_new("folder-server", &FolderServer::serve, this);
   }
   ~FolderServer() {
+    g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
+      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      return G_SOURCE_REMOVE;
+    }, loop_);
+    g_thread_join(thread_);
+    g_main_context_push_thread_default(context_);
     soup_server_disconnect(server_);
     g_object_unref(server_);
+    g_main_context_pop_thread_default(context_);
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
   }
   FolderServer(const FolderServer&) = delete;
   FolderServer& operator=(const FolderServer&) = delete;
@@ -93,7 +94,18 @@ class FolderServer {
     soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   }
 
+  static gpointer serve(gpointer data) {
+    auto* self = static_cast<FolderServer*>(data);
+    g_main_context_push_thread_default(self->context_);
+    g_main_loop_run(self->loop_);
+    g_main_context_pop_thread_default(self->context_);
+    return nullptr;
+  }
+
   std::string folder_;
+  GMainContext* context_;
+  GMainLoop* loop_ = nullptr;
+  GThread* thread_ = nullptr;
   SoupServer* server_ = nullptr;
   int port_ = 0;
 };
@@ -116,17 +128,9 @@ class GStreamerMediaPlayerTest : public testing::Test {
   void SetUp() override {
     if (std::string missing = missingElement(); !missing.empty())
       GTEST_SKIP() << "GStreamer element or tool missing: " << missing;
-    // Eight one-second segments of a 160x120 test picture, MPEG-4 video in MPEG-TS.
-    const std::string dir = scratch_.path().string();
-    std::string output;
-    ASSERT_TRUE(runCommand({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=240", "!",
-                            "video/x-raw,format=I420,width=" + std::to_string(kWidth) +
-                                ",height=" + std::to_string(kHeight) + ",framerate=30/1",
-                            "!", "avenc_mpeg4", "gop-size=15", "!", "mpeg4videoparse", "!", "hlssink2",
-                            "location=" + dir + "/segment%05d.ts", "playlist-location=" + dir + "/playlist.m3u8",
-                            "target-duration=1", "max-files=0", "playlist-length=0"},
-                           &output))
-        << output;
+    // Eight one-second segments of a 160x120 test picture, MPEG-4 video in MPEG-TS (made with
+    // videotestsrc ! avenc_mpeg4 gop-size=15 ! mpeg4videoparse ! hlssink2 target-duration=1).
+    const std::string dir = std::string(OTV_TEST_FIXTURES_DIR) + "/hls";
     server_ = std::make_unique<FolderServer>(dir);
   }
 
@@ -145,7 +149,6 @@ class GStreamerMediaPlayerTest : public testing::Test {
     return std::find(changes_.begin(), changes_.end(), change) != changes_.end();
   }
 
-  otv::test::ScratchFolder scratch_;
   std::unique_ptr<FolderServer> server_;
   std::vector<std::string> changes_;
 };
