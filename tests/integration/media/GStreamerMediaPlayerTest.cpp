@@ -12,6 +12,7 @@
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
 
 namespace {
@@ -20,18 +21,6 @@ using platform::media::GStreamerMediaPlayer;
 using platform::media::MediaPlayer;
 using platform::runtime::RunLoop;
 using otvtest::MediaTestServer;
-
-// The GStreamer element the player needs for the test stream that is missing, if any.
-std::string missingElement() {
-  if (!gst_init_check(nullptr, nullptr, nullptr)) return "GStreamer itself";
-  for (const char* element : {"playbin3", "appsink", "hlsdemux", "tsdemux", "avdec_h264", "avdec_aac",
-                              "souphttpsrc", "videoconvert"}) {
-    GstElementFactory* factory = gst_element_factory_find(element);
-    if (factory == nullptr) return element;
-    gst_object_unref(factory);
-  }
-  return "";
-}
 
 // Passes frames on to a VideoLayerView and counts them.
 class CountingSink : public platform::render::VideoFrameSink {
@@ -49,7 +38,7 @@ class CountingSink : public platform::render::VideoFrameSink {
 class GStreamerMediaPlayerTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::string missing = missingElement(); !missing.empty())
+    if (std::string missing = otvtest::missingGStreamerElement(); !missing.empty())
       GTEST_SKIP() << "GStreamer element or tool missing: " << missing;
     server_ = std::make_unique<MediaTestServer>();
   }
