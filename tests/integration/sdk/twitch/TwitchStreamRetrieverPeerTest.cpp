@@ -13,6 +13,7 @@
 #include "integration/net/LoopbackPeer.h"
 #include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
+#include "support/TwitchResolution.h"
 #include "unit/networking/HostSettings.h"
 
 namespace otvtest {
@@ -23,11 +24,6 @@ using platform::runtime::RunLoop;
 
 constexpr const char* kClientId = "client-1";
 
-struct Outcome {
-  std::optional<std::string> url;
-  std::optional<std::string> error;
-};
-
 class TwitchStreamRetrieverPeerTest : public testing::Test {
  protected:
   TwitchStreamRetrieverPeerTest() {
@@ -36,22 +32,8 @@ class TwitchStreamRetrieverPeerTest : public testing::Test {
                                         {"Loopback", peer.baseUrl()}});
   }
 
-  Outcome resolve(const std::string& channel, const std::string& clientId = kClientId) {
-    Outcome outcome;
-    bool settled = false;
-    std::make_shared<TwitchStreamRetriever>(clientId)
-        ->getStreamUrl(channel)
-        .then([&](const platform::foundation::Url& url) {
-          outcome.url = url.toString();
-          settled = true;
-        })
-        .catch_([&](const platform::runtime::Error& error) {
-          const auto value = error.as<otv::TwitchErrors>();
-          outcome.error = value ? otv::caseName(*value) : error.description();
-          settled = true;
-        });
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return settled; }, 10)) << channel;
-    return outcome;
+  TwitchOutcome resolve(const std::string& channel, const std::string& clientId = kClientId) {
+    return resolveTwitchChannel(std::make_shared<TwitchStreamRetriever>(clientId), channel);
   }
 
   MediaTestServer media;
@@ -61,7 +43,7 @@ class TwitchStreamRetrieverPeerTest : public testing::Test {
 };
 
 TEST_F(TwitchStreamRetrieverPeerTest, ChannelResolvesToAPlaylistTheServiceAccepts) {
-  const Outcome outcome = resolve("some channel/é");
+  const TwitchOutcome outcome = resolve("some channel/é");
   ASSERT_TRUE(outcome.url) << outcome.error.value_or("");
   EXPECT_EQ(outcome.url->rfind(peer.baseUrl() + "/api/channel/hls/some%20channel%2F%C3%A9.m3u8?", 0), 0u);
 
@@ -80,7 +62,7 @@ TEST_F(TwitchStreamRetrieverPeerTest, ChannelResolvesToAPlaylistTheServiceAccept
 
 TEST_F(TwitchStreamRetrieverPeerTest, RefusedAndMalformedTokenAnswersRejectWithTokenNotExists) {
   for (const char* channel : {"refuse", "missing", "array", "notjson", "nosig", "notoken"}) {
-    const Outcome outcome = resolve(channel);
+    const TwitchOutcome outcome = resolve(channel);
     EXPECT_FALSE(outcome.url.has_value()) << channel;
     EXPECT_EQ(outcome.error, "TokenNotExists") << channel;
   }
@@ -90,7 +72,7 @@ TEST_F(TwitchStreamRetrieverPeerTest, RefusedAndMalformedTokenAnswersRejectWithT
 TEST_F(TwitchStreamRetrieverPeerTest, ResolvedStreamPlaysInTheSystemPlayerView) {
   if (std::string missing = missingGStreamerElement(); !missing.empty())
     GTEST_SKIP() << "GStreamer element missing: " << missing;
-  const Outcome outcome = resolve("abc");
+  const TwitchOutcome outcome = resolve("abc");
   ASSERT_TRUE(outcome.url);
 
   class Heard final : public otv::OTVPlayerViewPlayback {

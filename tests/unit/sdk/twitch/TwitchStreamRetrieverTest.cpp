@@ -7,6 +7,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/Runtime/Random.h"
+#include "support/TwitchResolution.h"
 #include "unit/networking/HostSettings.h"
 
 namespace otvtest {
@@ -20,12 +21,6 @@ using Reply = FakeHttpClient::Reply;
 constexpr const char* kApiHost = "http://127.0.0.1:9";
 constexpr const char* kPlaylistHost = "http://127.0.0.1:10";
 constexpr const char* kTokenUrl = "http://127.0.0.1:9/api/channels/abc/access_token?client_id=xyz";
-
-// What a settled exchange gave: the URL's text, or the error's case name.
-struct Outcome {
-  std::optional<std::string> url;
-  std::optional<std::string> error;
-};
 
 class TwitchStreamRetrieverTest : public testing::Test {
  protected:
@@ -42,24 +37,7 @@ class TwitchStreamRetrieverTest : public testing::Test {
     return retriever;
   }
 
-  Outcome resolve(const std::string& channel) {
-    Outcome outcome;
-    bool settled = false;
-    makeRetriever()
-        ->getStreamUrl(channel)
-        .then([&](const platform::foundation::Url& url) {
-          outcome.url = url.toString();
-          settled = true;
-        })
-        .catch_([&](const platform::runtime::Error& error) {
-          const auto value = error.as<TwitchErrors>();
-          outcome.error = value ? otv::caseName(*value) : "other";
-          settled = true;
-        });
-    loop->runPending();
-    EXPECT_TRUE(settled);
-    return outcome;
-  }
+  TwitchOutcome resolve(const std::string& channel) { return resolveTwitchChannel(makeRetriever(), channel); }
 
   std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
   platform::runtime::ScopedMainRunLoop loopGuard{loop};
@@ -116,7 +94,7 @@ TEST_F(TwitchStreamRetrieverTest, RandomNumberSpansOneToAHundredMillion) {
 
 TEST_F(TwitchStreamRetrieverTest, ExchangeFulfilsWithThePlaylistUrl) {
   http->script(kTokenUrl, Reply::status(200, R"({"token":"t \"o\"","sig":"s1","extra":1})"));
-  const Outcome outcome = resolve("abc");
+  const TwitchOutcome outcome = resolve("abc");
   ASSERT_TRUE(outcome.url) << outcome.error.value_or("");
   const auto url = platform::foundation::Url::parse(*outcome.url);
   ASSERT_TRUE(url);
@@ -156,7 +134,7 @@ TEST_F(TwitchStreamRetrieverTest, RefusedOrMalformedTokenAnswersRejectWithTokenN
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     http->script(kTokenUrl, c.reply);
-    const Outcome outcome = resolve("abc");
+    const TwitchOutcome outcome = resolve("abc");
     EXPECT_FALSE(outcome.url.has_value());
     EXPECT_EQ(outcome.error, "TokenNotExists");
     const std::vector<std::string> expectedLines =
@@ -172,7 +150,7 @@ TEST_F(TwitchStreamRetrieverTest, PlaylistAddressThatIsNoUrlRejectsWithStreamUrl
                                       {"Api", kApiHost},
                                       {"Playlist", "http://bad host"}});
   http->script(kTokenUrl, Reply::status(200, R"({"token":"t","sig":"s"})"));
-  const Outcome outcome = resolve("abc");
+  const TwitchOutcome outcome = resolve("abc");
   EXPECT_EQ(outcome.error, "StreamUrlNotExists");
   EXPECT_TRUE(console.lines().empty());
 }

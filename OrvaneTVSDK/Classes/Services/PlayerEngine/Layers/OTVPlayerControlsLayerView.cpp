@@ -5,6 +5,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ImageNamed.h"
+#include "Services/PlayerEngine/Layers/CentredLoadingIndicator.h"
 
 namespace otv {
 
@@ -22,11 +23,7 @@ OTVPlayerControlsLayerView::OTVPlayerControlsLayerView(const Rect& frame) : View
   setAlphaValue(0, true);
   setFullScreenTapReceiver(*this);
 
-  const auto indicator = kLoadingIndicatorSize;
-  loadingIndicator_ = std::make_shared<platform::ui::ActivityIndicator>(
-      Rect((width - indicator.width) / 2, (height - indicator.height) / 2, indicator.width, indicator.height));
-  loadingIndicator_->setAutoresizingMask(AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
-                                         AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin);
+  loadingIndicator_ = makeCentredLoadingIndicator(frame.size);
   addSubview(loadingIndicator_);
 
   backgroundView_ = std::make_shared<View>(Rect(0, height - button.height, width, button.height));

@@ -32,7 +32,6 @@ namespace otv {
 /// Main thread only; made with std::make_shared.
 class OTVPlayerControlsLayerView : public platform::ui::View, public OTVPlayerViewPlayback {
  public:
-  static constexpr platform::ui::Size kLoadingIndicatorSize{20, 20};
   /// Each button's size; also the bar's height.
   static constexpr platform::ui::Size kButtonSize{48, 48};
   static constexpr platform::ui::Size kLiveLabelSize{36, 18};

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Url.h"
 #include "Platform/Net/ImageLoader.h"
 #include "Platform/UI/ImageNamed.h"
+#include "Services/PlayerEngine/Layers/CentredLoadingIndicator.h"
 
 namespace otv {
 
@@ -32,11 +33,7 @@ OTVPlayerEngineStateLayerView::OTVPlayerEngineStateLayerView(const Rect& frame) 
   messageLabel_->setNumberOfLines(0);
   addSubview(messageLabel_);
 
-  const auto indicator = kLoadingIndicatorSize;
-  loadingIndicator_ = std::make_shared<platform::ui::ActivityIndicator>(
-      Rect((width - indicator.width) / 2, (height - indicator.height) / 2, indicator.width, indicator.height));
-  loadingIndicator_->setAutoresizingMask(AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
-                                         AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin);
+  loadingIndicator_ = makeCentredLoadingIndicator(frame.size);
   addSubview(loadingIndicator_);
 
   setState(OTVPlayerEngineState::none);

@@ -22,9 +22,6 @@ namespace otv {
 /// presentation from scratch. Main thread only; made with std::make_shared.
 class OTVPlayerEngineStateLayerView : public platform::ui::View {
  public:
-  /// Size of the loading indicator.
-  static constexpr platform::ui::Size kLoadingIndicatorSize{20, 20};
-
   /// Builds the subviews for the frame's size; the new layer shows nothing.
   explicit OTVPlayerEngineStateLayerView(const platform::ui::Rect& frame = platform::ui::Rect());
 
