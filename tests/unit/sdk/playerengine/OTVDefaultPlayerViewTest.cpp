@@ -75,13 +75,11 @@ TEST_F(OTVDefaultPlayerViewTest, ObservedRateAndLikelyToKeepUpBecomeStates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     listener->states.clear();
-    players.clear();
     const auto view = makeView();
     view->play(kStreamUrl);
-    ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(listener->states, Strings{"buffering"});
     listener->states.clear();
-    run(*view, *players[0], c.steps);
+    run(*view, player(), c.steps);
     EXPECT_EQ(listener->states, c.heard);
   }
 }
@@ -90,21 +88,20 @@ TEST_F(OTVDefaultPlayerViewTest, PlayingAUrlRegistersOnceThenReplacesTheItemAndP
   const auto view = makeView();
   view->play(kStreamUrl);
   view->play("http://127.0.0.1:9/other.m3u8");  // a second play never registers twice
-  EXPECT_EQ(players[0]->calls(),
+  EXPECT_EQ(player().calls(),
             (Strings{std::string("item ") + kStreamUrl, "play", "item http://127.0.0.1:9/other.m3u8", "play"}));
   listener->states.clear();
-  players[0]->setRate(1);
+  player().setRate(1);
   EXPECT_EQ(listener->states, (Strings{"ready", "playing"}));
 }
 
 TEST_F(OTVDefaultPlayerViewTest, TextThatIsNoAbsoluteUrlPlaysNothing) {
   for (const char* text : {"", "not a url", "/relative/index.m3u8", "http://host/a b.m3u8"}) {
     SCOPED_TRACE(text);
-    players.clear();
     const auto view = makeView();
     view->play(text);
-    EXPECT_TRUE(players[0]->calls().empty());
-    players[0]->setRate(1);  // not observed
+    EXPECT_TRUE(player().calls().empty());
+    player().setRate(1);  // not observed
     EXPECT_TRUE(listener->states.empty());
     EXPECT_EQ(view->currentState(), otv::OTVPlayerState::unknown);
   }
@@ -113,35 +110,36 @@ TEST_F(OTVDefaultPlayerViewTest, TextThatIsNoAbsoluteUrlPlaysNothing) {
 TEST_F(OTVDefaultPlayerViewTest, LoudStopIsHeardAsStoppedAloneAndLetsGo) {
   const auto view = makeView();
   const auto layer = view->playerLayer();
+  const auto fake = env.latestMediaPlayer();  // the view lets go of it when stopped
   view->play(kStreamUrl);
-  players[0]->setRate(1);
+  fake->setRate(1);
   listener->states.clear();
 
   view->stop(false);
   EXPECT_EQ(listener->states, Strings{"stopped"});
   EXPECT_FALSE(view->isPlaybackReady());
-  EXPECT_EQ(players[0]->calls().back(), "pause");
+  EXPECT_EQ(fake->calls().back(), "pause");
   EXPECT_EQ(view->player(), nullptr);
   EXPECT_EQ(view->playerLayer(), nullptr);
   EXPECT_EQ(layer->superview(), nullptr);
 
   // No observation outlives the stop, and a stopped view does nothing more.
   listener->states.clear();
-  players[0]->setRate(1);
-  players[0]->setLikelyToKeepUp(true);
-  const std::size_t calls = players[0]->calls().size();
+  fake->setRate(1);
+  fake->setLikelyToKeepUp(true);
+  const std::size_t calls = fake->calls().size();
   view->play(kStreamUrl);
   view->play();
   view->pause();
   view->stop(false);
   EXPECT_TRUE(listener->states.empty());
-  EXPECT_EQ(players[0]->calls().size(), calls);
+  EXPECT_EQ(fake->calls().size(), calls);
 }
 
 TEST_F(OTVDefaultPlayerViewTest, SilentStopReportsNothing) {
   const auto view = makeView();
   view->play(kStreamUrl);
-  players[0]->setRate(1);
+  player().setRate(1);
   listener->states.clear();
   view->stop(true);
   EXPECT_TRUE(listener->states.empty());
@@ -181,9 +179,8 @@ TEST_F(OTVDefaultPlayerViewTest, ListenerMayStopAndDropTheViewWhileHearingThePla
     stopping->held = view;
     weakView = view;
   }
-  std::weak_ptr<platform::media::MediaPlayer> weakPlayer = players[0];
-  players.clear();
-  std::static_pointer_cast<platform::media::FakeMediaPlayer>(weakPlayer.lock())->setRate(1);
+  std::weak_ptr<platform::media::FakeMediaPlayer> weakPlayer = env.mediaPlayers().back();
+  weakPlayer.lock()->setRate(1);
   // The stop inside the first report ends the readiness, so the held-back "playing" never arrives.
   EXPECT_EQ(stopping->heard, (Strings{"buffering", "ready", "stopped"}));
   EXPECT_TRUE(weakView.expired());
@@ -193,7 +190,7 @@ TEST_F(OTVDefaultPlayerViewTest, ListenerMayStopAndDropTheViewWhileHearingThePla
 
 TEST_F(OTVDefaultPlayerViewTest, VideoLayerShowsThePlayersPictureAtTheViewsBounds) {
   const auto view = makeView();
-  EXPECT_EQ(players[0]->videoSink(), view->playerLayer());
+  EXPECT_EQ(player().videoSink(), view->playerLayer());
   view->setFrame(platform::ui::Rect(0, 0, 320, 180));
   view->layoutIfNeeded();
   EXPECT_EQ(view->playerLayer()->frame(), platform::ui::Rect(0, 0, 320, 180));
@@ -205,21 +202,23 @@ TEST_F(OTVDefaultPlayerViewTest, VideoLayerShowsThePlayersPictureAtTheViewsBound
 TEST_F(OTVDefaultPlayerViewTest, FailedItemWritesOneLineAndShowsOnlyAsTheRateFalling) {
   const auto view = makeView();
   view->play(kStreamUrl);
-  players[0]->setRate(1);
+  player().setRate(1);
   listener->states.clear();
-  players[0]->setError("Not Found (404)");
-  players[0]->setRate(0);
+  player().setError("Not Found (404)");
+  player().setRate(0);
   EXPECT_EQ(listener->states, Strings{"paused"});
   EXPECT_TRUE(console.contains("OTVDefaultPlayerView: playback failed: Not Found (404)"));
 }
 
 TEST_F(OTVDefaultPlayerViewTest, ObservationsEndWithTheView) {
+  std::shared_ptr<platform::media::FakeMediaPlayer> fake;
   {
     const auto view = makeView();
     view->play(kStreamUrl);
+    fake = env.latestMediaPlayer();
   }
-  players[0]->setRate(1);
-  players[0]->setLikelyToKeepUp(true);
+  fake->setRate(1);
+  fake->setLikelyToKeepUp(true);
   EXPECT_EQ(listener->states, Strings{"buffering"});
 }
 

@@ -2,11 +2,10 @@
 
 #include <array>
 
-#include "Platform/Net/RecordingImageLoader.h"
 #include "Platform/Render/Renderer.h"
-#include "Platform/Runtime/ManualRunLoop.h"
 #include "Services/PlayerEngine/Layers/OTVPlayerEngineStateLayerView.h"
 #include "support/GoldenImage.h"
+#include "support/TestEnvironment.h"
 
 namespace otvtest {
 namespace {
@@ -18,10 +17,9 @@ using platform::ui::Rect;
 // The five presentations side by side over a grey "video", drawn by the renderer with the real
 // fonts: nothing, the indicator, a delivered cover, the offline picture and a two-line message.
 TEST(OTVPlayerEngineStateLayerGolden, PresentationsLookAsDrawn) {
-  auto loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop loopGuard(loop);
-  auto loader = std::make_shared<platform::net::RecordingImageLoader>();
-  platform::net::ImageLoader::setShared(loader);
+  TestEnvironment env;
+  // The real text measurer, so the message label is as large as its drawn text.
+  platform::runtime::ScopedService realMeasurer(platform::ui::TextMeasurer::service(), nullptr);
 
   constexpr double kWidth = 160;
   constexpr double kHeight = 90;
@@ -39,7 +37,7 @@ TEST(OTVPlayerEngineStateLayerGolden, PresentationsLookAsDrawn) {
                                                  platform::ui::Rgba{0.1, 0.2, 0.8, 1}};
   const auto cover = platform::ui::Image::verticalGradient(16, 9, locations, colors);
   ASSERT_TRUE(cover);
-  ASSERT_TRUE(loader->deliver(*layers[2]->fullScreenCoverImageView(), *cover));
+  ASSERT_TRUE(env.images().deliver(*layers[2]->fullScreenCoverImageView(), *cover));
   layers[3]->setState(OTVPlayerEngineState::offlineCover);
   layers[4]->setState(OTVPlayerEngineState::message, "No internet connection");
   root->layoutIfNeeded();
@@ -48,8 +46,7 @@ TEST(OTVPlayerEngineStateLayerGolden, PresentationsLookAsDrawn) {
   ASSERT_TRUE(image);
   EXPECT_TRUE(matchesGolden(*image, "state_layer_presentations"));
 
-  loop->runPending();
-  platform::net::ImageLoader::setShared(nullptr);
+  env.loop().runPending();
 }
 
 }  // namespace

@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "Platform/Animation/LayerAnimations.h"
-#include "Platform/Media/FakeMediaPlayer.h"
-#include "Platform/Net/FakeHttpClient.h"
-#include "Platform/Net/RecordingImageLoader.h"
 #include "Platform/Runtime/Log.h"
-#include "Platform/Runtime/ManualRunLoop.h"
-#include "Platform/UI/FixedAdvanceTextMeasurer.h"
-#include "Platform/UI/TextMeasurer.h"
 #include "Services/PlayerEngine/Players/Base/OTVPlayerView.h"
 #include "Services/PlayerEngine/Players/Base/OTVPlayerViewPlayback.h"
+#include "support/TestEnvironment.h"
 
 namespace otvtest {
 
@@ -31,38 +26,29 @@ class RecordingPlayback final : public otv::OTVPlayerViewPlayback {
   int playTimes = 0;
 };
 
-/// The player views' and layers' world in virtual time: a manual main loop, fake media players
-/// (each one made is kept in `players`), a recording image loader, a fixed-advance text measurer,
-/// a fake HTTP client and the console captured. Everything is restored when the test ends.
+/// The player views' and layers' world in virtual time: every service faked by the test
+/// environment (manual main loop, fake media players, recording image loader, fixed-advance
+/// text measurer) and the console captured.
 class PlayerEngineFixture : public testing::Test {
  protected:
-  PlayerEngineFixture() {
-    platform::media::MediaPlayer::setFactory([this] {
-      auto player = std::make_shared<platform::media::FakeMediaPlayer>();
-      players.push_back(player);
-      return player;
-    });
-    platform::net::ImageLoader::setShared(imageLoader);
-  }
   ~PlayerEngineFixture() override {
     for (const auto& view : animatedViews_) platform::animation::removeAllAnimations(*view);
-    loop->runPending();
-    platform::media::MediaPlayer::setFactory(nullptr);
-    platform::net::ImageLoader::setShared(nullptr);
+    env.loop().runPending();
   }
 
   /// Takes the view's animations off when the test ends, so nothing carries over.
   void tracksAnimationsOf(std::shared_ptr<platform::ui::View> view) { animatedViews_.push_back(std::move(view)); }
+  /// The media player made last (each player view makes one).
+  platform::media::FakeMediaPlayer& player() {
+    auto latest = env.latestMediaPlayer();
+    if (!latest) throw std::logic_error("no media player alive");
+    return *latest;
+  }
 
-  std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop loopGuard{loop};
-  std::shared_ptr<platform::net::RecordingImageLoader> imageLoader =
-      std::make_shared<platform::net::RecordingImageLoader>();
-  std::shared_ptr<platform::net::FakeHttpClient> http = std::make_shared<platform::net::FakeHttpClient>();
-  platform::net::ScopedSharedHttpClient httpGuard{http};
-  platform::ui::ScopedTextMeasurer measurerGuard{std::make_shared<platform::ui::FixedAdvanceTextMeasurer>()};
+  TestEnvironment env;
+  platform::runtime::ManualRunLoop* loop = &env.loop();
+  platform::net::RecordingImageLoader* imageLoader = &env.images();
   platform::runtime::LogCapture console;
-  std::vector<std::shared_ptr<platform::media::FakeMediaPlayer>> players;
 
  private:
   std::vector<std::shared_ptr<platform::ui::View>> animatedViews_;

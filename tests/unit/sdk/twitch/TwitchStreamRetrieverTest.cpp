@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/UrlQuery.h"
-#include "Platform/Net/FakeHttpClient.h"
 #include "Platform/Runtime/Log.h"
-#include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/Runtime/Random.h"
+#include "support/TestEnvironment.h"
 #include "support/TwitchResolution.h"
 #include "unit/networking/HostSettings.h"
 
@@ -39,14 +38,15 @@ class TwitchStreamRetrieverTest : public testing::Test {
 
   TwitchOutcome resolve(const std::string& channel) { return resolveTwitchChannel(makeRetriever(), channel); }
 
-  std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop loopGuard{loop};
-  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
-  platform::net::ScopedSharedHttpClient httpGuard{http};
+  TestEnvironment env;
+  FakeHttpClient* http = &env.http();
+  platform::runtime::ManualRunLoop* loop = &env.loop();
   HostSettings settings;
   platform::runtime::LogCapture console;
   std::uint32_t nextDraw = 100000000 + 41;  // 41 once reduced: p=42
-  platform::runtime::ScopedRandomSource random{[this] { return nextDraw++; }};
+  platform::runtime::ScopedService<platform::runtime::Random::Source> random{
+      platform::runtime::Random::service(),
+      std::make_shared<platform::runtime::Random::Source>([this] { return nextDraw++; })};
 };
 
 TEST_F(TwitchStreamRetrieverTest, TokenAddressCarriesChannelAndClientIdEncoded) {
