@@ -37,7 +37,12 @@ struct Started {
 // once per batch), and the last group of every batch shows a picture.
 TEST(GStreamerStressTest, HundredsOfPlayersStartAndStopInParallelBatches) {
   MediaTestServer server;
+#if defined(__SANITIZE_ADDRESS__)
+  // Instrumented, each GStreamer start costs many times more; two batches still mix every point.
+  constexpr int kBatches = 2;
+#else
   constexpr int kBatches = 10;
+#endif
   constexpr int kGroupSize = 6;
   // Seconds after the start at which a group goes; the last group goes once it shows a frame.
   const std::vector<double> teardownAfter = {0, 0.02, 0.1, 0.3};
