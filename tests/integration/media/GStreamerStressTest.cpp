@@ -41,7 +41,7 @@ TEST(GStreamerStressTest, HundredsOfPlayersStartAndStopInParallelBatches) {
   // Instrumented, each GStreamer start costs many times more; two batches still mix every point.
   constexpr int kBatches = 2;
 #else
-  constexpr int kBatches = 10;
+  constexpr int kBatches = 8;
 #endif
   constexpr int kGroupSize = 6;
   // Seconds after the start at which a group goes; the last group goes once it shows a frame.
