@@ -42,7 +42,7 @@ class ServiceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     database = platform::database::Database::open("http://db.test?ns=test", server.factory());
-    service = std::make_shared<OTVDatabaseService>(database->root());
+    service = OTVDatabaseService::make(database->root());
     service->setDelegate(delegate);
     loop->runPending();
   }
