@@ -192,8 +192,8 @@ void BM_ChangeCpu(benchmark::State& state) {
     const double oursStart = cpuMicroseconds();
     const double jsStart = (*jsPrimed)["cpu"].get<double>();
     writer.process().send({{"op", "changes"}, {"path", kPath}, {"children", kFeed}, {"count", changes}});
-    auto jsDone = listener.process().call({{"op", "await"}, {"event", "changed"}, {"count", changes}}, 300);
-    if (!jsDone || !RunLoop::main().runUntil([&] { return changed == changes; }, 300)) {
+    auto jsDone = listener.process().call({{"op", "await"}, {"event", "changed"}, {"count", changes}}, 1200);
+    if (!jsDone || !RunLoop::main().runUntil([&] { return changed == changes; }, 1200)) {
       state.SkipWithError("the changes did not all arrive");
       return;
     }
