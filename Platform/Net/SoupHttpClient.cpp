@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform/Net/CallbackHold.h"
 #include "Platform/Net/CompletingHttpTask.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/MainContextScope.h"
@@ -64,13 +65,8 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
   void onCancel() override { g_cancellable_cancel(cancellable_); }
 
   // A reference for a callback's data, taken back by `release`.
-  gpointer hold() { return new std::shared_ptr<SoupTask>(shared_from_this()); }
-  static std::shared_ptr<SoupTask> release(gpointer data) {
-    auto* held = static_cast<std::shared_ptr<SoupTask>*>(data);
-    std::shared_ptr<SoupTask> self = std::move(*held);
-    delete held;
-    return self;
-  }
+  gpointer hold() { return holdForCallback(shared_from_this()); }
+  static std::shared_ptr<SoupTask> release(gpointer data) { return releaseFromCallback<SoupTask>(data); }
 
   static void onSent(GObject* source, GAsyncResult* asyncResult, gpointer data) {
     std::shared_ptr<SoupTask> self = release(data);
