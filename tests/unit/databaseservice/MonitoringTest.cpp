@@ -139,9 +139,8 @@ TEST(DatabaseServiceOwnershipTest, AServiceCanOnlyBeMadeShared) {
   // shared pointer.
   EXPECT_FALSE(std::is_default_constructible_v<OTVDatabaseService>);
   EXPECT_FALSE((std::is_constructible_v<OTVDatabaseService, platform::database::Reference>));
-  platform::runtime::ScopedMainRunLoop loop{std::make_shared<platform::runtime::ManualRunLoop>()};
-  platform::database::FakeServer server;
-  auto database = platform::database::Database::open("http://db.test?ns=test", server.factory());
+  otvtest::TestEnvironment env;
+  auto database = platform::database::Database::open(otvtest::TestEnvironment::kDatabaseUrl, env.databaseServer().factory());
   auto service = OTVDatabaseService::make(database->root());
   EXPECT_NO_THROW(service->startMonitoringChannel("c1"));
 }
