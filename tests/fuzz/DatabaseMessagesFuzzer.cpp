@@ -8,8 +8,8 @@
 
 #include "FuzzSupport.h"
 #include "Platform/Database/Database.h"
-#include "Platform/Database/FakeNetwork.h"
 #include "Platform/Runtime/ManualRunLoop.h"
+#include "Testing/Database/FakeNetwork.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const char* const kHello = R"({"t":"c","d":{"t":"h","d":{"ts":1,"v":"5","h":"db.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   otvfuzz::silenceConsole();
   auto loop = std::make_shared<runtime::ManualRunLoop>();
-  runtime::ScopedMainRunLoop scopedLoop(loop);
+  runtime::ScopedService<runtime::RunLoop> scopedLoop{runtime::RunLoop::service(), loop};
   database::FakeNetwork network;
   std::shared_ptr<database::Database> db = database::Database::open("http://db.test?ns=fuzz", network.factory());
   otvfuzz::require(db != nullptr);

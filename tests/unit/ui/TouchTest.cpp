@@ -14,7 +14,8 @@
 
 using namespace platform::ui;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 namespace {
 
@@ -83,7 +84,7 @@ class TouchTest : public testing::Test {
   }
 
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   std::shared_ptr<View> root;
   std::shared_ptr<Control> button;
   std::map<std::string, std::shared_ptr<View>> views;
@@ -175,6 +176,29 @@ TEST_F(TouchTest, ViewWithSeveralRecognisersFiresItsFirstOnce) {
   views["a1"]->addGestureRecognizer(recognizer);
   EXPECT_EQ(recognizer->view(), views["a1"].get());
   EXPECT_EQ(views["b"]->gestureRecognizers().size(), 2u);
+}
+
+TEST_F(TouchTest, RemovedRecogniserNoLongerFiresAndOnlyItsOwnViewCanRemoveIt) {
+  auto first = std::make_shared<TapGestureRecognizer>([this](TapGestureRecognizer&) { events.push_back("first"); });
+  auto second = std::make_shared<TapGestureRecognizer>([this](TapGestureRecognizer&) { events.push_back("second"); });
+  views["b"]->addGestureRecognizer(first);
+  views["b"]->addGestureRecognizer(second);
+
+  views["a"]->removeGestureRecognizer(first);  // not a's: left alone
+  views["b"]->removeGestureRecognizer(nullptr);
+  EXPECT_EQ(first->view(), views["b"].get());
+
+  views["b"]->removeGestureRecognizer(first);
+  EXPECT_EQ(first->view(), nullptr);
+  EXPECT_EQ(views["b"]->gestureRecognizers().size(), 1u);
+  sendTap(*root, {60, 60});
+  EXPECT_EQ(events, (std::vector<std::string>{"second"}));
+
+  views["b"]->removeGestureRecognizer(first);  // a second removal changes nothing
+  views["b"]->removeGestureRecognizer(second);
+  events.clear();
+  EXPECT_EQ(nameOf(sendTap(*root, {60, 60})), "none");
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(TouchTest, ControlRunsEachRegistrationOncePerTap) {

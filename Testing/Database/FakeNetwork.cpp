@@ -1,0 +1,63 @@
+#include "Testing/Database/FakeNetwork.h"
+
+#include <utility>
+
+namespace platform::database {
+namespace {
+
+class FakeTransport final : public Transport {
+ public:
+  explicit FakeTransport(std::shared_ptr<FakeSocket> socket) : socket_(std::move(socket)) {}
+  ~FakeTransport() override { close(); }
+  void send(const std::string& text) override {
+    if (socket_ && socket_->isLive()) socket_->clientSent(text);
+  }
+  void close() override {
+    if (socket_) socket_->clientClosed();
+    socket_.reset();
+  }
+
+ private:
+  std::shared_ptr<FakeSocket> socket_;
+};
+
+}  // namespace
+
+void FakeSocket::clientSent(const std::string& text) {
+  sent_.push_back(text);
+  if (sentHook_) sentHook_(text);
+}
+
+void FakeSocket::clientClosed() {
+  if (closedByClient_) return;
+  closedByClient_ = true;
+  auto hook = std::move(closedHook_);
+  if (hook && !ended_) hook();
+}
+
+void FakeSocket::accept() {
+  if (isLive() && handlers_.opened) handlers_.opened();
+}
+
+void FakeSocket::deliver(const std::string& text) {
+  if (isLive() && handlers_.received) handlers_.received(text);
+}
+
+void FakeSocket::end() {
+  if (!isLive()) return;
+  ended_ = true;
+  auto closed = std::move(handlers_.closed);
+  handlers_ = {};
+  if (closed) closed();
+}
+
+TransportFactory FakeNetwork::factory() {
+  return [this](const std::string& url, Transport::Handlers handlers) -> std::unique_ptr<Transport> {
+    auto socket = std::make_shared<FakeSocket>(url, std::move(handlers));
+    sockets_.push_back(socket);
+    if (newSocketHook_) newSocketHook_(socket);
+    return std::make_unique<FakeTransport>(socket);
+  };
+}
+
+}  // namespace platform::database
