@@ -208,5 +208,36 @@ TEST_F(WireTest, UnreadableServerMessagesAreLoggedAndSkipped) {
   EXPECT_EQ(seen, (std::vector<Seen>{{"value", "a", 1}}));
 }
 
+// A push to "a" whose message nests `depth` levels in all (its data is nested lists).
+std::string nestedPush(int depth) {
+  const int listDepth = depth - 3;  // the message, its body and the push's body are objects too
+  return R"({"t":"d","d":{"a":"d","b":{"p":"a","d":)" + std::string(listDepth, '[') + "1" + std::string(listDepth, ']') +
+         "}}}";
+}
+
+TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
+  runtime::LogCapture log;
+  hello();
+  std::vector<Seen> seen;
+  watch("a", {EventType::value}, seen);
+
+  socket()->deliver(nestedPush(512));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].value.dump(), std::string(509, '[') + "1" + std::string(509, ']'));
+  log.clear();
+
+  socket()->deliver(nestedPush(513));
+  // About 200 KB of brackets, framed as a long message is.
+  const std::string huge = nestedPush(100000);
+  socket()->deliver(std::to_string((huge.size() + Connection::kMaxFrameBytes - 1) / Connection::kMaxFrameBytes));
+  for (std::size_t at = 0; at < huge.size(); at += Connection::kMaxFrameBytes) {
+    socket()->deliver(huge.substr(at, Connection::kMaxFrameBytes));
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>(2, "Database: refused a message from the server nested deeper than 512 levels"));
+  push("a", 2);
+  EXPECT_EQ(seen.back(), (Seen{"value", "a", 2}));
+  EXPECT_EQ(seen.size(), 2u);
+}
+
 }  // namespace
 }  // namespace platform::database::test
