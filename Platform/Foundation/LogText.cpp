@@ -22,9 +22,36 @@ std::string logText(bool value) { return value ? "true" : "false"; }
 
 std::string logText(std::string_view text) { return std::string(text); }
 
+namespace {
+
+// Writes a control character as an escape ("\n", "\r", "\t", else "\u{1B}"); false for any
+// other character, which the caller writes itself.
+bool appendControlEscape(std::string& line, char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == '\n') {
+    line += "\\n";
+  } else if (c == '\r') {
+    line += "\\r";
+  } else if (c == '\t') {
+    line += "\\t";
+  } else if (byte < 0x20 || byte == 0x7F) {
+    line += "\\u{";
+    if (byte >= 0x10) line += kHex[byte >> 4];
+    line += kHex[byte & 0x0F];
+    line += '}';
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string quotedLogText(std::string_view text) {
   std::string quoted = "\"";
   for (const char c : text) {
+    if (appendControlEscape(quoted, c)) continue;
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += c;
   }
@@ -33,25 +60,10 @@ std::string quotedLogText(std::string_view text) {
 }
 
 std::string oneLineText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string line;
   line.reserve(text.size());
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else if (c == '\t') {
-      line += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      line += "\\u{";
-      if (byte >= 0x10) line += kHex[byte >> 4];
-      line += kHex[byte & 0x0F];
-      line += '}';
-    } else {
-      line += c;
-    }
+    if (!appendControlEscape(line, c)) line += c;
   }
   return line;
 }

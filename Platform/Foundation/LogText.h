@@ -37,7 +37,9 @@ std::string logText(E value) {
   return std::string(caseName(value));
 }
 
-/// Text as it appears inside an optional or a list: quoted, with `"` and `\` escaped.
+/// Outside text quoted in a console line (also inside an optional or a list): between `"`, with
+/// `"` and `\` escaped and control characters written as `oneLineText` writes them, so the text
+/// can neither end the quote nor start a line of its own.
 std::string quotedLogText(std::string_view text);
 
 /// Text that stays on one console line: line breaks, tabs and other control characters are

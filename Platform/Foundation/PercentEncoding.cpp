@@ -32,4 +32,19 @@ std::string percentEncodePathSegment(std::string_view text) { return encode(text
 
 std::string percentEncodeQueryValue(std::string_view text) { return encode(text, "/?:@"); }
 
+bool isDotSegment(std::string_view segment) {
+  std::size_t dots = 0;
+  while (!segment.empty()) {
+    if (segment.front() == '.') {
+      segment.remove_prefix(1);
+    } else if (segment.size() >= 3 && segment.substr(0, 2) == "%2" && (segment[2] == 'E' || segment[2] == 'e')) {
+      segment.remove_prefix(3);
+    } else {
+      return false;
+    }
+    ++dots;
+  }
+  return dots == 1 || dots == 2;
+}
+
 }  // namespace platform::foundation

@@ -21,25 +21,6 @@ namespace {
 
 constexpr const char* kConnectedPath = ".info/connected";
 
-// An id as it goes into a console line: quoted, with quotes, backslashes and control characters
-// escaped so that it stays on its line.
-std::string printable(const std::string& id) {
-  static const char* digits = "0123456789abcdef";
-  std::string text = "\"";
-  for (unsigned char c : id) {
-    if (c < 0x20 || c == 0x7f) {
-      text += "\\u{";
-      text += digits[c >> 4];
-      text += digits[c & 15];
-      text += "}";
-    } else {
-      if (c == '"' || c == '\\') text += '\\';
-      text += static_cast<char>(c);
-    }
-  }
-  return text + "\"";
-}
-
 // The snapshot's value when it is an object, else an empty object.
 JsonObject objectOf(const DataSnapshot& snapshot) { return snapshot.value().asObject().value_or(JsonObject()); }
 
@@ -88,7 +69,7 @@ std::optional<Reference> OTVDatabaseService::usableRoot(
   std::string prefix = "OTVDatabaseService, " + std::string(operation) + ": ";
   for (const auto& [name, id] : ids) {
     if (!platform::database::isValidKey(*id)) {
-      Log::line(prefix + "refused the unusable id " + name + "=" + printable(*id));
+      Log::line(prefix + "refused the unusable id " + name + "=" + platform::foundation::quotedLogText(*id));
       return std::nullopt;
     }
   }
