@@ -1,6 +1,5 @@
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,15 +8,9 @@
 #include <type_traits>
 
 #include "Platform/Foundation/PropertyListValue.h"
+#include "Platform/Foundation/RawValue.h"
 
 namespace platform::foundation {
-
-/// An enumeration that can name its cases for log lines; its namespace provides, found by
-/// argument-dependent lookup: std::string_view caseName(E value).
-template <class E>
-concept NamedEnumeration = std::is_enum_v<E> && requires(E value) {
-  { caseName(value) } -> std::convertible_to<std::string_view>;
-};
 
 /// Values written the way the console lines show them:
 /// - a double as the shortest text that reads back to the same value, with ".0" when whole
@@ -32,7 +25,7 @@ std::string logText(std::string_view text);
 inline std::string logText(const std::string& text) { return std::string(text); }
 inline std::string logText(const char* text) { return std::string(text); }
 
-template <NamedEnumeration E>
+template <RawRepresentable E>
 std::string logText(E value) {
   return std::string(caseName(value));
 }

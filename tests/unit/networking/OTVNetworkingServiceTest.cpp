@@ -35,7 +35,7 @@ std::string outcome(const Promise<T>& promise) {
   if (promise.isFulfilled()) return "fulfilled";
   const Error& error = *promise.error();
   if (error.isCancellation()) return "cancelled";
-  if (auto value = error.as<OTVNetworkingServiceError>()) return otv::caseName(*value);
+  if (auto value = error.as<OTVNetworkingServiceError>()) return std::string(otv::caseName(*value));
   return "other error";
 }
 

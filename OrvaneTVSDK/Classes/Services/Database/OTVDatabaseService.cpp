@@ -119,8 +119,7 @@ void OTVDatabaseService::startMonitoringOverlays(const std::string& channelId) {
     root->child(path).observe(observer.first, [self = shared_from_this(), channelId, operation](const DataSnapshot& snapshot) {
       auto overlay = getOverlay(objectOf(snapshot));
       if (self->_delegate) self->_delegate->channelDidChangeOverlay(channelId, operation, *overlay);
-      static const char* names[] = {"added", "changed", "removed"};
-      Log::line("monitorOverlays, channelId=" + channelId + ", " + names[hashValue(operation)]);
+      Log::line("monitorOverlays, channelId=" + channelId + ", " + std::string(caseName(operation)));
     });
   }
 }
