@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -8,13 +9,13 @@
 
 namespace platform::foundation {
 
-/// One row of an enumeration's table: the case, the text it travels as (its raw value) and its
-/// name in code (for log lines). An enumeration that travels as no text gives its names as raw
-/// values.
-template <class E>
+/// One row of an enumeration's table: the case, what it travels as (its raw value: a text, or
+/// an integer for `Raw` = std::int64_t) and its name in code (for log lines). An enumeration that
+/// travels as nothing gives its names as raw values.
+template <class E, class Raw = std::string_view>
 struct EnumCase {
   E value;
-  std::string_view raw;
+  Raw raw;
   std::string_view name;
 };
 
@@ -25,24 +26,33 @@ struct EnumCase {
 template <class E>
 concept RawRepresentable = std::is_enum_v<E> && requires(E value) {
   { enumCases(value).size() } -> std::convertible_to<std::size_t>;
-  { enumCases(value)[0] } -> std::convertible_to<EnumCase<E>>;
+  { enumCases(value)[0].value } -> std::convertible_to<E>;
+  { enumCases(value)[0].name } -> std::convertible_to<std::string_view>;
 };
 
-/// The case's raw value (empty for a value outside the table).
+/// The type of an enumeration's raw values.
 template <RawRepresentable E>
-constexpr std::string_view rawValue(E value) {
+using RawValueType = std::remove_cvref_t<decltype(enumCases(E{})[0].raw)>;
+
+/// An enumeration whose raw values are texts (what JSON and settings carry).
+template <class E>
+concept TextRepresentable = RawRepresentable<E> && std::same_as<RawValueType<E>, std::string_view>;
+
+/// The case's raw value (empty, or 0, for a value outside the table).
+template <RawRepresentable E>
+constexpr RawValueType<E> rawValue(E value) {
   for (const auto& row : enumCases(E{})) {
     if (row.value == value) return row.raw;
   }
   return {};
 }
 
-/// The first case, in table order, whose raw value is exactly `text` (case-sensitive,
+/// The first case, in table order, whose raw value is exactly `raw` (a text: case-sensitive,
 /// untrimmed), or nothing.
 template <RawRepresentable E>
-constexpr std::optional<E> fromRawValue(std::string_view text) {
+constexpr std::optional<E> fromRawValue(const RawValueType<E>& raw) {
   for (const auto& row : enumCases(E{})) {
-    if (row.raw == text) return row.value;
+    if (row.raw == raw) return row.value;
   }
   return std::nullopt;
 }
