@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Foundation/RecordingUrlOpener.h"
+#include "Testing/Foundation/RecordingUrlOpener.h"
 #include "Platform/Foundation/UrlOpener.h"
 #include "Platform/Foundation/XdgUrlOpener.h"
 #include "Platform/Runtime/GLibRunLoop.h"
@@ -123,10 +123,12 @@ TEST(XdgUrlOpener, ReportsAMissingProgram) {
 
 TEST(UrlOpener, SharedOpenerIsReplaceableAndRestoredByNull) {
   auto recording = std::make_shared<RecordingUrlOpener>();
-  UrlOpener::setShared(recording);
-  EXPECT_TRUE(UrlOpener::shared().open(url("ftp://anything.example/x")));
-  ASSERT_EQ(recording->opened().size(), 1u);
-  EXPECT_EQ(recording->opened()[0].toString(), "ftp://anything.example/x");
-  UrlOpener::setShared(nullptr);
+  {
+    platform::runtime::ScopedService installed{UrlOpener::service(), recording};
+    EXPECT_TRUE(UrlOpener::shared().open(url("ftp://anything.example/x")));
+    ASSERT_EQ(recording->opened().size(), 1u);
+    EXPECT_EQ(recording->opened()[0].toString(), "ftp://anything.example/x");
+  }
+  platform::runtime::ScopedService reset{UrlOpener::service(), nullptr};
   EXPECT_NE(dynamic_cast<XdgUrlOpener*>(&UrlOpener::shared()), nullptr);
 }
