@@ -5,8 +5,3 @@ function(otv_strict_warnings target)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
-# Installs the headers found under `dir` into include/<prefix>, keeping their relative layout.
-function(otv_install_headers dir prefix)
-  install(DIRECTORY "${dir}/" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${prefix}"
-    FILES_MATCHING PATTERN "*.h")
-endfunction()

@@ -238,7 +238,7 @@ class Animator final : public ui::ViewAnimationHooks {
     added->seq = nextSeq_++;
     added->target = &view;
     added->key = key;
-    added->path = *keyPathFromRawValue(animation.keyPath);
+    added->path = *foundation::fromRawValue<KeyPath>(animation.keyPath);
     added->spec = animation;
     added->begin = loop.now();
     added->keepAlive = std::move(owner);

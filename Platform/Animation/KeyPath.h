@@ -1,8 +1,8 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include <array>
+
+#include "Platform/Foundation/RawValue.h"
 
 namespace platform::animation {
 
@@ -15,9 +15,15 @@ enum class KeyPath {
   scaleY,     ///< "transform.scale.y": vertical scale about the centre
 };
 
-/// "position.x", "position.y", "opacity", "transform.scale.x", "transform.scale.y".
-std::string rawValue(KeyPath keyPath);
-/// The key path with exactly this text, or none.
-std::optional<KeyPath> keyPathFromRawValue(std::string_view text);
+/// Raw values: the key path texts above (foundation::rawValue, foundation::fromRawValue).
+constexpr std::array<foundation::EnumCase<KeyPath>, 5> enumCases(KeyPath) {
+  return {{
+      {KeyPath::positionX, "position.x", "positionX"},
+      {KeyPath::positionY, "position.y", "positionY"},
+      {KeyPath::opacity, "opacity", "opacity"},
+      {KeyPath::scaleX, "transform.scale.x", "scaleX"},
+      {KeyPath::scaleY, "transform.scale.y", "scaleY"},
+  }};
+}
 
 }  // namespace platform::animation

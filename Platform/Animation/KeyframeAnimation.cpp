@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Foundation/LogText.h"
+
 namespace platform::animation {
 
 namespace {
@@ -22,7 +24,7 @@ bool KeyframeAnimation::hasUsableKeyTimes() const {
 }
 
 std::optional<std::string> KeyframeAnimation::problem() const {
-  if (!keyPathFromRawValue(keyPath)) return "unknown key path \"" + keyPath + "\"";
+  if (!foundation::fromRawValue<KeyPath>(keyPath)) return "unknown key path " + foundation::quotedLogText(keyPath);
   if (values.empty()) return std::string("no values");
   if (!allFinite(values)) return std::string("a value is not a finite number");
   if (!allFinite(keyTimes)) return std::string("a key time is not a finite number");

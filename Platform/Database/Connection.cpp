@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/JsonDepth.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/ReleaseOnNextTurn.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::database {
@@ -107,9 +108,9 @@ void Connection::handleControl(const nlohmann::json& control) {
     ready_ = true;
     readySince_ = RunLoop::main().now();
     armKeepalive(kKeepaliveSeconds);
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = alive_.watch();
     if (callbacks_.ready) callbacks_.ready();
-    if (alive.expired()) return;  // a callback let the client go
+    if (!alive.isAlive()) return;  // a callback let the client go
     while (ready_ && !waitingWrites_.empty()) {
       Request request = std::move(waitingWrites_.front());
       waitingWrites_.pop_front();
@@ -125,9 +126,9 @@ void Connection::handleControl(const nlohmann::json& control) {
     resumeSession_ = true;
     bool wasReady = ready_;
     dropSocket();
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = alive_.watch();
     if (wasReady && callbacks_.lost) callbacks_.lost();
-    if (!alive.expired()) connect();
+    if (alive.isAlive()) connect();
   } else if (type == "s") {
     Log::line("Database: the server shut the connection down: " + (payload.is_string() ? textOf(payload) : dumpJson(payload)));
     shutDown_ = true;
@@ -184,8 +185,7 @@ void Connection::dropSocket() {
   if (transport_) {
     transport_->close();
     // The transport may be the caller (its closed handler): let it go once the loop is back.
-    std::shared_ptr<Transport> ended(std::move(transport_));
-    RunLoop::main().post([ended] {});
+    runtime::releaseOnNextTurn(std::shared_ptr<Transport>(std::move(transport_)));
   }
   // Writes not yet acknowledged go again, first and in their order, after the next hello.
   std::vector<Request> resend;

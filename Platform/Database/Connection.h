@@ -12,6 +12,7 @@
 #include "Platform/Database/Endpoint.h"
 #include "Platform/Database/FrameAssembler.h"
 #include "Platform/Database/Transport.h"
+#include "Platform/Runtime/LivenessToken.h"
 #include "Platform/Runtime/Timer.h"
 
 namespace platform::database {
@@ -105,7 +106,7 @@ class Connection {
 
   FrameAssembler frames_;
   // Expires with the connection: code that ran callbacks checks it before going on.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  runtime::LivenessToken alive_;
 };
 
 }  // namespace platform::database

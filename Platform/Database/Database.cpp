@@ -13,6 +13,7 @@
 #include "Platform/Database/SoupTransport.h"
 #include "Platform/Database/Tree.h"
 #include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 
@@ -285,7 +286,7 @@ struct Database::State {
 std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory transports) {
   auto endpoint = Endpoint::parse(url);
   if (!endpoint) {
-    Log::line("Database: cannot use the database URL \"" + std::string(url) + "\"");
+    Log::line("Database: cannot use the database URL " + foundation::quotedLogText(url));
     return nullptr;
   }
   auto database = std::make_shared<Database>(Key{}, std::make_unique<State>());

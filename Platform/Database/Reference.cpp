@@ -4,6 +4,7 @@
 
 #include "Platform/Database/Database.h"
 #include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 
 namespace platform::database {
@@ -14,7 +15,8 @@ Reference Reference::child(std::string_view path) const {
   Path full = path_;
   for (auto& key : parsePath(path)) full.push_back(std::move(key));
   bool valid = valid_ && isValidPath(full);
-  if (!valid) runtime::Log::line("Database: invalid path \"" + database::pathText(path_) + "\" + \"" + std::string(path) + "\"");
+  if (!valid) runtime::Log::line("Database: invalid path " + foundation::quotedLogText(database::pathText(path_)) + " + " +
+                                foundation::quotedLogText(path));
   return Reference(database_, std::move(full), valid);
 }
 

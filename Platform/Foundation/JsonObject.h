@@ -93,15 +93,15 @@ class JsonObject {
     field = std::move(records);
   }
   /// Enumeration: a text naming no case leaves the field unchanged.
-  template <RawRepresentable E>
+  template <TextRepresentable E>
   void read(std::string_view keyPath, E& field) const {
     if (auto found = enumeration<E>(keyPath)) field = *found;
   }
-  template <RawRepresentable E>
+  template <TextRepresentable E>
   void read(std::string_view keyPath, std::optional<E>& field) const {
     if (auto found = enumeration<E>(keyPath)) field = *found;
   }
-  template <RawRepresentable E>
+  template <TextRepresentable E>
   void read(std::string_view keyPath, std::optional<std::vector<E>>& field) const {
     auto words = texts(keyPath);
     if (!words) return;
@@ -118,7 +118,7 @@ class JsonObject {
   friend struct JsonAccess;
   explicit JsonObject(std::shared_ptr<const void> node) : node_(std::move(node)) {}
 
-  template <RawRepresentable E>
+  template <TextRepresentable E>
   std::optional<E> enumeration(std::string_view keyPath) const {
     auto word = text(keyPath);
     if (!word) return std::nullopt;

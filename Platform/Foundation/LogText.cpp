@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <glib.h>
+
 namespace platform::foundation {
 
 std::string logText(double value) {
@@ -22,36 +24,63 @@ std::string logText(bool value) { return value ? "true" : "false"; }
 
 std::string logText(std::string_view text) { return std::string(text); }
 
+namespace {
+
+// Writes a control character as an escape ("\n", "\r", "\t", else "\u{1B}"); false for any
+// other character, which the caller writes itself.
+bool appendControlEscape(std::string& line, char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == '\n') {
+    line += "\\n";
+  } else if (c == '\r') {
+    line += "\\r";
+  } else if (c == '\t') {
+    line += "\\t";
+  } else if (byte < 0x20 || byte == 0x7F) {
+    line += "\\u{";
+    if (byte >= 0x10) line += kHex[byte >> 4];
+    line += kHex[byte & 0x0F];
+    line += '}';
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string quotedLogText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char* validEnd = nullptr;
+    g_utf8_validate(text.data() + at, static_cast<gssize>(text.size() - at), &validEnd);
+    for (; text.data() + at < validEnd; ++at) {
+      const char c = text[at];
+      if (appendControlEscape(quoted, c)) continue;
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    if (at == text.size()) break;
+    // A byte that is not UTF-8 is written as "\x{..}" (NUL as a control character).
+    const auto byte = static_cast<unsigned char>(text[at++]);
+    if (appendControlEscape(quoted, static_cast<char>(byte))) continue;
+    quoted += "\\x{";
+    quoted += kHex[byte >> 4];
+    quoted += kHex[byte & 0x0F];
+    quoted += '}';
   }
   quoted += '"';
   return quoted;
 }
 
 std::string oneLineText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string line;
   line.reserve(text.size());
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else if (c == '\t') {
-      line += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      line += "\\u{";
-      if (byte >= 0x10) line += kHex[byte >> 4];
-      line += kHex[byte & 0x0F];
-      line += '}';
-    } else {
-      line += c;
-    }
+    if (!appendControlEscape(line, c)) line += c;
   }
   return line;
 }

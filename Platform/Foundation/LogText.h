@@ -1,6 +1,5 @@
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,15 +8,9 @@
 #include <type_traits>
 
 #include "Platform/Foundation/PropertyListValue.h"
+#include "Platform/Foundation/RawValue.h"
 
 namespace platform::foundation {
-
-/// An enumeration that can name its cases for log lines; its namespace provides, found by
-/// argument-dependent lookup: std::string_view caseName(E value).
-template <class E>
-concept NamedEnumeration = std::is_enum_v<E> && requires(E value) {
-  { caseName(value) } -> std::convertible_to<std::string_view>;
-};
 
 /// Values written the way the console lines show them:
 /// - a double as the shortest text that reads back to the same value, with ".0" when whole
@@ -32,12 +25,14 @@ std::string logText(std::string_view text);
 inline std::string logText(const std::string& text) { return std::string(text); }
 inline std::string logText(const char* text) { return std::string(text); }
 
-template <NamedEnumeration E>
+template <RawRepresentable E>
 std::string logText(E value) {
   return std::string(caseName(value));
 }
 
-/// Text as it appears inside an optional or a list: quoted, with `"` and `\` escaped.
+/// Outside text quoted in a console line (also inside an optional or a list): between `"`, with
+/// `"` and `\` escaped, control characters written as `oneLineText` writes them and bytes that are
+/// not UTF-8 as `\x{..}`, so the text can neither end the quote nor start a line of its own.
 std::string quotedLogText(std::string_view text);
 
 /// Text that stays on one console line: line breaks, tabs and other control characters are

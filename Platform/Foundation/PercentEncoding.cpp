@@ -57,4 +57,9 @@ std::optional<std::string> percentDecode(std::string_view text) {
   return decoded;
 }
 
+bool isDotSegment(std::string_view segment) {
+  const auto decoded = percentDecode(segment);
+  return decoded && (*decoded == "." || *decoded == "..");
+}
+
 }  // namespace platform::foundation

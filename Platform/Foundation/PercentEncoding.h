@@ -18,4 +18,9 @@ std::string percentEncodeQueryValue(std::string_view text);
 /// included. Nothing when a "%" is not followed by two hexadecimal digits.
 std::optional<std::string> percentDecode(std::string_view text);
 
+/// Whether a path segment, as written in a URL, is "." or "..", also with its dots
+/// percent-encoded ("%2E", "%2e."): HTTP clients remove such segments (or the one before them)
+/// when they normalise the path, so a URL holding one does not reach the resource it names.
+bool isDotSegment(std::string_view segment);
+
 }  // namespace platform::foundation

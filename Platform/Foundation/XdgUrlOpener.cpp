@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 
 extern char** environ;
@@ -21,18 +23,23 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-}  // namespace
-
-bool XdgUrlOpener::isOpenable(const Url& url) {
-  if (!url.scheme() || !url.host() || url.host()->empty()) return false;
-  std::string scheme = lowercase(*url.scheme());
-  return scheme == "http" || scheme == "https";
+// Why `url` may not be opened, as the end of a console line; nothing when it may.
+std::optional<std::string> refusal(const Url& url) {
+  const std::string scheme = lowercase(url.scheme().value_or(""));
+  if (scheme != "http" && scheme != "https") {
+    return "a URL that is not http or https (scheme " + quotedLogText(url.scheme().value_or("")) + ")";
+  }
+  if (!url.host() || url.host()->empty()) return "a URL without a host: " + quotedLogText(url.toString());
+  return std::nullopt;
 }
 
+}  // namespace
+
+bool XdgUrlOpener::isOpenable(const Url& url) { return !refusal(url); }
+
 bool XdgUrlOpener::open(const Url& url) {
-  if (!isOpenable(url)) {
-    runtime::Log::line("UrlOpener: refused to open a URL that is not http or https (scheme \"" +
-                       url.scheme().value_or("") + "\")");
+  if (auto reason = refusal(url)) {
+    runtime::Log::line("UrlOpener: refused to open " + *reason);
     return false;
   }
   std::string program = "xdg-open";

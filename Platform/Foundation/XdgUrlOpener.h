@@ -5,9 +5,9 @@
 namespace platform::foundation {
 
 /// Opens http and https URLs by starting `xdg-open` (found through PATH) with the URL as its
-/// one argument, never through a shell. Any other URL is refused with a console line
-/// ("UrlOpener: refused ..."), as is a failure to start the program. The child is reaped on the
-/// GLib main context.
+/// one argument, never through a shell. Any other URL (another scheme, or no host) is refused
+/// with a console line that says which ("UrlOpener: refused ..."), as is a failure to start
+/// the program. The child is reaped on the GLib main context.
 class XdgUrlOpener final : public UrlOpener {
  public:
   bool open(const Url& url) override;

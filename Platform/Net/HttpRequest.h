@@ -1,17 +1,21 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "Platform/Foundation/RawValue.h"
 
 namespace platform::net {
 
 enum class HttpMethod { get, post };
 
-/// "GET" or "POST".
-std::string_view methodName(HttpMethod method);
+/// Raw values: the method names on the wire.
+constexpr std::array<foundation::EnumCase<HttpMethod>, 2> enumCases(HttpMethod) {
+  return {{{HttpMethod::get, "GET", "get"}, {HttpMethod::post, "POST", "post"}}};
+}
 
 /// A request body and the media type sent with it as Content-Type.
 struct HttpBody {

@@ -130,7 +130,7 @@ bool ImageDecoder::write(std::span<const std::uint8_t> bytes) {
   }
   header_ = header;
   GError* gerror = nullptr;
-  loader_ = gdk_pixbuf_loader_new_with_type(ImageHeader::loaderType(header.format), &gerror);
+  loader_ = gdk_pixbuf_loader_new_with_type(std::string(foundation::rawValue(header.format)).c_str(), &gerror);
   if (loader_ == nullptr) {
     std::string reason = gerror != nullptr ? gerror->message : "no decoder";
     g_clear_error(&gerror);

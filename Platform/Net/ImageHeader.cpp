@@ -100,16 +100,4 @@ ImageHeader ImageHeader::read(Bytes bytes) {
   return unsupported();
 }
 
-const char* ImageHeader::loaderType(Format format) {
-  switch (format) {
-    case Format::png:
-      return "png";
-    case Format::jpeg:
-      return "jpeg";
-    case Format::gif:
-      return "gif";
-  }
-  return "png";
-}
-
 }  // namespace platform::net

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "Platform/Foundation/RawValue.h"
 
 namespace platform::net {
 
@@ -25,8 +28,11 @@ struct ImageHeader {
   /// screen's; for a JPEG it is that of the first frame header, found by walking the marker
   /// segments.
   static ImageHeader read(std::span<const std::uint8_t> bytes);
-  /// The gdk-pixbuf loader type name of the format.
-  static const char* loaderType(Format format);
+
+  /// Raw values: the gdk-pixbuf loader type names of the formats.
+  friend constexpr std::array<foundation::EnumCase<Format>, 3> enumCases(Format) {
+    return {{{Format::png, "png", "png"}, {Format::jpeg, "jpeg", "jpeg"}, {Format::gif, "gif", "gif"}}};
+  }
 };
 
 }  // namespace platform::net

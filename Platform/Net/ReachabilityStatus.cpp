@@ -3,15 +3,11 @@
 namespace platform::net {
 
 std::string ReachabilityStatus::text() const {
-  switch (state) {
-    case State::undetermined:
-      return "undetermined";
-    case State::notReachable:
-      return "notReachable";
-    case State::reachable:
-      return connection == ConnectionKind::cellular ? "reachable(cellular)" : "reachable(ethernetOrWiFi)";
+  std::string text(foundation::caseName(state));
+  if (state == State::reachable) {
+    text += "(" + std::string(foundation::caseName(connection.value_or(ConnectionKind::ethernetOrWiFi))) + ")";
   }
-  return "undetermined";
+  return text;
 }
 
 }  // namespace platform::net

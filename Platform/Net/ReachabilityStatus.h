@@ -1,12 +1,21 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+
+#include "Platform/Foundation/RawValue.h"
 
 namespace platform::net {
 
 /// The kind of connection over which the network is reachable.
 enum class ConnectionKind { ethernetOrWiFi, cellular };
+
+/// Case names only (for log lines).
+constexpr std::array<foundation::EnumCase<ConnectionKind>, 2> enumCases(ConnectionKind) {
+  return {{{ConnectionKind::ethernetOrWiFi, "ethernetOrWiFi", "ethernetOrWiFi"},
+           {ConnectionKind::cellular, "cellular", "cellular"}}};
+}
 
 /// Whether a host can be reached: not yet known, not reachable, or reachable over a kind of
 /// connection.
@@ -28,6 +37,13 @@ struct ReachabilityStatus {
   std::string text() const;
 
   friend bool operator==(const ReachabilityStatus&, const ReachabilityStatus&) = default;
+
+  /// Case names only (for log lines).
+  friend constexpr std::array<foundation::EnumCase<State>, 3> enumCases(State) {
+    return {{{State::undetermined, "undetermined", "undetermined"},
+             {State::notReachable, "notReachable", "notReachable"},
+             {State::reachable, "reachable", "reachable"}}};
+  }
 };
 
 }  // namespace platform::net

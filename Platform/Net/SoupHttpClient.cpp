@@ -33,7 +33,7 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
   void start(SoupSession* session) {
     std::optional<std::string> problem = httpUrlProblem(request_.url);
     if (!problem) {
-      const std::string method(methodName(request_.method));
+      const std::string method(foundation::rawValue(request_.method));
       message_ = soup_message_new(method.c_str(), request_.url.c_str());
       if (!message_) problem = "invalid URL \"" + request_.url + "\"";
     }

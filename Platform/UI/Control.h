@@ -38,7 +38,7 @@ class Control : public View {
     requires std::is_base_of_v<Owner, T> && std::is_base_of_v<View, T>
   void addTarget(T* target, void (Owner::*method)()) {
     addTouchUpInside([alive = target->lifetime(), target, method] {
-      if (!alive.expired()) (target->*method)();
+      if (alive.isAlive()) (target->*method)();
     });
   }
 

@@ -34,7 +34,7 @@ class TapGestureRecognizer {
     requires std::is_base_of_v<Owner, T> && std::is_base_of_v<View, T>
   TapGestureRecognizer(T* target, void (Owner::*method)(TapGestureRecognizer*))
       : action_([alive = target->lifetime(), target, method](TapGestureRecognizer& recognizer) {
-          if (!alive.expired()) (target->*method)(&recognizer);
+          if (alive.isAlive()) (target->*method)(&recognizer);
         }) {}
 
   /// The view it is attached to, or null.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "Platform/Runtime/LivenessToken.h"
 #include "Platform/UI/AutoresizingMask.h"
 #include "Platform/UI/Color.h"
 #include "Platform/UI/Geometry.h"
@@ -141,7 +142,7 @@ class View : public std::enable_shared_from_this<View> {
   /// Expires when the view is destroyed. It exists from the constructor on, so actions set up in
   /// a constructor can target the view without owning it (Control::addTarget and
   /// TapGestureRecognizer with a view pointer).
-  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+  runtime::LivenessToken::Watch lifetime() const { return lifetime_.watch(); }
 
  private:
   friend class LayoutPass;
@@ -176,7 +177,7 @@ class View : public std::enable_shared_from_this<View> {
   Size placedInSize_;
   bool needsLayout_ = true;
   // Last, so that it expires first when the view goes.
-  std::shared_ptr<const void> lifetime_ = std::make_shared<char>(0);
+  runtime::LivenessToken lifetime_;
 };
 
 }  // namespace platform::ui

@@ -30,11 +30,10 @@ std::string wirePath(const Path& path) {
   return text == "/" ? std::string() : text.substr(1);
 }
 
-void post(const std::weak_ptr<FakeSocket>& socket, std::string text, const std::shared_ptr<bool>& alive) {
-  std::weak_ptr<bool> serverAlive = alive;
-  RunLoop::main().post([socket, text = std::move(text), serverAlive] {
+void post(const std::weak_ptr<FakeSocket>& socket, std::string text, runtime::LivenessToken::Watch server) {
+  RunLoop::main().post([socket, text = std::move(text), server] {
     auto open = socket.lock();
-    if (open && !serverAlive.expired()) open->deliver(text);
+    if (open && server.isAlive()) open->deliver(text);
   });
 }
 
@@ -49,13 +48,12 @@ std::string ack(const Json& requestId, const std::string& status = "ok") {
 }  // namespace
 
 FakeServer::FakeServer(std::string host)
-    : host_(std::move(host)), store_(std::make_unique<Store>()), alive_(std::make_shared<bool>(true)) {
+    : host_(std::move(host)), store_(std::make_unique<Store>()) {
   network_.onNewSocket([this](const std::shared_ptr<FakeSocket>& socket) {
     std::weak_ptr<FakeSocket> weak = socket;
-    std::weak_ptr<bool> alive = alive_;
-    RunLoop::main().post([this, weak, alive] {
+    RunLoop::main().post([this, weak, alive = alive_.watch()] {
       auto open = weak.lock();
-      if (open && !alive.expired()) accepted(open);
+      if (open && alive.isAlive()) accepted(open);
     });
   });
 }
@@ -77,7 +75,7 @@ void FakeServer::accepted(const std::shared_ptr<FakeSocket>& socket) {
   socket->accept();
   Json hello = {{"t", "c"},
                 {"d", {{"t", "h"}, {"d", {{"ts", 0}, {"v", "5"}, {"h", host_}, {"s", "session" + std::to_string(++sessions_)}}}}}};
-  post(socket, hello.dump(), alive_);
+  post(socket, hello.dump(), alive_.watch());
 }
 
 void FakeServer::handle(Client& client, const std::string& text) {
@@ -97,7 +95,7 @@ void FakeServer::handle(Client& client, const std::string& text) {
   }
   if (action == "q") {
     client.listens.insert(pathText(path));
-    post(client.socket, dataPush(path, tree::at(store_->root, path)), alive_);
+    post(client.socket, dataPush(path, tree::at(store_->root, path)), alive_.watch());
   } else if (action == "n") {
     client.listens.erase(pathText(path));
   } else if (action == "p") {
@@ -113,7 +111,7 @@ void FakeServer::handle(Client& client, const std::string& text) {
   } else if (action == "oc") {
     std::erase_if(client.onDisconnect, [&](const auto& op) { return isAncestorOrSelf(path, op.first); });
   }
-  if (data.contains("r")) post(client.socket, ack(data["r"]), alive_);
+  if (data.contains("r")) post(client.socket, ack(data["r"]), alive_.watch());
 }
 
 void FakeServer::setReadable(std::string_view path, bool readable) {
@@ -134,9 +132,9 @@ void FakeServer::store(const Path& path, const std::string& json) {
     for (const auto& listened : client->listens) {
       Path listen = parsePath(listened);
       if (isAncestorOrSelf(path, listen)) {
-        post(client->socket, dataPush(listen, tree::at(store_->root, listen)), alive_);
+        post(client->socket, dataPush(listen, tree::at(store_->root, listen)), alive_.watch());
       } else if (isAncestorOrSelf(listen, path)) {
-        post(client->socket, dataPush(path, tree::at(store_->root, path)), alive_);
+        post(client->socket, dataPush(path, tree::at(store_->root, path)), alive_.watch());
       }
     }
   }

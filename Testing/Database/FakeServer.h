@@ -9,6 +9,7 @@
 
 #include "Testing/Database/FakeNetwork.h"
 #include "Platform/Database/Path.h"
+#include "Platform/Runtime/LivenessToken.h"
 
 namespace platform::database {
 
@@ -60,7 +61,7 @@ class FakeServer {
   std::unique_ptr<Store> store_;
   std::map<FakeSocket*, std::unique_ptr<Client>> clients_;
   std::uint64_t sessions_ = 0;
-  std::shared_ptr<bool> alive_;
+  runtime::LivenessToken alive_;
 };
 
 }  // namespace platform::database

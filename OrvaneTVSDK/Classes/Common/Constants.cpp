@@ -7,6 +7,7 @@
 #include "Helpers/Settings/SettingsHelper.h"
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/OnceValue.h"
 
 namespace otv {
 
@@ -81,30 +82,21 @@ std::string keenGetter(std::string_view environmentKey, std::string_view logPref
   return found.value.empty() ? std::string(builtIn) : found.value;
 }
 
-std::optional<std::string>& twitchClientId() {
-  static std::optional<std::string> clientId;
+platform::runtime::OnceValue<std::string>& twitchClientId() {
+  static platform::runtime::OnceValue<std::string> clientId([] {
+    const auto social = SettingsHelper::loadPlist("OrvaneSDKSocial");
+    return social ? textOrEmpty(*social, "TWITCH_CLIENT_ID") : std::string();
+  });
   return clientId;
 }
 
-std::string& loadedTwitchClientId() {
-  auto& clientId = twitchClientId();
-  if (!clientId) {
-    const auto social = SettingsHelper::loadPlist("OrvaneSDKSocial");
-    clientId = social ? textOrEmpty(*social, "TWITCH_CLIENT_ID") : std::string();
-  }
-  return *clientId;
-}
-
-std::optional<Dictionary>& firebaseProperties() {
-  static std::optional<Dictionary> properties;
+platform::runtime::OnceValue<Dictionary>& firebaseProperties() {
+  static platform::runtime::OnceValue<Dictionary> properties(
+      [] { return SettingsHelper::loadPlist("OrvaneSDKFirebase").value_or(Dictionary()); });
   return properties;
 }
 
-std::string firebaseEntry(std::string_view key) {
-  auto& properties = firebaseProperties();
-  if (!properties) properties = SettingsHelper::loadPlist("OrvaneSDKFirebase").value_or(Dictionary());
-  return textOrEmpty(*properties, key);
-}
+std::string firebaseEntry(std::string_view key) { return textOrEmpty(firebaseProperties().get(), key); }
 
 }  // namespace
 
@@ -112,8 +104,8 @@ std::string Constants::host() { return hostGetter("Host_Environment", "Host "); 
 
 std::string Constants::Api::host() { return hostGetter("API_Host_Environment", "Api host "); }
 
-std::string Constants::Twitch::streamAppId() { return loadedTwitchClientId(); }
-void Constants::Twitch::setStreamAppId(std::string value) { loadedTwitchClientId() = std::move(value); }
+std::string Constants::Twitch::streamAppId() { return twitchClientId().get(); }
+void Constants::Twitch::setStreamAppId(std::string value) { twitchClientId().get() = std::move(value); }
 void Constants::Twitch::resetForTesting() { twitchClientId().reset(); }
 std::string Constants::Twitch::apiHost() {
   return hostOrDefault("Twitch_Api_Host_Environment", "Twitch api host ", "https://api.twitch.tv");

@@ -34,6 +34,7 @@ class Constants {
     Twitch() = default;
     /// The Twitch API client id: "TWITCH_CLIENT_ID" of "OrvaneSDKSocial", loaded at the first
     /// access (read or write) and kept for the process; later file changes are not seen.
+    /// Concurrent first reads load once and all see the result.
     static std::string streamAppId();
     /// Replaces the client id for the rest of the process (after the first load has run).
     static void setStreamAppId(std::string value);
@@ -62,8 +63,8 @@ class Constants {
   };
 
   /// The realtime database client's options: entries of "OrvaneSDKFirebase", read once at the
-  /// first call of any getter and kept for the process (an empty dictionary when there is none).
-  /// Nothing is logged.
+  /// first call of any getter and kept for the process (an empty dictionary when there is none);
+  /// concurrent first calls load once and all see the result. Nothing is logged.
   class Firebase {
    public:
     Firebase() = default;

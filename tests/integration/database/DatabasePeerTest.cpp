@@ -27,8 +27,7 @@ class Recorder : public OTVDatabaseServiceDelegate {
     reports.push_back("status " + channelId + " " + streamId.value_or("-") + " " + (live ? "true" : "false"));
   }
   void channelDidChangeOverlay(const std::string&, OTVDatabaseServiceOverlayOperation operation, const OTVOverlay& overlay) override {
-    static const char* names[] = {"added", "changed", "removed"};
-    reports.push_back(std::string(names[hashValue(operation)]) + " " + overlay.id.value_or("-") + " " +
+    reports.push_back(std::string(caseName(operation)) + " " + overlay.id.value_or("-") + " " +
                       overlay.name.value_or("-"));
   }
   void overlayDidChange(const std::string&, const std::string&, const OTVOverlay&) override {}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Net/RecordResponse.h"
+#include "Platform/Net/RecordDecoding.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "integration/net/LoopbackPeer.h"

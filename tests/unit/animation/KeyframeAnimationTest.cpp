@@ -10,17 +10,17 @@
 
 using platform::animation::KeyframeAnimation;
 using platform::animation::KeyPath;
-using platform::animation::keyPathFromRawValue;
-using platform::animation::rawValue;
 using platform::animation::TimingFunction;
+using platform::foundation::fromRawValue;
+using platform::foundation::rawValue;
 
 TEST(KeyPath, RawValuesRoundTripAndOthersAreUnknown) {
   for (auto path : {KeyPath::positionX, KeyPath::positionY, KeyPath::opacity, KeyPath::scaleX, KeyPath::scaleY}) {
-    EXPECT_EQ(keyPathFromRawValue(rawValue(path)), path);
+    EXPECT_EQ(fromRawValue<KeyPath>(rawValue(path)), path);
   }
   EXPECT_EQ(rawValue(KeyPath::scaleY), "transform.scale.y");
   for (const char* other : {"position", "Opacity", "transform.scale", "bounds", ""}) {
-    EXPECT_EQ(keyPathFromRawValue(other), std::nullopt) << other;
+    EXPECT_EQ(fromRawValue<KeyPath>(other), std::nullopt) << other;
   }
 }
 

@@ -34,6 +34,9 @@ TEST_F(MonitoringTest, ChannelStatusIsReadFromTheLiveObject) {
            {R"({"id":"s2"})", "status c1 s2 false", R"(monitorChannel info, channelId=c1, streamId=Optional("s2"), live:false)"},
            {"[1,2]", "status c1 <none> false", "monitorChannel info, channelId=c1, streamId=nil, live:false"},
            {"3", "status c1 <none> false", "monitorChannel info, channelId=c1, streamId=nil, live:false"},
+           // A server-made id cannot forge console lines: its control characters are escaped.
+           {R"({"id":"s\nforged \"x\"\u001b","live":true})", "status c1 s\nforged \"x\"\x1b true",
+            R"(monitorChannel info, channelId=c1, streamId=Optional("s\nforged \"x\"\u{1B}"), live:true)"},
        }) {
     SCOPED_TRACE(c.stored);
     server.set("channels/c1/live", c.stored);
@@ -148,9 +151,9 @@ TEST(DatabaseServiceOwnershipTest, AServiceCanOnlyBeMadeShared) {
 TEST_F(MonitoringTest, UnusableIdsAreRefusedWithOneLine) {
   const std::vector<std::pair<std::string, std::string>> ids = {
       {"", R"("")"},       {"a/b", R"("a/b")"}, {"a.b", R"("a.b")"}, {"a#", R"("a#")"},
-      {"$a", R"("$a")"},   {"a[", R"("a[")"},   {"a]", R"("a]")"},   {"a\nb", R"("a\u{0a}b")"},
+      {"$a", R"("$a")"},   {"a[", R"("a[")"},   {"a]", R"("a]")"},   {"a\nb", R"("a\nb")"},
       // Not UTF-8: such ids would all land under one replacement-character key.
-      {"a\xff", R"("a\x{ff}")"}, {"\xc3(", R"("\x{c3}(")"},
+      {"a\xff", R"("a\x{FF}")"}, {"\xc3(", R"("\x{C3}(")"},
       // Longer than the database's 768-byte keys.
       {std::string(769, 'k'), "\"" + std::string(769, 'k') + "\""},
   };

@@ -24,8 +24,7 @@ class RecordingDelegate : public OTVDatabaseServiceDelegate {
   }
   void channelDidChangeOverlay(const std::string& channelId, OTVDatabaseServiceOverlayOperation operation,
                                const OTVOverlay& overlay) override {
-    static const char* names[] = {"added", "changed", "removed"};
-    reports.push_back(std::string("overlays ") + channelId + " " + names[hashValue(operation)] + " " + describe(overlay));
+    reports.push_back(std::string("overlays ") + channelId + " " + std::string(caseName(operation)) + " " + describe(overlay));
   }
   void overlayDidChange(const std::string& channelId, const std::string& overlayId, const OTVOverlay& overlay) override {
     reports.push_back("overlay " + channelId + " " + overlayId + " " + describe(overlay));

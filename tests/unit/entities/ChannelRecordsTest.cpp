@@ -174,5 +174,26 @@ TEST(EventRecord, OptionalIntegersAndRenamedKeys) {
   EXPECT_EQ(decode<OTVQueuePoint>("{}"), OTVQueuePoint());
 }
 
+// Channels compare by value, down to the stream and platform objects they hold.
+TEST(OTVChannel, ChannelsOfTheSameDataCompareEqualAlsoWithALiveStream) {
+  const char* live = R"({"_id": "c1", "live": {"_id": "s1", "live": true, "platform": {"type": "video/orvane"}}})";
+  const struct {
+    const char* other;
+    bool equal;
+  } cases[] = {
+      {live, true},
+      {R"({"_id": "c1", "live": {"_id": "s1", "live": true, "platform": {"type": "video/twitch"}}})", false},
+      {R"({"_id": "c1", "live": {"_id": "s1", "live": true}})", false},
+      {R"({"_id": "c1", "live": {"_id": "s2", "live": true, "platform": {"type": "video/orvane"}}})", false},
+      {R"({"_id": "c1"})", false},
+  };
+  const auto channel = decode<OTVChannel>(live);
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode<OTVChannel>(c.other) == channel, c.equal) << c.other;
+    EXPECT_EQ(channel == decode<OTVChannel>(c.other), c.equal) << c.other;
+  }
+  EXPECT_EQ(decode<OTVChannel>(R"({"_id": "c1"})"), decode<OTVChannel>(R"({"_id": "c1"})"));
+}
+
 }  // namespace
 }  // namespace otv

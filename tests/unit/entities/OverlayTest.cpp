@@ -89,7 +89,7 @@ TEST(OverlayRecord, KindIsNamedExactly) {
       {R"({"type": "Image"})", OTVOverlayType::unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(decode<OTVOverlay>(c.json).getOverlayType(), c.type) << c.json;
-  EXPECT_EQ(fromRawValue("unknown", std::type_identity<OTVOverlayType>()), OTVOverlayType::unknown);
+  EXPECT_EQ(fromRawValue<OTVOverlayType>("unknown"), OTVOverlayType::unknown);
   EXPECT_EQ(OTVOverlayTypeAllTypes().front(), OTVOverlayType::image);
 }
 

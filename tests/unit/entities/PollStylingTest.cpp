@@ -152,9 +152,9 @@ TEST(PollStyling, SidesDecodeOnTheirOwn) {
 }
 
 TEST(PollEnumerations, RawValuesAndCaseLists) {
-  EXPECT_EQ(fromRawValue("Roboto Condensed", std::type_identity<OTVOverlayDataHotspotPollFont>()),
+  EXPECT_EQ(fromRawValue<OTVOverlayDataHotspotPollFont>("Roboto Condensed"),
             OTVOverlayDataHotspotPollFont::robotoCondensed);
-  EXPECT_EQ(fromRawValue("roboto", std::type_identity<OTVOverlayDataHotspotPollFont>()), std::nullopt);
+  EXPECT_EQ(fromRawValue<OTVOverlayDataHotspotPollFont>("roboto"), std::nullopt);
   EXPECT_EQ(rawValue(OTVOverlayDataHotspotPollFont::roboto), "Roboto");
   EXPECT_EQ(OTVOverlayDataHotspotPollFontAllFonts()[1], OTVOverlayDataHotspotPollFont::robotoCondensed);
   const auto& states = OTVOverlayDataHotspotPollStateAllStates();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -11,12 +12,9 @@ namespace fixture {
 
 enum class Colour { red, darkBlue };
 
-inline std::optional<Colour> fromRawValue(std::string_view text, std::type_identity<Colour>) {
-  if (text == "red") return Colour::red;
-  if (text == "dark_blue") return Colour::darkBlue;
-  return std::nullopt;
+constexpr std::array<platform::foundation::EnumCase<Colour>, 2> enumCases(Colour) {
+  return {{{Colour::red, "red", "red"}, {Colour::darkBlue, "dark_blue", "darkBlue"}}};
 }
-inline std::string_view rawValue(Colour colour) { return colour == Colour::red ? "red" : "dark_blue"; }
 
 struct Inner {
   std::optional<std::string> name;

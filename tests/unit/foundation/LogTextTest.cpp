@@ -7,7 +7,9 @@
 
 namespace logtext_test {
 enum class Mood { calm, veryHappy };
-inline std::string_view caseName(Mood mood) { return mood == Mood::calm ? "calm" : "veryHappy"; }
+constexpr std::array<platform::foundation::EnumCase<Mood>, 2> enumCases(Mood) {
+  return {{{Mood::calm, "CALM", "calm"}, {Mood::veryHappy, "VERY_HAPPY", "veryHappy"}}};
+}
 }  // namespace logtext_test
 
 namespace {

@@ -104,4 +104,15 @@ TEST(PercentEncoding, PathSegmentKeepsOnlyUnreservedAndQueryValueCannotSplitTheQ
   }
 }
 
+TEST(PercentEncoding, DotSegmentsAreFoundAlsoWhenEncoded) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {".", true},     {"..", true},    {"%2E", true},  {"%2e%2E", true}, {".%2e", true},
+      {"...", false},  {"", false},     {".a", false},  {"a.", false},    {"%2", false},
+      {"%2F", false},  {"%2E%2", false}, {"%252E", false},
+  };
+  for (const auto& [segment, dot] : cases) {
+    EXPECT_EQ(platform::foundation::isDotSegment(segment), dot) << segment;
+  }
+}
+
 }  // namespace

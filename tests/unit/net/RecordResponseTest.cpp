@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Net/RecordResponse.h"
+#include "Platform/Net/RecordDecoding.h"
 
 using platform::foundation::JsonObject;
 using platform::net::decodeRecord;
@@ -22,7 +22,7 @@ HttpResult ok(std::string body) { return HttpResult::fromResponse(200, std::move
 
 }  // namespace
 
-TEST(RecordResponse, OneRecordNeedsAJsonObject) {
+TEST(RecordDecoding, OneRecordNeedsAJsonObject) {
   struct Case {
     HttpResult result;
     bool decodes;
@@ -44,7 +44,7 @@ TEST(RecordResponse, OneRecordNeedsAJsonObject) {
   EXPECT_FALSE(decodeRecord<Named>(ok("{}"))->name);
 }
 
-TEST(RecordResponse, ListNeedsAnArrayOfObjectsOnly) {
+TEST(RecordDecoding, ListNeedsAnArrayOfObjectsOnly) {
   struct Case {
     std::string body;
     std::optional<std::size_t> count;

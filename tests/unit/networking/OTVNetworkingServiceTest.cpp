@@ -36,7 +36,7 @@ std::string outcome(const Promise<T>& promise) {
   if (promise.isFulfilled()) return "fulfilled";
   const Error& error = *promise.error();
   if (error.isCancellation()) return "cancelled";
-  if (auto value = error.as<OTVNetworkingServiceError>()) return otv::caseName(*value);
+  if (auto value = error.as<OTVNetworkingServiceError>()) return std::string(otv::caseName(*value));
   return "other error";
 }
 
@@ -179,6 +179,28 @@ TEST_F(OTVNetworkingServiceTest, IdsGoIntoThePathAsOneEncodedSegmentEach) {
   }
   service.pollVote("p 1", "c/2");
   EXPECT_EQ(http->requests().back().url, kBase + "/polls/p%201/choices/c%2F2");
+}
+
+// The HTTP client drops "." and ".." segments (also percent-encoded) from a path, so such an id
+// would reach another resource ("/channels/.." is "/"); the request is not sent at all.
+TEST_F(OTVNetworkingServiceTest, DotSegmentIdsSendNothingAndFailAsWithoutResponse) {
+  for (const std::string id : {".", ".."}) {
+    const std::vector<std::pair<std::string, std::function<std::string()>>> requests = {
+        {"BadRequest", watch(service.fetchChannelDetails(id))},
+        {"BadRequest", watch(service.fetchStreamDetails("abc", id))},
+        {"BadRequest", watch(service.fetchStreamQueuePoints(id, "s1"))},
+        {"BadRequest", watch(service.fetchStreamEvents("abc", id))},
+        {"BadRequest", watch(service.fetchPollDetails(id))},
+        {"NotFound", watch(service.pollVote("p1", id))},
+        {"NotFound", watch(service.pollVote(id, "c2"))},
+        {"BadRequest", watch(service.fetchChannelConfiguration(id))},
+    };
+    loop->runPending();
+    EXPECT_TRUE(http->requests().empty()) << id;
+    for (const auto& [expected, settled] : requests) EXPECT_EQ(settled(), expected) << id;
+  }
+  http->script(kBase + "/channels/...", Reply::status(200, "{}"));
+  EXPECT_EQ(outcome(service.fetchChannelDetails("...")), "pending") << "three dots are an ordinary segment";
 }
 
 TEST_F(OTVNetworkingServiceTest, BaseUrlIsReadForEveryRequestAndAnEmptyOneGivesNoResponse) {

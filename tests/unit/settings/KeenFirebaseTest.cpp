@@ -1,4 +1,7 @@
+#include <latch>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "Platform/Runtime/Log.h"
 #include "SettingsTestSupport.h"
@@ -127,3 +130,29 @@ TEST_F(KeenFirebaseTest, MissingFirebaseFileStaysEmptyForTheProcess) {
 }
 
 }  // namespace
+
+// Two threads that read the once-only settings at the same moment load them once and both see
+// them. The files are large so that the first load is still running when the second read comes.
+TEST_F(KeenFirebaseTest, ConcurrentFirstReadsOfTheOnceOnlySettingsAllSeeTheFile) {
+  std::map<std::string, std::string> social = {{"TWITCH_CLIENT_ID", str("twitch-1")}};
+  std::map<std::string, std::string> firebase = {{"OTV_FIREBASE_API_KEY", str("api-key-1")}};
+  for (int i = 0; i < 20000; ++i) {
+    social["padding" + std::to_string(i)] = str("x");
+    firebase["padding" + std::to_string(i)] = str("x");
+  }
+  writeHost("OrvaneSDKSocial", plistXml(social));
+  writeHost("OrvaneSDKFirebase", plistXml(firebase));
+
+  std::latch start(2);
+  std::vector<std::string> seen(4);
+  std::vector<std::thread> readers;
+  for (std::size_t i = 0; i < 2; ++i) {
+    readers.emplace_back([&, i] {
+      start.arrive_and_wait();
+      seen[2 * i] = Constants::Twitch::streamAppId();
+      seen[2 * i + 1] = Constants::Firebase::apiKey();
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(seen, (std::vector<std::string>{"twitch-1", "api-key-1", "twitch-1", "api-key-1"}));
+}

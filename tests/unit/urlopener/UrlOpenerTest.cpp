@@ -8,6 +8,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Testing/Foundation/RecordingUrlOpener.h"
 #include "Platform/Foundation/UrlOpener.h"
@@ -77,14 +79,20 @@ TEST(XdgUrlOpener, OpensOnlyHttpAndHttpsUrlsWithAHost) {
   for (const Case& c : cases) EXPECT_EQ(XdgUrlOpener::isOpenable(url(c.text)), c.openable) << c.text;
 }
 
-TEST(XdgUrlOpener, RefusesOtherSchemesWithAConsoleLineAndStartsNothing) {
+TEST(XdgUrlOpener, RefusesWithAConsoleLineThatSaysWhyAndStartsNothing) {
   StubXdgOpen stub;
-  LogCapture log;
+  const std::pair<const char*, const char*> cases[] = {
+      {"file:///etc/passwd", R"(UrlOpener: refused to open a URL that is not http or https (scheme "file"))"},
+      {"/just/a/path", R"(UrlOpener: refused to open a URL that is not http or https (scheme ""))"},
+      {"http:///no-host", R"(UrlOpener: refused to open a URL without a host: "http:///no-host")"},
+      {"HTTPS:/path-only", R"(UrlOpener: refused to open a URL without a host: "HTTPS:/path-only")"},
+  };
   XdgUrlOpener opener;
-  EXPECT_FALSE(opener.open(url("file:///etc/passwd")));
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].rfind("UrlOpener: refused", 0), 0u) << log.lines()[0];
-  EXPECT_NE(log.lines()[0].find("\"file\""), std::string::npos);
+  for (const auto& [text, line] : cases) {
+    LogCapture log;
+    EXPECT_FALSE(opener.open(url(text))) << text;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{line}) << text;
+  }
   ::usleep(100 * 1000);
   EXPECT_FALSE(stub.ran());
 }

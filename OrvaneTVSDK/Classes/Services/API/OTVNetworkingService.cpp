@@ -2,13 +2,14 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "Common/CancellationToken.h"
 #include "Common/Constants.h"
 #include "Platform/Foundation/PercentEncoding.h"
-#include "Platform/Net/RecordResponse.h"
+#include "Platform/Net/RecordDecoding.h"
 
 namespace otv {
 
@@ -24,28 +25,42 @@ using platform::runtime::Promise;
 
 // The base URL, read now, followed by the path: literal pieces as they are, ids (the odd
 // positions) each as one percent-encoded segment, so no id can change the path's shape.
-std::string requestUrl(std::initializer_list<std::string_view> pieces) {
+// Nothing when an id would make a dot segment ("." or ".."), which the HTTP client would
+// remove from the path together with the segment before it.
+std::optional<std::string> requestUrl(std::initializer_list<std::string_view> pieces) {
   std::string url = Constants::Api::host();
   bool isId = false;
   for (std::string_view piece : pieces) {
-    url += isId ? platform::foundation::percentEncodePathSegment(piece) : std::string(piece);
+    if (isId) {
+      std::string segment = platform::foundation::percentEncodePathSegment(piece);
+      if (platform::foundation::isDotSegment(segment)) return std::nullopt;
+      url += segment;
+    } else {
+      url += piece;
+    }
     isId = !isId;
   }
   return url;
 }
 
 // Sends one request and settles a new promise from its outcome: the decoded value fulfils it,
-// anything else rejects it with `rejection(result)`. The running request goes into `holder`
-// when one is given.
+// anything else rejects it with `rejection(result)`. Without a URL nothing is sent and the
+// promise rejects as for a request that got no response. The running request goes into
+// `holder` when one is given.
 template <class Value>
-Promise<Value> send(const std::shared_ptr<HttpClient>& client, HttpMethod method, std::string url,
+Promise<Value> send(const std::shared_ptr<HttpClient>& client, HttpMethod method, std::optional<std::string> url,
                     std::function<std::optional<Value>(const HttpResult&)> decode,
                     std::function<Error(const HttpResult&)> rejection,
                     std::shared_ptr<std::shared_ptr<HttpTask>> holder = nullptr) {
   return Promise<Value>([&](auto fulfil, auto reject) {
+    if (!url) {
+      reject(rejection(HttpResult::withoutResponse(platform::net::HttpFailure::invalidUrl,
+                                                   "an id would be a dot segment of the path")));
+      return;
+    }
     HttpRequest request;
     request.method = method;
-    request.url = std::move(url);
+    request.url = std::move(*url);
     request.acceptedStatusCodes = {200};
     auto task = client->send(std::move(request), [fulfil, reject, decode, rejection](const HttpResult& result) {
       if (auto value = decode(result)) {

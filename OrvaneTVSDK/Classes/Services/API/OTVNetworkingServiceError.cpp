@@ -2,13 +2,9 @@
 
 namespace otv {
 
-std::string caseName(OTVNetworkingServiceError error) {
-  return error == OTVNetworkingServiceError::NotFound ? "NotFound" : "BadRequest";
-}
-
 platform::runtime::Error toError(OTVNetworkingServiceError error) {
   return platform::runtime::Error(
-      error, "The operation couldn’t be completed. (OTVNetworkingServiceError." + caseName(error) + ")");
+      error, "The operation couldn’t be completed. (OTVNetworkingServiceError." + std::string(caseName(error)) + ")");
 }
 
 }  // namespace otv

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
 
+#include "Common/RawRepresentable.h"
 #include "Platform/Runtime/Error.h"
 
 namespace otv {
@@ -16,8 +18,14 @@ enum class OTVNetworkingServiceError {
   NotFound,
 };
 
-/// The case's name: "BadRequest" or "NotFound".
-std::string caseName(OTVNetworkingServiceError error);
+/// Its case names, "BadRequest" and "NotFound", are also its raw values.
+constexpr std::array<EnumCase<OTVNetworkingServiceError>, 2> enumCases(OTVNetworkingServiceError) {
+  return {{
+      {OTVNetworkingServiceError::BadRequest, "BadRequest", "BadRequest"},
+      {OTVNetworkingServiceError::NotFound, "NotFound", "NotFound"},
+  }};
+}
+
 /// The error as a promise's rejection value; its description is
 /// "The operation couldn’t be completed. (OTVNetworkingServiceError.<case>)".
 platform::runtime::Error toError(OTVNetworkingServiceError error);

@@ -23,33 +23,6 @@ namespace {
 
 constexpr const char* kConnectedPath = ".info/connected";
 
-// An id as it goes into a console line: quoted, with quotes and backslashes escaped, control
-// characters as \u{..} and bytes that are not UTF-8 as \x{..}, so that the line stays one line of
-// text.
-std::string printable(const std::string& id) {
-  static const char* digits = "0123456789abcdef";
-  auto escaped = [](const char* prefix, unsigned char c) { return prefix + std::string{digits[c >> 4], digits[c & 15]} + "}"; };
-  std::string text = "\"";
-  for (std::size_t at = 0; at < id.size(); ++at) {
-    const char* end = nullptr;
-    g_utf8_validate(id.data() + at, static_cast<gssize>(id.size() - at), &end);
-    for (; id.data() + at < end; ++at) {
-      auto c = static_cast<unsigned char>(id[at]);
-      if (c < 0x20 || c == 0x7f) {
-        text += escaped("\\u{", c);
-      } else {
-        if (c == '"' || c == '\\') text += '\\';
-        text += static_cast<char>(c);
-      }
-    }
-    if (at < id.size()) {
-      auto c = static_cast<unsigned char>(id[at]);
-      text += escaped(c < 0x80 ? "\\u{" : "\\x{", c);
-    }
-  }
-  return text + "\"";
-}
-
 // The snapshot's value when it is an object, else an empty object.
 JsonObject objectOf(const DataSnapshot& snapshot) { return snapshot.value().asObject().value_or(JsonObject()); }
 
@@ -104,7 +77,7 @@ std::optional<Reference> OTVDatabaseService::usableRoot(
   std::string prefix = "OTVDatabaseService, " + std::string(operation) + ": ";
   for (const auto& [name, id] : ids) {
     if (!platform::database::isValidKey(*id)) {
-      Log::line(prefix + "refused the unusable id " + name + "=" + printable(*id));
+      Log::line(prefix + "refused the unusable id " + name + "=" + platform::foundation::quotedLogText(*id));
       return std::nullopt;
     }
   }
@@ -160,8 +133,7 @@ void OTVDatabaseService::startMonitoringOverlays(const std::string& channelId) {
     observe(path, observer.first, [self = shared_from_this(), channelId, operation](const DataSnapshot& snapshot) {
       auto overlay = getOverlay(objectOf(snapshot));
       if (self->_delegate) self->_delegate->channelDidChangeOverlay(channelId, operation, *overlay);
-      static const char* names[] = {"added", "changed", "removed"};
-      Log::line("monitorOverlays, channelId=" + channelId + ", " + names[hashValue(operation)]);
+      Log::line("monitorOverlays, channelId=" + channelId + ", " + std::string(caseName(operation)));
     });
   }
 }

@@ -121,13 +121,13 @@ TEST(OTVPlayerView, ListenerMayDropTheReportingViewWhileHearingIt) {
 TEST(OTVPlayerState, RawValuesRoundTripAndOthersGiveNothing) {
   using otv::fromRawValue;
   for (std::int64_t raw = 0; raw <= 5; ++raw) {
-    const auto state = fromRawValue(raw, std::type_identity<S>{});
+    const auto state = otv::fromRawValue<S>(raw);
     ASSERT_TRUE(state.has_value()) << raw;
     EXPECT_EQ(otv::rawValue(*state), raw);
   }
-  EXPECT_EQ(fromRawValue(3, std::type_identity<S>{}), S::playing);
-  EXPECT_EQ(fromRawValue(6, std::type_identity<S>{}), std::nullopt);
-  EXPECT_EQ(fromRawValue(-1, std::type_identity<S>{}), std::nullopt);
+  EXPECT_EQ(otv::fromRawValue<S>(3), S::playing);
+  EXPECT_EQ(otv::fromRawValue<S>(6), std::nullopt);
+  EXPECT_EQ(otv::fromRawValue<S>(-1), std::nullopt);
   EXPECT_EQ(otv::caseName(S::buffering), "buffering");
   EXPECT_EQ(std::hash<S>{}(S::paused), std::hash<std::int64_t>{}(4));
 }

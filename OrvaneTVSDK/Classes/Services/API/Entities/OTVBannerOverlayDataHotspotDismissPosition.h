@@ -1,8 +1,8 @@
 #pragma once
 
-#include <optional>
-#include <string_view>
-#include <type_traits>
+#include <array>
+
+#include "Common/RawRepresentable.h"
 
 namespace otv {
 
@@ -17,10 +17,18 @@ enum class OTVBannerOverlayDataHotspotDismissPosition {
   leftTop
 };
 
-std::string_view rawValue(OTVBannerOverlayDataHotspotDismissPosition value);
-/// The case whose raw value is exactly `text` (case-sensitive, untrimmed), or nothing.
-std::optional<OTVBannerOverlayDataHotspotDismissPosition> fromRawValue(
-    std::string_view text, std::type_identity<OTVBannerOverlayDataHotspotDismissPosition>);
-std::string_view caseName(OTVBannerOverlayDataHotspotDismissPosition value);
+/// Raw values "center_top", "right_top", "right_middle", "right_bottom", "center_bottom", "left_bottom", "left_middle", "left_top".
+constexpr std::array<EnumCase<OTVBannerOverlayDataHotspotDismissPosition>, 8> enumCases(OTVBannerOverlayDataHotspotDismissPosition) {
+  return {{
+      {OTVBannerOverlayDataHotspotDismissPosition::centerTop, "center_top", "centerTop"},
+      {OTVBannerOverlayDataHotspotDismissPosition::rightTop, "right_top", "rightTop"},
+      {OTVBannerOverlayDataHotspotDismissPosition::rightMiddle, "right_middle", "rightMiddle"},
+      {OTVBannerOverlayDataHotspotDismissPosition::rightBottom, "right_bottom", "rightBottom"},
+      {OTVBannerOverlayDataHotspotDismissPosition::centerBottom, "center_bottom", "centerBottom"},
+      {OTVBannerOverlayDataHotspotDismissPosition::leftBottom, "left_bottom", "leftBottom"},
+      {OTVBannerOverlayDataHotspotDismissPosition::leftMiddle, "left_middle", "leftMiddle"},
+      {OTVBannerOverlayDataHotspotDismissPosition::leftTop, "left_top", "leftTop"},
+  }};
+}
 
 }  // namespace otv

@@ -1,17 +1,21 @@
 #pragma once
 
-#include <optional>
-#include <string_view>
-#include <type_traits>
+#include <array>
+
+#include "Common/RawRepresentable.h"
 
 namespace otv {
 
 enum class OTVBannerOverlayDataHotspotDismissStradling { default1, inside, outsideHorizontal, outsideVertical };
 
-std::string_view rawValue(OTVBannerOverlayDataHotspotDismissStradling value);
-/// The case whose raw value is exactly `text` (case-sensitive, untrimmed), or nothing.
-std::optional<OTVBannerOverlayDataHotspotDismissStradling> fromRawValue(
-    std::string_view text, std::type_identity<OTVBannerOverlayDataHotspotDismissStradling>);
-std::string_view caseName(OTVBannerOverlayDataHotspotDismissStradling value);
+/// Raw values "default", "inside", "outside_horizontal", "outside_vertical".
+constexpr std::array<EnumCase<OTVBannerOverlayDataHotspotDismissStradling>, 4> enumCases(OTVBannerOverlayDataHotspotDismissStradling) {
+  return {{
+      {OTVBannerOverlayDataHotspotDismissStradling::default1, "default", "default1"},
+      {OTVBannerOverlayDataHotspotDismissStradling::inside, "inside", "inside"},
+      {OTVBannerOverlayDataHotspotDismissStradling::outsideHorizontal, "outside_horizontal", "outsideHorizontal"},
+      {OTVBannerOverlayDataHotspotDismissStradling::outsideVertical, "outside_vertical", "outsideVertical"},
+  }};
+}
 
 }  // namespace otv

@@ -1,17 +1,19 @@
 #pragma once
 
-#include <optional>
-#include <string_view>
-#include <type_traits>
+#include <array>
+
+#include "Common/RawRepresentable.h"
 
 namespace otv {
 
 enum class OTVBannerOverlayDataHotspotDismissStyle { icon, iconWithText };
 
-std::string_view rawValue(OTVBannerOverlayDataHotspotDismissStyle value);
-/// The case whose raw value is exactly `text` (case-sensitive, untrimmed), or nothing.
-std::optional<OTVBannerOverlayDataHotspotDismissStyle> fromRawValue(
-    std::string_view text, std::type_identity<OTVBannerOverlayDataHotspotDismissStyle>);
-std::string_view caseName(OTVBannerOverlayDataHotspotDismissStyle value);
+/// Raw values "icon", "icon_with_text".
+constexpr std::array<EnumCase<OTVBannerOverlayDataHotspotDismissStyle>, 2> enumCases(OTVBannerOverlayDataHotspotDismissStyle) {
+  return {{
+      {OTVBannerOverlayDataHotspotDismissStyle::icon, "icon", "icon"},
+      {OTVBannerOverlayDataHotspotDismissStyle::iconWithText, "icon_with_text", "iconWithText"},
+  }};
+}
 
 }  // namespace otv

@@ -34,7 +34,8 @@ struct OTVChannel {
   /// Decodes from one JSON object; never fails.
   explicit OTVChannel(const platform::foundation::JsonObject& json);
 
-  friend bool operator==(const OTVChannel&, const OTVChannel&) = default;
+  /// Field by field; the current streams by value.
+  friend bool operator==(const OTVChannel& a, const OTVChannel& b);
 };
 
 }  // namespace otv

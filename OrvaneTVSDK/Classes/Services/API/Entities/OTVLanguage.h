@@ -1,22 +1,25 @@
 #pragma once
 
 #include <array>
-#include <optional>
-#include <string_view>
-#include <type_traits>
+
+#include "Common/RawRepresentable.h"
 
 namespace otv {
 
 /// The languages a player settings record can give.
 enum class OTVLanguage { en };
 
-/// "en".
-std::string_view rawValue(OTVLanguage language);
-/// The case whose raw value is exactly `text` (case-sensitive, untrimmed), or nothing.
-std::optional<OTVLanguage> fromRawValue(std::string_view text, std::type_identity<OTVLanguage>);
-std::string_view caseName(OTVLanguage language);
+/// Raw values "en".
+constexpr std::array<EnumCase<OTVLanguage>, 1> enumCases(OTVLanguage) {
+  return {{
+      {OTVLanguage::en, "en", "en"},
+  }};
+}
 
 /// Every language in declaration order.
-const std::array<OTVLanguage, 1>& OTVLanguageAllLanguages();
+inline const std::array<OTVLanguage, 1>& OTVLanguageAllLanguages() {
+  static constexpr auto kAll = allCases<OTVLanguage>();
+  return kAll;
+}
 
 }  // namespace otv

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <array>
-#include <optional>
-#include <string_view>
-#include <type_traits>
+
+#include "Common/RawRepresentable.h"
 
 namespace otv {
 
@@ -11,14 +10,18 @@ namespace otv {
 /// resources. The family fields themselves are plain texts.
 enum class OTVOverlayDataHotspotPollFont { roboto, robotoCondensed };
 
-/// "Roboto", "Roboto Condensed".
-std::string_view rawValue(OTVOverlayDataHotspotPollFont font);
-/// The case whose raw value is exactly `text` (case-sensitive, untrimmed), or nothing.
-std::optional<OTVOverlayDataHotspotPollFont> fromRawValue(std::string_view text,
-                                                          std::type_identity<OTVOverlayDataHotspotPollFont>);
-std::string_view caseName(OTVOverlayDataHotspotPollFont font);
+/// Raw values "Roboto", "Roboto Condensed".
+constexpr std::array<EnumCase<OTVOverlayDataHotspotPollFont>, 2> enumCases(OTVOverlayDataHotspotPollFont) {
+  return {{
+      {OTVOverlayDataHotspotPollFont::roboto, "Roboto", "roboto"},
+      {OTVOverlayDataHotspotPollFont::robotoCondensed, "Roboto Condensed", "robotoCondensed"},
+  }};
+}
 
 /// Both families in declaration order.
-const std::array<OTVOverlayDataHotspotPollFont, 2>& OTVOverlayDataHotspotPollFontAllFonts();
+inline const std::array<OTVOverlayDataHotspotPollFont, 2>& OTVOverlayDataHotspotPollFontAllFonts() {
+  static constexpr auto kAll = allCases<OTVOverlayDataHotspotPollFont>();
+  return kAll;
+}
 
 }  // namespace otv

@@ -1,23 +1,27 @@
 #pragma once
 
 #include <array>
-#include <optional>
-#include <string_view>
-#include <type_traits>
+
+#include "Common/RawRepresentable.h"
 
 namespace otv {
 
 /// The display states of a head-to-head poll.
 enum class OTVOverlayDataHotspotPollState { collapsed, expanded, result };
 
-/// "collapsed", "expanded", "result".
-std::string_view rawValue(OTVOverlayDataHotspotPollState state);
-/// The case whose raw value is exactly `text` (case-sensitive, untrimmed), or nothing.
-std::optional<OTVOverlayDataHotspotPollState> fromRawValue(std::string_view text,
-                                                           std::type_identity<OTVOverlayDataHotspotPollState>);
-std::string_view caseName(OTVOverlayDataHotspotPollState state);
+/// Raw values "collapsed", "expanded", "result".
+constexpr std::array<EnumCase<OTVOverlayDataHotspotPollState>, 3> enumCases(OTVOverlayDataHotspotPollState) {
+  return {{
+      {OTVOverlayDataHotspotPollState::collapsed, "collapsed", "collapsed"},
+      {OTVOverlayDataHotspotPollState::expanded, "expanded", "expanded"},
+      {OTVOverlayDataHotspotPollState::result, "result", "result"},
+  }};
+}
 
 /// Every state in declaration order.
-const std::array<OTVOverlayDataHotspotPollState, 3>& OTVOverlayDataHotspotPollStateAllStates();
+inline const std::array<OTVOverlayDataHotspotPollState, 3>& OTVOverlayDataHotspotPollStateAllStates() {
+  static constexpr auto kAll = allCases<OTVOverlayDataHotspotPollState>();
+  return kAll;
+}
 
 }  // namespace otv

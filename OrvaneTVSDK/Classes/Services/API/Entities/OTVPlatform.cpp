@@ -31,4 +31,8 @@ platform::foundation::AnalyticsDictionary OTVPlatform::serialize() const {
   };
 }
 
+bool operator==(const OTVPlatform& a, const OTVPlatform& b) {
+  return a.id() == b.id() && a.name() == b.name() && a.type() == b.type() && a.icon() == b.icon();
+}
+
 }  // namespace otv

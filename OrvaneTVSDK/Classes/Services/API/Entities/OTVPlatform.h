@@ -35,6 +35,9 @@ class OTVPlatform {
   /// "id", "name", "type", "icon": each text or "".
   virtual platform::foundation::AnalyticsDictionary serialize() const;
 
+  /// By value, through the accessors.
+  friend bool operator==(const OTVPlatform& a, const OTVPlatform& b);
+
  private:
   std::optional<std::string> id_;
   std::optional<std::string> name_;

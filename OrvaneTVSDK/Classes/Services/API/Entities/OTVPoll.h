@@ -1,11 +1,11 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "Common/RawRepresentable.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Services/API/Entities/OTVPollChoice.h"
 
@@ -32,8 +32,11 @@ struct OTVPoll {
   friend bool operator==(const OTVPoll&, const OTVPoll&) = default;
 };
 
-std::string_view rawValue(OTVPoll::OTVPollType type);
-std::optional<OTVPoll::OTVPollType> fromRawValue(std::string_view text, std::type_identity<OTVPoll::OTVPollType>);
-std::string_view caseName(OTVPoll::OTVPollType type);
+/// Raw values "straw".
+constexpr std::array<EnumCase<OTVPoll::OTVPollType>, 1> enumCases(OTVPoll::OTVPollType) {
+  return {{
+      {OTVPoll::OTVPollType::straw, "straw", "straw"},
+  }};
+}
 
 }  // namespace otv

@@ -1,5 +1,6 @@
 #include "Services/API/Entities/OTVStream.h"
 
+#include "Platform/Foundation/SharedValueEquality.h"
 #include "Services/API/Entities/RecordFields.h"
 
 namespace otv {
@@ -32,6 +33,12 @@ platform::foundation::AnalyticsDictionary OTVStream::serialize() const {
       {"platform", analyticsRecord(platform())},
       {"user", analyticsRecord(user())},
   };
+}
+
+bool operator==(const OTVStream& a, const OTVStream& b) {
+  return a.id() == b.id() && a.src() == b.src() && a.name() == b.name() && a.channelId() == b.channelId() &&
+         a.live() == b.live() && a.vod() == b.vod() && a.watch() == b.watch() && a.owned() == b.owned() &&
+         platform::foundation::equalSharedValues(a.platform(), b.platform()) && a.user() == b.user();
 }
 
 }  // namespace otv

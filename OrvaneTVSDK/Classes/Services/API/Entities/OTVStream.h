@@ -49,6 +49,9 @@ class OTVStream {
   /// Ten entries under the field names; "" for an absent text, platform or user.
   virtual platform::foundation::AnalyticsDictionary serialize() const;
 
+  /// By value, through the accessors: every field, the platform by value too.
+  friend bool operator==(const OTVStream& a, const OTVStream& b);
+
  private:
   std::optional<std::string> id_;
   std::optional<std::string> src_;

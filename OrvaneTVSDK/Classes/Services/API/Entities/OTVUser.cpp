@@ -31,18 +31,4 @@ platform::foundation::AnalyticsDictionary OTVUser::serialize() const {
   };
 }
 
-namespace {
-using Role = OTVUser::OTVUserRole;
-constexpr platform::foundation::EnumCase<Role> kRoles[] = {
-    {Role::User, "user", "User"},
-    {Role::Admin, "admin", "Admin"},
-};
-}  // namespace
-
-std::string_view rawValue(Role role) { return platform::foundation::rawValueOfCase(kRoles, role); }
-std::optional<Role> fromRawValue(std::string_view text, std::type_identity<Role>) {
-  return platform::foundation::caseWithRawValue(kRoles, text);
-}
-std::string_view caseName(Role role) { return platform::foundation::nameOfCase(kRoles, role); }
-
 }  // namespace otv

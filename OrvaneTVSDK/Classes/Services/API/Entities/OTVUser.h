@@ -1,11 +1,11 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "Common/RawRepresentable.h"
 #include "Platform/Foundation/AnalyticsValue.h"
 #include "Platform/Foundation/JsonObject.h"
 
@@ -38,8 +38,12 @@ struct OTVUser {
   friend bool operator==(const OTVUser&, const OTVUser&) = default;
 };
 
-std::string_view rawValue(OTVUser::OTVUserRole role);
-std::optional<OTVUser::OTVUserRole> fromRawValue(std::string_view text, std::type_identity<OTVUser::OTVUserRole>);
-std::string_view caseName(OTVUser::OTVUserRole role);
+/// Raw values "user", "admin".
+constexpr std::array<EnumCase<OTVUser::OTVUserRole>, 2> enumCases(OTVUser::OTVUserRole) {
+  return {{
+      {OTVUser::OTVUserRole::User, "user", "User"},
+      {OTVUser::OTVUserRole::Admin, "admin", "Admin"},
+  }};
+}
 
 }  // namespace otv

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <type_traits>
+
+#include "Common/RawRepresentable.h"
 
 namespace otv {
 
@@ -17,11 +17,16 @@ enum class OTVPlayerState : std::int64_t {
   stopped = 5,  // playback ended or was stopped
 };
 
-/// 0 to 5, in declaration order.
-std::int64_t rawValue(OTVPlayerState state);
-/// The case with that raw value, or nothing for any integer outside 0...5.
-std::optional<OTVPlayerState> fromRawValue(std::int64_t raw, std::type_identity<OTVPlayerState>);
-/// The case's name in code ("playing"), for console lines.
-std::string_view caseName(OTVPlayerState state);
+/// Raw values 0 to 5, in declaration order; case names as in code ("playing").
+constexpr std::array<EnumCase<OTVPlayerState, std::int64_t>, 6> enumCases(OTVPlayerState) {
+  return {{
+      {OTVPlayerState::unknown, 0, "unknown"},
+      {OTVPlayerState::buffering, 1, "buffering"},
+      {OTVPlayerState::ready, 2, "ready"},
+      {OTVPlayerState::playing, 3, "playing"},
+      {OTVPlayerState::paused, 4, "paused"},
+      {OTVPlayerState::stopped, 5, "stopped"},
+  }};
+}
 
 }  // namespace otv

@@ -1,12 +1,8 @@
-#include "Platform/Net/HttpRequest.h"
+#include "Platform/Net/HttpResult.h"
 
 #include <algorithm>
 
-#include "Platform/Net/HttpResult.h"
-
 namespace platform::net {
-
-std::string_view methodName(HttpMethod method) { return method == HttpMethod::post ? "POST" : "GET"; }
 
 HttpResult HttpResult::withoutResponse(HttpFailure failure, std::string description) {
   HttpResult result;
