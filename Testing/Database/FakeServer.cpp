@@ -90,7 +90,7 @@ void FakeServer::handle(Client& client, const std::string& text) {
   bool readable = std::none_of(unreadable_.begin(), unreadable_.end(),
                                [&](const Path& denied) { return isAncestorOrSelf(denied, path); });
   if (action == "q" && !readable) {
-    if (data.contains("r")) post(client.socket, ack(data["r"], "permission_denied"), alive_);
+    if (data.contains("r")) post(client.socket, ack(data["r"], "permission_denied"), alive_.watch());
     return;
   }
   if (action == "q") {

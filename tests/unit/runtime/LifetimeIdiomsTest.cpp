@@ -6,11 +6,14 @@
 #include "Platform/Runtime/LivenessToken.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/Runtime/ReleaseOnNextTurn.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Service.h"
 
 using platform::runtime::LivenessToken;
 using platform::runtime::ManualRunLoop;
 using platform::runtime::releaseOnNextTurn;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 TEST(LivenessToken, WatchesReadAliveUntilTheTokenGoesAndOwnNothing) {
   std::optional<LivenessToken> token(std::in_place);
@@ -28,7 +31,7 @@ TEST(ReleaseOnNextTurn, KeepsTheObjectUntilThePostedTaskRunsOrIsDropped) {
   auto loop = std::make_shared<ManualRunLoop>();
   std::weak_ptr<int> weak;
   {
-    ScopedMainRunLoop guard(loop);
+    ScopedService<RunLoop> guard{RunLoop::service(), loop};
     auto object = std::make_shared<int>(1);
     weak = object;
     releaseOnNextTurn(std::move(object));

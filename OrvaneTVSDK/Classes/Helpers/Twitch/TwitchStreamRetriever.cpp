@@ -5,7 +5,7 @@
 #include "Common/Constants.h"
 #include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Net/HttpClient.h"
-#include "Platform/Net/RecordResponse.h"
+#include "Platform/Net/RecordDecoding.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/Random.h"
 
@@ -64,15 +64,13 @@ Promise<TwitchToken> TwitchStreamRetriever::fetchToken(const std::string& channe
   platform::net::HttpRequest request;
   request.url = getTokenAddress(channelName, clientId_);
   request.acceptedStatusCodes = {200};
-  platform::net::requestRecord<TwitchToken>(
-      *platform::net::HttpClient::shared(), std::move(request),
-      [resolver](const platform::net::RecordResponse<TwitchToken>& response) {
-        if (response.value) {
-          resolver.fulfil(*response.value);
-        } else {
-          resolver.reject(toError(TwitchErrors::TokenNotExists));
-        }
-      });
+  platform::net::HttpClient::shared()->send(std::move(request), [resolver](const platform::net::HttpResult& result) {
+    if (auto token = platform::net::decodeRecord<TwitchToken>(result)) {
+      resolver.fulfil(*token);
+    } else {
+      resolver.reject(toError(TwitchErrors::TokenNotExists));
+    }
+  });
   return promise;
 }
 

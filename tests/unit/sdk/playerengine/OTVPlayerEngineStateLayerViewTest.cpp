@@ -144,14 +144,13 @@ TEST_F(OTVPlayerEngineStateLayerViewTest, IndicatorAskedTwiceStartsAgain) {
 }
 
 TEST(OTVPlayerEngineState, RawValuesRoundTripAndOthersGiveNothing) {
-  using otv::fromRawValue;
   for (std::int64_t raw = 0; raw <= 4; ++raw) {
-    const auto state = fromRawValue(raw, std::type_identity<OTVPlayerEngineState>{});
+    const auto state = otv::fromRawValue<OTVPlayerEngineState>(raw);
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ(otv::rawValue(*state), raw);
   }
-  EXPECT_EQ(fromRawValue(5, std::type_identity<OTVPlayerEngineState>{}), std::nullopt);
-  EXPECT_EQ(fromRawValue(-1, std::type_identity<OTVPlayerEngineState>{}), std::nullopt);
+  EXPECT_EQ(otv::fromRawValue<OTVPlayerEngineState>(5), std::nullopt);
+  EXPECT_EQ(otv::fromRawValue<OTVPlayerEngineState>(-1), std::nullopt);
 }
 
 }  // namespace

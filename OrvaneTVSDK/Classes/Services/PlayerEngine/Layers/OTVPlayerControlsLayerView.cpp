@@ -197,14 +197,14 @@ void OTVPlayerControlsLayerView::animate(bool display, bool autoHide) {
   platform::animation::animate(
       display ? kFadeInDuration : kFadeOutDuration, 0, {}, [this, display] { setAlphaValue(display ? 1 : 0, true); },
       [alive = lifetime(), this, restart = display && autoHide](bool) {
-        if (restart && !alive.expired()) restartTimerForHiding();
+        if (restart && alive.isAlive()) restartTimerForHiding();
       });
 }
 
 void OTVPlayerControlsLayerView::restartTimerForHiding() {
   stopTimerForHidding();
   timerForHidding_ = platform::runtime::RunLoop::main().schedule(kHideDelay, false, [alive = lifetime(), this] {
-    if (!alive.expired()) timerForHiddingTick();
+    if (alive.isAlive()) timerForHiddingTick();
   });
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <type_traits>
+
+#include "Common/RawRepresentable.h"
 
 namespace otv {
 
@@ -16,11 +16,15 @@ enum class OTVPlayerEngineState : std::int64_t {
   message = 4,           // a centred text
 };
 
-/// 0 to 4, in declaration order.
-std::int64_t rawValue(OTVPlayerEngineState state);
-/// The case with that raw value, or nothing for any integer outside 0...4.
-std::optional<OTVPlayerEngineState> fromRawValue(std::int64_t raw, std::type_identity<OTVPlayerEngineState>);
-/// The case's name in code ("offlineCover").
-std::string_view caseName(OTVPlayerEngineState state);
+/// Raw values 0 to 4, in declaration order; case names as in code ("offlineCover").
+constexpr std::array<EnumCase<OTVPlayerEngineState, std::int64_t>, 5> enumCases(OTVPlayerEngineState) {
+  return {{
+      {OTVPlayerEngineState::none, 0, "none"},
+      {OTVPlayerEngineState::loadingIndicator, 1, "loadingIndicator"},
+      {OTVPlayerEngineState::loadingCover, 2, "loadingCover"},
+      {OTVPlayerEngineState::offlineCover, 3, "offlineCover"},
+      {OTVPlayerEngineState::message, 4, "message"},
+  }};
+}
 
 }  // namespace otv

@@ -67,17 +67,17 @@ void OTVDefaultPlayerView::addNotifications() {
   const auto alive = lifetime();
   if (!rateObserver_) {
     rateObserver_ = player_->addObserver(MediaPlayer::Key::rate, [alive, this] {
-      if (!alive.expired()) rateChanged();
+      if (alive.isAlive()) rateChanged();
     });
   }
   if (!likelyToKeepUpObserver_) {
     likelyToKeepUpObserver_ = player_->addObserver(MediaPlayer::Key::playbackLikelyToKeepUp, [alive, this] {
-      if (!alive.expired()) likelyToKeepUpChanged();
+      if (alive.isAlive()) likelyToKeepUpChanged();
     });
   }
   if (!errorObserver_) {
     errorObserver_ = player_->addObserver(MediaPlayer::Key::error, [alive, this] {
-      if (!alive.expired()) itemErrorChanged();
+      if (alive.isAlive()) itemErrorChanged();
     });
   }
 }
