@@ -19,8 +19,8 @@
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Services/API/OTVNetworkingService.h"
-#include "integration/net/LoopbackPeer.h"
-#include "unit/networking/HostSettings.h"
+#include "support/LoopbackPeer.h"
+#include "support/HostSettings.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "Platform/Database/Database.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/RunLoop.h"
-#include "integration/database/NodeProcess.h"
+#include "integration/platform/database/NodeProcess.h"
 
 using nlohmann::json;
-using otv::test::JsClient;
-using otv::test::NodeProcess;
-using otv::test::RtdbPeer;
+using otvtest::JsClient;
+using otvtest::NodeProcess;
+using otvtest::RtdbPeer;
 using platform::database::Database;
 using platform::database::DataSnapshot;
 using platform::database::EventType;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Foundation/JsonDepth.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ReleaseOnNextTurn.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -24,9 +25,8 @@ std::vector<std::string> pieces(const std::string& text, std::size_t limit) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = std::min(start + limit, text.size());
-    while (end < text.size() && end > start && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    if (end == start) end = std::min(start + limit, text.size());
+    std::size_t end = foundation::utf8::boundaryAtOrBefore(text, start + limit);
+    if (end <= start) end = std::min(start + limit, text.size());
     parts.push_back(text.substr(start, end - start));
     start = end;
   }

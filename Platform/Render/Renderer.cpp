@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -196,7 +197,7 @@ void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
     pango_layout_set_ellipsize(layout, ellipsize);
     pango_layout_set_height(layout, -static_cast<int>(std::min<int64_t>(placed.maxLines, 1 << 20)));
   }
-  if (label.attributedText() && g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+  if (label.attributedText() && foundation::utf8::isValid(text)) {
     PangoAttrList* attributes = pango_attr_list_new();
     std::size_t start = 0;
     for (const ui::TextRun& run : label.attributedText()->runs) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/UI/FontManager.h"
 
 namespace platform::ui {
@@ -91,12 +92,11 @@ PangoLayout* newTextLayout(std::string_view text, const Font& font, std::optiona
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
   text = text.substr(0, std::min<std::size_t>(text.size(), INT_MAX));  // Pango counts bytes in an int
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+  if (foundation::utf8::isValid(text)) {
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   } else {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    pango_layout_set_text(layout, valid, -1);
-    g_free(valid);
+    const std::string valid = foundation::utf8::repair(text);
+    pango_layout_set_text(layout, valid.data(), static_cast<int>(std::min<std::size_t>(valid.size(), INT_MAX)));
   }
   if (wrapWidth && std::isfinite(*wrapWidth) && *wrapWidth * PANGO_SCALE < double(INT_MAX)) {
     pango_layout_set_width(layout, static_cast<int>(std::max(0.0, *wrapWidth) * PANGO_SCALE));

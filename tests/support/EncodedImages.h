@@ -8,7 +8,7 @@
 
 // Small encoded images for the image loader's tests, made in-process (header-only: the test
 // programs link gdk-pixbuf, the support library does not).
-namespace testimages {
+namespace otvtest {
 
 /// A 4x2 image: left half opaque red, right half opaque blue, encoded as "png" or "jpeg".
 inline std::vector<std::uint8_t> redBlue(const std::string& type) {
@@ -77,4 +77,4 @@ inline std::vector<std::uint8_t> pngHeader(std::uint32_t width, std::uint32_t he
   return bytes;
 }
 
-}  // namespace testimages
+}  // namespace otvtest

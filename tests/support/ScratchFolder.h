@@ -9,7 +9,7 @@
 
 #include "Platform/Foundation/ResourceBundle.h"
 
-namespace otv::test {
+namespace otvtest {
 
 /// A fresh temporary folder, removed with everything in it when the object goes.
 class ScratchFolder {
@@ -81,4 +81,4 @@ class ScopedLibraryResources {
   std::optional<std::string> previous_;
 };
 
-}  // namespace otv::test
+}  // namespace otvtest

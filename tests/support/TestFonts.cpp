@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace otv::test {
+namespace otvtest {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   return static_cast<bool>(out);
 }
 
-}  // namespace otv::test
+}  // namespace otvtest

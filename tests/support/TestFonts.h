@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace otv::test {
+namespace otvtest {
 
 /// The bytes of a real font file from the system's font packages ("LiberationMono-Regular.ttf",
 /// family "Liberation Mono"), for tests that need a font that is not yet registered.
@@ -20,4 +20,4 @@ std::optional<std::vector<std::uint8_t>> renamedFont(std::vector<std::uint8_t> f
 /// Writes `bytes` to `path`; false on failure.
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-}  // namespace otv::test
+}  // namespace otvtest

@@ -2,10 +2,10 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "Helpers/Settings/SettingsHelper.h"
 #include "Platform/Foundation/LogText.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/OnceValue.h"
 
@@ -68,12 +68,8 @@ std::string hostOrDefault(std::string_view environmentKey, std::string_view logP
 // character is never cut) of a value of twelve characters or more.
 std::string masked(const std::string& text) {
   if (text.empty()) return text;
-  std::vector<std::size_t> starts;  // where each character begins
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
-  }
-  if (starts.size() < 12) return "****";
-  return "****" + text.substr(starts[starts.size() - 4]);
+  if (platform::foundation::utf8::characterStarts(text).size() < 12) return "****";
+  return "****" + std::string(platform::foundation::utf8::lastCharacters(text, 4));
 }
 
 std::string keenGetter(std::string_view environmentKey, std::string_view logPrefix, std::string_view builtIn) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/UI/Graphemes.h"
 
 namespace otv {
@@ -36,11 +37,9 @@ int hexDigit(char c) {
 // The unsigned 64-bit hexadecimal number at the start of `text`, 0 when none is there.
 std::uint64_t scanHex(std::string_view text) {
   std::size_t at = 0;
-  while (at < text.size()) {
-    const char* start = text.data() + at;
-    const gunichar c = g_utf8_get_char_validated(start, static_cast<gssize>(text.size() - at));
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !isSkippable(c)) break;
-    at += static_cast<std::size_t>(g_utf8_next_char(start) - start);
+  while (const auto character = platform::foundation::utf8::decode(text, at)) {
+    if (!isSkippable(character->codePoint)) break;
+    at += character->length;
   }
   const std::string_view prefix = text.substr(at, 2);
   if (prefix == "0x" || prefix == "0X") at += 2;

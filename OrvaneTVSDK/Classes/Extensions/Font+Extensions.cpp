@@ -7,6 +7,7 @@
 #include <span>
 
 #include "Platform/Foundation/FileReading.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/UI/FontManager.h"
 
@@ -17,10 +18,12 @@ namespace {
 // Family texts come from overlay records: only names that cannot reach outside the resource
 // folder become file names.
 bool isSafeFontName(std::string_view name) {
-  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return false;
-  for (const char* p = name.data(); p < name.data() + name.size(); p = g_utf8_next_char(p)) {
-    const gunichar c = g_utf8_get_char(p);
+  for (std::size_t at = 0; at < name.size();) {
+    const auto character = platform::foundation::utf8::decode(name, at);
+    if (!character) return false;
+    const gunichar c = character->codePoint;
     if (!(g_unichar_isalpha(c) || g_unichar_isdigit(c) || c == '-' || c == '_')) return false;
+    at += character->length;
   }
   return true;
 }

@@ -10,11 +10,11 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Services/PlayerEngine/Players/OTVDefaultPlayerView.h"
-#include "integration/net/LoopbackPeer.h"
+#include "support/LoopbackPeer.h"
 #include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
 #include "support/TwitchResolution.h"
-#include "unit/networking/HostSettings.h"
+#include "support/HostSettings.h"
 
 namespace otvtest {
 namespace {

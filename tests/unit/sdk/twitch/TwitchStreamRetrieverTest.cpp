@@ -7,7 +7,7 @@
 #include "Platform/Runtime/Random.h"
 #include "support/TestEnvironment.h"
 #include "support/TwitchResolution.h"
-#include "unit/networking/HostSettings.h"
+#include "support/HostSettings.h"
 
 namespace otvtest {
 namespace {

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Net/ImageLoaderError.h"
+#include "Platform/Net/NetworkImageLoader.h"
+#include "Platform/Runtime/GLibRunLoop.h"
+#include "support/EncodedImages.h"
+#include "Platform/UI/ImageView.h"
+
+namespace otvtest {
+
+using platform::foundation::Url;
+using platform::net::ImageLoaderError;
+using platform::net::NetworkImageLoader;
+using platform::runtime::Error;
+using platform::runtime::GLibRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
+using platform::ui::Image;
+using platform::ui::ImageView;
+
+namespace {
+
+constexpr std::int64_t kDownloadCap = 64 * 1024;
+
+// An HTTP server on 127.0.0.1 (a free port) in this process, on the main context.
+class ImageServer {
+ public:
+  struct Response {
+    unsigned status = 200;
+    std::vector<std::uint8_t> body;
+    bool chunked = false;
+    std::optional<std::string> location;
+    double delaySeconds = 0;
+  };
+  static Response ok(std::vector<std::uint8_t> body, bool chunked = false, double delaySeconds = 0) {
+    Response response;
+    response.body = std::move(body);
+    response.chunked = chunked;
+    response.delaySeconds = delaySeconds;
+    return response;
+  }
+  static Response status(unsigned code, std::vector<std::uint8_t> body = {}, std::optional<std::string> location = {}) {
+    Response response;
+    response.status = code;
+    response.body = std::move(body);
+    response.location = std::move(location);
+    return response;
+  }
+
+  ImageServer() : server_(soup_server_new(nullptr, nullptr)) {
+    soup_server_add_handler(server_, nullptr, &ImageServer::handle, this, nullptr);
+    GError* error = nullptr;
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+    soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
+    g_object_unref(address);
+    g_object_unref(loopback);
+    EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+    GSList* uris = soup_server_get_uris(server_);
+    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~ImageServer() {
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::map<std::string, Response> routes;
+  std::map<std::string, int> hits;
+
+ private:
+  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+    auto* self = static_cast<ImageServer*>(data);
+    self->hits[path]++;
+    auto it = self->routes.find(path);
+    if (it == self->routes.end()) {
+      soup_server_message_set_status(message, 404, nullptr);
+      return;
+    }
+    const Response& response = it->second;
+    soup_server_message_set_status(message, response.status, nullptr);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    if (response.location) soup_message_headers_replace(headers, "Location", response.location->c_str());
+    if (response.chunked) soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    if (!response.body.empty()) {
+      soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
+                               response.body.data(), response.body.size());
+    }
+    if (response.chunked) soup_message_body_complete(soup_server_message_get_response_body(message));
+    if (response.delaySeconds > 0) {
+      soup_server_message_pause(message);
+      g_object_ref(message);
+      g_timeout_add(static_cast<guint>(response.delaySeconds * 1000), [](gpointer held) -> gboolean {
+        auto* paused = static_cast<SoupServerMessage*>(held);
+        soup_server_message_unpause(paused);
+        g_object_unref(paused);
+        return G_SOURCE_REMOVE;
+      }, message);
+    }
+  }
+
+  SoupServer* server_;
+  int port_ = 0;
+};
+
+struct Outcome {
+  bool done = false;
+  std::optional<Image> image;
+  std::optional<Error> error;
+};
+
+class NetworkImageLoaderIntegration : public testing::Test {
+ protected:
+  NetworkImageLoaderIntegration() {
+    NetworkImageLoader::Limits limits;
+    limits.maxDownloadBytes = kDownloadCap;
+    loader = std::make_unique<NetworkImageLoader>(nullptr, limits);
+  }
+
+  Outcome load(const std::string& path, const std::shared_ptr<ImageView>& target) {
+    Outcome outcome;
+    loader->setImage(target, Url::parse(server.url(path)), [&](std::optional<Image> image, std::optional<Error> error) {
+      outcome.done = true;
+      outcome.image = std::move(image);
+      outcome.error = std::move(error);
+    });
+    EXPECT_TRUE(loop->runUntil([&] { return outcome.done; }, 20.0)) << path;
+    return outcome;
+  }
+
+  std::shared_ptr<GLibRunLoop> loop = std::make_shared<GLibRunLoop>();
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
+  ImageServer server;
+  std::unique_ptr<NetworkImageLoader> loader;
+  std::shared_ptr<ImageView> view = std::make_shared<ImageView>();
+};
+
+}  // namespace
+
+TEST_F(NetworkImageLoaderIntegration, LoadsEachFormatFollowsRedirectsAndCachesByUrl) {
+  server.routes["/a.png"] = ImageServer::ok(redBlue("png"));
+  server.routes["/a.jpg"] = ImageServer::ok(redBlue("jpeg"));
+  server.routes["/a.gif"] = ImageServer::ok(twoFrameGif(), true);
+  server.routes["/moved"] = ImageServer::status(302, {}, server.url("/a.png"));
+  for (const char* path : {"/a.png", "/a.jpg", "/a.gif", "/moved"}) {
+    Outcome outcome = load(path, view);
+    ASSERT_TRUE(outcome.image) << path << ": " << (outcome.error ? outcome.error->description() : "");
+    EXPECT_EQ(view->image(), outcome.image) << path;
+    EXPECT_EQ(outcome.image->pixelWidth(), 4) << path;
+    EXPECT_GE(outcome.image->pixelAt(0, 0)->red, 240) << path;
+  }
+  // From the cache now: no second hit on the server.
+  load("/a.png", std::make_shared<ImageView>());
+  EXPECT_EQ(server.hits["/a.png"], 2) << "one direct load and one through the redirect";
+}
+
+TEST_F(NetworkImageLoaderIntegration, RefusesOversizedBodiesErrorStatusesAndHugeImages) {
+  std::vector<std::uint8_t> oversized = redBlue("png");
+  oversized.resize(kDownloadCap + 1, 0);
+  std::vector<std::uint8_t> hugeImage = pngHeader(40000, 40000);
+  hugeImage.resize(32 * 1024, 0);
+  server.routes["/announced-too-big.png"] = ImageServer::ok(oversized);
+  server.routes["/chunked-too-big.png"] = ImageServer::ok(oversized, true);
+  server.routes["/gone.png"] = ImageServer::status(410, redBlue("png"));
+  server.routes["/huge.png"] = ImageServer::ok(hugeImage, true);
+  server.routes["/to-file"] = ImageServer::status(302, {}, "file:///etc/hostname");
+  struct Case {
+    const char* path;
+    ImageLoaderError expected;
+  } cases[] = {
+      {"/announced-too-big.png", ImageLoaderError::downloadFailed},
+      {"/chunked-too-big.png", ImageLoaderError::downloadFailed},
+      {"/gone.png", ImageLoaderError::downloadFailed},
+      {"/missing.png", ImageLoaderError::downloadFailed},
+      {"/huge.png", ImageLoaderError::undecodable},
+      {"/to-file", ImageLoaderError::downloadFailed},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = load(c.path, view);
+    EXPECT_FALSE(outcome.image) << c.path;
+    EXPECT_FALSE(view->image()) << c.path;
+    ASSERT_TRUE(outcome.error) << c.path;
+    EXPECT_EQ(outcome.error->as<ImageLoaderError>(), c.expected) << c.path << ": " << outcome.error->description();
+  }
+}
+
+TEST_F(NetworkImageLoaderIntegration, ASlowEarlierImageNeverReplacesALaterOne) {
+  server.routes["/slow.png"] = ImageServer::ok(redBlue("png"), false, 0.5);
+  server.routes["/fast.gif"] = ImageServer::ok(twoFrameGif());
+  Outcome slow;
+  loader->setImage(view, Url::parse(server.url("/slow.png")), [&](std::optional<Image>, std::optional<Error> error) {
+    slow.done = true;
+    slow.error = std::move(error);
+  });
+  Outcome fast = load("/fast.gif", view);
+  ASSERT_TRUE(fast.image);
+  EXPECT_TRUE(slow.done && slow.error && slow.error->isCancellation());
+  // Give the slow response time to arrive had it not been cancelled.
+  loop->runUntil([] { return false; }, 0.8);
+  EXPECT_EQ(view->image(), fast.image);
+}
+
+}  // namespace otvtest

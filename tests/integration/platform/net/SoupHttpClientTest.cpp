@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Net/RecordDecoding.h"
+#include "Platform/Net/SoupHttpClient.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "support/LoopbackPeer.h"
+#include "support/SendAndWait.h"
+#include "support/ScratchFolder.h"
+#include "support/Json.h"
+
+namespace otvtest {
+
+using platform::foundation::JsonObject;
+using platform::net::HttpFailure;
+using platform::net::HttpMethod;
+using platform::net::HttpRequest;
+using platform::net::HttpResult;
+using platform::net::SoupHttpClient;
+using platform::runtime::RunLoop;
+
+namespace {
+
+struct Named {
+  explicit Named(const JsonObject& json) { json.read("name", name); }
+  std::optional<std::string> name;
+};
+
+class SoupHttpClientTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { peer = std::make_unique<otvtest::LoopbackPeer>("rest/server.py"); }
+  static void TearDownTestSuite() { peer.reset(); }
+
+  HttpResult run(HttpRequest request) { return otvtest::sendAndWait(client, std::move(request)); }
+  HttpResult get(const std::string& path) {
+    HttpRequest request;
+    request.url = peer->baseUrl() + path;
+    return run(request);
+  }
+  // The peer's record of the last request it served.
+  nlohmann::json lastRequestSeen() { return parseJson(get("/__requests").body).back(); }
+
+  static std::unique_ptr<otvtest::LoopbackPeer> peer;
+  SoupHttpClient client;
+};
+std::unique_ptr<otvtest::LoopbackPeer> SoupHttpClientTest::peer;
+
+}  // namespace
+
+TEST_F(SoupHttpClientTest, ValidatesTheStatusAndKeepsTheResponseOnFailure) {
+  struct Case {
+    std::string path;
+    int status;
+    HttpFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"/channels/c1", 200, HttpFailure::none},
+      {"/channels/status-404", 404, HttpFailure::unacceptableStatus},
+      {"/channels/status-500", 500, HttpFailure::unacceptableStatus},
+      {"/channels/status-201", 201, HttpFailure::unacceptableStatus},
+      {"/no/such/route", 404, HttpFailure::unacceptableStatus},
+  };
+  for (const auto& c : cases) {
+    const HttpResult result = get(c.path);
+    EXPECT_EQ(result.failure, c.failure) << c.path;
+    ASSERT_TRUE(result.response) << c.path;
+    EXPECT_EQ(result.response->statusCode, c.status) << c.path;
+  }
+  EXPECT_EQ(platform::net::decodeRecord<Named>(get("/channels/c1"))->name, "Loopback Channel");
+  EXPECT_FALSE(platform::net::decodeRecord<Named>(get("/channels/body-notjson")));
+}
+
+TEST_F(SoupHttpClientTest, PostWithoutBodySendsNoContentTypeAndPostWithBodySendsIt) {
+  HttpRequest bare;
+  bare.method = HttpMethod::post;
+  bare.url = peer->baseUrl() + "/polls/poll1/choices/ch1";
+  EXPECT_TRUE(run(bare).succeeded());
+  auto seen = lastRequestSeen();
+  EXPECT_EQ(seen["method"], "POST");
+  EXPECT_FALSE(seen["headers"].contains("Content-Type"));
+  EXPECT_EQ(seen["body"], "");
+
+  HttpRequest full = bare;
+  full.headers = {{"Authorization", "secret-key"}};
+  full.body = platform::net::HttpBody{"application/json", "{\"a\":1}"};
+  run(full);
+  seen = lastRequestSeen();
+  EXPECT_EQ(seen["headers"]["Content-Type"], "application/json");
+  EXPECT_EQ(seen["headers"]["Authorization"], "secret-key");
+  EXPECT_EQ(seen["body"], "{\"a\":1}");
+}
+
+// A POST, with or without a body, goes out on the kept-alive connection as a GET does instead
+// of opening a new one each time.
+TEST_F(SoupHttpClientTest, PostsShareTheKeptAliveConnectionWithGets) {
+  HttpRequest vote;
+  vote.method = HttpMethod::post;
+  vote.url = peer->baseUrl() + "/polls/poll1/choices/ch1";
+  HttpRequest upload = vote;
+  upload.body = platform::net::HttpBody{"application/json", "{\"a\":1}"};
+  ASSERT_TRUE(get("/channels/c1").succeeded());
+  ASSERT_TRUE(run(vote).succeeded());
+  ASSERT_TRUE(run(upload).succeeded());
+  ASSERT_TRUE(run(vote).succeeded());
+  ASSERT_TRUE(get("/channels/c1").succeeded());
+  const auto seen = parseJson(get("/__requests").body);
+  ASSERT_GE(seen.size(), 5u);
+  const auto lastFive = std::vector<nlohmann::json>(seen.end() - 5, seen.end());
+  for (const auto& request : lastFive) {
+    EXPECT_EQ(request["clientPort"], lastFive.front()["clientPort"]) << request["method"] << " " << request["path"];
+  }
+}
+
+// A POST that reaches the server on the kept-alive connection and gets no answer fails: it is
+// never sent a second time (a vote must not count twice).
+TEST_F(SoupHttpClientTest, PostLeftUnansweredOnAReusedConnectionIsNotSentAgain) {
+  ASSERT_TRUE(get("/channels/c1").succeeded());
+  HttpRequest vote;
+  vote.method = HttpMethod::post;
+  vote.url = peer->baseUrl() + "/polls/drop/choices/ch1";
+  const HttpResult result = run(vote);
+  EXPECT_FALSE(result.response);
+  const auto seen = parseJson(get("/__requests").body);
+  const auto sent = std::count_if(seen.begin(), seen.end(), [](const nlohmann::json& request) {
+    return request["path"] == "/polls/drop/choices/ch1";
+  });
+  EXPECT_EQ(sent, 1);
+}
+
+TEST_F(SoupHttpClientTest, CancelledRequestEndsWithoutResponseAndDroppedHandleStillCompletes) {
+  std::optional<HttpResult> cancelled;
+  std::optional<HttpResult> dropped;
+  HttpRequest slow;
+  slow.url = peer->baseUrl() + "/channels/slow-300";
+  auto task = client.send(slow, [&](const HttpResult& result) { cancelled = result; });
+  client.send(slow, [&](const HttpResult& result) { dropped = result; });  // handle dropped at once
+  task->cancel();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return cancelled && dropped; }, 10.0));
+  EXPECT_EQ(cancelled->failure, HttpFailure::cancelled);
+  EXPECT_FALSE(cancelled->response);
+  EXPECT_TRUE(dropped->succeeded());
+  task->cancel();
+  EXPECT_TRUE(task->isFinished());
+}
+
+TEST_F(SoupHttpClientTest, NoConnectionAndUnformableUrlsFailWithoutResponse) {
+  // A port that was free a moment ago: nothing listens there.
+  const int closedPort = [] {
+    otvtest::LoopbackPeer gone("rest/server.py");
+    return gone.port();
+  }();
+  struct Case {
+    std::string url;
+    HttpFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/channels/c1", HttpFailure::transport},
+      {"/channels/c1", HttpFailure::invalidUrl},
+      {peer->baseUrl() + "/channels/a b", HttpFailure::invalidUrl},
+      {"file:///etc/passwd", HttpFailure::invalidUrl},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.url = c.url;
+    const HttpResult result = run(request);
+    EXPECT_EQ(result.failure, c.failure) << c.url;
+    EXPECT_FALSE(result.response) << c.url;
+  }
+}
+
+// TLS goes through glib-networking and the system's CA store: a server whose certificate no
+// known authority signed gets no request, and the failure says why.
+TEST(SoupHttpClientTls, RefusesAServerCertificateNoAuthoritySigned) {
+  otvtest::ScratchFolder folder;
+  const std::string cert = folder.file("cert.pem").string();
+  const std::string key = folder.file("key.pem").string();
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
+  otvtest::LoopbackPeer tlsPeer("rest/server.py", {"--tls", cert, key});
+  SoupHttpClient client;
+  HttpRequest request;
+  request.url = tlsPeer.baseUrl("https") + "/channels/c1";
+  const HttpResult result = otvtest::sendAndWait(client, request);
+  EXPECT_EQ(result.failure, HttpFailure::transport);
+  EXPECT_FALSE(result.response);
+  std::string why = result.failureDescription;
+  std::transform(why.begin(), why.end(), why.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_NE(why.find("certificate"), std::string::npos) << result.failureDescription;
+}
+
+}  // namespace otvtest

@@ -1,0 +1,193 @@
+#include <gio/gio.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Web/WebKitWebView.h"
+#include "Platform/Web/WebViewError.h"
+#include "support/PeerProcess.h"
+
+namespace otvtest {
+
+namespace {
+
+using platform::runtime::Error;
+using platform::runtime::RunLoop;
+using platform::web::NavigationPolicy;
+using platform::web::ScriptResult;
+using platform::web::WebKitWebView;
+using platform::web::WebView;
+using platform::web::WebViewDelegate;
+using platform::web::WebViewError;
+
+constexpr double kTimeout = 5;
+const std::string kBaseUrl = "http://127.0.0.1:9/player/";
+
+// A private virtual X display for this test program: Xvfb picks a free display number and
+// tells it through a pipe; DISPLAY points there before GTK starts.
+class XvfbEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // WebKit's sandbox cannot start as root inside a container.
+    g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
+    PeerProcess::Options quiet;
+    quiet.showErrors = false;
+    xvfb_ = std::make_unique<PeerProcess>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, quiet);
+    const auto display = xvfb_->readNumberAfter("", 10);
+    ASSERT_TRUE(display) << "Xvfb did not report its display";
+    g_setenv("DISPLAY", (":" + std::to_string(*display)).c_str(), TRUE);
+  }
+
+  void TearDown() override { xvfb_.reset(); }
+
+ private:
+  std::unique_ptr<PeerProcess> xvfb_;
+};
+
+::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+// Cancels the page's event addresses and remembers every decision and load outcome.
+class RecordingDelegate : public WebViewDelegate {
+ public:
+  NavigationPolicy decidePolicy(WebView&, const std::string& url) override {
+    bool event = url.rfind("ytplayer:", 0) == 0;
+    (event ? events : others).push_back(url);
+    return event ? NavigationPolicy::cancel : NavigationPolicy::allow;
+  }
+  void didFinishLoad(WebView&) override { ++finished; }
+  void didFailLoad(WebView&, const Error& error) override { failures.push_back(error.description()); }
+
+  std::vector<std::string> events;
+  std::vector<std::string> others;
+  int finished = 0;
+  std::vector<std::string> failures;
+};
+
+class WebKitWebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    web = std::make_shared<WebKitWebView>(platform::ui::Rect(0, 0, 320, 180));
+    ASSERT_TRUE(web->isAvailable());
+    web->setMediaPlaybackRequiresUserAction(false);
+    web->setDelegate(delegate);
+  }
+
+  // Loads `body` as a page under the loopback base URL and waits for it.
+  void loadPage(const std::string& body) {
+    web->loadHtmlString("<!DOCTYPE html><html><body>" + body + "</body></html>", kBaseUrl);
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return delegate->finished > 0; }, kTimeout));
+  }
+
+  ScriptResult evaluate(const std::string& script) {
+    std::optional<ScriptResult> outcome;
+    web->evaluateJavaScript(script, [&outcome](const ScriptResult& result) { outcome = result; });
+    EXPECT_TRUE(RunLoop::main().runUntil([&outcome] { return outcome.has_value(); }, kTimeout)) << script;
+    return outcome.value_or(ScriptResult{});
+  }
+
+  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<WebKitWebView> web;
+};
+
+TEST_F(WebKitWebViewTest, EachEventNavigationReachesTheDelegateAndCancellingKeepsThePage) {
+  const std::vector<std::string> sent = {"ytplayer://onReady", "ytplayer://onStateChange?data=1",
+                                         "ytplayer://onPlayTime?data=2.5", "ytplayer://onError?data=150"};
+  std::string script = "<script>var urls = [";
+  for (const auto& url : sent) script += "'" + url + "',";
+  script +=
+      "]; var sentCount = 0; function next() { if (sentCount >= urls.length) return;"
+      " window.location.href = urls[sentCount++]; setTimeout(next, 20); }"
+      " window.addEventListener('load', function () { setTimeout(next, 0); });</script>";
+  loadPage(script);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= sent.size(); }, kTimeout));
+  EXPECT_EQ(delegate->events, sent);
+  EXPECT_TRUE(delegate->failures.empty());
+  // The page is still the one loaded: its script state survived every cancelled navigation.
+  ScriptResult state = evaluate("String(sentCount) + ' ' + location.href");
+  ASSERT_FALSE(state.failed()) << state.error->description();
+  EXPECT_EQ(state.value, std::to_string(sent.size()) + " " + kBaseUrl);
+}
+
+TEST_F(WebKitWebViewTest, IframeAndAllowedNavigationsAreDecidedToo) {
+  loadPage(
+      "<iframe id='f' src='about:blank'></iframe>"
+      "<script>window.addEventListener('load', function () {"
+      " setTimeout(function () { document.getElementById('f').src = 'ytplayer://onYouTubeIframeAPIReady'; }, 0);"
+      "});</script>");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onYouTubeIframeAPIReady"}));
+  EXPECT_NE(std::find(delegate->others.begin(), delegate->others.end(), kBaseUrl), delegate->others.end());
+}
+
+TEST_F(WebKitWebViewTest, ScriptsGiveTheirValuesAsTextOrTheirErrors) {
+  loadPage("<script>var player = { getDuration: function () { return 212.5; } };</script>");
+  struct Case {
+    std::string script;
+    std::optional<std::string> value;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"player.getDuration();", "212.5", false},
+      {"'a' + 'b'", "ab", false},
+      {"1 + 1", "2", false},
+      {"undefined", std::nullopt, false},
+      {"null", std::nullopt, false},
+      {"player.noSuchMethod();", std::nullopt, true},
+      {"throw new Error('broken')", std::nullopt, true},
+      {"this is not javascript", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    ScriptResult result = evaluate(c.script);
+    EXPECT_EQ(result.failed(), c.fails) << c.script;
+    EXPECT_EQ(result.value, c.value) << c.script;
+    if (result.failed()) {
+      EXPECT_EQ(result.error->as<WebViewError>(), WebViewError::scriptFailed) << c.script;
+    }
+  }
+}
+
+// A loopback port with nobody listening on it.
+int closedPort() {
+  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
+  g_socket_bind(socket, any, FALSE, nullptr);
+  GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
+  int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+  g_object_unref(bound);
+  g_object_unref(any);
+  g_object_unref(loopback);
+  g_object_unref(socket);
+  return port;
+}
+
+TEST_F(WebKitWebViewTest, AnAllowedPageThatCannotLoadIsReportedAsAFailure) {
+  loadPage("<p>page</p>");
+  const std::string unreachable = "http://127.0.0.1:" + std::to_string(closedPort()) + "/embed/x";
+  web->evaluateJavaScript("location.href = '" + unreachable + "';", nullptr);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->failures.empty(); }, kTimeout));
+  EXPECT_EQ(delegate->others.back(), unreachable);
+  RunLoop::main().runUntil([] { return false; }, 0.3);  // the engine's own end of the load comes next
+  EXPECT_EQ(delegate->finished, 1) << "a failed load is not also reported finished";
+}
+
+TEST_F(WebKitWebViewTest, APendingScriptOfAViewThatGoesAwayIsDropped) {
+  loadPage("<p>page</p>");
+  bool called = false;
+  web->evaluateJavaScript("new Promise(function (resolve) { setTimeout(function () { resolve(1); }, 200); })",
+                          [&called](const ScriptResult&) { called = true; });
+  web.reset();
+  RunLoop::main().runUntil([] { return false; }, 0.5);
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
+
+}  // namespace otvtest

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "Platform/Foundation/ResourceBundle.h"
+#include "support/ScratchFolder.h"
+
+namespace otvtest {
+
+/// Points the host app's resources at a scratch folder holding the given settings
+/// dictionaries (name -> key -> text) for the life of the object. `set` rewrites one.
+class HostSettings {
+ public:
+  using Dictionary = std::map<std::string, std::string>;
+
+  HostSettings() { platform::foundation::ResourceBundle::setHostDirectory(folder_.path()); }
+  ~HostSettings() { platform::foundation::ResourceBundle::setHostDirectory(std::nullopt); }
+  HostSettings(const HostSettings&) = delete;
+  HostSettings& operator=(const HostSettings&) = delete;
+
+  void set(const std::string& name, const Dictionary& entries) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+    for (const auto& [key, value] : entries) xml += "<key>" + key + "</key><string>" + value + "</string>";
+    folder_.write(name + ".plist", xml + "</dict></plist>\n");
+  }
+  /// "OrvaneTVSDKNetwork" with the REST base URL `apiHost`.
+  void setApiHost(const std::string& apiHost) {
+    set("OrvaneTVSDKNetwork", {{"API_Host_Environment", "Test"}, {"Test", apiHost}});
+  }
+
+ private:
+  otvtest::ScratchFolder folder_;
+};
+
+}  // namespace otvtest

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/PeerProcess.h"
+
+namespace otvtest {
+
+/// A Python test peer from tests/peers/ run on 127.0.0.1 for the life of this object. The
+/// peer picks a free port and prints "LISTENING <port>"; it stops when its stdin closes, and
+/// is killed if it does not.
+class LoopbackPeer {
+ public:
+  /// Starts `python3 tests/peers/<relativeScript> 0 <arguments...>`; throws when it does not
+  /// come up in time.
+  explicit LoopbackPeer(const std::string& relativeScript, const std::vector<std::string>& arguments = {})
+      : process_(command(relativeScript, arguments)) {
+    port_ = process_.readNumberAfter("LISTENING ", 15).value_or(-1);
+    if (port_ <= 0) throw std::runtime_error("peer " + relativeScript + " did not report its port");
+  }
+
+  int port() const { return port_; }
+  std::string baseUrl(const std::string& scheme = "http") const {
+    return scheme + "://127.0.0.1:" + std::to_string(port_);
+  }
+
+ private:
+  static std::vector<std::string> command(const std::string& relativeScript, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {"python3", "-u", std::string(OTV_TEST_PEERS_DIR) + "/" + relativeScript, "0"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+  }
+
+  PeerProcess process_;
+  int port_ = -1;
+};
+
+}  // namespace otvtest

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "Common/Constants.h"
+#include "Platform/Foundation/ResourceBundle.h"
+#include "support/ScratchFolder.h"
+
+namespace otvtest {
+
+inline const std::string kFixtures = std::string(OTV_TEST_FIXTURES_DIR) + "/settings/";
+
+/// XML property-list text of a dictionary whose values are raw XML elements
+/// ({"Name", "<string>x</string>"}).
+inline std::string plistXml(const std::map<std::string, std::string>& entries) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+  for (const auto& [key, element] : entries) text += "<key>" + key + "</key>" + element;
+  return text + "</dict></plist>\n";
+}
+
+inline std::string str(const std::string& text) { return "<string>" + text + "</string>"; }
+
+/// Points the host app's and the library's resource folders at empty temporary folders (or at a
+/// fixture folder) and forgets the once-only settings before and after each test.
+class SettingsTest : public testing::Test {
+ protected:
+  SettingsTest() {
+    libraryVariable_.emplace(library_.path());
+    platform::foundation::ResourceBundle::setHostDirectory(host_.path());
+    otv::Constants::Twitch::resetForTesting();
+    otv::Constants::Firebase::resetForTesting();
+  }
+  ~SettingsTest() override {
+    platform::foundation::ResourceBundle::setHostDirectory(std::nullopt);
+    otv::Constants::Twitch::resetForTesting();
+    otv::Constants::Firebase::resetForTesting();
+  }
+
+  void useHostFixture(const std::string& name) {
+    platform::foundation::ResourceBundle::setHostDirectory(kFixtures + name);
+  }
+  void useLibraryFixture(const std::string& name) { libraryVariable_.emplace(kFixtures + name); }
+  void writeHost(const std::string& settings, const std::string& bytes) { host_.write(settings + ".plist", bytes); }
+  void writeLibrary(const std::string& settings, const std::string& bytes) {
+    library_.write(settings + ".plist", bytes);
+  }
+
+ private:
+  otvtest::ScratchFolder host_;
+  otvtest::ScratchFolder library_;
+  std::optional<otvtest::ScopedLibraryResources> libraryVariable_;
+};
+
+}  // namespace otvtest

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Platform/Analytics/KeenClient.h"
+#include "Testing/Analytics/RecordingAnalyticsClient.h"
+#include "Testing/Net/FakeHttpClient.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/ManualRunLoop.h"
+#include "support/Json.h"
+
+namespace otvtest {
+
+using platform::analytics::AnalyticsClient;
+using platform::analytics::Event;
+using platform::analytics::KeenClient;
+using platform::analytics::KeenConfiguration;
+using platform::analytics::RecordingAnalyticsClient;
+using platform::net::FakeHttpClient;
+using platform::net::HttpMethod;
+using platform::runtime::LogCapture;
+using platform::runtime::ManualRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
+using Reply = FakeHttpClient::Reply;
+
+namespace {
+
+const char* const kEventsUrl = "http://collector.test/base/3.0/projects/0123abcd/events";
+
+class KeenClientTest : public testing::Test {
+ protected:
+  std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
+  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+  KeenConfiguration configuration{"0123abcd", "WRITEKEY", "READKEY", "http://collector.test/base"};
+
+  std::shared_ptr<KeenClient> makeClient(KeenClient::Options options = {}) {
+    return std::make_shared<KeenClient>(configuration, http, options);
+  }
+  nlohmann::json body(std::size_t index) const { return parseJson(http->requests().at(index).body->data); }
+};
+
+}  // namespace
+
+TEST_F(KeenClientTest, BatchesQueuedEventsByCollectionIntoOnePostWithTheWriteKey) {
+  http->script(kEventsUrl, Reply::status(200, "{}"));
+  auto client = makeClient();
+  EXPECT_EQ(client->eventsUrl(), kEventsUrl);
+  EXPECT_FALSE(client->addEvent({{"action", "Play"}, {"live", true}, {"n", 2.5}}, "VIDEO VIEW"));
+  EXPECT_FALSE(client->addEvent({{"overlay", Event{{"enabled", false}}}}, "OVERLAY VIEW"));
+  EXPECT_FALSE(client->addEvent({{"action", "Again"}}, "VIDEO VIEW"));
+  loop->runPending();
+  EXPECT_TRUE(http->requests().empty()) << "waits for the batch to gather";
+
+  loop->advance(2.0);
+  ASSERT_EQ(http->requests().size(), 1u);
+  const auto& request = http->requests()[0];
+  EXPECT_EQ(request.method, HttpMethod::post);
+  EXPECT_EQ(request.url, kEventsUrl);
+  EXPECT_EQ(request.headers, (decltype(request.headers){{"Authorization", "WRITEKEY"}}));
+  EXPECT_EQ(request.body->contentType, "application/json");
+  const auto sent = body(0);
+  ASSERT_EQ(sent["VIDEO VIEW"].size(), 2u);
+  EXPECT_EQ(sent["VIDEO VIEW"][0]["action"], "Play");
+  EXPECT_EQ(sent["VIDEO VIEW"][0]["live"], true) << "booleans stay booleans";
+  EXPECT_EQ(sent["VIDEO VIEW"][0]["n"], 2.5);
+  EXPECT_TRUE(sent["VIDEO VIEW"][0]["keen"]["timestamp"].is_string());
+  EXPECT_EQ(sent["VIDEO VIEW"][1]["action"], "Again");
+  EXPECT_EQ(sent["OVERLAY VIEW"][0]["overlay"]["enabled"], false);
+  loop->runPending();
+  EXPECT_EQ(client->queuedCount(), 0u);
+}
+
+TEST_F(KeenClientTest, RetriesWithGrowingDelayUntilTheServiceTakesTheBatch) {
+  http->script(kEventsUrl, {Reply::status(500), Reply::noResponse(), Reply::status(429), Reply::status(200, "{}")});
+  auto client = makeClient();
+  client->addEvent({{"k", "first"}}, "C");
+  loop->advance(2.0);  // upload 1: 500
+  ASSERT_EQ(http->requests().size(), 1u);
+  client->addEvent({{"k", "second"}}, "C");
+  loop->advance(0.99);
+  EXPECT_EQ(http->requests().size(), 1u);
+  loop->advance(0.01);  // retry after 1 s: no response
+  EXPECT_EQ(http->requests().size(), 2u);
+  loop->advance(1.99);
+  EXPECT_EQ(http->requests().size(), 2u);
+  loop->advance(0.01);  // retry after 2 s: 429
+  loop->advance(4.0);   // retry after 4 s: 200
+  ASSERT_EQ(http->requests().size(), 4u);
+  EXPECT_EQ(body(1), body(3)) << "a retried batch is sent again as it was";
+  EXPECT_EQ(body(3)["C"][1]["k"], "second") << "events added meanwhile join the retried batch";
+  EXPECT_EQ(client->queuedCount(), 0u);
+  loop->advance(600.0);
+  EXPECT_EQ(http->requests().size(), 4u) << "nothing is sent twice after success";
+}
+
+TEST_F(KeenClientTest, BatchTakenOrRefusedForGoodLeavesTheQueueAndOnlyARefusalGivesALine) {
+  const std::vector<int> statuses = {200, 201, 202, 204, 400, 401, 404};
+  for (int status : statuses) {
+    http->script(kEventsUrl, Reply::status(status));
+    auto client = makeClient();
+    LogCapture log;
+    client->addEvent({{"k", "v"}}, "C");
+    loop->advance(2.0);
+    EXPECT_EQ(client->queuedCount(), 0u) << status;
+    if (status < 300) {
+      EXPECT_TRUE(log.lines().empty()) << status << ": the service took the batch";
+      continue;
+    }
+    ASSERT_EQ(log.lines().size(), 1u) << status;
+    EXPECT_EQ(log.lines()[0], "KeenClient: dropped 1 events: unacceptable status " + std::to_string(status));
+    EXPECT_EQ(log.lines()[0].find("WRITEKEY"), std::string::npos);
+  }
+  loop->advance(600.0);
+  EXPECT_EQ(http->requests().size(), statuses.size()) << "none is sent again";
+}
+
+TEST_F(KeenClientTest, LargeQueueGoesOutInBoundedBatchesOneAfterAnother) {
+  http->script(kEventsUrl, Reply::status(200, "{}"));
+  KeenClient::Options options;
+  options.maxBatchEvents = 2;
+  auto client = makeClient(options);
+  for (int i = 0; i < 5; ++i) client->addEvent({{"i", static_cast<double>(i)}}, "C");
+  loop->advance(2.0);
+  std::vector<std::vector<double>> batches;
+  for (std::size_t r = 0; r < http->requests().size(); ++r) {
+    batches.emplace_back();
+    const auto sent = body(r);
+    for (const auto& event : sent["C"]) batches.back().push_back(event["i"]);
+  }
+  EXPECT_EQ(batches, (std::vector<std::vector<double>>{{0, 1}, {2, 3}, {4}}));
+}
+
+TEST_F(KeenClientTest, RefusesInvalidEventsAndAFullQueueAndQueuesNothingForThem) {
+  KeenClient::Options options;
+  options.maxQueuedEvents = 2;
+  auto client = makeClient(options);
+  struct Case {
+    Event event;
+    std::string collection;
+  };
+  const std::vector<Case> refused = {
+      {{{"k", "v"}}, ""},
+      {{{"k", "v"}}, "$system"},
+      {{{"k", "v"}}, std::string(257, 'c')},
+      {{{"k", "v"}}, "tab\there"},
+      {{{"a.b", "v"}}, "C"},
+      {{{"$k", "v"}}, "C"},
+      {{{"", "v"}}, "C"},
+      {{{"outer", Event{{"in.ner", true}}}}, "C"},
+  };
+  for (const auto& c : refused) EXPECT_TRUE(client->addEvent(c.event, c.collection)) << c.collection;
+  EXPECT_EQ(client->queuedCount(), 0u);
+  EXPECT_FALSE(client->addEvent({{"k", "v"}}, "VIDEO VIEW"));
+  EXPECT_FALSE(client->addEvent({{"k", "v"}}, std::string(256, 'c')));
+  auto full = client->addEvent({{"k", "v"}}, "C");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->message, "the event queue is full");
+  EXPECT_EQ(client->queuedCount(), 2u);
+}
+
+TEST_F(KeenClientTest, BaseUrlThatCannotBeFormedRefusesEveryEvent) {
+  configuration.baseUrl = "not a url";
+  LogCapture log;
+  auto client = makeClient();
+  EXPECT_TRUE(client->addEvent({{"k", "v"}}, "C"));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].find("0123abcd"), std::string::npos) << "the project id is not printed";
+  loop->advance(10.0);
+  EXPECT_TRUE(http->requests().empty());
+}
+
+TEST(AnalyticsClientShared, SetupUsesTheInstalledFactoryOrTheKeenClient) {
+  auto loop = std::make_shared<ManualRunLoop>();
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
+  platform::runtime::ScopedService defaultFactory{AnalyticsClient::service(), nullptr};
+  EXPECT_EQ(AnalyticsClient::shared(), nullptr);
+  auto keen = AnalyticsClient::setupShared({"p", "w", "r"});
+  ASSERT_NE(dynamic_cast<KeenClient*>(keen.get()), nullptr);
+  EXPECT_EQ(static_cast<KeenClient&>(*keen).eventsUrl(), "https://api.keen.io/3.0/projects/p/events");
+  {
+    platform::runtime::ScopedService recordingFactory{
+        AnalyticsClient::service(), std::make_shared<AnalyticsClient::Factory>([](const KeenConfiguration& configuration) {
+          return std::make_shared<RecordingAnalyticsClient>(configuration);
+        })};
+    EXPECT_EQ(AnalyticsClient::shared(), nullptr);
+    auto recording = AnalyticsClient::setupShared({"p2", "w2", "r2"});
+    EXPECT_EQ(AnalyticsClient::shared(), recording);
+    EXPECT_EQ(static_cast<RecordingAnalyticsClient&>(*recording).configuration().readKey, "r2");
+  }
+  // The default factory is back, and the recording client went with its factory.
+  EXPECT_EQ(AnalyticsClient::shared(), nullptr);
+}
+
+}  // namespace otvtest

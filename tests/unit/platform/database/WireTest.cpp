@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "unit/platform/database/DatabaseFixture.h"
+#include "Platform/Database/Connection.h"
+#include "Platform/Foundation/JsonObject.h"
+#include "Platform/Runtime/Log.h"
+
+namespace otvtest {
+
+using namespace platform;
+using namespace platform::database;
+namespace {
+
+using WireTest = DatabaseFixture;
+
+TEST_F(WireTest, ConnectsToTheConfiguredHostAndFollowsTheHostOfTheHello) {
+  ASSERT_EQ(network.sockets().size(), 1u);
+  EXPECT_EQ(socket()->url(), "ws://db.test/.ws?v=5&ns=test");
+  hello("s-2.db.test:81");
+  socket()->end();
+  loop->advance(Connection::kMinBackoffSeconds);
+  ASSERT_EQ(network.sockets().size(), 2u);
+  EXPECT_EQ(socket()->url(), "ws://s-2.db.test:81/.ws?v=5&ns=test");
+}
+
+TEST_F(WireTest, AnUnusableHostInTheHelloIsIgnoredWithALine) {
+  runtime::LogCapture log;
+  hello("evil.test/.ws?x=");
+  EXPECT_TRUE(log.contains("Database: ignoring the host named in the server's hello: evil.test/.ws?x="));
+  socket()->end();
+  loop->advance(Connection::kMinBackoffSeconds);
+  EXPECT_EQ(socket()->url(), "ws://db.test/.ws?v=5&ns=test");
+}
+
+TEST_F(WireTest, RequestsWaitForTheHelloAndCarryIncreasingIds) {
+  std::vector<Seen> seen;
+  watch("channels/c1/live", {EventType::value}, seen);
+  EXPECT_TRUE(requests().empty());
+  socket()->accept();
+  EXPECT_TRUE(requests().empty());
+  hello();
+  database->root().child("a").setValue(foundation::JsonObject::parse(R"({"x":1})")->asValue());
+  auto sent = requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], json::parse(R"({"r":1,"a":"q","b":{"p":"/channels/c1/live","h":""}})"));
+  EXPECT_EQ(sent[1], json::parse(R"({"r":2,"a":"p","b":{"p":"/a","d":{"x":1}}})"));
+}
+
+TEST_F(WireTest, LongMessagesGoAsACountThenPiecesWithoutSplittingCharacters) {
+  hello();
+  // 3-byte characters make piece boundaries fall inside a character unless the cut backs off.
+  std::string text;
+  while (text.size() < 2 * Connection::kMaxFrameBytes + 100) text += "\xE2\x82\xAC";
+  database->root().child("big").setValue(foundation::JsonObject::parse(json{{"t", text}}.dump())->asValue());
+  const auto& sent = socket()->sent();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0], "3");
+  std::string joined;
+  for (std::size_t i = 1; i < sent.size(); ++i) {
+    EXPECT_LE(sent[i].size(), Connection::kMaxFrameBytes);
+    EXPECT_NE(static_cast<unsigned char>(sent[i][0]) & 0xC0, 0x80) << "piece " << i << " starts inside a character";
+    joined += sent[i];
+  }
+  EXPECT_EQ(json::parse(joined)["d"]["b"]["d"]["t"], text);
+  // A message of exactly the limit goes whole.
+  socket()->clearSent();
+  std::size_t overhead = json{{"t", "d"}, {"d", {{"r", 2}, {"a", "p"}, {"b", {{"p", "/x"}, {"d", ""}}}}}}.dump().size();
+  std::string fill(Connection::kMaxFrameBytes - overhead, 'y');
+  database->root().child("x").setValue(*foundation::JsonObject::parse(json{{"v", fill}}.dump())->value("v"));
+  ASSERT_EQ(socket()->sent().size(), 1u);
+}
+
+TEST_F(WireTest, FramedMessagesFromTheServerAreJoinedBeforeReading) {
+  hello();
+  std::vector<Seen> seen;
+  watch("a", {EventType::value}, seen);
+  std::string message = json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "a"}, {"d", {{"k", "v"}}}}}}}}.dump();
+  socket()->deliver("3");
+  socket()->deliver(message.substr(0, 10));
+  socket()->deliver(message.substr(10, 10));
+  EXPECT_TRUE(seen.empty());
+  socket()->deliver(message.substr(20));
+  loop->runPending();
+  EXPECT_EQ(seen, (std::vector<Seen>{{"value", "a", {{"k", "v"}}}}));
+  // A single-piece frame (what some servers send for every message) reads the same way.
+  socket()->deliver("1");
+  socket()->deliver(json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "a/k"}, {"d", "w"}}}}}}.dump());
+  EXPECT_EQ(seen.back(), (Seen{"value", "a", {{"k", "w"}}}));
+}
+
+TEST_F(WireTest, AcknowledgementsReachTheirRequestAndARefusedListenEndsItsObservers) {
+  runtime::LogCapture log;
+  hello();
+  std::vector<Seen> seen;
+  std::vector<std::string> cancelled;
+  auto cancel = [&cancelled](const std::string& reason) { cancelled.push_back(reason); };
+  auto record = [&seen](const DataSnapshot& snapshot) {
+    seen.push_back({"value", snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())});
+  };
+  database->root().child("secret").observe(EventType::value, record, cancel);
+  database->root().child("secret").observe(EventType::childAdded, record, cancel);
+  watch("open", {EventType::value}, seen);
+  auto sent = requests();
+  ASSERT_EQ(sent.size(), 2u);
+  acknowledge(sent[1]["r"]);  // an empty location: its value is known to be null
+  acknowledge(sent[0]["r"], "permission_denied");
+  EXPECT_EQ(seen, (std::vector<Seen>{{"value", "open", nullptr}}));
+  EXPECT_EQ(cancelled, (std::vector<std::string>{"permission_denied", "permission_denied"}));
+  EXPECT_TRUE(log.contains("Database: listening at /secret was refused: permission_denied"));
+  push("secret", "x");
+  EXPECT_EQ(seen.size(), 1u);
+  // The refusal ended the listen: observing the path again asks the server again.
+  database->root().child("secret").observe(EventType::value, record, cancel);
+  EXPECT_EQ(requestLines().back(), "q /secret");
+}
+
+TEST_F(WireTest, KeepaliveGoesAfterFortyFiveQuietSeconds) {
+  hello();
+  auto keepalives = [&] { return std::count(socket()->sent().begin(), socket()->sent().end(), "0"); };
+  loop->advance(Connection::kKeepaliveSeconds - 0.5);
+  EXPECT_EQ(keepalives(), 0);
+  loop->advance(0.5);
+  EXPECT_EQ(keepalives(), 1);
+  // Sending anything restarts the quiet spell.
+  loop->advance(30);
+  database->root().child("a").removeValue();
+  loop->advance(Connection::kKeepaliveSeconds - 1);
+  EXPECT_EQ(keepalives(), 1);
+  loop->advance(1);
+  EXPECT_EQ(keepalives(), 2);
+  EXPECT_EQ(socket()->sent().back(), "0");
+}
+
+TEST_F(WireTest, ReconnectsWithGrowingDelaysUpToFiveMinutes) {
+  std::vector<double> attempts{loop->now()};
+  for (int i = 0; i < 30; ++i) {
+    socket()->end();  // refused
+    std::size_t before = network.sockets().size();
+    while (network.sockets().size() == before) ASSERT_TRUE(loop->advanceToNextTimer());
+    attempts.push_back(loop->now());
+  }
+  double expected = Connection::kMinBackoffSeconds;
+  for (std::size_t i = 1; i < attempts.size(); ++i) {
+    EXPECT_NEAR(attempts[i] - attempts[i - 1], expected, 1e-6) << "attempt " << i;
+    expected = std::min(expected * Connection::kBackoffFactor, Connection::kMaxBackoffSeconds);
+  }
+  EXPECT_DOUBLE_EQ(attempts.back() - attempts[attempts.size() - 2], Connection::kMaxBackoffSeconds);
+}
+
+TEST_F(WireTest, ABriefConnectionKeepsTheBackoffAndAStableOneResetsIt) {
+  for (int i = 0; i < 3; ++i) {
+    socket()->end();
+    loop->advanceToNextTimer();
+  }
+  // Next delay would be 1 * 1.3^3; a connection shorter than 30 s keeps growing it.
+  hello();
+  loop->advance(Connection::kStableSeconds - 1);
+  socket()->end();
+  double start = loop->now();
+  loop->advanceToNextTimer();
+  EXPECT_NEAR(loop->now() - start, 1.3 * 1.3 * 1.3, 1e-6);
+  hello();
+  loop->advance(Connection::kStableSeconds);
+  socket()->end();
+  start = loop->now();
+  std::size_t before = network.sockets().size();
+  while (network.sockets().size() == before) loop->advanceToNextTimer();
+  EXPECT_NEAR(loop->now() - start, Connection::kMinBackoffSeconds, 1e-6);
+}
+
+TEST_F(WireTest, ResetReconnectsAtOnceToTheNamedHostForTheSession) {
+  hello("db.test", "session-7");
+  std::vector<Seen> connected;
+  watch(".info/connected", {EventType::value}, connected);
+  loop->runPending();
+  deliver({{"t", "c"}, {"d", {{"t", "r"}, {"d", "s-9.db.test"}}}});
+  ASSERT_EQ(network.sockets().size(), 2u);
+  EXPECT_TRUE(network.sockets()[0]->closedByClient());
+  EXPECT_EQ(socket()->url(), "ws://s-9.db.test/.ws?v=5&ns=test&ls=session-7");
+  EXPECT_EQ(connected.back().value, false);
+}
+
+TEST_F(WireTest, ShutdownClosesForGood) {
+  runtime::LogCapture log;
+  hello();
+  deliver({{"t", "c"}, {"d", {{"t", "s"}, {"d", "project disabled"}}}});
+  EXPECT_TRUE(log.contains("Database: the server shut the connection down: project disabled"));
+  EXPECT_TRUE(socket()->closedByClient());
+  loop->advance(3600);
+  EXPECT_EQ(network.sockets().size(), 1u);
+  std::vector<Seen> connected;
+  watch(".info/connected", {EventType::value}, connected);
+  loop->runPending();
+  EXPECT_EQ(connected, (std::vector<Seen>{{"value", "connected", false}}));
+}
+
+TEST_F(WireTest, UnreadableServerMessagesAreLoggedAndSkipped) {
+  runtime::LogCapture log;
+  hello();
+  std::vector<Seen> seen;
+  watch("a", {EventType::value}, seen);
+  socket()->deliver("{not json");
+  socket()->deliver(R"({"t":"x","d":{}})");
+  socket()->deliver(R"({"t":"c","d":{"t":"e","d":"overloaded"}})");
+  socket()->deliver(R"([1,2])");
+  socket()->deliver(R"({"t":"d","d":{"a":"d","b":{"p":"a"}}})");  // a push without its data
+  push("a", 1);
+  EXPECT_TRUE(log.contains("Database: unreadable message from the server: {not json"));
+  EXPECT_TRUE(log.contains("Database: server error: overloaded"));
+  EXPECT_TRUE(log.contains(R"(Database: unreadable data push from the server: {"p":"a"})"));
+  EXPECT_EQ(seen, (std::vector<Seen>{{"value", "a", 1}}));
+}
+
+// A push to "a" whose message nests `depth` levels in all (its data is nested lists).
+std::string nestedPush(int depth) {
+  const int listDepth = depth - 3;  // the message, its body and the push's body are objects too
+  return R"({"t":"d","d":{"a":"d","b":{"p":"a","d":)" + std::string(listDepth, '[') + "1" + std::string(listDepth, ']') +
+         "}}}";
+}
+
+TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
+  runtime::LogCapture log;
+  hello();
+  std::vector<Seen> seen;
+  watch("a", {EventType::value}, seen);
+
+  socket()->deliver(nestedPush(512));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].value.dump(), std::string(509, '[') + "1" + std::string(509, ']'));
+  log.clear();
+
+  socket()->deliver(nestedPush(513));
+  // About 200 KB of brackets, framed as a long message is.
+  const std::string huge = nestedPush(100000);
+  socket()->deliver(std::to_string((huge.size() + Connection::kMaxFrameBytes - 1) / Connection::kMaxFrameBytes));
+  for (std::size_t at = 0; at < huge.size(); at += Connection::kMaxFrameBytes) {
+    socket()->deliver(huge.substr(at, Connection::kMaxFrameBytes));
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>(2, "Database: refused a message from the server nested deeper than 512 levels"));
+  push("a", 2);
+  EXPECT_EQ(seen.back(), (Seen{"value", "a", 2}));
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
+}  // namespace otvtest

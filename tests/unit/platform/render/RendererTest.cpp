@@ -1,0 +1,350 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Render/Renderer.h"
+#include "Platform/Render/VideoLayerView.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/ManualRunLoop.h"
+#include "Platform/UI/ActivityIndicator.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageRenderingMode.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "support/GoldenImage.h"
+
+namespace otvtest {
+
+using platform::render::Renderer;
+using platform::render::VideoLayerView;
+using platform::runtime::LogCapture;
+using platform::runtime::ManualRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+using otvtest::kGoldenChannelTolerance;
+using otvtest::matchesGolden;
+
+// Equal within the golden tolerance, for spot checks of single pixels.
+bool near(const Pixel& a, const Pixel& b) {
+  return std::abs(a.red - b.red) <= kGoldenChannelTolerance && std::abs(a.green - b.green) <= kGoldenChannelTolerance &&
+         std::abs(a.blue - b.blue) <= kGoldenChannelTolerance && std::abs(a.alpha - b.alpha) <= kGoldenChannelTolerance;
+}
+
+Image checkerImage() {
+  // 4 x 2: red, green / blue, transparent quarters.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2);
+  cairo_t* cr = cairo_create(surface);
+  const double colors[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int i = 0; i < 3; ++i) {
+    cairo_set_source_rgb(cr, colors[i][0], colors[i][1], colors[i][2]);
+    cairo_rectangle(cr, (i % 2) * 2, i / 2, 2, 1);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  Image image(surface);
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+Color gradient(int width, int height) {
+  const double locations[] = {0, 1};
+  const Rgba colors[] = {{1, 0.8, 0, 1}, {0.6, 0, 0.6, 1}};
+  return Color::pattern(*Image::verticalGradient(width, height, locations, colors));
+}
+
+std::shared_ptr<View> canvas(double width, double height) {
+  auto root = std::make_shared<View>(Rect(0, 0, width, height));
+  root->setBackgroundColor(Color::white());
+  return root;
+}
+
+template <class V>
+std::shared_ptr<V> add(const std::shared_ptr<View>& parent, const Rect& frame) {
+  auto view = std::make_shared<V>(frame);
+  parent->addSubview(view);
+  return view;
+}
+
+// Animation hooks that override chosen views' presentation.
+class PresentationOverride final : public ViewAnimationHooks {
+ public:
+  PresentationOverride() { ViewAnimationHooks::install(this); }
+  ~PresentationOverride() override { ViewAnimationHooks::install(nullptr); }
+  void frameWillChange(View&, const Rect&) override {}
+  void alphaWillChange(View&, double) override {}
+  Presentation presentation(const View& view) const override {
+    auto it = overrides.find(&view);
+    if (it != overrides.end()) return it->second;
+    return Presentation{view.frame(), view.alpha(), 1, 1};
+  }
+  std::map<const View*, Presentation> overrides;
+};
+
+class RendererTest : public testing::Test {
+ protected:
+  Image render(const View& root, double scale = 1) {
+    auto image = Renderer::render(root, int(root.frame().width() * scale), int(root.frame().height() * scale), scale);
+    EXPECT_TRUE(image);
+    return image.value_or(Image(nullptr));
+  }
+
+  std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
+};
+
+}  // namespace
+
+TEST_F(RendererTest, ViewLook) {
+  auto root = canvas(160, 100);
+  // Rounded, bordered, clipping: the child that overflows is cut at the rounded edge.
+  auto card = add<View>(root, Rect(10, 10, 70, 50));
+  card->setBackgroundColor(Color(0.9, 0.2, 0.2));
+  card->setCornerRadius(12);
+  card->setBorderWidth(3);
+  card->setBorderColor(Color(0, 0, 0.8));
+  card->setClipsToBounds(true);
+  add<View>(card, Rect(40, 30, 60, 40))->setBackgroundColor(Color(0, 0.7, 0));
+  // Group opacity: two overlapping children at half alpha show no darker overlap.
+  auto faded = add<View>(root, Rect(90, 10, 60, 50));
+  faded->setAlpha(0.5);
+  add<View>(faded, Rect(0, 0, 40, 40))->setBackgroundColor(Color::black());
+  add<View>(faded, Rect(20, 10, 40, 40))->setBackgroundColor(Color::black());
+  // A shadow under a translucent background, and a bounds origin that shifts the subviews.
+  auto shadowed = add<View>(root, Rect(10, 70, 40, 20));
+  shadowed->setBackgroundColor(Color(1, 1, 0, 0.5));
+  shadowed->setShadowOpacity(0.6);
+  shadowed->setShadowOffset(Size{4, 3});
+  auto scrolled = add<View>(root, Rect(60, 70, 40, 20));
+  scrolled->setBackgroundColor(Color::gray());
+  scrolled->setBounds(Rect(10, 5, 40, 20));
+  add<View>(scrolled, Rect(10, 5, 10, 10))->setBackgroundColor(Color(0, 0, 1));
+  // Hidden and transparent views draw nothing, nor do their subviews.
+  auto hidden = add<View>(root, Rect(110, 70, 40, 20));
+  hidden->setBackgroundColor(Color::black());
+  hidden->setHidden(true);
+  auto transparent = add<View>(root, Rect(110, 70, 40, 20));
+  transparent->setAlpha(0);
+  add<View>(transparent, Rect(0, 0, 10, 10))->setBackgroundColor(Color::black());
+  EXPECT_TRUE(matchesGolden(render(*root), "view_look"));
+}
+
+TEST_F(RendererTest, BorderIsDrawnInItsColourAndNotAtAllWithoutOne) {
+  struct Case {
+    const char* name;
+    bool setColor;
+    std::optional<Color> color;
+    Pixel edge;
+  };
+  const Pixel white{255, 255, 255, 255};
+  const std::vector<Case> cases = {
+      {"default colour", false, std::nullopt, Pixel{0, 0, 0, 255}},
+      {"red", true, Color::red(), Pixel{255, 0, 0, 255}},
+      {"none", true, std::nullopt, white},
+  };
+  for (const auto& c : cases) {
+    auto root = canvas(40, 40);
+    auto view = add<View>(root, Rect(10, 10, 20, 20));
+    view->setBorderWidth(4);
+    if (c.setColor) view->setBorderColor(c.color);
+    auto image = render(*root);
+    EXPECT_TRUE(near(*image.pixelAt(11, 20), c.edge)) << c.name;
+    EXPECT_TRUE(near(*image.pixelAt(20, 20), white)) << c.name;
+  }
+}
+
+TEST_F(RendererTest, PatternFillsAreAnchoredAtEachViewsOrigin) {
+  auto root = canvas(120, 80);
+  // Two views with a gradient made for their size: each shows the whole gradient, top to bottom.
+  for (double x : {10.0, 70.0}) {
+    auto view = add<View>(root, Rect(x, x / 5 + 5, 40, 50));
+    view->setBackgroundColor(gradient(40, 50));
+  }
+  auto bordered = add<View>(root, Rect(40, 62, 40, 14));
+  bordered->setBorderWidth(3);
+  bordered->setBorderColor(gradient(40, 14));
+  auto image = render(*root);
+  for (double x : {10.0, 70.0}) {
+    int top = int(x / 5 + 5);
+    EXPECT_GE(image.pixelAt(int(x) + 5, top)->red, 250) << "gradient starts at the view's top, x " << x;
+    EXPECT_LE(image.pixelAt(int(x) + 5, top + 49)->red, 160) << x;
+  }
+  EXPECT_TRUE(matchesGolden(image, "pattern_fills"));
+}
+
+TEST_F(RendererTest, DrawsPresentationValuesNotModelValues) {
+  PresentationOverride hooks;
+  auto root = canvas(100, 60);
+  auto view = add<View>(root, Rect(10, 10, 40, 40));
+  view->setBackgroundColor(Color(0, 0, 1));
+  add<View>(view, Rect(0, 0, 20, 20))->setBackgroundColor(Color(1, 0, 0));
+  // On screen: moved right, half size about its centre, half transparent.
+  hooks.overrides[view.get()] = Presentation{Rect(50, 10, 40, 40), 0.5, 0.5, 0.5};
+  auto image = render(*root);
+  EXPECT_PRED2(near, *image.pixelAt(20, 20), (Pixel{255, 255, 255, 255})) << "nothing at the model frame";
+  EXPECT_PRED2(near, *image.pixelAt(61, 21), (Pixel{255, 128, 128, 255})) << "red child, scaled into the top-left quarter";
+  EXPECT_PRED2(near, *image.pixelAt(78, 38), (Pixel{128, 128, 255, 255}));
+  EXPECT_PRED2(near, *image.pixelAt(58, 18), (Pixel{255, 255, 255, 255})) << "outside the scaled frame";
+  EXPECT_TRUE(matchesGolden(image, "presentation"));
+}
+
+TEST_F(RendererTest, UnusableGeometryDrawsNothingAndSpoilsNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  PresentationOverride hooks;
+  auto root = canvas(60, 40);
+  std::vector<Presentation> bad = {
+      {Rect(nan, 0, 10, 10), 1, 1, 1}, {Rect(0, 0, inf, 10), 1, 1, 1}, {Rect(0, 0, 10, 10), nan, 1, 1},
+      {Rect(0, 0, 10, 10), 1, 0, 1},   {Rect(0, 0, 10, 10), 1, 1, inf}, {Rect(0, 0, 10, 10), 1, 1e-300, 1e-300},
+  };
+  for (const Presentation& p : bad) {
+    auto view = add<View>(root, p.frame.isFinite() ? p.frame : Rect());
+    view->setBackgroundColor(Color::black());
+    view->setBorderWidth(2);
+    add<View>(view, Rect(0, 0, 5, 5))->setBackgroundColor(Color::black());
+    hooks.overrides[view.get()] = p;
+  }
+  // Huge but finite frames: only the visible part is drawn, the rest never reaches Cairo.
+  auto huge = add<View>(root, Rect(-1e12, 20, 1e12 + 30, 1e15));
+  huge->setBackgroundColor(Color(0, 0, 1));
+  huge->setCornerRadius(1e13);
+  huge->setBorderWidth(1e11);
+  auto afterwards = add<View>(root, Rect(40, 0, 20, 20));
+  afterwards->setBackgroundColor(Color(0, 1, 0));
+  auto image = render(*root);
+  EXPECT_PRED2(near, *image.pixelAt(5, 5), (Pixel{255, 255, 255, 255})) << "no bad view drew";
+  EXPECT_PRED2(near, *image.pixelAt(50, 10), (Pixel{0, 255, 0, 255})) << "views after them still draw";
+  EXPECT_EQ(image.pixelAt(10, 30)->alpha, 255);
+  EXPECT_EQ(image.pixelAt(45, 30)->red, 255) << "the huge view ends at x 30";
+
+  EXPECT_FALSE(Renderer::render(*root, 0, 10));
+  EXPECT_FALSE(Renderer::render(*root, 10, 20000));
+  EXPECT_FALSE(Renderer::render(*root, 10, 10, nan));
+  EXPECT_FALSE(Renderer::render(*root, 10, 10, 0));
+}
+
+TEST_F(RendererTest, ImageViewsByContentModeAndTemplateTint) {
+  auto root = canvas(200, 60);
+  const ViewContentMode modes[] = {ViewContentMode::scaleToFill, ViewContentMode::scaleAspectFit,
+                                   ViewContentMode::scaleAspectFill};
+  double x = 5;
+  for (ViewContentMode mode : modes) {
+    auto view = add<ImageView>(root, Rect(x, 5, 40, 40));
+    view->setBackgroundColor(Color::gray());
+    view->setImage(checkerImage());
+    view->setContentMode(mode);
+    x += 48;
+  }
+  auto tinted = add<ImageView>(root, Rect(x, 5, 40, 40));
+  tinted->setImage(imageWithRenderingMode(checkerImage(), ImageRenderingMode::alwaysTemplate));
+  tinted->setTintColor(Color(0.1, 0.6, 0.1));
+  auto image = render(*root);
+  // Aspect-fill never paints outside its bounds.
+  EXPECT_PRED2(near, *image.pixelAt(101, 50), (Pixel{255, 255, 255, 255}));
+  EXPECT_PRED2(near, *image.pixelAt(150, 15), (Pixel{26, 153, 26, 255})) << "template pixels take the tint";
+  EXPECT_PRED2(near, *image.pixelAt(184, 40), (Pixel{255, 255, 255, 255})) << "transparent pixels stay clear";
+  EXPECT_TRUE(matchesGolden(image, "image_views"));
+}
+
+TEST_F(RendererTest, LabelsButtonsAndIndicator) {
+  auto root = canvas(220, 120);
+  root->setBackgroundColor(Color(0.2, 0.2, 0.3));
+  auto title = add<Label>(root, Rect(10, 5, 200, 30));
+  title->setText("Who wins tonight?");
+  title->setTextAlignment(TextAlignment::center);
+  title->setTextColor(Color::white());
+  title->setTextShadowColor(Color::white(0, 0.5));
+  title->setTextShadowOffset(Size{0, 1});
+  title->setFont(Font::systemFont(60));
+  title->setAdjustsFontSizeToFitWidth(true);
+  title->setMinimumScaleFactor(0.05);
+  title->setBaselineAdjustment(BaselineAdjustment::alignCenters);
+  auto wrapped = add<Label>(root, Rect(10, 38, 120, 44));
+  wrapped->setNumberOfLines(0);
+  wrapped->setFont(Font::systemFont(12));
+  wrapped->setTextColor(gradient(120, 44));
+  AttributedText message;
+  message.runs = {{"Oops... something went wrong. ", UnderlineStyle::none},
+                  {"Please reload results", UnderlineStyle::single},
+                  {".", UnderlineStyle::none}};
+  wrapped->setAttributedText(message);
+  auto truncated = add<Label>(root, Rect(10, 88, 80, 20));
+  truncated->setText("A line far too long for its label");
+  truncated->setFont(Font::systemFont(13));
+  truncated->setTextColor(Color(1, 0.8, 0.3));
+
+  auto button = add<Button>(root, Rect(140, 40, 70, 30));
+  button->setTitle("VOTE");
+  button->setImage(checkerImage());
+  button->setBorderWidth(1.5);
+  button->setBorderColor(gradient(70, 30));
+  button->setCornerRadius(2);
+  button->setBackgroundColor(Color(0.9, 0.1, 0.1, 0.4));
+  button->layoutIfNeeded();
+  auto indicator = add<ActivityIndicator>(root, Rect(170, 85, 20, 20));
+  indicator->startAnimating();
+  loop->advance(0.25);
+  EXPECT_TRUE(matchesGolden(render(*root, 2), "labels_buttons_indicator"));
+}
+
+TEST_F(RendererTest, VideoFramesAreDrawnAspectFitFromBgrxBuffers) {
+  auto root = canvas(100, 100);
+  auto video = add<VideoLayerView>(root, Rect(0, 0, 100, 100));
+  video->setBackgroundColor(Color::black());
+  // 16 x 9 frame: the left half blue, the right half red (BGRx bytes), rows padded to 80 bytes.
+  std::vector<std::uint8_t> frame(80 * 9, 0xee);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      std::uint8_t* p = &frame[y * 80 + x * 4];
+      p[0] = x < 8 ? 255 : 0, p[1] = 0, p[2] = x < 8 ? 0 : 255;
+    }
+  }
+  EXPECT_TRUE(video->pushFrame(16, 9, 80, frame.data()));
+  auto image = render(*root);
+  EXPECT_PRED2(near, *image.pixelAt(50, 10), (Pixel{0, 0, 0, 255})) << "letterbox above";
+  EXPECT_PRED2(near, *image.pixelAt(10, 50), (Pixel{0, 0, 255, 255}));
+  EXPECT_PRED2(near, *image.pixelAt(90, 50), (Pixel{255, 0, 0, 255}));
+  EXPECT_TRUE(matchesGolden(image, "video"));
+
+  // Refused frames keep the previous one.
+  struct Bad {
+    int width, height;
+    std::size_t stride;
+    const std::uint8_t* data;
+  } refused[] = {{0, 9, 80, frame.data()},  {16, -1, 80, frame.data()}, {16, 9, 60, frame.data()},
+                 {16, 9, 80, nullptr},      {VideoLayerView::kMaxFrameSide + 1, 1, 1 << 16, frame.data()}};
+  for (const Bad& bad : refused) EXPECT_FALSE(video->pushFrame(bad.width, bad.height, bad.stride, bad.data));
+  EXPECT_EQ(*render(*root).pixelAt(90, 50), (Pixel{255, 0, 0, 255}));
+  video->clearFrame();
+  EXPECT_EQ(*render(*root).pixelAt(90, 50), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(RendererTest, WritesPngAndReportsFailure) {
+  auto root = canvas(8, 8);
+  Image image = render(*root);
+  const std::string path = std::filesystem::temp_directory_path().string() + "/otv-render-test.png";
+  EXPECT_TRUE(Renderer::writePng(image, path));
+  cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
+  EXPECT_EQ(cairo_image_surface_get_width(read), 8);
+  cairo_surface_destroy(read);
+  std::filesystem::remove(path);
+  LogCapture log;
+  EXPECT_FALSE(Renderer::writePng(image, "/nonexistent-dir/x.png"));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("Renderer, writePng: can't write /nonexistent-dir/x.png", 0), 0u);
+}
+
+}  // namespace otvtest
