@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -20,6 +19,7 @@
 #include "Platform/UI/ImageRenderingMode.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "support/GoldenImage.h"
 
 using platform::render::Renderer;
 using platform::render::VideoLayerView;
@@ -27,53 +27,15 @@ using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
 using platform::runtime::ScopedMainRunLoop;
 using namespace platform::ui;
+using otvtest::matchesGolden;
 
 namespace {
 
-constexpr int kChannelTolerance = 3;
-
-// Compares `image` with tests/fixtures/golden/<name>.png, channel by channel within a small
-// tolerance. With OTV_UPDATE_GOLDENS=1 in the environment the golden is (re)written instead.
-testing::AssertionResult matchesGolden(const Image& image, const std::string& name) {
-  const std::string path = std::string(OTV_TEST_FIXTURES_DIR) + "/golden/" + name + ".png";
-  const char* update = std::getenv("OTV_UPDATE_GOLDENS");
-  if (update != nullptr && std::string(update) == "1") {
-    if (!Renderer::writePng(image, path)) return testing::AssertionFailure() << "could not write " << path;
-    return testing::AssertionSuccess();
-  }
-  cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
-  Image expected(golden);
-  cairo_surface_destroy(golden);
-  if (expected.isEmpty()) {
-    return testing::AssertionFailure() << "no golden " << path << " (run with OTV_UPDATE_GOLDENS=1 to make it)";
-  }
-  if (expected.pixelWidth() != image.pixelWidth() || expected.pixelHeight() != image.pixelHeight()) {
-    return testing::AssertionFailure() << name << ": size differs from the golden";
-  }
-  int differing = 0;
-  std::string first;
-  for (int y = 0; y < image.pixelHeight(); ++y) {
-    for (int x = 0; x < image.pixelWidth(); ++x) {
-      Pixel a = *image.pixelAt(x, y), b = *expected.pixelAt(x, y);
-      if (std::abs(a.red - b.red) > kChannelTolerance || std::abs(a.green - b.green) > kChannelTolerance ||
-          std::abs(a.blue - b.blue) > kChannelTolerance || std::abs(a.alpha - b.alpha) > kChannelTolerance) {
-        if (differing++ == 0) first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-      }
-    }
-  }
-  if (differing > 0) {
-    const std::string actual = std::filesystem::temp_directory_path().string() + "/" + name + ".actual.png";
-    Renderer::writePng(image, actual);
-    return testing::AssertionFailure() << name << ": " << differing << " pixels differ, first at " << first
-                                       << "; rendered image in " << actual;
-  }
-  return testing::AssertionSuccess();
-}
-
 // Equal within the golden tolerance, for spot checks of single pixels.
 bool near(const Pixel& a, const Pixel& b) {
-  return std::abs(a.red - b.red) <= kChannelTolerance && std::abs(a.green - b.green) <= kChannelTolerance &&
-         std::abs(a.blue - b.blue) <= kChannelTolerance && std::abs(a.alpha - b.alpha) <= kChannelTolerance;
+  constexpr int kTolerance = otvtest::kGoldenChannelTolerance;
+  return std::abs(a.red - b.red) <= kTolerance && std::abs(a.green - b.green) <= kTolerance &&
+         std::abs(a.blue - b.blue) <= kTolerance && std::abs(a.alpha - b.alpha) <= kTolerance;
 }
 
 Image checkerImage() {
