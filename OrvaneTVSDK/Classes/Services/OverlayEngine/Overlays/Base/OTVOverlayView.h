@@ -55,7 +55,9 @@ namespace otv {
 ///
 /// Overriding: every operation below is virtual and calls the others virtually, so an override
 /// takes effect everywhere; an override of a handler or of `setup`/`updateRect` calls this class's
-/// first. The constructor runs this class's own `addTapGesture` and `onUnknown`.
+/// first. The constructor runs this class's own `addTapGesture` and `onUnknown`. A subclass that
+/// overrides one of the two `setup` operations keeps the other visible with
+/// `using OTVOverlayView::setup;`.
 ///
 /// Everything runs on the main thread.
 class OTVOverlayView : public platform::ui::View {
