@@ -247,14 +247,9 @@ TEST_F(OverlayBehaviourTest, WobbleMovesTheCentreSoTheViewLandsWithoutAJump) {
 // A zoom-out holds its faded opacity after its end; the view's return to `unknown` takes the hold
 // off, so the next show is visible.
 TEST_F(OverlayBehaviourTest, ZoomOutExitDoesNotLeaveTheNextShowInvisible) {
-  OTVOverlay overlay = record(HotspotProperties{.exit = "zoom_out_up", .opacity = 80});
-  overlay.goLiveAt = true;
-  overlay.start = 1;
-  overlay.stayLiveFor = true;
-  overlay.duration = 2;
-  overlay.goLiveEvery = true;
-  overlay.goLiveEveryValue = 2;
-  auto view = makeView(overlay);
+  auto view = makeView(scheduled(record(HotspotProperties{.exit = "zoom_out_up", .opacity = 80}),
+                                 {.goLiveAt = true, .start = 1, .stayLiveFor = true, .duration = 2,
+                                  .goLiveEvery = true, .goLiveEveryValue = 2}));
   tick(view, 1, 3);
   ASSERT_EQ(view->getState(), OTVOverlayState::exit);
   loop->advance(1.0);

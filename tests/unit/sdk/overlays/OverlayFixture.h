@@ -63,6 +63,27 @@ inline otv::OTVOverlay record(const HotspotProperties& properties) {
   return record(hotspot({10, 5}, {25, 25}, properties));
 }
 
+/// An overlay record's schedule, in seconds of the overlay timeline.
+struct Schedule {
+  bool goLiveAt = false;
+  double start = 0;
+  bool stayLiveFor = false;
+  double duration = 0;
+  bool goLiveEvery = false;
+  double goLiveEveryValue = 0;
+};
+
+/// `overlay` with `schedule`.
+inline otv::OTVOverlay scheduled(otv::OTVOverlay overlay, const Schedule& schedule) {
+  overlay.goLiveAt = schedule.goLiveAt;
+  overlay.start = schedule.start;
+  overlay.stayLiveFor = schedule.stayLiveFor;
+  overlay.duration = schedule.duration;
+  overlay.goLiveEvery = schedule.goLiveEvery;
+  overlay.goLiveEveryValue = schedule.goLiveEveryValue;
+  return overlay;
+}
+
 /// Writes every report as one line: "show <state> alpha=<alpha>" or "open <url> <state>", with the
 /// view's state (and alpha) at the moment of the report.
 class RecordingOverlayDelegate final : public otv::OTVOverlayViewDelegate {

@@ -189,9 +189,7 @@ TEST_F(OverlayLifeCycleTest, EnterWithoutAnimationTakesTheOpacityBeforeTheShowIs
 }
 
 TEST_F(OverlayLifeCycleTest, StartIsIgnoredForGoLiveAtAndRefusedWhileRunning) {
-  auto scheduled = record(HotspotProperties{});
-  scheduled.goLiveAt = true;
-  auto waiting = makeView(scheduled);
+  auto waiting = makeView(scheduled(record(HotspotProperties{}), {.goLiveAt = true}));
   waiting->start(0);
   EXPECT_EQ(waiting->getState(), S::unknown);
   EXPECT_TRUE(reports->empty());
@@ -250,10 +248,8 @@ TEST_F(OverlayLifeCycleTest, TapMovesTheViewByItsClickBehaviourThenReportsTheLin
 }
 
 TEST_F(OverlayLifeCycleTest, ClickBehaviourNoneLetsASecondTapAndTheDurationWork) {
-  auto overlay = record(HotspotProperties{.click = "none", .href = "https://example.com"});
-  overlay.stayLiveFor = true;
-  overlay.duration = 10;
-  auto view = makeView(overlay);
+  auto view = makeView(scheduled(record(HotspotProperties{.click = "none", .href = "https://example.com"}),
+                                 {.stayLiveFor = true, .duration = 10}));
   view->start(0);
   view->onTapAction(nullptr);
   view->onTapAction(nullptr);

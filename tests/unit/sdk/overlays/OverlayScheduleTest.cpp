@@ -20,14 +20,9 @@ using Strings = std::vector<std::string>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-/// Applies a schedule to a record with fade-in and fade-out behaviours.
-OTVOverlay scheduled(bool goLiveAt, double start, bool stayLiveFor, double duration) {
-  OTVOverlay overlay = record(HotspotProperties{.enter = "fade_in", .exit = "fade_out"});
-  overlay.goLiveAt = goLiveAt;
-  overlay.start = start;
-  overlay.stayLiveFor = stayLiveFor;
-  overlay.duration = duration;
-  return overlay;
+/// A record with fade-in and fade-out behaviours on `schedule`.
+OTVOverlay fading(const Schedule& schedule) {
+  return scheduled(record(HotspotProperties{.enter = "fade_in", .exit = "fade_out"}), schedule);
 }
 
 class OverlayScheduleTest : public OverlayFixture {
@@ -45,7 +40,7 @@ class OverlayScheduleTest : public OverlayFixture {
 };
 
 TEST_F(OverlayScheduleTest, GoLiveAtStartsAtItsStartTimeAndStayLiveForCountsTheEnterIn) {
-  auto view = makeView(scheduled(true, 30, true, 10));
+  auto view = makeView(fading({.goLiveAt = true, .start = 30, .stayLiveFor = true, .duration = 10}));
   tick(view, 1, 29);
   EXPECT_EQ(view->getState(), S::unknown);
   EXPECT_EQ(view->startupTimestamp(), 29);
@@ -62,7 +57,7 @@ TEST_F(OverlayScheduleTest, GoLiveAtStartsAtItsStartTimeAndStayLiveForCountsTheE
 // The duration counts from the moment the view started, wherever the timeline stood then.
 TEST_F(OverlayScheduleTest, StayLiveForCountsFromTheElapsedTimeTheViewStartedAt) {
   for (int startedAt : {0, 100}) {
-    auto view = makeView(scheduled(false, 0, true, 10));
+    auto view = makeView(fading({.stayLiveFor = true, .duration = 10}));
     for (int elapsed = 1; elapsed <= startedAt; ++elapsed) view->timeChanged(elapsed);
     view->start(startedAt);
     EXPECT_EQ(view->startupTimestamp(), startedAt);
@@ -86,10 +81,8 @@ TEST_F(OverlayScheduleTest, GoLiveAtRunsOnceUnlessItsRecordAsksForARepeat) {
       {true, 20, {30, 60, 90}},
   };
   for (const Case& c : cases) {
-    OTVOverlay overlay = scheduled(true, 30, true, 10);
-    overlay.goLiveEvery = c.goLiveEvery;
-    overlay.goLiveEveryValue = c.goLiveEveryValue;
-    auto view = makeView(overlay);
+    auto view = makeView(fading({.goLiveAt = true, .start = 30, .stayLiveFor = true, .duration = 10,
+                                 .goLiveEvery = c.goLiveEvery, .goLiveEveryValue = c.goLiveEveryValue}));
     EXPECT_EQ(ticksEntering(view, 1, 100, S::enter), c.starts) << c.goLiveEvery << " " << c.goLiveEveryValue;
     EXPECT_EQ(reports->size(), c.starts.size());
     reports->clear();
@@ -98,12 +91,8 @@ TEST_F(OverlayScheduleTest, GoLiveAtRunsOnceUnlessItsRecordAsksForARepeat) {
 }
 
 TEST_F(OverlayScheduleTest, ARepeatCountsFromTheMomentTheViewLeftEvenWithoutAnExitAnimation) {
-  OTVOverlay overlay = record(HotspotProperties{.exit = "none"});
-  overlay.goLiveAt = true;
-  overlay.start = 5;
-  overlay.goLiveEvery = true;
-  overlay.goLiveEveryValue = 10;
-  auto view = makeView(overlay);
+  auto view = makeView(scheduled(record(HotspotProperties{.exit = "none"}),
+                                 {.goLiveAt = true, .start = 5, .goLiveEvery = true, .goLiveEveryValue = 10}));
   tick(view, 1, 7);
   ASSERT_EQ(view->getState(), S::idle);
   view->setState(S::exit);  // as a close button would, between ticks
@@ -113,7 +102,7 @@ TEST_F(OverlayScheduleTest, ARepeatCountsFromTheMomentTheViewLeftEvenWithoutAnEx
 }
 
 TEST_F(OverlayScheduleTest, GoLiveAtViewThatLeftStaysHiddenAtLaterTicks) {
-  auto view = makeView(scheduled(true, 3, true, 2));
+  auto view = makeView(fading({.goLiveAt = true, .start = 3, .stayLiveFor = true, .duration = 2}));
   tick(view, 1, 60);
   EXPECT_EQ(view->getState(), S::unknown);
   EXPECT_EQ(view->alpha(), 0);
@@ -123,7 +112,7 @@ TEST_F(OverlayScheduleTest, GoLiveAtViewThatLeftStaysHiddenAtLaterTicks) {
 
 TEST_F(OverlayScheduleTest, TicksChangeNothingForARecordThatIsNotEnabledOrNotLive) {
   for (auto [enabled, live] : {std::pair{false, true}, std::pair{true, false}, std::pair{false, false}}) {
-    OTVOverlay overlay = scheduled(true, 0, true, 1);
+    OTVOverlay overlay = fading({.goLiveAt = true, .stayLiveFor = true, .duration = 1});
     overlay.enabled = enabled;
     overlay.streamON = live;
     auto view = makeView(overlay);
@@ -134,12 +123,11 @@ TEST_F(OverlayScheduleTest, TicksChangeNothingForARecordThatIsNotEnabledOrNotLiv
 }
 
 TEST_F(OverlayScheduleTest, TimesThatAreNotNumbersNeverStartOrEndAView) {
-  OTVOverlay noStart = scheduled(true, kNaN, false, 0);
-  auto never = makeView(noStart);
+  auto never = makeView(fading({.goLiveAt = true, .start = kNaN}));
   tick(never, 1, 5);
   EXPECT_EQ(never->getState(), S::unknown);
 
-  auto view = makeView(scheduled(true, 0, true, kNaN));
+  auto view = makeView(fading({.goLiveAt = true, .stayLiveFor = true, .duration = kNaN}));
   view->timeChanged(kNaN);
   EXPECT_EQ(view->getState(), S::unknown);
   tick(view, 1, 30);
@@ -147,7 +135,7 @@ TEST_F(OverlayScheduleTest, TimesThatAreNotNumbersNeverStartOrEndAView) {
 }
 
 TEST_F(OverlayScheduleTest, TicksDuringTheExitKeepItsLatestElapsedTime) {
-  auto view = makeView(scheduled(false, 0, true, 2));
+  auto view = makeView(fading({.stayLiveFor = true, .duration = 2}));
   view->start(0);
   tick(view, 1, 2);
   ASSERT_EQ(view->getState(), S::exit);
