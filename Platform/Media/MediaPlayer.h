@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform/Render/VideoFrameSink.h"
+#include "Platform/Runtime/Service.h"
 
 namespace platform::media {
 
@@ -28,10 +29,11 @@ class MediaPlayer {
 
   virtual ~MediaPlayer() = default;
 
-  /// A new player with no item: a GStreamerMediaPlayer unless a test installed a factory.
+  /// A new player with no item, made by the installed factory: a GStreamerMediaPlayer unless a
+  /// test installed another factory.
   static std::shared_ptr<MediaPlayer> make();
-  /// Installs the factory `make()` uses (tests); an empty one restores the default.
-  static void setFactory(Factory factory);
+  /// The factory `make()` uses.
+  static runtime::Service<Factory>& service();
 
   /// Makes a new item for `url` the current one (none: no item). A URL the player cannot use
   /// gives an item whose `error` is set.

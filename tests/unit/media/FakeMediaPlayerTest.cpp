@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Media/FakeMediaPlayer.h"
+#include "Testing/Media/FakeMediaPlayer.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 
@@ -44,7 +44,7 @@ struct Step {
 
 TEST(FakeMediaPlayerTest, ObserversHearEachChangeOnceAndNothingElse) {
   auto loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop mainLoop(loop);
+  platform::runtime::ScopedService<platform::runtime::RunLoop> mainLoop{platform::runtime::RunLoop::service(), loop};
   FakeMediaPlayer player;
   Recorder recorder(player);
 
@@ -106,9 +106,11 @@ TEST(FakeMediaPlayerTest, KeepsTheVideoSinkWithoutOwningIt) {
 
 TEST(FakeMediaPlayerTest, MakeUsesTheInstalledFactoryUntilReset) {
   auto fake = std::make_shared<FakeMediaPlayer>();
-  MediaPlayer::setFactory([fake] { return fake; });
-  EXPECT_EQ(MediaPlayer::make(), fake);
-  MediaPlayer::setFactory(nullptr);
+  {
+    platform::runtime::ScopedService installed{MediaPlayer::service(),
+                                               std::make_shared<MediaPlayer::Factory>([fake] { return fake; })};
+    EXPECT_EQ(MediaPlayer::make(), fake);
+  }
   auto real = MediaPlayer::make();
   ASSERT_NE(real, nullptr);
   EXPECT_EQ(dynamic_cast<FakeMediaPlayer*>(real.get()), nullptr);

@@ -25,7 +25,8 @@ using platform::render::Renderer;
 using platform::render::VideoLayerView;
 using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 using namespace platform::ui;
 using otvtest::matchesGolden;
 
@@ -97,7 +98,7 @@ class RendererTest : public testing::Test {
   }
 
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "Platform/Media/FakeMediaPlayer.h"
+#include "Testing/Media/FakeMediaPlayer.h"
 
 #include <utility>
 
