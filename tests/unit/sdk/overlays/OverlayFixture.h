@@ -15,6 +15,7 @@
 #include "Platform/UI/View.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewDelegate.h"
+#include "support/TestEnvironment.h"
 
 namespace otvtest {
 
@@ -102,12 +103,13 @@ class RecordingOverlayDelegate final : public otv::OTVOverlayViewDelegate {
   std::shared_ptr<std::vector<std::string>> reports_;
 };
 
-/// Virtual time, captured console lines, a 400 x 200 container and a recording delegate. Views
-/// made here lose their animations at the end of each test, so nothing carries over.
+/// The test environment (virtual time), captured console lines, a 400 x 200 container and a
+/// recording delegate. Views made here lose their animations at the end of each test, so nothing
+/// carries over.
 class OverlayFixture : public testing::Test {
  protected:
-  std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop guard{loop};
+  TestEnvironment env;
+  std::shared_ptr<platform::runtime::ManualRunLoop> loop = env.sharedLoop();
   platform::runtime::LogCapture log;
   std::shared_ptr<platform::ui::View> container = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 400, 200));
   std::shared_ptr<std::vector<std::string>> reports = std::make_shared<std::vector<std::string>>();

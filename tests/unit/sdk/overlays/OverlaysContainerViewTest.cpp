@@ -8,6 +8,7 @@
 #include "Platform/UI/AutoresizingMask.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlaysContainerView.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlaysContainerViewDelegate.h"
+#include "support/TestEnvironment.h"
 
 namespace otvtest {
 namespace {
@@ -28,8 +29,8 @@ class LayoutRecorder final : public otv::OTVOverlaysContainerViewDelegate {
 
 class OverlaysContainerViewTest : public testing::Test {
  protected:
-  std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop guard{loop};
+  TestEnvironment env;
+  platform::runtime::ManualRunLoop& loop = env.loop();
   std::shared_ptr<OTVOverlaysContainerView> container =
       std::make_shared<OTVOverlaysContainerView>(Rect(0, 0, 400, 200));
   std::shared_ptr<platform::ui::View> flexible = std::make_shared<platform::ui::View>(Rect(0, 0, 400, 200));
@@ -37,7 +38,7 @@ class OverlaysContainerViewTest : public testing::Test {
   void SetUp() override {
     flexible->setAutoresizingMask(platform::ui::AutoresizingMask::flexibleWidth);
     container->addSubview(flexible);
-    loop->runPending();
+    loop.runPending();
   }
 };
 
@@ -52,17 +53,17 @@ TEST_F(OverlaysContainerViewTest, TellsItsDelegateOncePerLayoutPassAfterThePlatf
   auto recorder = std::make_shared<LayoutRecorder>(flexible);
   container->setDelegate(recorder);
   container->setFrame(Rect(0, 0, 640, 360));
-  loop->runPending();
+  loop.runPending();
   EXPECT_EQ(recorder->widths, std::vector<double>{640});
   container->setNeedsLayout();
   container->setNeedsLayout();
-  loop->runPending();
+  loop.runPending();
   EXPECT_EQ(recorder->widths, (std::vector<double>{640, 640}));
 }
 
 TEST_F(OverlaysContainerViewTest, WithoutADelegateOrWithAGoneOneOnlyThePlatformLayoutRuns) {
   container->setFrame(Rect(0, 0, 500, 200));
-  loop->runPending();
+  loop.runPending();
   EXPECT_EQ(flexible->frame().width(), 500);
 
   auto recorder = std::make_shared<LayoutRecorder>(flexible);
@@ -73,7 +74,7 @@ TEST_F(OverlaysContainerViewTest, WithoutADelegateOrWithAGoneOneOnlyThePlatformL
   EXPECT_TRUE(watched.expired());
   EXPECT_EQ(container->delegate(), nullptr);
   container->setFrame(Rect(0, 0, 300, 200));
-  loop->runPending();
+  loop.runPending();
   EXPECT_EQ(flexible->frame().width(), 300);
 }
 
