@@ -48,10 +48,22 @@ void MediaPlayer::setError(std::string description) {
 void MediaPlayer::setCurrentItem(const std::optional<std::string>& url) {
   bool hadError = error_.has_value();
   currentItemUrl_ = url;
+  ended_ = false;
   likelyToKeepUp_ = false;
   error_.reset();
   notify(Key::playbackLikelyToKeepUp);
   if (hadError) notify(Key::error);
+}
+
+void MediaPlayer::failCurrentItem(std::string description) {
+  setError(std::move(description));
+  setRate(0);
+  setLikelyToKeepUp(false);
+}
+
+void MediaPlayer::endCurrentItem() {
+  ended_ = true;
+  setRate(0);
 }
 
 void MediaPlayer::notify(Key key) {
