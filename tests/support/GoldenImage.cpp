@@ -9,11 +9,10 @@
 
 namespace otvtest {
 
-using platform::render::Renderer;
-using platform::ui::Image;
-using platform::ui::Pixel;
-
-testing::AssertionResult matchesGolden(const Image& image, const std::string& name) {
+testing::AssertionResult matchesGolden(const platform::ui::Image& image, const std::string& name) {
+  using platform::render::Renderer;
+  using platform::ui::Image;
+  using platform::ui::Pixel;
   const std::string path = std::string(OTV_TEST_FIXTURES_DIR) + "/golden/" + name + ".png";
   const char* update = std::getenv("OTV_UPDATE_GOLDENS");
   if (update != nullptr && std::string(update) == "1") {

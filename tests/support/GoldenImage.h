@@ -8,14 +8,12 @@
 
 namespace otvtest {
 
-/// How far each channel of a pixel may stray from the golden image's (rendering differs slightly
-/// between Cairo builds).
+/// How far one channel of a pixel may be from the golden's and still match.
 constexpr int kGoldenChannelTolerance = 3;
 
-/// Compares `image` with tests/fixtures/golden/<name>.png, channel by channel within
-/// kGoldenChannelTolerance. On a mismatch the rendered image is written to the temporary folder
-/// and the failure names it. With OTV_UPDATE_GOLDENS=1 in the environment the golden is (re)written
-/// instead.
+/// Compares `image` with tests/fixtures/golden/<name>.png, channel by channel within the
+/// tolerance; on a difference the rendered image is written next to the temporary folder's
+/// "<name>.actual.png". With OTV_UPDATE_GOLDENS=1 in the environment the golden is (re)written.
 testing::AssertionResult matchesGolden(const platform::ui::Image& image, const std::string& name);
 
 }  // namespace otvtest

@@ -58,6 +58,11 @@ std::string hostGetter(std::string_view environmentKey, std::string_view logPref
   return found.value;
 }
 
+std::string hostOrDefault(std::string_view environmentKey, std::string_view logPrefix, std::string_view fallback) {
+  std::string host = hostGetter(environmentKey, logPrefix);
+  return host.empty() ? std::string(fallback) : host;
+}
+
 // Keeps secrets out of the console: "****" plus the last four characters (not bytes: a UTF-8
 // character is never cut) of a value of twelve characters or more.
 std::string masked(const std::string& text) {
@@ -110,6 +115,12 @@ std::string Constants::Api::host() { return hostGetter("API_Host_Environment", "
 std::string Constants::Twitch::streamAppId() { return loadedTwitchClientId(); }
 void Constants::Twitch::setStreamAppId(std::string value) { loadedTwitchClientId() = std::move(value); }
 void Constants::Twitch::resetForTesting() { twitchClientId().reset(); }
+std::string Constants::Twitch::apiHost() {
+  return hostOrDefault("Twitch_Api_Host_Environment", "Twitch api host ", "https://api.twitch.tv");
+}
+std::string Constants::Twitch::playlistHost() {
+  return hostOrDefault("Twitch_Playlist_Host_Environment", "Twitch playlist host ", "https://usher.ttvnw.net");
+}
 
 std::string Constants::Keen::projectId() { return keenGetter("Project_Id_Environment", "Keen Id ", kKeenProjectId); }
 std::string Constants::Keen::writeKey() { return keenGetter("Write_Key_Environment", "Keen write ", kKeenWriteKey); }

@@ -39,6 +39,13 @@ class Constants {
     static void setStreamAppId(std::string value);
     /// Forgets the loaded client id so the next access loads it again. Tests only.
     static void resetForTesting();
+    /// Base URL (scheme and host, no trailing "/") of the access-token service. Read anew on every
+    /// call through "OrvaneTVSDKNetwork"/"Twitch_Api_Host_Environment"; "https://api.twitch.tv"
+    /// when that gives the empty text. Writes "Twitch api host <dictionary>, <environment>, <value>".
+    static std::string apiHost();
+    /// Base URL of the HLS playlist service, likewise through "Twitch_Playlist_Host_Environment";
+    /// "https://usher.ttvnw.net" by default. Writes "Twitch playlist host ...".
+    static std::string playlistHost();
   };
 
   /// The analytics project's ids. Each getter reads "OrvaneTVSDKKeen" anew: the value its

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -28,15 +29,16 @@ using platform::runtime::ManualRunLoop;
 using platform::runtime::RunLoop;
 using platform::runtime::ScopedService;
 using namespace platform::ui;
-using otvtest::matchesGolden;
 
 namespace {
 
+using otvtest::kGoldenChannelTolerance;
+using otvtest::matchesGolden;
+
 // Equal within the golden tolerance, for spot checks of single pixels.
 bool near(const Pixel& a, const Pixel& b) {
-  constexpr int kTolerance = otvtest::kGoldenChannelTolerance;
-  return std::abs(a.red - b.red) <= kTolerance && std::abs(a.green - b.green) <= kTolerance &&
-         std::abs(a.blue - b.blue) <= kTolerance && std::abs(a.alpha - b.alpha) <= kTolerance;
+  return std::abs(a.red - b.red) <= kGoldenChannelTolerance && std::abs(a.green - b.green) <= kGoldenChannelTolerance &&
+         std::abs(a.blue - b.blue) <= kGoldenChannelTolerance && std::abs(a.alpha - b.alpha) <= kGoldenChannelTolerance;
 }
 
 Image checkerImage() {

@@ -1,0 +1,123 @@
+#include "Services/PlayerEngine/Players/OTVDefaultPlayerView.h"
+
+#include "Platform/Foundation/Url.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+
+namespace otv {
+
+namespace {
+using platform::media::MediaPlayer;
+}  // namespace
+
+OTVDefaultPlayerView::OTVDefaultPlayerView(const platform::ui::Rect& frame) : OTVPlayerView(frame) {
+  player_ = MediaPlayer::make();
+  playerLayer_ = std::make_shared<platform::render::VideoLayerView>(bounds());
+  addSubview(playerLayer_);
+  player_->setVideoSink(playerLayer_);
+}
+
+OTVDefaultPlayerView::~OTVDefaultPlayerView() { removeNotifications(); }
+
+void OTVDefaultPlayerView::layoutSubviews() {
+  OTVPlayerView::layoutSubviews();
+  if (playerLayer_) playerLayer_->setFrame(bounds());
+}
+
+void OTVDefaultPlayerView::play() {
+  if (player_) player_->play();
+}
+
+void OTVDefaultPlayerView::play(const std::string& url) {
+  if (!player_) return;
+  const auto parsed = platform::foundation::Url::parse(url);
+  if (!parsed || !parsed->isAbsolute()) return;
+  addNotifications();
+  player_->replaceCurrentItem(parsed->toString());
+  player_->play();
+}
+
+void OTVDefaultPlayerView::pause() {
+  if (!player_) return;
+  player_->pause();
+  changeState(OTVPlayerState::paused);
+}
+
+void OTVDefaultPlayerView::stop(bool silent) {
+  if (player_) {
+    // The listener may drop this view while it hears `stopped`; finish the stop regardless.
+    const auto self = weak_from_this().lock();
+    // Observation ends first, so the pause itself is not reported: a stop is heard as `stopped`
+    // alone, a silent one not at all.
+    removeNotifications();
+    player_->pause();
+    player_->setVideoSink({});
+    // This may run inside one of the player's own notifications: let it go once that is over.
+    platform::runtime::RunLoop::main().post([player = std::move(player_)] {});
+    if (!silent) changeState(OTVPlayerState::stopped);
+  }
+  if (playerLayer_) {
+    playerLayer_->removeFromSuperview();
+    playerLayer_.reset();
+  }
+}
+
+void OTVDefaultPlayerView::addNotifications() {
+  if (!player_) return;
+  const auto alive = lifetime();
+  if (!rateObserver_) {
+    rateObserver_ = player_->addObserver(MediaPlayer::Key::rate, [alive, this] {
+      if (!alive.expired()) rateChanged();
+    });
+  }
+  if (!likelyToKeepUpObserver_) {
+    likelyToKeepUpObserver_ = player_->addObserver(MediaPlayer::Key::playbackLikelyToKeepUp, [alive, this] {
+      if (!alive.expired()) likelyToKeepUpChanged();
+    });
+  }
+  if (!errorObserver_) {
+    errorObserver_ = player_->addObserver(MediaPlayer::Key::error, [alive, this] {
+      if (!alive.expired()) itemErrorChanged();
+    });
+  }
+}
+
+void OTVDefaultPlayerView::removeNotifications() {
+  if (!player_) return;
+  for (auto* observer : {&rateObserver_, &likelyToKeepUpObserver_, &errorObserver_}) {
+    if (*observer) player_->removeObserver(**observer);
+    observer->reset();
+  }
+}
+
+void OTVDefaultPlayerView::rateChanged() {
+  // A listener may drop this view while hearing the first of two reports.
+  const auto self = weak_from_this().lock();
+  const float rate = player_->rate();
+  OTVPlayerState state = OTVPlayerState::unknown;
+  if (rate == 0.0f) state = OTVPlayerState::paused;
+  if (rate == 1.0f) state = OTVPlayerState::playing;
+  if (!isPlaybackReady() && state == OTVPlayerState::playing) changeState(OTVPlayerState::ready);
+  changeState(state);
+}
+
+void OTVDefaultPlayerView::likelyToKeepUpChanged() {
+  if (!player_ || !player_->currentItemUrl()) return;
+  const auto self = weak_from_this().lock();
+  const OTVPlayerState current = currentState();
+  if (player_->isPlaybackLikelyToKeepUp()) {
+    if (current == OTVPlayerState::playing || current == OTVPlayerState::paused) return;
+    changeState(OTVPlayerState::ready);
+    changeState(OTVPlayerState::playing);
+  } else if (current != OTVPlayerState::paused) {
+    changeState(OTVPlayerState::buffering);
+  }
+}
+
+void OTVDefaultPlayerView::itemErrorChanged() {
+  if (const auto& error = player_->error()) {
+    platform::runtime::Log::line("OTVDefaultPlayerView: playback failed: " + *error);
+  }
+}
+
+}  // namespace otv
