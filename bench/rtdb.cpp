@@ -1,6 +1,9 @@
-// Realtime database: how soon a change made by another client reaches our client's child-changed
-// callback, beside a second firebase JS client listening on the same path in the same run; and our
-// client's resident memory with 1,000 overlays cached.
+// Realtime database, our client beside a second firebase JS client listening on the same path of
+// the same server in the same run:
+// - how soon a change made by another client reaches the child-changed callback, and our client's
+//   resident memory with 1,000 overlays cached;
+// - the CPU time a burst of changes costs with a large feed cached (1,000 and 3,000 changes into
+//   3,000 overlays: the cost per change should not grow with the feed or the burst).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "Platform/Database/Database.h"
 #include "Platform/Foundation/JsonAccess.h"
@@ -138,6 +143,71 @@ void BM_ChildChangedLatency(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChildChangedLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// User + system CPU time of this process, in microseconds.
+double cpuMicroseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto micros = [](const timeval& time) { return time.tv_sec * 1e6 + time.tv_usec; };
+  return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+constexpr int kFeed = 3000;
+
+void BM_ChangeCpu(benchmark::State& state) {
+  const int changes = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    RtdbPeer peer;
+    JsClient writer(peer.port());
+    JsClient listener(peer.port());
+    json all = json::object();
+    for (int i = 0; i < kFeed; ++i) {
+      std::string id = "ov" + std::to_string(i);
+      all[id] = {{"id", id}, {"name", "start"}, {"enabled", true}, {"live", true}, {"type", {{"name", "image"}}}};
+    }
+    if (!writer.set(kPath, all)) {
+      state.SkipWithError("the writer could not seed the overlays");
+      return;
+    }
+
+    auto database = Database::open(peer.databaseUrl());
+    int added = 0;
+    int changed = 0;
+    double oursDone = 0;
+    auto feed = database->root().child(kPath);
+    feed.observe(EventType::childAdded, [&](const DataSnapshot&) { ++added; });
+    feed.observe(EventType::childRemoved, [](const DataSnapshot&) {});
+    feed.observe(EventType::childChanged, [&](const DataSnapshot& snapshot) {
+      auto object = snapshot.value().asObject();
+      benchmark::DoNotOptimize(object ? object->text("name") : std::nullopt);
+      if (++changed == changes) oursDone = cpuMicroseconds();
+    });
+    listener.process().call({{"op", "count"}, {"path", kPath}});
+    auto jsPrimed = listener.process().call({{"op", "await"}, {"event", "added"}, {"count", kFeed}}, 60);
+    if (!jsPrimed || !RunLoop::main().runUntil([&] { return added == kFeed; }, 60)) {
+      state.SkipWithError("a client did not receive the overlays");
+      return;
+    }
+
+    const double oursStart = cpuMicroseconds();
+    const double jsStart = (*jsPrimed)["cpu"].get<double>();
+    writer.process().send({{"op", "changes"}, {"path", kPath}, {"children", kFeed}, {"count", changes}});
+    auto jsDone = listener.process().call({{"op", "await"}, {"event", "changed"}, {"count", changes}}, 1200);
+    if (!jsDone || !RunLoop::main().runUntil([&] { return changed == changes; }, 1200)) {
+      state.SkipWithError("the changes did not all arrive");
+      return;
+    }
+    const double ours = (oursDone - oursStart) / 1e3;
+    const double theirs = ((*jsDone)["cpu"].get<double>() - jsStart) / 1e3;
+    state.counters["ours_cpu_ms"] = ours;
+    state.counters["js_cpu_ms"] = theirs;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    std::printf("rtdb: CPU for %d changes into a %d-overlay feed: ours %.1f ms (%.1f us per change), firebase JS "
+                "client %.1f ms (%.1f us per change), ratio %.2f (goal <= 1.0)\n",
+                changes, kFeed, ours, ours * 1e3 / changes, theirs, theirs * 1e3 / changes, theirs > 0 ? ours / theirs : 0);
+  }
+}
+BENCHMARK(BM_ChangeCpu)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

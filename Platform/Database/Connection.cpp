@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Foundation/JsonDepth.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 
@@ -62,6 +63,11 @@ void Connection::received(std::string text) {
   auto complete = frames_.add(std::move(text));
   if (!complete) return;
   const std::string& whole = *complete;
+  if (!foundation::isWithinJsonDepth(whole)) {
+    Log::line("Database: refused a message from the server nested deeper than " +
+              std::to_string(foundation::kMaxJsonDepth) + " levels");
+    return;
+  }
   auto message = nlohmann::json::parse(whole, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
     Log::line("Database: unreadable message from the server: " + whole.substr(0, 200));

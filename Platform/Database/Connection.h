@@ -21,7 +21,8 @@ namespace platform::database {
 /// Keeps one socket to the server: sends requests with ids and routes the server's
 /// acknowledgements to them, cuts long messages into frames and joins the server's frames, sends a
 /// keepalive after a quiet spell, follows the server's hello, reset and shutdown, and reconnects
-/// with backoff when the socket drops.
+/// with backoff when the socket drops. A server message nested deeper than `kMaxJsonDepth` is
+/// refused before it is read, with a console line.
 class Connection {
  public:
   static constexpr double kKeepaliveSeconds = 45;

@@ -1,5 +1,6 @@
 #include "Platform/Database/Database.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -24,12 +25,14 @@ using tree::Json;
 
 namespace {
 
-using Document = std::shared_ptr<const Json>;
+// A listen's cached value. Snapshots share it; it is changed in place only while none does.
+using Document = std::shared_ptr<Json>;
 
 struct Observer {
   std::uint64_t id;
   EventType type;
   std::shared_ptr<Reference::Callback> callback;
+  Reference::Cancel cancel;
   // Whether it has had the value (or the existing children) it starts with.
   bool primed = false;
 };
@@ -88,10 +91,15 @@ struct Database::State {
       if (!current || current->tag != tag) return;
       if (status != "ok") {
         Log::line("Database: listening at " + key + " was refused: " + status);
+        auto ended = std::move(current->observers);
         listens.erase(key);
+        auto keepAlive = owner->shared_from_this();
+        for (auto& observer : ended) {
+          if (observer.cancel) observer.cancel(status);
+        }
         return;
       }
-      if (!current->cache) update(*current, std::make_shared<const Json>());
+      if (!current->cache) update(*current, std::make_shared<Json>());
     });
   }
 
@@ -103,7 +111,22 @@ struct Database::State {
     deliver(deliveries);
   }
 
+  // The events of a listen whose whole value was replaced: every child is compared.
   void collect(Listen& listen, const Document& previous, const Document& next, std::vector<Delivery>& out) {
+    if (!previous) {
+      // First value: every observer starts now, children first as added.
+      for (auto& observer : listen.observers) observer.primed = true;
+      report(listen, {{}, tree::childKeys(*next), {}}, nullptr, next, out);
+      return;
+    }
+    if (*previous == *next) return;
+    report(listen, tree::diffChildren(*previous, *next), previous, next, out);
+  }
+
+  // The events of one change to a listen, for its primed observers: removed children (read from
+  // `removedFrom`), added, changed, then the value.
+  void report(Listen& listen, const tree::ChildChanges& changes, const Document& removedFrom, const Document& next,
+              std::vector<Delivery>& out) {
     std::string key = pathText(listen.path);
     auto each = [&](EventType type, const Document& document, const std::vector<std::string>& keys) {
       for (const auto& child : keys) {
@@ -114,22 +137,24 @@ struct Database::State {
         }
       }
     };
-    if (!previous) {
-      // First value: every observer starts now, children first as added.
-      for (auto& observer : listen.observers) observer.primed = true;
-      each(EventType::childAdded, next, tree::childKeys(*next));
-    } else {
-      auto changes = tree::diffChildren(*previous, *next);
-      each(EventType::childRemoved, previous, changes.removed);
-      each(EventType::childAdded, next, changes.added);
-      each(EventType::childChanged, next, changes.changed);
-      if (*previous == *next) return;
-    }
+    each(EventType::childRemoved, removedFrom, changes.removed);
+    each(EventType::childAdded, next, changes.added);
+    each(EventType::childChanged, next, changes.changed);
     for (auto& observer : listen.observers) {
       if (observer.type == EventType::value && observer.primed) {
         out.push_back({key, observer.id, snapshotOf(next, *next, lastKey(listen.path))});
       }
     }
+  }
+
+  // Writes below a listen with a known value change its cache in place (a copy first while a
+  // snapshot still shares it), and only the children they touch are compared.
+  void patch(Listen& listen, std::vector<std::pair<Path, Json>> writes, std::vector<Delivery>& out) {
+    if (listen.cache.use_count() > 1) listen.cache = std::make_shared<Json>(*listen.cache);
+    auto touched = tree::setBelow(*listen.cache, std::move(writes));
+    const auto& changes = touched.changes;
+    if (changes.removed.empty() && changes.added.empty() && changes.changed.empty()) return;
+    report(listen, changes, std::make_shared<Json>(std::move(touched.removedValues)), listen.cache, out);
   }
 
   // Runs callbacks whose observers are still registered when their turn comes.
@@ -140,6 +165,7 @@ struct Database::State {
       Listen* listen = find(delivery.listenKey);
       if (!listen) continue;
       std::shared_ptr<Reference::Callback> callback;
+  Reference::Cancel cancel;
       for (auto& observer : listen->observers) {
         if (observer.id == delivery.observerId) callback = observer.callback;
       }
@@ -178,7 +204,7 @@ struct Database::State {
     std::vector<Delivery> deliveries;
     for (auto& [key, listen] : listens) {
       if (!isInfoPath(listen.path)) continue;
-      auto next = std::make_shared<const Json>(infoValue(listen.path));
+      auto next = std::make_shared<Json>(infoValue(listen.path));
       Document previous = std::exchange(listen.cache, next);
       collect(listen, previous, next, deliveries);
     }
@@ -216,24 +242,34 @@ struct Database::State {
     std::vector<Delivery> deliveries;
     for (auto& [key, listen] : listens) {
       if (isInfoPath(listen.path)) continue;
+      auto take = [&](std::size_t i) { return --readers[i] == 0 ? std::move(*sets[i].second) : Json(*sets[i].second); };
+      bool replaces = std::any_of(sets.begin(), sets.end(), [&](const auto& set) { return isAncestorOrSelf(set.first, listen.path); });
+      if (!replaces) {
+        std::vector<std::pair<Path, Json>> below;
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+          if (reaches(sets[i].first, listen)) below.emplace_back(relativePath(listen.path, sets[i].first), take(i));
+        }
+        // Below the listen: only meaningful on top of a known value.
+        if (!below.empty() && listen.cache) patch(listen, std::move(below), deliveries);
+        continue;
+      }
       std::optional<Json> next;
       for (std::size_t i = 0; i < sets.size(); ++i) {
         const Path& path = sets[i].first;
         if (!reaches(path, listen)) continue;
-        bool last = --readers[i] == 0;
-        Json& value = *sets[i].second;
         if (isAncestorOrSelf(path, listen.path)) {
           Path below = relativePath(path, listen.path);
-          next = last && below.empty() ? std::move(value) : Json(tree::at(value, below));
+          bool last = --readers[i] == 0;
+          next = last && below.empty() ? std::move(*sets[i].second) : Json(tree::at(*sets[i].second, below));
           tree::normalize(*next);
-        } else if (next || listen.cache) {
-          // Below the listen: only meaningful on top of a known value.
+        } else {
+          Json value = take(i);
+          if (!next && !listen.cache) continue;
           if (!next) next = *listen.cache;
-          tree::setAt(*next, relativePath(listen.path, path), last ? std::move(value) : Json(value));
+          tree::setAt(*next, relativePath(listen.path, path), std::move(value));
         }
       }
-      if (!next) continue;
-      auto document = std::make_shared<const Json>(std::move(*next));
+      auto document = std::make_shared<Json>(std::move(*next));
       Document previous = std::exchange(listen.cache, document);
       collect(listen, previous, document, deliveries);
     }
@@ -269,21 +305,19 @@ Database::Database(Key, std::unique_ptr<State> state) : state_(std::move(state))
 
 Database::~Database() = default;
 
-Reference Database::root() { return Reference(weak_from_this(), {}); }
+Reference Database::root() { return Reference(weak_from_this(), {}, true); }
 
-bool Database::isConnected() const { return state_->connection->isReady(); }
-
-void Database::observe(const Path& path, EventType type, Reference::Callback callback) {
+void Database::observe(const Path& path, EventType type, Reference::Callback callback, Reference::Cancel cancel) {
   std::string key = pathText(path);
   auto [it, created] = state_->listens.try_emplace(key);
   Listen& listen = it->second;
   std::uint64_t id = state_->nextObserverId++;
-  listen.observers.push_back({id, type, std::make_shared<Reference::Callback>(std::move(callback))});
+  listen.observers.push_back({id, type, std::make_shared<Reference::Callback>(std::move(callback)), std::move(cancel)});
   if (created) {
     listen.path = path;
     listen.tag = state_->nextListenTag++;
     if (isInfoPath(path)) {
-      listen.cache = std::make_shared<const Json>(state_->infoValue(path));
+      listen.cache = std::make_shared<Json>(state_->infoValue(path));
     } else if (state_->connection->isReady()) {
       state_->sendListen(listen);
     }

@@ -19,9 +19,9 @@ namespace platform::database {
 /// cached copy of the value there; child events come from comparing the cache before and after
 /// each change, in the service's key order, per change: removed, added, changed, then value.
 /// Observers see the values the server sends (this client's own writes are not shown ahead of
-/// the server). The
-/// location ".info/connected" is kept locally: false until the server's hello, true while
-/// connected. Everything runs on the main loop; every callback runs there.
+/// the server). A listen the server refuses ends with all its observers. The location
+/// ".info/connected" is kept locally: false until the server's hello, true while connected.
+/// Everything runs on the main loop; every callback runs there.
 ///
 /// Closing: destroying the database closes the connection, and the server then runs the
 /// operations armed for this client's disconnect.
@@ -36,23 +36,21 @@ class Database : public std::enable_shared_from_this<Database> {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  /// The root location.
+  /// The root location; every operation on the database goes through a reference.
   Reference root();
-  /// Whether the server's hello arrived on the current connection.
-  bool isConnected() const;
 
-  // The operations behind Reference.
-  void observe(const Path& path, EventType type, Reference::Callback callback);
+ private:
+  friend class Reference;
+  struct State;
+  struct Key {};
+
+  void observe(const Path& path, EventType type, Reference::Callback callback, Reference::Cancel cancel);
   void removeAllObservers(const Path& path);
   void write(const Path& path, const foundation::JsonValue& value);
   void update(const Path& path, const foundation::JsonValue& values);
   void onDisconnectWrite(const Path& path, const foundation::JsonValue& value);
   void cancelDisconnect(const Path& path);
   std::string nextPushKey();
-
- private:
-  struct State;
-  struct Key {};
 
  public:
   Database(Key, std::unique_ptr<State> state);

@@ -1,5 +1,7 @@
 #include "Platform/Database/Path.h"
 
+#include <glib.h>
+
 #include <algorithm>
 
 namespace platform::database {
@@ -33,7 +35,8 @@ bool isAncestorOrSelf(const Path& ancestor, const Path& path) {
 bool isInfoPath(const Path& path) { return !path.empty() && path.front() == ".info"; }
 
 bool isValidKey(std::string_view key) {
-  if (key.empty()) return false;
+  if (key.empty() || key.size() > kMaxKeyBytes) return false;
+  if (!g_utf8_validate(key.data(), static_cast<gssize>(key.size()), nullptr)) return false;
   return std::none_of(key.begin(), key.end(), [](unsigned char c) {
     return c < 0x20 || c == 0x7f || c == '.' || c == '#' || c == '$' || c == '[' || c == ']' || c == '/';
   });

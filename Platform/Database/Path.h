@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,13 @@ Path parsePath(std::string_view text);
 std::string pathText(const Path& path);
 /// Whether `ancestor` is `path` itself or lies above it.
 bool isAncestorOrSelf(const Path& ancestor, const Path& path);
-/// Whether a key can be stored: not empty, no ".", "#", "$", "[", "]", "/" or control character.
+/// The longest key the service stores, in bytes.
+inline constexpr std::size_t kMaxKeyBytes = 768;
+/// Whether a key can be stored: valid UTF-8 of 1 to `kMaxKeyBytes` bytes without ".", "#", "$",
+/// "[", "]", "/" or control characters.
 bool isValidKey(std::string_view key);
-/// Whether every key can be stored: not empty, no ".", "#", "$", "[", "]", "/" or control
-/// character. The connection-state location ".info/..." is allowed as the first key only.
+/// Whether every key can be stored (`isValidKey`). The connection-state location ".info/..." is
+/// allowed as the first key only.
 bool isValidPath(const Path& path);
 /// Whether the path lies under ".info", the client's own state kept locally.
 bool isInfoPath(const Path& path);

@@ -39,8 +39,8 @@ std::shared_ptr<Database> Reference::usable(std::string_view operation) const {
   return database_.lock();
 }
 
-void Reference::observe(EventType type, Callback callback) const {
-  if (auto database = usable("observe")) database->observe(path_, type, std::move(callback));
+void Reference::observe(EventType type, Callback callback, Cancel cancel) const {
+  if (auto database = usable("observe")) database->observe(path_, type, std::move(callback), std::move(cancel));
 }
 
 void Reference::removeAllObservers() const {

@@ -26,10 +26,12 @@ class Database;
 class Reference {
  public:
   using Callback = std::function<void(const DataSnapshot&)>;
+  /// Told why an observer ended on the client's own account (the server's refusal, such as
+  /// "permission_denied"); the observer is gone by then.
+  using Cancel = std::function<void(const std::string& reason)>;
 
+  /// A reference to no database: every operation does nothing.
   Reference() = default;
-  Reference(std::weak_ptr<Database> database, Path path, bool valid = true)
-      : database_(std::move(database)), path_(std::move(path)), valid_(valid) {}
 
   /// The location at the slash-separated `path` below this one.
   Reference child(std::string_view path) const;
@@ -45,7 +47,9 @@ class Reference {
 
   /// Observes this location. The callback runs on the main loop, never inside this call; an
   /// observer of a location whose value is already known gets it (or its children) at once.
-  void observe(EventType type, Callback callback) const;
+  /// When the server refuses to let this client read the location, every observer of it ends,
+  /// a console line says so, and `cancel` (when given) runs once on the main loop.
+  void observe(EventType type, Callback callback, Cancel cancel = {}) const;
   /// Removes every observer registered at exactly this path (through any reference); observers
   /// below it stay.
   void removeAllObservers() const;
@@ -64,6 +68,10 @@ class Reference {
   void cancelDisconnectOperations() const;
 
  private:
+  friend class Database;
+  Reference(std::weak_ptr<Database> database, Path path, bool valid)
+      : database_(std::move(database)), path_(std::move(path)), valid_(valid) {}
+
   std::shared_ptr<Database> usable(std::string_view operation) const;
 
   std::weak_ptr<Database> database_;

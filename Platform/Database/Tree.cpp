@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <utility>
 
 #include "Platform/Database/KeyOrder.h"
@@ -167,6 +168,28 @@ ChildChanges diffChildren(const Json& before, const Json& after) {
   sortKeys(changes.added);
   sortKeys(changes.changed);
   return changes;
+}
+
+TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes) {
+  struct ByKeyOrder {
+    bool operator()(const std::string& a, const std::string& b) const { return keyLess(a, b); }
+  };
+  std::map<std::string, Json, ByKeyOrder> before;
+  for (const auto& [relative, value] : writes) before.try_emplace(relative.front(), child(root, relative.front()));
+  for (auto& [relative, value] : writes) setAt(root, relative, std::move(value));
+  TouchedChildren touched;
+  for (auto& [key, old] : before) {
+    const Json& now = child(root, key);
+    if (old.is_null()) {
+      if (!now.is_null()) touched.changes.added.push_back(key);
+    } else if (now.is_null()) {
+      touched.changes.removed.push_back(key);
+      touched.removedValues[key] = std::move(old);
+    } else if (old != now) {
+      touched.changes.changed.push_back(key);
+    }
+  }
+  return touched;
 }
 
 }  // namespace platform::database::tree

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Database/Path.h"
@@ -32,5 +33,16 @@ struct ChildChanges {
   std::vector<std::string> changed;
 };
 ChildChanges diffChildren(const Json& before, const Json& after);
+
+/// What writes below a value did to its children.
+struct TouchedChildren {
+  ChildChanges changes;
+  /// The former value of each removed child, by key.
+  Json removedValues = Json::object();
+};
+/// Stores each value at its relative path (never empty) below `root`, in order, and reports the
+/// children that changed. Costs in proportion to the writes and the children they touch, not to
+/// the size of `root`: only the touched children are compared.
+TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes);
 
 }  // namespace platform::database::tree

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Foundation/JsonDepth.h"
 
 namespace platform::foundation {
 
@@ -11,32 +12,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Deeper documents are refused before parsing: dumping or comparing them recurses.
-constexpr int kMaxDepth = 512;
-
-bool withinDepth(std::string_view text) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 std::optional<Json> parseText(std::string_view text) {
-  if (!withinDepth(text)) return std::nullopt;
+  if (!isWithinJsonDepth(text)) return std::nullopt;
   Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;

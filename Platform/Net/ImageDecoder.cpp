@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::net {
@@ -114,7 +115,11 @@ bool ImageDecoder::withinLimits(std::int64_t width, std::int64_t height) const {
 
 bool ImageDecoder::write(std::span<const std::uint8_t> bytes) {
   if (refused_) return false;
-  if (header_) return header_->format == ImageHeader::Format::gif ? collectGif(bytes) : feedLoader(bytes);
+  if (header_) {
+    if (header_->format == ImageHeader::Format::gif) return collectGif(bytes);
+    end_->add(bytes);
+    return feedLoader(bytes);
+  }
   headerBytes_.insert(headerBytes_.end(), bytes.begin(), bytes.end());
   ImageHeader header = ImageHeader::read(headerBytes_);
   if (header.status == ImageHeader::Status::needMore) return true;
@@ -144,9 +149,18 @@ bool ImageDecoder::write(std::span<const std::uint8_t> bytes) {
                      }
                    }),
                    this);
+  g_signal_connect(loader_, "area-updated", G_CALLBACK(+[](GdkPixbufLoader*, int, int y, int, int height,
+                                                            gpointer data) {
+                     auto* self = static_cast<ImageDecoder*>(data);
+                     self->rowsDecoded_ = std::max(self->rowsDecoded_, y + height);
+                   }),
+                   this);
   std::vector<std::uint8_t> buffered = std::move(headerBytes_);
   headerBytes_.clear();
-  return header.format == ImageHeader::Format::gif ? collectGif(buffered) : feedLoader(buffered);
+  if (header.format == ImageHeader::Format::gif) return collectGif(buffered);
+  end_.emplace(header.format);
+  end_->add(buffered);
+  return feedLoader(buffered);
 }
 
 bool ImageDecoder::collectGif(std::span<const std::uint8_t> bytes) {
@@ -193,6 +207,10 @@ cairo_surface_t* ImageDecoder::finish() {
     fail("image data ends inside the first frame");
     return nullptr;
   }
+  if (!reachedEnd()) {
+    fail("image data ends before the image does");
+    return nullptr;
+  }
   GError* gerror = nullptr;
   bool closed = gdk_pixbuf_loader_close(loader_, &gerror);
   closed_ = true;
@@ -213,6 +231,13 @@ cairo_surface_t* ImageDecoder::finish() {
   cairo_surface_t* surface = surfaceFromPixbuf(pixbuf);
   if (surface == nullptr) fail("unsupported pixel layout");
   return surface;
+}
+
+bool ImageDecoder::reachedEnd() const {
+  if (!end_ || end_->ended()) return true;  // a GIF is checked by its frame
+  // Rows reported while writing: closing the decoder may fill the missing ones with grey.
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader_);
+  return end_->sequential() && pixbuf != nullptr && rowsDecoded_ >= gdk_pixbuf_get_height(pixbuf);
 }
 
 cairo_surface_t* ImageDecoder::decode(std::span<const std::uint8_t> bytes, Limits limits, std::string* error) {

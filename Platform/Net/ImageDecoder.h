@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Net/ImageEndScanner.h"
 #include "Platform/Net/ImageHeader.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -19,8 +20,10 @@ namespace platform::net {
 /// The pixel size is read from the header as soon as enough bytes have arrived, and an image
 /// larger than the limits, or of any other format, is refused at once, before anything is
 /// decoded. Of a GIF only the first frame is decoded: its own size is checked against the limits
-/// too, and the bytes after it are ignored. The result is a Cairo ARGB32 (premultiplied) image
-/// surface.
+/// too, and the bytes after it are ignored. An image is accepted only when its data reached its
+/// end (a PNG's end chunk, a JPEG's end marker, the end of a GIF's first frame) or every row of
+/// a sequential PNG or JPEG was decoded; data cut short is refused, however it was split. The
+/// result is a Cairo ARGB32 (premultiplied) image surface.
 class ImageDecoder {
  public:
   struct Limits {
@@ -54,12 +57,15 @@ class ImageDecoder {
   bool feedLoader(std::span<const std::uint8_t> bytes);
   bool collectGif(std::span<const std::uint8_t> bytes);
   bool withinLimits(std::int64_t width, std::int64_t height) const;
+  bool reachedEnd() const;
 
   Limits limits_;
   std::vector<std::uint8_t> headerBytes_;
   std::optional<ImageHeader> header_;
   std::vector<std::uint8_t> gifBytes_;  // a GIF up to the end of its first frame
   bool gifFrameComplete_ = false;
+  std::optional<ImageEndScanner> end_;  // a PNG or JPEG
+  int rowsDecoded_ = 0;                 // rows from the top the decoder has reported
   GdkPixbufLoader* loader_ = nullptr;
   std::string error_;
   bool refused_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform/Net/CallbackHold.h"
 #include "Platform/Net/CompletingHttpTask.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/MainContextScope.h"
@@ -24,6 +25,7 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
   SoupTask(HttpRequest request, HttpClient::Completion completion)
       : CompletingHttpTask(std::move(completion)), request_(std::move(request)), cancellable_(g_cancellable_new()) {}
   ~SoupTask() override {
+    if (stream_) g_object_unref(stream_);
     if (message_) g_object_unref(message_);
     g_object_unref(cancellable_);
   }
@@ -54,34 +56,92 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
       g_bytes_unref(bytes);
     }
     MainContextScope onMainLoop;
-    soup_session_send_and_read_async(session, message_, G_PRIORITY_DEFAULT, cancellable_, &SoupTask::onRead,
-                                     new std::shared_ptr<SoupTask>(shared_from_this()));
+    soup_session_send_async(session, message_, G_PRIORITY_DEFAULT, cancellable_, &SoupTask::onSent, hold());
   }
 
  private:
+  static constexpr gsize kChunkBytes = 16384;
+
   void onCancel() override { g_cancellable_cancel(cancellable_); }
 
-  static void onRead(GObject* source, GAsyncResult* asyncResult, gpointer data) {
-    std::shared_ptr<SoupTask> self = std::move(*static_cast<std::shared_ptr<SoupTask>*>(data));
-    delete static_cast<std::shared_ptr<SoupTask>*>(data);
+  // A reference for a callback's data, taken back by `release`.
+  gpointer hold() { return holdForCallback(shared_from_this()); }
+  static std::shared_ptr<SoupTask> release(gpointer data) { return releaseFromCallback<SoupTask>(data); }
+
+  static void onSent(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+    std::shared_ptr<SoupTask> self = release(data);
     GError* error = nullptr;
-    GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), asyncResult, &error);
-    if (!bytes) {
-      self->finish(HttpResult::withoutResponse(HttpFailure::transport, error ? error->message : "no response"));
-    } else {
-      gsize size = 0;
-      const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-      std::string body = raw ? std::string(raw, size) : std::string();
-      self->finish(HttpResult::fromResponse(static_cast<int>(soup_message_get_status(self->message_)), std::move(body),
-                                            self->request_.acceptedStatusCodes));
+    self->stream_ = soup_session_send_finish(SOUP_SESSION(source), asyncResult, &error);
+    if (!self->stream_) {
+      self->fail(error);
+      return;
     }
-    if (bytes) g_bytes_unref(bytes);
+    self->readBody();
+  }
+
+  // Reads the body. What already arrived (usually all of a small body, with the headers) is
+  // taken at once without another turn of the loop; only a body still on its way is awaited.
+  void readBody() {
+    GPollableInputStream* pollable = G_IS_POLLABLE_INPUT_STREAM(stream_) ? G_POLLABLE_INPUT_STREAM(stream_) : nullptr;
+    if (pollable && g_pollable_input_stream_can_poll(pollable)) {
+      char chunk[kChunkBytes];
+      for (;;) {
+        GError* error = nullptr;
+        gssize read = g_pollable_input_stream_read_nonblocking(pollable, chunk, sizeof chunk, cancellable_, &error);
+        if (read > 0) {
+          body_.append(chunk, static_cast<std::size_t>(read));
+        } else if (read == 0) {
+          complete();
+          return;
+        } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+          g_error_free(error);
+          break;
+        } else {
+          fail(error);
+          return;
+        }
+      }
+    }
+    MainContextScope onMainLoop;
+    g_input_stream_read_bytes_async(stream_, kChunkBytes, G_PRIORITY_DEFAULT, cancellable_, &SoupTask::onRead, hold());
+  }
+
+  static void onRead(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+    std::shared_ptr<SoupTask> self = release(data);
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), asyncResult, &error);
+    if (!bytes) {
+      self->fail(error);
+      return;
+    }
+    gsize size = 0;
+    const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (size > 0) self->body_.append(raw, size);
+    g_bytes_unref(bytes);
+    if (size == 0) {
+      self->complete();
+    } else {
+      self->readBody();
+    }
+  }
+
+  void complete() {
+    // The whole body is in: closing does no I/O and lets the connection serve the next request.
+    g_input_stream_close(stream_, nullptr, nullptr);
+    finish(HttpResult::fromResponse(static_cast<int>(soup_message_get_status(message_)), std::move(body_),
+                                    request_.acceptedStatusCodes));
+  }
+
+  void fail(GError* error) {
+    finish(HttpResult::withoutResponse(HttpFailure::transport, error ? error->message : "no response"));
     if (error) g_error_free(error);
   }
 
   HttpRequest request_;
   GCancellable* cancellable_;
   SoupMessage* message_ = nullptr;
+  GInputStream* stream_ = nullptr;
+  std::string body_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "Platform/Net/CallbackHold.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
@@ -37,13 +38,8 @@ class SoupDownload final : public ImageDownloader::Download, public std::enable_
   }
 
  private:
-  gpointer hold() { return new std::shared_ptr<SoupDownload>(shared_from_this()); }
-  static std::shared_ptr<SoupDownload> release(gpointer data) {
-    auto* held = static_cast<std::shared_ptr<SoupDownload>*>(data);
-    std::shared_ptr<SoupDownload> self = std::move(*held);
-    delete held;
-    return self;
-  }
+  gpointer hold() { return holdForCallback(shared_from_this()); }
+  static std::shared_ptr<SoupDownload> release(gpointer data) { return releaseFromCallback<SoupDownload>(data); }
 
   static void sent(GObject* source, GAsyncResult* result, gpointer data) {
     std::shared_ptr<SoupDownload> self = release(data);

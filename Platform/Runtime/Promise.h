@@ -113,7 +113,8 @@ class Promise {
     using U = typename detail::PromiseResult<Raw>::type;
     auto [next, resolver] = Promise<U>::pending();
     auto state = state_;
-    whenSettled([state, resolver, step = std::move(step)]() mutable {
+    // Structured bindings go into lambdas as init-captures (clang 14 cannot capture them).
+    whenSettled([state, resolver = resolver, step = std::move(step)]() mutable {
       if (state->error) {
         resolver.reject(*state->error);
         return;
@@ -135,7 +136,7 @@ class Promise {
   Promise catch_(std::function<void(const Error&)> handler) const {
     auto [next, resolver] = pending();
     auto state = state_;
-    whenSettled([state, resolver, handler = std::move(handler)] {
+    whenSettled([state, resolver = resolver, handler = std::move(handler)] {
       if (state->error && handler) handler(*state->error);
       forward(*state, resolver);
     });
@@ -146,7 +147,7 @@ class Promise {
   Promise always(std::function<void()> step) const {
     auto [next, resolver] = pending();
     auto state = state_;
-    whenSettled([state, resolver, step = std::move(step)] {
+    whenSettled([state, resolver = resolver, step = std::move(step)] {
       if (step) step();
       forward(*state, resolver);
     });

@@ -42,8 +42,8 @@ std::string dataPush(const Path& path, const Json& value) {
   return Json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", wirePath(path)}, {"d", value}}}}}}.dump();
 }
 
-std::string ack(const Json& requestId) {
-  return Json{{"t", "d"}, {"d", {{"r", requestId}, {"b", {{"s", "ok"}, {"d", Json::object()}}}}}}.dump();
+std::string ack(const Json& requestId, const std::string& status = "ok") {
+  return Json{{"t", "d"}, {"d", {{"r", requestId}, {"b", {{"s", status}, {"d", Json::object()}}}}}}.dump();
 }
 
 }  // namespace
@@ -89,6 +89,12 @@ void FakeServer::handle(Client& client, const std::string& text) {
   std::string action = data.value("a", "");
   const Json& body = data.contains("b") ? data["b"] : Json();
   Path path = parsePath(body.value("p", ""));
+  bool readable = std::none_of(unreadable_.begin(), unreadable_.end(),
+                               [&](const Path& denied) { return isAncestorOrSelf(denied, path); });
+  if (action == "q" && !readable) {
+    if (data.contains("r")) post(client.socket, ack(data["r"], "permission_denied"), alive_);
+    return;
+  }
   if (action == "q") {
     client.listens.insert(pathText(path));
     post(client.socket, dataPush(path, tree::at(store_->root, path)), alive_);
@@ -108,6 +114,14 @@ void FakeServer::handle(Client& client, const std::string& text) {
     std::erase_if(client.onDisconnect, [&](const auto& op) { return isAncestorOrSelf(path, op.first); });
   }
   if (data.contains("r")) post(client.socket, ack(data["r"]), alive_);
+}
+
+void FakeServer::setReadable(std::string_view path, bool readable) {
+  if (readable) {
+    unreadable_.erase(parsePath(path));
+  } else {
+    unreadable_.insert(parsePath(path));
+  }
 }
 
 void FakeServer::set(std::string_view path, std::string_view json) { store(parsePath(path), std::string(json)); }

@@ -31,6 +31,8 @@ class FakeServer {
 
   /// Whether new sockets are let in (refused ones end at once).
   void setAccepting(bool accepting) { accepting_ = accepting; }
+  /// Whether clients may read at and below `path`; a listen there is refused ("permission_denied").
+  void setReadable(std::string_view path, bool readable);
   /// Writes as another client would; `json` null deletes.
   void set(std::string_view path, std::string_view json);
   /// The JSON text at `path` ("null" when nothing is there).
@@ -54,6 +56,7 @@ class FakeServer {
   std::string host_;
   FakeNetwork network_;
   bool accepting_ = true;
+  std::set<Path> unreadable_;
   std::unique_ptr<Store> store_;
   std::map<FakeSocket*, std::unique_ptr<Client>> clients_;
   std::uint64_t sessions_ = 0;

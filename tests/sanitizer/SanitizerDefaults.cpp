@@ -1,5 +1,5 @@
 // Sanitizer settings built into every test program of the sanitizer build, so a plain `ctest`
-// in that tree behaves exactly like scripts/test --sanitize.
+// in that tree behaves exactly like scripts/test --sanitize, and into every fuzz program.
 
 extern "C" {
 

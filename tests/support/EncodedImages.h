@@ -36,6 +36,28 @@ inline std::vector<std::uint8_t> redBlue(const std::string& type) {
   return bytes;
 }
 
+/// A width x height image of busy, deterministic colours (so that it compresses into many
+/// bytes), encoded as "png" or "jpeg".
+inline std::vector<std::uint8_t> busy(const std::string& type, int width, int height) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width * 3; ++x) {
+      state = state * 1103515245u + 12345u;
+      pixels[y * stride + x] = static_cast<guchar>(state >> 24);
+    }
+  }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type.c_str(), nullptr, nullptr);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
 /// A two-frame 4x2 GIF: the first frame red and blue like `redBlue`, the second all green.
 inline std::vector<std::uint8_t> twoFrameGif() {
   // Global palette red, blue, green, black; 3-bit LZW codes with a clear code every two pixels.

@@ -52,7 +52,7 @@ class DatabasePeerTest : public ::testing::Test {
   void openOurs() {
     database = Database::open(peer->databaseUrl());
     ASSERT_TRUE(database);
-    service = std::make_shared<OTVDatabaseService>(database->root());
+    service = OTVDatabaseService::make(database->root());
     service->setDelegate(recorder);
   }
 

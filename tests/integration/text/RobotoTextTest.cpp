@@ -57,7 +57,7 @@ class RobotoText : public testing::Test {
     ASSERT_TRUE(ResourceBundle::library().pathForResource("Roboto-Regular", "ttf"))
         << "OTV_RESOURCES_DIR must point at the build's resource folder";
   }
-  const PangoTextMeasurer measurer_;
+  const PangoTextMeasurer measurer_{};
 };
 
 TEST_F(RobotoText, ResourceFilesHoldFacesNamedLikeThem) {

@@ -9,6 +9,12 @@
 //   {"id":3,"op":"listen","path":"a"}              -> {"id":3,"ok":true}, then per child event
 //                                                     {"event":"changed","key":"k","value":...,"at":"<ns>"}
 //   {"id":4,"op":"get","path":"a"}                 -> {"id":4,"ok":true,"value":...}
+//   {"id":5,"op":"count","path":"a"}               -> {"id":5,"ok":true}; child events of "a" are only counted
+//   {"id":6,"op":"await","event":"changed","count":n} -> {"id":6,"ok":true,"cpu":<us>} once n changes were counted
+//   {"id":7,"op":"changes","path":"a","children":c,"count":n}
+//                                                  -> {"id":7,"ok":true}: n writes of "a/ov<i % c>/name",
+//                                                     all sent at once, each acknowledged
+// "cpu" is this process's user + system CPU time in microseconds (process.cpuUsage).
 // Times are CLOCK_MONOTONIC nanoseconds (process.hrtime), the clock a C++ steady_clock reads too.
 // Prints "ready" once connected.
 'use strict';
@@ -26,6 +32,18 @@ const db = getDatabase(app);
 connectDatabaseEmulator(db, '127.0.0.1', port);
 
 const now = () => process.hrtime.bigint().toString();
+const cpu = () => {
+  const usage = process.cpuUsage();
+  return usage.user + usage.system;
+};
+const counted = { added: 0, changed: 0, removed: 0 };
+const waiting = [];
+const countEvent = (event) => () => {
+  counted[event] += 1;
+  for (let i = waiting.length - 1; i >= 0; i -= 1) {
+    if (counted[waiting[i].event] >= waiting[i].count) waiting.splice(i, 1)[0].resolve();
+  }
+};
 const print = (object) => process.stdout.write(`${JSON.stringify(object)}\n`);
 
 async function run(command) {
@@ -50,6 +68,24 @@ async function run(command) {
       onChildAdded(location, report('added'));
       onChildChanged(location, report('changed'));
       onChildRemoved(location, report('removed'));
+      return {};
+    }
+    case 'count':
+      onChildAdded(location, countEvent('added'));
+      onChildChanged(location, countEvent('changed'));
+      onChildRemoved(location, countEvent('removed'));
+      return {};
+    case 'await':
+      if (counted[command.event] < command.count) {
+        await new Promise((resolve) => waiting.push({ event: command.event, count: command.count, resolve }));
+      }
+      return { cpu: cpu() };
+    case 'changes': {
+      const writes = [];
+      for (let i = 0; i < command.count; i += 1) {
+        writes.push(set(ref(db, `${command.path}/ov${i % command.children}/name`), `change-${i}`));
+      }
+      await Promise.all(writes);
       return {};
     }
     default:

@@ -6,7 +6,9 @@
 // Runs firebase-server on a private port and sits in front of it on 127.0.0.1 (the given port, or a
 // free one), adding what that server lacks: unlisten ("n"), onDisconnect ("o", "om", "oc", run when
 // the client's socket closes) and get ("g"). The hello names this front address, so clients that
-// reconnect to the host named there come back here. Prints the port on the first line of stdout.
+// reconnect to the host named there come back here. firebase-server sends the whole value of a
+// listened location again after every change; the front sends each change at its own path instead,
+// as the service does. Prints the port on the first line of stdout.
 'use strict';
 
 const WebSocket = require('ws');
@@ -35,6 +37,39 @@ function frameReader(onMessage) {
     }
     onMessage(text);
   };
+}
+
+const MAX_FRAME = 16384;
+
+// Sends a message as the service does: whole when short, else as a count followed by pieces.
+function sendFramed(socket, text) {
+  if (socket.readyState !== WebSocket.OPEN) return;
+  if (text.length <= MAX_FRAME) {
+    socket.send(text);
+    return;
+  }
+  const count = Math.ceil(text.length / MAX_FRAME);
+  socket.send(String(count));
+  for (let i = 0; i < count; i++) socket.send(text.slice(i * MAX_FRAME, (i + 1) * MAX_FRAME));
+}
+
+const trimPath = (path) => String(path).replace(/^\/+|\/+$/g, '');
+const isContainer = (value) => value !== null && typeof value === 'object';
+
+// The [path, value] pairs that turn `before` into `after`: each differing leaf, or the whole
+// subtree where one side is not a container (null deletes).
+function changesBetween(before, after, path, out) {
+  if (isContainer(before) && isContainer(after)) {
+    const keys = new Set([...Object.keys(before), ...Object.keys(after)]);
+    for (const key of keys) {
+      const lhs = before[key] === undefined ? null : before[key];
+      const rhs = after[key] === undefined ? null : after[key];
+      changesBetween(lhs, rhs, path ? `${path}/${key}` : key, out);
+    }
+  } else if (JSON.stringify(before) !== JSON.stringify(after)) {
+    out.push([path, after]);
+  }
+  return out;
 }
 
 function valueAt(root, path) {
@@ -80,25 +115,48 @@ async function main() {
     const waiting = [];
     const disconnectOps = [];
     let sawHello = false;
+    // The value last sent for each listened path (undefined until the first).
+    const listened = new Map();
 
     const toUpstream = (text) => {
       if (upstream.readyState === WebSocket.OPEN) upstream.send(text);
       else waiting.push(text);
     };
     upstream.on('open', () => waiting.splice(0).forEach((text) => upstream.send(text)));
-    upstream.on('message', (raw) => {
-      let text = raw.toString();
-      // The hello (after its frame count, if any) names the inner server: name this front instead.
-      if (!sawHello && !/^\d{1,6}$/.test(text)) {
+    const fromUpstream = (text) => {
+      const message = JSON.parse(text);
+      // The hello names the inner server: name this front instead.
+      if (!sawHello && message.t === 'c' && message.d && message.d.t === 'h') {
         sawHello = true;
-        const message = JSON.parse(text);
-        if (message.t === 'c' && message.d && message.d.t === 'h') {
-          message.d.d.h = frontHost;
-          text = JSON.stringify(message);
-        }
+        message.d.d.h = frontHost;
+        sendFramed(client, JSON.stringify(message));
+        return;
       }
-      if (client.readyState === WebSocket.OPEN) client.send(text);
-    });
+      const push = message.t === 'd' && message.d && message.d.a === 'd' && message.d.b ? message.d.b : null;
+      if (!push) {
+        sendFramed(client, text);
+        return;
+      }
+      const path = trimPath(push.p);
+      if (!listened.has(path) || listened.get(path) === undefined) {
+        // A first value, or a change below or above a listen: sent as it is, and the next
+        // value of every listen it touches goes whole again.
+        for (const other of listened.keys()) {
+          if (other === path || other.startsWith(`${path}/`) || path.startsWith(`${other}/`) || path === '') {
+            listened.set(other, undefined);
+          }
+        }
+        if (listened.has(path)) listened.set(path, push.d);
+        sendFramed(client, text);
+        return;
+      }
+      const previous = listened.get(path);
+      listened.set(path, push.d);
+      for (const [at, value] of changesBetween(previous, push.d, path, [])) {
+        sendFramed(client, JSON.stringify({ t: 'd', d: { a: 'd', b: { p: at, d: value } } }));
+      }
+    };
+    upstream.on('message', frameReader(fromUpstream));
     upstream.on('close', () => client.close());
     upstream.on('error', () => client.close());
 
@@ -112,7 +170,12 @@ async function main() {
       const data = message.t === 'd' ? message.d : null;
       const body = data && data.b ? data.b : {};
       switch (data && data.a) {
+        case 'q':
+          listened.set(trimPath(body.p), undefined);
+          toUpstream(JSON.stringify(message));
+          return;
         case 'n':
+          listened.delete(trimPath(body.p));
           reply(client, data.r);
           return;
         case 'o':

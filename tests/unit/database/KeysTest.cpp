@@ -157,8 +157,9 @@ TEST(PathTest, SplitsOnSlashesAndChecksKeys) {
   EXPECT_FALSE(isAncestorOrSelf({"a", "b"}, {"a"}));
   EXPECT_FALSE(isAncestorOrSelf({"a"}, {"ab"}));
   EXPECT_TRUE(isValidPath({".info", "connected"}));
-  EXPECT_TRUE(isValidPath({"channels", "c-1_x", "überall"}));
-  for (const char* bad : {"a.b", "a#", "$a", "a[0]", "b]", "tab\t", "del\x7f"}) {
+  EXPECT_TRUE(isValidPath({"channels", "c-1_x", "überall", std::string(kMaxKeyBytes, 'k')}));
+  for (const std::string& bad : std::vector<std::string>{"a.b", "a#", "$a", "a[0]", "b]", "tab\t", "del\x7f", "\xff", "\xc3", "a\xc3\x28",
+                                "\xed\xa0\x80", std::string(kMaxKeyBytes + 1, 'k')}) {
     EXPECT_FALSE(isValidPath({"channels", bad})) << bad;
   }
   EXPECT_FALSE(isValidPath({"channels", ".info"}));

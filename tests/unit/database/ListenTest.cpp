@@ -102,6 +102,27 @@ TEST_F(ListenTest, MergePushesSetEachNamedChild) {
                                      {"value", "o", {{"b", 4}, {"c", {{"d", 3}}}}}}));
 }
 
+TEST_F(ListenTest, SnapshotsKeptByACallbackKeepTheirValueThroughLaterChanges) {
+  hello();
+  std::vector<DataSnapshot> kept;
+  for (auto type : {EventType::value, EventType::childChanged, EventType::childRemoved}) {
+    database->root().child("o").observe(type, [&kept](const DataSnapshot& snapshot) { kept.push_back(snapshot); });
+  }
+  push("o", {{"a", {{"x", 1}}}, {"b", 2}});
+  push("o/a/x", 5);
+  push("o/b", nullptr);
+  push("o/a/x", 6);
+  std::vector<json> values;
+  for (const auto& snapshot : kept) values.push_back(foundation::JsonAccess::json(snapshot.value()));
+  EXPECT_EQ(values, (std::vector<json>{{{"a", {{"x", 1}}}, {"b", 2}},
+                                       {{"x", 5}},
+                                       {{"a", {{"x", 5}}}, {"b", 2}},
+                                       2,
+                                       {{"a", {{"x", 5}}}},
+                                       {{"x", 6}},
+                                       {{"a", {{"x", 6}}}}}));
+}
+
 TEST_F(ListenTest, ALaterObserverGetsTheKnownValueOnTheLoopNotInsideTheCall) {
   hello();
   std::vector<Seen> first, second;

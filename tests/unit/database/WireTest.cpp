@@ -85,20 +85,30 @@ TEST_F(WireTest, FramedMessagesFromTheServerAreJoinedBeforeReading) {
   EXPECT_EQ(seen.back(), (Seen{"value", "a", {{"k", "w"}}}));
 }
 
-TEST_F(WireTest, AcknowledgementsReachTheirRequestAndRefusedListensEndQuietly) {
+TEST_F(WireTest, AcknowledgementsReachTheirRequestAndARefusedListenEndsItsObservers) {
   runtime::LogCapture log;
   hello();
   std::vector<Seen> seen;
-  watch("secret", {EventType::value}, seen);
+  std::vector<std::string> cancelled;
+  auto cancel = [&cancelled](const std::string& reason) { cancelled.push_back(reason); };
+  auto record = [&seen](const DataSnapshot& snapshot) {
+    seen.push_back({"value", snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())});
+  };
+  database->root().child("secret").observe(EventType::value, record, cancel);
+  database->root().child("secret").observe(EventType::childAdded, record, cancel);
   watch("open", {EventType::value}, seen);
   auto sent = requests();
   ASSERT_EQ(sent.size(), 2u);
   acknowledge(sent[1]["r"]);  // an empty location: its value is known to be null
   acknowledge(sent[0]["r"], "permission_denied");
   EXPECT_EQ(seen, (std::vector<Seen>{{"value", "open", nullptr}}));
+  EXPECT_EQ(cancelled, (std::vector<std::string>{"permission_denied", "permission_denied"}));
   EXPECT_TRUE(log.contains("Database: listening at /secret was refused: permission_denied"));
   push("secret", "x");
   EXPECT_EQ(seen.size(), 1u);
+  // The refusal ended the listen: observing the path again asks the server again.
+  database->root().child("secret").observe(EventType::value, record, cancel);
+  EXPECT_EQ(requestLines().back(), "q /secret");
 }
 
 TEST_F(WireTest, KeepaliveGoesAfterFortyFiveQuietSeconds) {
@@ -175,7 +185,10 @@ TEST_F(WireTest, ShutdownClosesForGood) {
   EXPECT_TRUE(socket()->closedByClient());
   loop->advance(3600);
   EXPECT_EQ(network.sockets().size(), 1u);
-  EXPECT_FALSE(database->isConnected());
+  std::vector<Seen> connected;
+  watch(".info/connected", {EventType::value}, connected);
+  loop->runPending();
+  EXPECT_EQ(connected, (std::vector<Seen>{{"value", "connected", false}}));
 }
 
 TEST_F(WireTest, UnreadableServerMessagesAreLoggedAndSkipped) {
@@ -193,6 +206,37 @@ TEST_F(WireTest, UnreadableServerMessagesAreLoggedAndSkipped) {
   EXPECT_TRUE(log.contains("Database: server error: overloaded"));
   EXPECT_TRUE(log.contains(R"(Database: unreadable data push from the server: {"p":"a"})"));
   EXPECT_EQ(seen, (std::vector<Seen>{{"value", "a", 1}}));
+}
+
+// A push to "a" whose message nests `depth` levels in all (its data is nested lists).
+std::string nestedPush(int depth) {
+  const int listDepth = depth - 3;  // the message, its body and the push's body are objects too
+  return R"({"t":"d","d":{"a":"d","b":{"p":"a","d":)" + std::string(listDepth, '[') + "1" + std::string(listDepth, ']') +
+         "}}}";
+}
+
+TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
+  runtime::LogCapture log;
+  hello();
+  std::vector<Seen> seen;
+  watch("a", {EventType::value}, seen);
+
+  socket()->deliver(nestedPush(512));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].value.dump(), std::string(509, '[') + "1" + std::string(509, ']'));
+  log.clear();
+
+  socket()->deliver(nestedPush(513));
+  // About 200 KB of brackets, framed as a long message is.
+  const std::string huge = nestedPush(100000);
+  socket()->deliver(std::to_string((huge.size() + Connection::kMaxFrameBytes - 1) / Connection::kMaxFrameBytes));
+  for (std::size_t at = 0; at < huge.size(); at += Connection::kMaxFrameBytes) {
+    socket()->deliver(huge.substr(at, Connection::kMaxFrameBytes));
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>(2, "Database: refused a message from the server nested deeper than 512 levels"));
+  push("a", 2);
+  EXPECT_EQ(seen.back(), (Seen{"value", "a", 2}));
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <type_traits>
 #include <unordered_set>
 
 #include "ServiceFixture.h"
@@ -114,10 +116,43 @@ TEST_F(MonitoringTest, ARepeatedStartIsIgnoredUntilItsStop) {
   EXPECT_EQ(delegate->reports, (Strings{"overlays c1 added a/<no name>", "overlays c1 added a/<no name>"}));
 }
 
+TEST_F(MonitoringTest, AWatchTheServerRefusesEndsSoALaterStartWatchesAgain) {
+  server.setReadable("channels/c1", false);
+  service->startMonitoringOverlays("c1");
+  service->startMonitoringChannel("c1");
+  settle();
+  EXPECT_TRUE(server.listenedPaths().empty());
+  EXPECT_TRUE(log.contains("Database: listening at /channels/c1/overlays was refused: permission_denied"));
+  EXPECT_TRUE(delegate->reports.empty());
+
+  server.setReadable("channels/c1", true);
+  server.set("channels/c1", R"({"live":{"id":"s1","live":true},"overlays":{"k1":{"id":"o1"}}})");
+  service->startMonitoringOverlays("c1");
+  service->startMonitoringChannel("c1");
+  settle();
+  EXPECT_EQ(server.listenedPaths(), (std::set<std::string>{"/channels/c1/overlays", "/channels/c1/live"}));
+  EXPECT_EQ(delegate->reports, (Strings{"overlays c1 added o1/<no name>", "status c1 s1 true"}));
+}
+
+TEST(DatabaseServiceOwnershipTest, AServiceCanOnlyBeMadeShared) {
+  // Its observers hold it through shared_from_this, which throws for a service not owned by a
+  // shared pointer.
+  EXPECT_FALSE(std::is_default_constructible_v<OTVDatabaseService>);
+  EXPECT_FALSE((std::is_constructible_v<OTVDatabaseService, platform::database::Reference>));
+  otvtest::TestEnvironment env;
+  auto database = platform::database::Database::open(otvtest::TestEnvironment::kDatabaseUrl, env.databaseServer().factory());
+  auto service = OTVDatabaseService::make(database->root());
+  EXPECT_NO_THROW(service->startMonitoringChannel("c1"));
+}
+
 TEST_F(MonitoringTest, UnusableIdsAreRefusedWithOneLine) {
   const std::vector<std::pair<std::string, std::string>> ids = {
       {"", R"("")"},       {"a/b", R"("a/b")"}, {"a.b", R"("a.b")"}, {"a#", R"("a#")"},
       {"$a", R"("$a")"},   {"a[", R"("a[")"},   {"a]", R"("a]")"},   {"a\nb", R"("a\u{0a}b")"},
+      // Not UTF-8: such ids would all land under one replacement-character key.
+      {"a\xff", R"("a\x{ff}")"}, {"\xc3(", R"("\x{c3}(")"},
+      // Longer than the database's 768-byte keys.
+      {std::string(769, 'k'), "\"" + std::string(769, 'k') + "\""},
   };
   for (const auto& [id, shown] : ids) {
     SCOPED_TRACE(shown);

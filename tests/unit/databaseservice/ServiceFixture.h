@@ -44,7 +44,7 @@ class ServiceFixture : public ::testing::Test {
   void SetUp() override {
     // A client of its own on the environment's server, so a test can end it.
     database = platform::database::Database::open(otvtest::TestEnvironment::kDatabaseUrl, server.factory());
-    service = std::make_shared<OTVDatabaseService>(database->root());
+    service = OTVDatabaseService::make(database->root());
     service->setDelegate(delegate);
     loop->runPending();
   }

@@ -43,7 +43,7 @@ TEST_F(SetupTest, OptionsComeFromTheFirebaseSettingsInTheClientsOrder) {
     xml += "<key>" + key + "</key><string>" + value + "</string>";
   }
   folder.write("OrvaneSDKFirebase.plist", xml + "</dict></plist>\n");
-  auto service = std::make_shared<OTVDatabaseService>();
+  auto service = OTVDatabaseService::make();
   auto app = platform::database::App::defaultApp();
   ASSERT_TRUE(app);
   const auto& options = app->options();
@@ -53,14 +53,14 @@ TEST_F(SetupTest, OptionsComeFromTheFirebaseSettingsInTheClientsOrder) {
             (Strings{"app", "bundle", "sender", "key", "client", "app", "client", "http://127.0.0.1:9?ns=test", "bucket", ""}));
   // A second service reuses the process's one configuration.
   platform::runtime::LogCapture log;
-  auto second = std::make_shared<OTVDatabaseService>();
+  auto second = OTVDatabaseService::make();
   EXPECT_EQ(log.lines(), Strings{"Database: the default app is configured already; keeping the first configuration"});
   EXPECT_EQ(platform::database::App::defaultApp(), app);
 }
 
 TEST_F(SetupTest, WithoutSettingsEveryOperationSaysThereIsNoDatabase) {
   platform::runtime::LogCapture log;
-  auto service = std::make_shared<OTVDatabaseService>();
+  auto service = OTVDatabaseService::make();
   ASSERT_TRUE(platform::database::App::defaultApp());
   EXPECT_EQ(platform::database::App::defaultApp()->options().databaseUrl, "");
   service->startMonitoringChannel("c1");

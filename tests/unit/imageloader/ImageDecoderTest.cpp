@@ -8,6 +8,7 @@
 
 #include "support/EncodedImages.h"
 #include "Platform/Net/ImageDecoder.h"
+#include "Platform/Net/ImageEndScanner.h"
 #include "Platform/Net/ImageHeader.h"
 
 using platform::net::ImageDecoder;
@@ -26,6 +27,22 @@ using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy
 
 Surface decode(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr) {
   return Surface(ImageDecoder::decode(bytes, ImageDecoder::Limits{}, error), cairo_surface_destroy);
+}
+
+// Feeds `bytes` in pieces of `piece` bytes (0: all at once) and finishes.
+Surface decodeInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece, std::string* error) {
+  ImageDecoder decoder(ImageDecoder::Limits{});
+  const std::size_t step = piece == 0 ? bytes.size() : piece;
+  for (std::size_t at = 0; at < bytes.size(); at += step) {
+    decoder.write(std::span(bytes).subspan(at, std::min(step, bytes.size() - at)));
+  }
+  Surface surface(decoder.finish(), cairo_surface_destroy);
+  *error = decoder.error();
+  return surface;
+}
+
+std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::size_t size) {
+  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)};
 }
 
 }  // namespace
@@ -190,4 +207,71 @@ TEST(ImageDecoder, DecodesOnlyTheFirstGifFrameAndChecksItsOwnSize) {
   std::vector<std::uint8_t> cut(gif.begin(), gif.begin() + kFirstDescriptor + 13);
   EXPECT_FALSE(decode(cut, &error));
   EXPECT_NE(error.find("first frame"), std::string::npos) << error;
+}
+
+TEST(ImageDecoder, AcceptsAnImageOnlyWhenItEndedHoweverTheDataIsSplit) {
+  const std::vector<std::uint8_t> png = testimages::busy("png", 64, 64);
+  const std::vector<std::uint8_t> jpeg = testimages::busy("jpeg", 64, 64);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool accepted;
+  } cases[] = {
+      {"whole PNG", png, true},
+      {"whole JPEG", jpeg, true},
+      {"PNG cut in its image data", prefix(png, png.size() * 2 / 3), false},
+      {"PNG cut just before its end chunk", prefix(png, png.size() - 12), true},  // every row is there
+      {"JPEG cut in half", prefix(jpeg, jpeg.size() / 2), false},
+      {"JPEG cut near its end", prefix(jpeg, jpeg.size() - 40), false},
+      // The decoder reads ahead for the last rows and waits for bytes that never come.
+      {"JPEG without its end marker", prefix(jpeg, jpeg.size() - 2), false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{512}, std::size_t{4096}}) {
+      std::string error;
+      Surface surface = decodeInPieces(c.bytes, piece, &error);
+      EXPECT_EQ(surface != nullptr, c.accepted) << c.name << " in pieces of " << piece << ": " << error;
+      if (c.accepted && surface) {
+        EXPECT_EQ(cairo_image_surface_get_height(surface.get()), 64) << c.name;
+      } else if (!c.accepted) {
+        EXPECT_FALSE(error.empty()) << c.name << " in pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST(ImageEndScanner, FindsTheEndMarkerOutsideSegmentsAndScanDataOnly) {
+  using platform::net::ImageEndScanner;
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes soi = {0xff, 0xd8}, eoi = {0xff, 0xd9};
+  const Bytes app1WithThumbnailEnd = {0xff, 0xe1, 0x00, 0x06, 0xff, 0xd9, 0xff, 0xd9};  // inside the segment
+  const Bytes progressiveFrame = {0xff, 0xc2, 0x00, 0x03, 0x08};
+  const Bytes baselineFrame = {0xff, 0xc0, 0x00, 0x03, 0x08};
+  const Bytes scan = {0xff, 0xda, 0x00, 0x02, 0x12, 0xff, 0x00, 0x34, 0xff, 0xd0, 0x56};  // stuffed byte, restart
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool ended, sequential;
+  } cases[] = {
+      {"baseline whole", join({soi, app1WithThumbnailEnd, baselineFrame, scan, eoi}), true, true},
+      {"progressive whole", join({soi, progressiveFrame, scan, eoi}), true, false},
+      {"ends in a segment holding an end marker", join({soi, app1WithThumbnailEnd}), false, false},
+      {"ends in scan data", join({soi, baselineFrame, scan}), false, true},
+      {"fill bytes before the end marker", join({soi, baselineFrame, scan, {0xff, 0xff}, eoi}), true, true},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, c.bytes.size()}) {
+      ImageEndScanner scanner(Format::jpeg);
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        scanner.add(std::span(c.bytes).subspan(at, std::min(piece, c.bytes.size() - at)));
+      }
+      EXPECT_EQ(scanner.ended(), c.ended) << c.name << " in pieces of " << piece;
+      EXPECT_EQ(scanner.sequential(), c.sequential) << c.name << " in pieces of " << piece;
+    }
+  }
 }

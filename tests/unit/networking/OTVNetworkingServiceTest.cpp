@@ -242,7 +242,8 @@ TEST(OTVNetworkingServiceError, EqualAndHashedByCaseAndUsableAsARejection) {
 TEST(PromiseCancellationToken, CallbackRunsAtMostOncePerRegistrationAndOnlyTheLatest) {
   auto loop = std::make_shared<ManualRunLoop>();
   ScopedService<RunLoop> guard{RunLoop::service(), loop};
-  auto [promise, resolver] = Promise<int>::pending();
+  auto [pending, resolver] = Promise<int>::pending();
+  const Promise<int> promise = pending;  // a variable the callbacks below can capture
   otv::cancelTask(promise);  // no callback: nothing happens
 
   std::vector<std::string> ran;

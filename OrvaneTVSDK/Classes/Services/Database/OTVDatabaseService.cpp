@@ -1,5 +1,7 @@
 #include "Services/Database/OTVDatabaseService.h"
 
+#include <glib.h>
+
 #include <map>
 
 #include "Common/Constants.h"
@@ -21,20 +23,28 @@ namespace {
 
 constexpr const char* kConnectedPath = ".info/connected";
 
-// An id as it goes into a console line: quoted, with quotes, backslashes and control characters
-// escaped so that it stays on its line.
+// An id as it goes into a console line: quoted, with quotes and backslashes escaped, control
+// characters as \u{..} and bytes that are not UTF-8 as \x{..}, so that the line stays one line of
+// text.
 std::string printable(const std::string& id) {
   static const char* digits = "0123456789abcdef";
+  auto escaped = [](const char* prefix, unsigned char c) { return prefix + std::string{digits[c >> 4], digits[c & 15]} + "}"; };
   std::string text = "\"";
-  for (unsigned char c : id) {
-    if (c < 0x20 || c == 0x7f) {
-      text += "\\u{";
-      text += digits[c >> 4];
-      text += digits[c & 15];
-      text += "}";
-    } else {
-      if (c == '"' || c == '\\') text += '\\';
-      text += static_cast<char>(c);
+  for (std::size_t at = 0; at < id.size(); ++at) {
+    const char* end = nullptr;
+    g_utf8_validate(id.data() + at, static_cast<gssize>(id.size() - at), &end);
+    for (; id.data() + at < end; ++at) {
+      auto c = static_cast<unsigned char>(id[at]);
+      if (c < 0x20 || c == 0x7f) {
+        text += escaped("\\u{", c);
+      } else {
+        if (c == '"' || c == '\\') text += '\\';
+        text += static_cast<char>(c);
+      }
+    }
+    if (at < id.size()) {
+      auto c = static_cast<unsigned char>(id[at]);
+      text += escaped(c < 0x80 ? "\\u{" : "\\x{", c);
     }
   }
   return text + "\"";
@@ -45,9 +55,15 @@ JsonObject objectOf(const DataSnapshot& snapshot) { return snapshot.value().asOb
 
 }  // namespace
 
-OTVDatabaseService::OTVDatabaseService() { prepare(); }
+std::shared_ptr<OTVDatabaseService> OTVDatabaseService::make() { return std::make_shared<OTVDatabaseService>(Key{}); }
 
-OTVDatabaseService::OTVDatabaseService(Reference root) : ref(std::move(root)) {}
+std::shared_ptr<OTVDatabaseService> OTVDatabaseService::make(Reference root) {
+  return std::make_shared<OTVDatabaseService>(Key{}, std::move(root));
+}
+
+OTVDatabaseService::OTVDatabaseService(Key) { prepare(); }
+
+OTVDatabaseService::OTVDatabaseService(Key, Reference root) : ref(std::move(root)) {}
 
 void OTVDatabaseService::prepare() {
   platform::database::Options options;
@@ -104,11 +120,17 @@ void OTVDatabaseService::stopWatching(const std::string& path) {
   ref->child(path).removeAllObservers();
 }
 
+void OTVDatabaseService::observe(const std::string& path, EventType type, Reference::Callback callback) {
+  ref->child(path).observe(type, std::move(callback), [self = shared_from_this(), path](const std::string&) {
+    self->watchedPaths_.erase(path);
+  });
+}
+
 void OTVDatabaseService::startMonitoringChannel(const std::string& channelId) {
   auto root = usableRoot("startMonitoringChannel", {{"channelId", &channelId}});
   std::string path = getMonitoringChannelPath(channelId);
   if (!root || !beginWatching(path)) return;
-  root->child(path).observe(EventType::value, [self = shared_from_this(), channelId](const DataSnapshot& snapshot) {
+  observe(path, EventType::value, [self = shared_from_this(), channelId](const DataSnapshot& snapshot) {
     JsonObject status = objectOf(snapshot);
     std::optional<std::string> streamId = status.text("id");
     bool live = status.boolean("live").value_or(false);
@@ -135,7 +157,7 @@ void OTVDatabaseService::startMonitoringOverlays(const std::string& channelId) {
   };
   for (const auto& observer : observers) {
     auto operation = observer.second;
-    root->child(path).observe(observer.first, [self = shared_from_this(), channelId, operation](const DataSnapshot& snapshot) {
+    observe(path, observer.first, [self = shared_from_this(), channelId, operation](const DataSnapshot& snapshot) {
       auto overlay = getOverlay(objectOf(snapshot));
       if (self->_delegate) self->_delegate->channelDidChangeOverlay(channelId, operation, *overlay);
       static const char* names[] = {"added", "changed", "removed"};
@@ -154,7 +176,7 @@ void OTVDatabaseService::startMonitoringOverlay(const std::string& channelId, co
   auto root = usableRoot("startMonitoringOverlay", {{"channelId", &channelId}, {"overlayId", &overlayId}});
   std::string path = getMonitoringOverlay(channelId, overlayId);
   if (!root || !beginWatching(path)) return;
-  root->child(path).observe(EventType::value, [self = shared_from_this(), channelId, overlayId](const DataSnapshot& snapshot) {
+  observe(path, EventType::value, [self = shared_from_this(), channelId, overlayId](const DataSnapshot& snapshot) {
     auto overlay = getOverlay(objectOf(snapshot));
     if (self->_delegate) self->_delegate->overlayDidChange(channelId, overlayId, *overlay);
     Log::line("monitorOverlay, channelId=" + channelId + ", overlayId=" + overlayId);

@@ -12,27 +12,29 @@
 
 namespace otv {
 
-/// The library's user of the realtime database client. Create it with std::make_shared: every
-/// observer callback it registers holds it, so it lives while any of its observers does.
+/// The library's user of the realtime database client. Only made shared (`make`): every observer
+/// callback it registers holds it, so it lives while any of its observers does.
 ///
-/// Locations (ids go in unchanged; an id that is empty or holds "/", ".", "#", "$", "[", "]" or a
-/// control character is refused with one console line, and the operation does nothing):
+/// Locations (ids go in unchanged; an id the database cannot store as a key (empty, longer than
+/// 768 bytes, not valid UTF-8, or holding "/", ".", "#", "$", "[", "]" or a control character) is
+/// refused with one console line, and the operation does nothing):
 /// - "channels/<channel>/live": the channel status, reported to `channelDidChangeStatus`;
 /// - "channels/<channel>/overlays": the overlays feed, each child reported as added, changed or
 ///   removed to `channelDidChangeOverlay` (the children present at the start arrive as added);
 /// - "channels/<channel>/overlays/<overlay>": one overlay, reported to `overlayDidChange`;
 /// - "channels/<channel>/streams/<stream>/viewers/<generated key>": the viewer's presence record.
 /// A start for a location this service already watches is ignored; its stop removes every
-/// observer of that exact location. Without a usable database (set-up could not open one) every
-/// operation writes one console line and does nothing.
+/// observer of that exact location. A watch the server refuses ends without a report, and a later
+/// start watches again. Without a usable database (set-up could not open one) every operation
+/// writes one console line and does nothing.
 class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
                                  public std::enable_shared_from_this<OTVDatabaseService> {
  public:
   /// Set-up: configures the realtime database client's default app from `Constants::Firebase`
   /// (the process keeps its first configuration) and keeps that database's root.
-  OTVDatabaseService();
+  static std::shared_ptr<OTVDatabaseService> make();
   /// A service on the given database root (hosts and tests that bring their own client).
-  explicit OTVDatabaseService(platform::database::Reference root);
+  static std::shared_ptr<OTVDatabaseService> make(platform::database::Reference root);
 
   std::shared_ptr<OTVDatabaseServiceDelegate> delegate() const override { return _delegate; }
   void setDelegate(std::shared_ptr<OTVDatabaseServiceDelegate> delegate) override { _delegate = std::move(delegate); }
@@ -47,6 +49,13 @@ class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
   void unregisterConcurrentViewer() override;
 
  private:
+  struct Key {};
+
+ public:
+  explicit OTVDatabaseService(Key);
+  OTVDatabaseService(Key, platform::database::Reference root);
+
+ private:
   void prepare();
   static std::string getMonitoringChannelPath(const std::string& channelId);
   static std::string getMonitoringOverlaysPath(const std::string& channelId);
@@ -59,6 +68,8 @@ class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
   /// Records a start for `path`; false when the path is watched already.
   bool beginWatching(const std::string& path) { return watchedPaths_.insert(path).second; }
   void stopWatching(const std::string& path);
+  /// Registers one observer of `path` whose end on the client's account ends the watch.
+  void observe(const std::string& path, platform::database::EventType type, platform::database::Reference::Callback callback);
   void connectionChanged(const std::string& channelId, const std::string& streamId, const platform::database::DataSnapshot& snapshot);
 
   std::shared_ptr<OTVDatabaseServiceDelegate> _delegate;

@@ -54,30 +54,26 @@ TEST_F(OTVDefaultPlayerViewTest, ObservedRateAndLikelyToKeepUpBecomeStates) {
   struct Case {
     const char* name;
     Strings steps;
-    Strings heard;  // after the "buffering" that the new item itself reports
+    Strings heard;  // after the new item (buffering) and the play (ready, playing)
   };
   const Case cases[] = {
-      {"system reports not likely, rate 1, likely, rate 0",
-       {"keep 0", "rate 1", "keep 1", "rate 0"},
-       {"ready", "playing", "paused"}},
+      {"likely while playing reports nothing, rate 0 is paused", {"keep 1", "rate 0"}, {"paused"}},
       {"rates other than 0 and 1 are unknown", {"rate 0.5", "rate 2", "rate -1"}, {"unknown", "unknown", "unknown"}},
-      {"a later rate 1 is playing only", {"rate 1", "rate 0", "rate 1"}, {"ready", "playing", "paused", "playing"}},
-      {"likely while buffering is ready and playing", {"keep 1"}, {"ready", "playing"}},
-      {"likely while ready is playing", {"rate 1.5", "keep 1"}, {"unknown", "ready", "playing"}},
-      {"likely while playing reports nothing", {"rate 1", "keep 1"}, {"ready", "playing"}},
-      {"likely and unlikely while paused report nothing", {"keep 1", "pause", "keep 0", "keep 1"},
-       {"ready", "playing", "paused"}},
-      {"unlikely while playing is buffering", {"keep 1", "keep 0"}, {"ready", "playing", "buffering"}},
-      {"pause reports paused besides the rate falling", {"rate 1", "pause"}, {"ready", "playing", "paused", "paused"}},
-      {"play resumes through the rate", {"rate 1", "pause", "play", "rate 1"},
-       {"ready", "playing", "paused", "paused", "playing"}},
+      {"a later rate 1 is playing only", {"rate 0", "rate 1"}, {"paused", "playing"}},
+      {"likely while playing reports nothing", {"keep 1"}, {}},
+      {"unlikely while playing is buffering", {"keep 1", "keep 0"}, {"buffering"}},
+      {"likely while buffering is playing", {"keep 1", "keep 0", "keep 1"}, {"buffering", "playing"}},
+      {"likely while unknown is playing", {"rate 1.5", "keep 1"}, {"unknown", "playing"}},
+      {"pause reports paused besides the rate falling; the flag then reports nothing",
+       {"pause", "keep 1", "keep 0"}, {"paused", "paused"}},
+      {"play resumes through the rate", {"pause", "play"}, {"paused", "paused", "playing"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     listener->states.clear();
     const auto view = makeView();
     view->play(kStreamUrl);
-    EXPECT_EQ(listener->states, Strings{"buffering"});
+    EXPECT_EQ(listener->states, (Strings{"buffering", "ready", "playing"}));
     listener->states.clear();
     run(*view, player(), c.steps);
     EXPECT_EQ(listener->states, c.heard);
@@ -91,8 +87,8 @@ TEST_F(OTVDefaultPlayerViewTest, PlayingAUrlRegistersOnceThenReplacesTheItemAndP
   EXPECT_EQ(player().calls(),
             (Strings{std::string("item ") + kStreamUrl, "play", "item http://127.0.0.1:9/other.m3u8", "play"}));
   listener->states.clear();
-  player().setRate(1);
-  EXPECT_EQ(listener->states, (Strings{"ready", "playing"}));
+  player().setRate(0);
+  EXPECT_EQ(listener->states, Strings{"paused"});
 }
 
 TEST_F(OTVDefaultPlayerViewTest, TextThatIsNoAbsoluteUrlPlaysNothing) {
@@ -175,9 +171,9 @@ TEST_F(OTVDefaultPlayerViewTest, ListenerMayStopAndDropTheViewWhileHearingThePla
   {
     auto view = std::make_shared<OTVDefaultPlayerView>();
     view->setPlaybackDelegate(stopping);
-    view->play(kStreamUrl);
     stopping->held = view;
     weakView = view;
+    view->play(kStreamUrl);
   }
   std::weak_ptr<platform::media::FakeMediaPlayer> weakPlayer = env.mediaPlayers().back();
   weakPlayer.lock()->setRate(1);
@@ -217,9 +213,9 @@ TEST_F(OTVDefaultPlayerViewTest, ObservationsEndWithTheView) {
     view->play(kStreamUrl);
     fake = env.latestMediaPlayer();
   }
-  fake->setRate(1);
+  fake->setRate(0);
   fake->setLikelyToKeepUp(true);
-  EXPECT_EQ(listener->states, Strings{"buffering"});
+  EXPECT_EQ(listener->states, (Strings{"buffering", "ready", "playing"}));
 }
 
 }  // namespace

@@ -25,6 +25,16 @@ bool samePixels(const platform::ui::Image& a, const platform::ui::Image& b) {
   return true;
 }
 
+// A player view that does nothing: the layer only passes the reporting view along.
+class InertPlayerView final : public otv::OTVPlayerView {
+ public:
+  void play() override {}
+  void play(const std::string&) override {}
+  void pause() override {}
+  void stop(bool) override {}
+  double duration() override { return 0; }
+};
+
 class OTVPlayerControlsLayerViewTest : public PlayerEngineFixture {
  protected:
   OTVPlayerControlsLayerViewTest() {
@@ -49,12 +59,10 @@ class OTVPlayerControlsLayerViewTest : public PlayerEngineFixture {
 
   std::shared_ptr<FakePlayerEngine> engine = std::make_shared<FakePlayerEngine>();
   std::shared_ptr<OTVPlayerControlsLayerView> layer = std::make_shared<OTVPlayerControlsLayerView>(Rect(0, 0, 320, 180));
-  // Only passed along: the layer does not look at the reporting view.
-  std::shared_ptr<otv::OTVPlayerView> playerView;
+  std::shared_ptr<otv::OTVPlayerView> playerView = std::make_shared<InertPlayerView>();
 };
 
 TEST_F(OTVPlayerControlsLayerViewTest, NewLayerIsInvisibleWithItsBarAlongTheBottom) {
-  playerView = nullptr;
   EXPECT_EQ(layer->alpha(), 0);
   EXPECT_FALSE(layer->isPlayingAnimationForHiddingControls());
   EXPECT_FALSE(layer->hasTimerForHidding());
