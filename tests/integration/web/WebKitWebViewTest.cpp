@@ -1,9 +1,6 @@
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +11,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebKitWebView.h"
 #include "Platform/Web/WebViewError.h"
+#include "support/PrivateXvfb.h"
 
 namespace {
 
@@ -30,45 +28,7 @@ using platform::web::WebViewError;
 constexpr double kTimeout = 5;
 const std::string kBaseUrl = "http://127.0.0.1:9/player/";
 
-// A private virtual X display for this test program: Xvfb picks a free display number and
-// tells it through a pipe; DISPLAY points there before GTK starts.
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // WebKit's sandbox cannot start as root inside a container.
-    g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
-    std::vector<char*> argv = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("1"),
-                               const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
-                               const_cast<char*>("-screen"), const_cast<char*>("0"),
-                               const_cast<char*>("640x480x24"), nullptr};
-    int out = -1;
-    GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
-                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                              G_SPAWN_STDERR_TO_DEV_NULL),
-                                  nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error)) {
-      FAIL() << "cannot start Xvfb: " << error->message;
-    }
-    std::string number;
-    char c = 0;
-    while (read(out, &c, 1) == 1 && c != '\n') number += c;
-    close(out);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
-    g_setenv("DISPLAY", (":" + number).c_str(), TRUE);
-  }
-
-  void TearDown() override {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    g_spawn_close_pid(pid_);
-  }
-
- private:
-  GPid pid_ = 0;
-};
-
-::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new otvtest::PrivateXvfb);
 
 // Cancels the page's event addresses and remembers every decision and load outcome.
 class RecordingDelegate : public WebViewDelegate {

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Helpers/YouTube/YTPlayerView.h"
+#include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Foundation/RecordingUrlOpener.h"
+#include "Platform/Render/Renderer.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Web/WebView.h"
+#include "support/PrivateXvfb.h"
+#include "support/VideoSiteStandIn.h"
+
+namespace otvtest {
+namespace {
+
+using otv::YTPlaybackQuality;
+using otv::YTPlayerError;
+using otv::YTPlayerState;
+using otv::YTPlayerView;
+using platform::foundation::RecordingUrlOpener;
+using platform::foundation::UrlOpener;
+using platform::render::Renderer;
+using platform::runtime::RunLoop;
+using platform::ui::Color;
+using platform::ui::Pixel;
+using platform::ui::Rect;
+using platform::ui::View;
+
+constexpr double kTimeout = 15;
+
+::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new PrivateXvfb);
+
+class RecordingDelegate : public otv::YTPlayerViewDelegate {
+ public:
+  void playerViewDidBecomeReady(YTPlayerView&) override { events.push_back("ready"); }
+  void playerView(YTPlayerView&, YTPlayerError error) override {
+    events.push_back("error " + std::string(caseName(error)));
+  }
+  void playerView(YTPlayerView&, float seconds) override { playTimes.push_back(seconds); }
+  Color playerViewPreferredWebViewBackgroundColor(YTPlayerView&) override { return Color::black(); }
+  std::shared_ptr<View> playerViewPreferredInitialLoading(YTPlayerView&) override { return nullptr; }
+  void playerView(YTPlayerView&, YTPlaybackQuality quality) override {
+    events.push_back("quality " + std::string(caseName(quality)));
+  }
+  void playerView(YTPlayerView&, YTPlayerState state) override {
+    events.push_back("state " + std::string(caseName(state)));
+  }
+
+  bool heard(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+
+  std::vector<std::string> events;
+  std::vector<float> playTimes;
+};
+
+// Whether `pixel` is the clip's blue background (0x2060c0), give or take the codec's error.
+bool isClipBlue(const Pixel& pixel) {
+  return std::abs(pixel.red - 0x20) < 40 && std::abs(pixel.green - 0x60) < 40 && std::abs(pixel.blue - 0xc0) < 40;
+}
+
+class YTPlayerViewPlaysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    YTPlayerView::setIframeApiUrl(site.iframeApiUrl());
+    UrlOpener::setShared(opener);
+    root->addSubview(player);
+    player->setDelegate(delegate);
+  }
+  void TearDown() override {
+    YTPlayerView::setIframeApiUrl(std::nullopt);
+    UrlOpener::setShared(nullptr);
+  }
+
+  bool waitFor(const std::string& event) {
+    return RunLoop::main().runUntil([&] { return delegate->heard(event); }, kTimeout);
+  }
+
+  // Loads the clip with the player variables the SDK's YouTube view uses and waits until it plays.
+  void playClip() {
+    auto vars = platform::foundation::JsonAccess::value(
+        nlohmann::json{{"playsinline", 1}, {"fs", 0}, {"controls", 0}, {"showinfo", 0}});
+    ASSERT_TRUE(player->load(VideoSiteStandIn::kVideoId, vars));
+    ASSERT_TRUE(waitFor("ready")) << ::testing::PrintToString(delegate->events);
+    player->playVideo();
+    ASSERT_TRUE(waitFor("state playing")) << ::testing::PrintToString(delegate->events);
+  }
+
+  VideoSiteStandIn site;
+  std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
+  std::shared_ptr<View> root = std::make_shared<View>(Rect(0, 0, 640, 360));
+  std::shared_ptr<YTPlayerView> player = std::make_shared<YTPlayerView>(Rect(0, 0, 640, 360));
+  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+TEST_F(YTPlayerViewPlaysTest, ThePagePlaysTheVideoAndReportsThroughCallbacks) {
+  playClip();
+  EXPECT_EQ(delegate->events.front(), "ready");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->playTimes.size() >= 2; }, kTimeout));
+  EXPECT_GT(delegate->playTimes.back(), 0);
+  EXPECT_TRUE(delegate->heard("quality medium"));
+  EXPECT_NEAR(player->duration(), VideoSiteStandIn::kVideoSeconds, 0.2);
+  ASSERT_TRUE(player->videoUrl().has_value());
+  EXPECT_EQ(player->videoUrl()->toString(), site.origin() + "/watch?v=clip");
+
+  // A command reaches the page's player, and its new state comes back.
+  player->pauseVideo();
+  ASSERT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->events);
+  delegate->events.clear();
+  player->playVideo();
+  ASSERT_TRUE(waitFor("state playing")) << ::testing::PrintToString(delegate->events);
+  EXPECT_TRUE(opener->opened().empty());
+}
+
+TEST_F(YTPlayerViewPlaysTest, ARenderedPictureShowsTheVideoWithOverlaysAbove) {
+  auto overlay = std::make_shared<View>(Rect(0, 0, 64, 36));
+  overlay->setBackgroundColor(Color(1, 0, 0, 1));
+  root->addSubview(overlay);
+  playClip();
+  // Wait for a picture taken while the clip plays (not the black page before its first frame).
+  std::optional<platform::ui::Image> image;
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] {
+        image = Renderer::render(*root, 640, 360);
+        return image && isClipBlue(*image->pixelAt(600, 340));
+      },
+      kTimeout));
+  int blue = 0;
+  for (int y = 40; y < 360; y += 20) {
+    for (int x = 70; x < 640; x += 20) blue += isClipBlue(*image->pixelAt(x, y)) ? 1 : 0;
+  }
+  EXPECT_GT(blue, 300) << "most of the picture is the clip's background";
+  EXPECT_EQ(*image->pixelAt(10, 10), (Pixel{255, 0, 0, 255})) << "the overlay is drawn above the page";
+}
+
+TEST_F(YTPlayerViewPlaysTest, OtherHostsGoToTheSystemAndNeverLoadInside) {
+  playClip();
+  const std::string other = "http://other.invalid/page";
+  player->webView()->evaluateJavaScript(
+      "var f = document.createElement('iframe'); f.src = 'https://example.invalid/ad'; document.body.appendChild(f);"
+      " setTimeout(function () { location.href = '" + other + "'; }, 0);",
+      nullptr);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() >= 2; }, kTimeout));
+  EXPECT_EQ(opener->opened()[0].toString(), "https://example.invalid/ad");
+  EXPECT_EQ(opener->opened()[1].toString(), other);
+  // The player page is still there and still answers.
+  delegate->events.clear();
+  player->pauseVideo();
+  EXPECT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->events);
+}
+
+TEST_F(YTPlayerViewPlaysTest, AnApiThatCannotLoadOnlyTakesTheLoadingViewAway) {
+  YTPlayerView::setIframeApiUrl(site.origin() + "/missing_api");
+  auto loading = std::make_shared<View>();
+  struct LoadingDelegate : RecordingDelegate {
+    std::shared_ptr<View> view;
+    std::shared_ptr<View> playerViewPreferredInitialLoading(YTPlayerView&) override { return view; }
+  };
+  auto withLoading = std::make_shared<LoadingDelegate>();
+  withLoading->view = loading;
+  player->setDelegate(withLoading);
+  ASSERT_TRUE(player->load(VideoSiteStandIn::kVideoId));
+  EXPECT_EQ(loading->superview(), player);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return loading->superview() == nullptr; }, kTimeout));
+  EXPECT_TRUE(withLoading->events.empty());
+}
+
+}  // namespace
+}  // namespace otvtest

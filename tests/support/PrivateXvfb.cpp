@@ -1,0 +1,43 @@
+#include "support/PrivateXvfb.h"
+
+#include <glib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace otvtest {
+
+void PrivateXvfb::SetUp() {
+  g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
+  std::vector<char*> argv = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("1"),
+                             const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
+                             const_cast<char*>("-screen"), const_cast<char*>("0"),
+                             const_cast<char*>("640x480x24"), nullptr};
+  int out = -1;
+  GError* error = nullptr;
+  if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
+                                GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                            G_SPAWN_STDERR_TO_DEV_NULL),
+                                nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error)) {
+    FAIL() << "cannot start Xvfb: " << error->message;
+  }
+  std::string number;
+  char c = 0;
+  while (read(out, &c, 1) == 1 && c != '\n') number += c;
+  close(out);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
+  g_setenv("DISPLAY", (":" + number).c_str(), TRUE);
+}
+
+void PrivateXvfb::TearDown() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  g_spawn_close_pid(pid_);
+  pid_ = 0;
+}
+
+}  // namespace otvtest
