@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,9 @@ std::string percentEncodePathSegment(std::string_view text);
 /// Encodes text as one query value: like a path segment, and also keeps "/", "?", ":" and "@";
 /// "&", "=", "+", ";" and "#" are always encoded, so the value can never split the query.
 std::string percentEncodeQueryValue(std::string_view text);
+
+/// Decodes every "%XX" (either case of hex digit) to its byte; other characters stay, "+"
+/// included. Nothing when a "%" is not followed by two hexadecimal digits.
+std::optional<std::string> percentDecode(std::string_view text);
 
 }  // namespace platform::foundation

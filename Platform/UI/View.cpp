@@ -259,4 +259,10 @@ void View::addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer
   recognizers_.push_back(std::move(recognizer));
 }
 
+void View::removeGestureRecognizer(const std::shared_ptr<TapGestureRecognizer>& recognizer) {
+  if (!recognizer || recognizer->view_ != this) return;
+  recognizers_.erase(std::find(recognizers_.begin(), recognizers_.end(), recognizer));
+  recognizer->view_ = nullptr;
+}
+
 }  // namespace platform::ui

@@ -133,6 +133,9 @@ class View : public std::enable_shared_from_this<View> {
   /// Adds a tap recogniser; it fires for taps whose hit view is this view or a descendant
   /// (see sendTap). A recogniser belongs to one view: adding it elsewhere moves it.
   void addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer);
+  /// Detaches `recognizer` from this view; it fires no more for it. A recogniser that is not
+  /// attached here (null, elsewhere or nowhere) is left alone.
+  void removeGestureRecognizer(const std::shared_ptr<TapGestureRecognizer>& recognizer);
   const std::vector<std::shared_ptr<TapGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
 
   /// Expires when the view is destroyed. It exists from the constructor on, so actions set up in

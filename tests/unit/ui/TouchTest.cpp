@@ -177,6 +177,29 @@ TEST_F(TouchTest, ViewWithSeveralRecognisersFiresItsFirstOnce) {
   EXPECT_EQ(views["b"]->gestureRecognizers().size(), 2u);
 }
 
+TEST_F(TouchTest, RemovedRecogniserNoLongerFiresAndOnlyItsOwnViewCanRemoveIt) {
+  auto first = std::make_shared<TapGestureRecognizer>([this](TapGestureRecognizer&) { events.push_back("first"); });
+  auto second = std::make_shared<TapGestureRecognizer>([this](TapGestureRecognizer&) { events.push_back("second"); });
+  views["b"]->addGestureRecognizer(first);
+  views["b"]->addGestureRecognizer(second);
+
+  views["a"]->removeGestureRecognizer(first);  // not a's: left alone
+  views["b"]->removeGestureRecognizer(nullptr);
+  EXPECT_EQ(first->view(), views["b"].get());
+
+  views["b"]->removeGestureRecognizer(first);
+  EXPECT_EQ(first->view(), nullptr);
+  EXPECT_EQ(views["b"]->gestureRecognizers().size(), 1u);
+  sendTap(*root, {60, 60});
+  EXPECT_EQ(events, (std::vector<std::string>{"second"}));
+
+  views["b"]->removeGestureRecognizer(first);  // a second removal changes nothing
+  views["b"]->removeGestureRecognizer(second);
+  events.clear();
+  EXPECT_EQ(nameOf(sendTap(*root, {60, 60})), "none");
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(TouchTest, ControlRunsEachRegistrationOncePerTap) {
   int count = 0;
   button->addTouchUpInside([&] { ++count; });
