@@ -13,6 +13,7 @@
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebView.h"
+#include "Services/PlayerEngine/Players/OTVYouTubePlayerView.h"
 #include "support/PrivateXvfb.h"
 #include "support/VideoSiteStandIn.h"
 
@@ -167,6 +168,36 @@ TEST_F(YTPlayerViewPlaysTest, AnApiThatCannotLoadOnlyTakesTheLoadingViewAway) {
   EXPECT_EQ(loading->superview(), player);
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return loading->superview() == nullptr; }, kTimeout));
   EXPECT_TRUE(withLoading->events.empty());
+}
+
+class StateListener final : public otv::OTVPlayerViewPlayback {
+ public:
+  void playerView(otv::OTVPlayerView&, otv::OTVPlayerState state) override { states.push_back(state); }
+  void playerView(otv::OTVPlayerView&, float seconds) override { times.push_back(seconds); }
+
+  std::vector<otv::OTVPlayerState> states;
+  std::vector<float> times;
+};
+
+TEST_F(YTPlayerViewPlaysTest, TheYouTubePlayerViewPlaysAWatchUrlAndStopsOnce) {
+  using S = otv::OTVPlayerState;
+  auto view = std::make_shared<otv::OTVYouTubePlayerView>();
+  view->setFrame(root->bounds());
+  root->addSubview(view);
+  auto listener = std::make_shared<StateListener>();
+  view->setPlaybackDelegate(listener);
+  view->play(site.origin() + "/watch?v=" + VideoSiteStandIn::kVideoId + "&t=1");
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] { return std::count(listener->states.begin(), listener->states.end(), S::playing) > 0; }, kTimeout));
+  EXPECT_EQ(listener->states.front(), S::ready);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !listener->times.empty(); }, kTimeout));
+  EXPECT_NEAR(view->duration(), VideoSiteStandIn::kVideoSeconds, 0.2);
+  view->pause();
+  EXPECT_EQ(listener->states.back(), S::paused);
+  listener->states.clear();
+  view->stop(false);
+  RunLoop::main().runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(listener->states, (std::vector<S>{S::stopped}));
 }
 
 }  // namespace
