@@ -100,7 +100,11 @@ struct WebKitWebView::Impl {
   // The address of the load this view started, until its navigation is decided.
   std::optional<std::string> ownLoad;
   bool pageShown = false;
+  // Counts loads, so that a picture of a page that was replaced meanwhile is dropped.
+  unsigned pageNumber = 0;
   bool pictureInFlight = false;
+  unsigned picturePage = 0;
+  double pictureStarted = 0;
   runtime::Timer pictureTimer;
 
   static gboolean onDecidePolicy(Engine*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -158,20 +162,30 @@ struct WebKitWebView::Impl {
     delete pending;
   }
 
-  // From the commit of a page on, pictures of it are taken while the view is not hidden.
+  // From the commit of a page on, pictures of it are taken while the view is not hidden: each
+  // one starts when the previous one is done, and no sooner than the interval after it started.
   void showPage(WebKitWebView& owner) {
     if (pageShown) return;
     pageShown = true;
+    if (!pictureInFlight) scheduleNextPicture(owner, 0);
+  }
+
+  void scheduleNextPicture(WebKitWebView& owner, double delay) {
     WebKitWebView* self = &owner;
     std::weak_ptr<View> alive = owner.weak_from_this();
-    pictureTimer = runtime::RunLoop::main().schedule(kPictureInterval, true, [self, alive] {
+    pictureTimer = runtime::RunLoop::main().schedule(delay, false, [self, alive] {
       if (alive.lock()) self->impl_->takePicture(*self);
     });
   }
 
   void takePicture(WebKitWebView& owner) {
-    if (pictureInFlight || owner.isHidden()) return;
+    if (owner.isHidden()) {
+      scheduleNextPicture(owner, kPictureInterval);
+      return;
+    }
     pictureInFlight = true;
+    picturePage = pageNumber;
+    pictureStarted = runtime::RunLoop::main().now();
     webkit_web_view_get_snapshot(engine, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable,
                                  &Impl::onPictureDone, &owner);
   }
@@ -185,8 +199,17 @@ struct WebKitWebView::Impl {
       return;
     }
     auto* owner = static_cast<WebKitWebView*>(data);
-    owner->impl_->pictureInFlight = false;
+    Impl& impl = *owner->impl_;
+    impl.pictureInFlight = false;
     if (error != nullptr) g_error_free(error);
+    if (impl.pageShown) {
+      const double sinceStart = runtime::RunLoop::main().now() - impl.pictureStarted;
+      impl.scheduleNextPicture(*owner, std::max(0.0, kPictureInterval - sinceStart));
+    }
+    if (surface != nullptr && impl.picturePage != impl.pageNumber) {
+      cairo_surface_destroy(surface);
+      return;
+    }
     if (surface == nullptr) return;
     std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
     owner->setPagePicture(ui::Image(surface));
@@ -246,6 +269,7 @@ void WebKitWebView::loadHtmlString(const std::string& html, const std::optional<
   const std::string base = baseUrl.value_or("about:blank");
   impl_->ownLoad = base;
   impl_->pageShown = false;
+  ++impl_->pageNumber;
   impl_->pictureTimer.cancel();
   setPagePicture(std::nullopt);
   webkit_web_view_load_html(impl_->engine, html.c_str(), base.c_str());

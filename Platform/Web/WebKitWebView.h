@@ -26,9 +26,11 @@ namespace platform::web {
 /// included; `setMediaPlaybackRequiresUserAction(false)` lifts the gesture rule as well. Media
 /// always play inline in this engine, so `setAllowsInlineMediaPlayback` only records the value.
 ///
-/// Page pictures: from the commit of a page on, a snapshot of what the page shows is taken at
-/// most 30 times a second, one at a time, while the view is not hidden; the engine draws it in
-/// its own process, and the main loop only wraps the finished picture (no copy).
+/// Page pictures: from the commit of a page on, snapshots of what the page shows are taken one
+/// at a time, each as soon as the previous one is done but no sooner than 1/30 s after the
+/// previous one started, while the view is not hidden. The engine draws them in its own process;
+/// the main loop only wraps each finished picture (no copy). A picture of a page replaced since
+/// is dropped.
 class WebKitWebView final : public WebView {
  public:
   explicit WebKitWebView(const ui::Rect& frame = ui::Rect());

@@ -1,23 +1,18 @@
 #include "support/VideoSiteStandIn.h"
 
 #include <glib.h>
-#include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
 #include "Platform/Foundation/FileReading.h"
 
 namespace otvtest {
 
-namespace {
-
-std::string readFixture(const std::string& name) {
+std::string VideoSiteStandIn::readFixture(const std::string& name) {
   std::string error;
   auto text = platform::foundation::readWholeFile(std::string(OTV_TEST_FIXTURES_DIR) + "/web/" + name, &error);
-  if (!text) ADD_FAILURE() << "cannot read the web fixture " << name << ": " << error;
+  if (!text) problem_ = "cannot read the web fixture " + name + ": " + error;
   return text.value_or("");
 }
-
-}  // namespace
 
 VideoSiteStandIn::VideoSiteStandIn() {
   files_["/iframe_api"] = File{"text/javascript", readFixture("iframe_api.js")};
@@ -36,7 +31,7 @@ VideoSiteStandIn::VideoSiteStandIn() {
     port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   } else {
-    ADD_FAILURE() << "the video site stand-in cannot listen: " << error->message;
+    problem_ = std::string("the video site stand-in cannot listen: ") + error->message;
     g_clear_error(&error);
   }
   g_main_context_pop_thread_default(context_);

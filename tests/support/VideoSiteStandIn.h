@@ -18,7 +18,8 @@ namespace otvtest {
 /// 404. "/embed/<id>" answers a plain page, for pages the player may open inside the web view.
 ///
 /// It runs on a thread and main context of its own, so it answers whatever the test's main
-/// thread does. Construction returns once it listens; destruction stops the thread.
+/// thread does. Construction returns once it listens (or failed to: see `problem`);
+/// destruction stops the thread.
 class VideoSiteStandIn {
  public:
   static constexpr const char* kVideoId = "clip";
@@ -35,6 +36,8 @@ class VideoSiteStandIn {
   std::string origin() const;
   /// The stand-in iframe API's address.
   std::string iframeApiUrl() const { return origin() + "/iframe_api"; }
+  /// Why the stand-in cannot serve (a fixture unreadable, no port), or empty.
+  const std::string& problem() const { return problem_; }
 
  private:
   struct File {
@@ -42,10 +45,12 @@ class VideoSiteStandIn {
     std::string body;
   };
 
+  std::string readFixture(const std::string& name);
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, void* self);
   static void* serve(void* self);
 
   std::map<std::string, File> files_;
+  std::string problem_;
   int port_ = 0;
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;

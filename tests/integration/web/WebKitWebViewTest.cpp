@@ -11,7 +11,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebKitWebView.h"
 #include "Platform/Web/WebViewError.h"
-#include "support/PrivateXvfb.h"
+#include "support/XvfbTestEnvironment.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ using platform::web::WebViewError;
 constexpr double kTimeout = 5;
 const std::string kBaseUrl = "http://127.0.0.1:9/player/";
 
-::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new otvtest::PrivateXvfb);
+::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new otvtest::XvfbTestEnvironment);
 
 // Cancels the page's event addresses and remembers every decision and load outcome.
 class RecordingDelegate : public WebViewDelegate {

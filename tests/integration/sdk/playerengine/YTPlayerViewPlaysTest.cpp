@@ -14,7 +14,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebView.h"
 #include "Services/PlayerEngine/Players/OTVYouTubePlayerView.h"
-#include "support/PrivateXvfb.h"
+#include "support/XvfbTestEnvironment.h"
 #include "support/VideoSiteStandIn.h"
 
 namespace otvtest {
@@ -35,7 +35,7 @@ using platform::ui::View;
 
 constexpr double kTimeout = 15;
 
-::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new PrivateXvfb);
+::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbTestEnvironment);
 
 class RecordingDelegate : public otv::YTPlayerViewDelegate {
  public:
@@ -67,6 +67,7 @@ bool isClipBlue(const Pixel& pixel) {
 class YTPlayerViewPlaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(site.problem(), "");
     YTPlayerView::setIframeApiUrl(site.iframeApiUrl());
     UrlOpener::setShared(opener);
     root->addSubview(player);
