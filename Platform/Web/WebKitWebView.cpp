@@ -227,13 +227,14 @@ WebKitWebView::WebKitWebView(const ui::Rect& frame) : WebView(frame), impl_(std:
   gtk_window_set_accept_focus(GTK_WINDOW(impl_->window), FALSE);
   gtk_window_move(GTK_WINDOW(impl_->window), kOffScreenPosition, kOffScreenPosition);
   // Autoplay needs both switches: this website policy (sound included) and the gesture setting.
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   impl_->engine = asEngine(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
   g_object_unref(policies);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(impl_->engine);
-  WebKitUserScript* mainFrameScriptSource = webkit_user_script_new(
-      mainFrameScript(impl_->mark).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* mainFrameScriptSource =
+      webkit_user_script_new(mainFrameScript(impl_->mark).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, mainFrameScriptSource);
   webkit_user_script_unref(mainFrameScriptSource);
   WebKitSettings* settings = webkit_web_view_get_settings(impl_->engine);

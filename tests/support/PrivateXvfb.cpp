@@ -11,16 +11,16 @@ namespace otvtest {
 
 std::optional<std::string> PrivateXvfb::start() {
   g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
-  std::vector<char*> argv = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("1"),
-                             const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
-                             const_cast<char*>("-screen"), const_cast<char*>("0"),
-                             const_cast<char*>("640x480x24"), nullptr};
+  std::vector<char*> argv = {
+      const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), const_cast<char*>("1"),
+      const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        const_cast<char*>("-screen"),
+      const_cast<char*>("0"),         const_cast<char*>("640x480x24"), nullptr};
   int out = -1;
   GError* error = nullptr;
-  if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
-                                GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                            G_SPAWN_STDERR_TO_DEV_NULL),
-                                nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error)) {
+  if (!g_spawn_async_with_pipes(
+          nullptr, argv.data(), nullptr,
+          GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
+          &pid_, nullptr, &out, nullptr, &error)) {
     std::string problem = std::string("cannot start Xvfb: ") + error->message;
     g_error_free(error);
     return problem;

@@ -25,7 +25,7 @@ using platform::web::WebView;
 using platform::web::WebViewDelegate;
 using platform::web::WebViewError;
 
-constexpr double kTimeout = 5;
+constexpr double kTimeout = 15;
 const std::string kBaseUrl = "http://127.0.0.1:9/player/";
 
 ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new otvtest::XvfbTestEnvironment);

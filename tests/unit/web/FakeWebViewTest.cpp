@@ -58,7 +58,8 @@ TEST_F(FakeWebViewTest, NavigationsAskTheDelegateAndRecordItsAnswer) {
   const std::vector<Case> cases = {
       {"about:blank", true, NavigationPolicy::allow, "decide about:blank"},
       {"ytplayer://onReady", true, NavigationPolicy::cancel, "decide ytplayer://onReady"},
-      {"ytplayer://onStateChange?data=1", false, NavigationPolicy::cancel, "decide inner ytplayer://onStateChange?data=1"},
+      {"ytplayer://onStateChange?data=1", false, NavigationPolicy::cancel,
+       "decide inner ytplayer://onStateChange?data=1"},
       {"https://127.0.0.1/embed/x", false, NavigationPolicy::allow, "decide inner https://127.0.0.1/embed/x"},
   };
   for (const auto& c : cases) EXPECT_EQ(web->navigate(c.url, c.mainFrame), c.expected) << c.url;

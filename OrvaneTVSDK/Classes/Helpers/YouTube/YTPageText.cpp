@@ -28,7 +28,8 @@ std::string scriptSafeJson(std::string_view json) {
 }
 
 std::string scriptStringLiteral(std::string_view text) {
-  return scriptSafeJson(nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return scriptSafeJson(
+      nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 std::string fillPageTemplate(std::string_view pageTemplate, std::string_view playerParams,

@@ -6,14 +6,10 @@ namespace otv {
 
 namespace {
 constexpr platform::foundation::EnumCase<YTPlaybackQuality> kCases[] = {
-    {YTPlaybackQuality::small, "small", "small"},
-    {YTPlaybackQuality::medium, "medium", "medium"},
-    {YTPlaybackQuality::large, "large", "large"},
-    {YTPlaybackQuality::hd720, "hd720", "hd720"},
-    {YTPlaybackQuality::hd1080, "hd1080", "hd1080"},
-    {YTPlaybackQuality::highRes, "highres", "highRes"},
-    {YTPlaybackQuality::auto_, "auto", "auto"},
-    {YTPlaybackQuality::def, "default", "def"},
+    {YTPlaybackQuality::small, "small", "small"},       {YTPlaybackQuality::medium, "medium", "medium"},
+    {YTPlaybackQuality::large, "large", "large"},       {YTPlaybackQuality::hd720, "hd720", "hd720"},
+    {YTPlaybackQuality::hd1080, "hd1080", "hd1080"},    {YTPlaybackQuality::highRes, "highres", "highRes"},
+    {YTPlaybackQuality::auto_, "auto", "auto"},         {YTPlaybackQuality::def, "default", "def"},
     {YTPlaybackQuality::unknown, "unknown", "unknown"},
 };
 }  // namespace
@@ -25,7 +21,10 @@ std::optional<YTPlaybackQuality> fromRawValue(std::string_view text, std::type_i
 std::string_view caseName(YTPlaybackQuality value) { return platform::foundation::nameOfCase(kCases, value); }
 
 const std::array<YTPlaybackQuality, 9>& YTPlaybackQualityAllValues() {
-  static constexpr std::array<YTPlaybackQuality, 9> kAll = {YTPlaybackQuality::small, YTPlaybackQuality::medium, YTPlaybackQuality::large, YTPlaybackQuality::hd720, YTPlaybackQuality::hd1080, YTPlaybackQuality::highRes, YTPlaybackQuality::auto_, YTPlaybackQuality::def, YTPlaybackQuality::unknown};
+  static constexpr std::array<YTPlaybackQuality, 9> kAll = {
+      YTPlaybackQuality::small, YTPlaybackQuality::medium, YTPlaybackQuality::large,
+      YTPlaybackQuality::hd720, YTPlaybackQuality::hd1080, YTPlaybackQuality::highRes,
+      YTPlaybackQuality::auto_, YTPlaybackQuality::def,    YTPlaybackQuality::unknown};
   return kAll;
 }
 

@@ -23,7 +23,9 @@ std::optional<YTPlayerError> fromRawValue(std::string_view text, std::type_ident
 std::string_view caseName(YTPlayerError value) { return platform::foundation::nameOfCase(kCases, value); }
 
 const std::array<YTPlayerError, 6>& YTPlayerErrorAllValues() {
-  static constexpr std::array<YTPlayerError, 6> kAll = {YTPlayerError::invalidParam, YTPlayerError::html5, YTPlayerError::videoNotFound, YTPlayerError::notEmbeddable, YTPlayerError::cannotFindVideo, YTPlayerError::sameAsNotEmbeddable};
+  static constexpr std::array<YTPlayerError, 6> kAll = {
+      YTPlayerError::invalidParam,  YTPlayerError::html5,           YTPlayerError::videoNotFound,
+      YTPlayerError::notEmbeddable, YTPlayerError::cannotFindVideo, YTPlayerError::sameAsNotEmbeddable};
   return kAll;
 }
 

@@ -9,7 +9,15 @@ namespace otv {
 
 /// The iframe player's error codes, as the page reports them. A case's number is its position in the
 /// declaration.
-enum class YTPlayerError { invalidParam, html5, videoNotFound, notEmbeddable, cannotFindVideo, sameAsNotEmbeddable, unknown };
+enum class YTPlayerError {
+  invalidParam,
+  html5,
+  videoNotFound,
+  notEmbeddable,
+  cannotFindVideo,
+  sameAsNotEmbeddable,
+  unknown
+};
 
 /// "2", "5", "100", "101", "105", "150", "unknown".
 std::string_view rawValue(YTPlayerError value);

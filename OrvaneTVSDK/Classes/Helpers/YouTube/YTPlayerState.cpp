@@ -6,12 +6,9 @@ namespace otv {
 
 namespace {
 constexpr platform::foundation::EnumCase<YTPlayerState> kCases[] = {
-    {YTPlayerState::unstarted, "-1", "unstarted"},
-    {YTPlayerState::ended, "0", "ended"},
-    {YTPlayerState::playing, "1", "playing"},
-    {YTPlayerState::paused, "2", "paused"},
-    {YTPlayerState::buffering, "3", "buffering"},
-    {YTPlayerState::cued, "5", "cued"},
+    {YTPlayerState::unstarted, "-1", "unstarted"},  {YTPlayerState::ended, "0", "ended"},
+    {YTPlayerState::playing, "1", "playing"},       {YTPlayerState::paused, "2", "paused"},
+    {YTPlayerState::buffering, "3", "buffering"},   {YTPlayerState::cued, "5", "cued"},
     {YTPlayerState::unknown, "unknown", "unknown"},
 };
 }  // namespace
@@ -23,7 +20,9 @@ std::optional<YTPlayerState> fromRawValue(std::string_view text, std::type_ident
 std::string_view caseName(YTPlayerState value) { return platform::foundation::nameOfCase(kCases, value); }
 
 const std::array<YTPlayerState, 7>& YTPlayerStateAllValues() {
-  static constexpr std::array<YTPlayerState, 7> kAll = {YTPlayerState::unstarted, YTPlayerState::ended, YTPlayerState::playing, YTPlayerState::paused, YTPlayerState::buffering, YTPlayerState::cued, YTPlayerState::unknown};
+  static constexpr std::array<YTPlayerState, 7> kAll = {
+      YTPlayerState::unstarted, YTPlayerState::ended, YTPlayerState::playing, YTPlayerState::paused,
+      YTPlayerState::buffering, YTPlayerState::cued,  YTPlayerState::unknown};
   return kAll;
 }
 

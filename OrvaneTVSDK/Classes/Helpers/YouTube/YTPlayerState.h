@@ -7,8 +7,8 @@
 
 namespace otv {
 
-/// The iframe player's state codes (the player has no state 4), as the page reports them. A case's number is its position in the
-/// declaration.
+/// The iframe player's state codes (the player has no state 4), as the page reports them. A case's number is its
+/// position in the declaration.
 enum class YTPlayerState { unstarted, ended, playing, paused, buffering, cued, unknown };
 
 /// "-1", "0", "1", "2", "3", "5", "unknown".

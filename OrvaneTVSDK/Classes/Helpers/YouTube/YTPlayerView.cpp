@@ -186,7 +186,7 @@ bool YTPlayerView::loadWithPlayerParams(const std::optional<JsonValue>& addition
   if (playerVars != params.end() && playerVars->is_object()) {
     auto origin = playerVars->find("origin");
     originUrl_ = Url::parse(origin != playerVars->end() && origin->is_string() ? origin->get<std::string>()
-                                                                                 : std::string("about:blank"));
+                                                                               : std::string("about:blank"));
   } else {
     params["playerVars"] = nlohmann::json::object();
   }

@@ -14,8 +14,9 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebView.h"
 #include "Services/PlayerEngine/Players/OTVYouTubePlayerView.h"
-#include "support/XvfbTestEnvironment.h"
+#include "support/RecordingYTPlayerDelegate.h"
 #include "support/VideoSiteStandIn.h"
+#include "support/XvfbTestEnvironment.h"
 
 namespace otvtest {
 namespace {
@@ -37,28 +38,6 @@ constexpr double kTimeout = 15;
 
 ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbTestEnvironment);
 
-class RecordingDelegate : public otv::YTPlayerViewDelegate {
- public:
-  void playerViewDidBecomeReady(YTPlayerView&) override { events.push_back("ready"); }
-  void playerView(YTPlayerView&, YTPlayerError error) override {
-    events.push_back("error " + std::string(caseName(error)));
-  }
-  void playerView(YTPlayerView&, float seconds) override { playTimes.push_back(seconds); }
-  Color playerViewPreferredWebViewBackgroundColor(YTPlayerView&) override { return Color::black(); }
-  std::shared_ptr<View> playerViewPreferredInitialLoading(YTPlayerView&) override { return nullptr; }
-  void playerView(YTPlayerView&, YTPlaybackQuality quality) override {
-    events.push_back("quality " + std::string(caseName(quality)));
-  }
-  void playerView(YTPlayerView&, YTPlayerState state) override {
-    events.push_back("state " + std::string(caseName(state)));
-  }
-
-  bool heard(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
-
-  std::vector<std::string> events;
-  std::vector<float> playTimes;
-};
-
 // Whether `pixel` is the clip's blue background (0x2060c0), give or take the codec's error.
 bool isClipBlue(const Pixel& pixel) {
   return std::abs(pixel.red - 0x20) < 40 && std::abs(pixel.green - 0x60) < 40 && std::abs(pixel.blue - 0xc0) < 40;
@@ -79,7 +58,7 @@ class YTPlayerViewPlaysTest : public ::testing::Test {
   }
 
   bool waitFor(const std::string& event) {
-    return RunLoop::main().runUntil([&] { return delegate->heard(event); }, kTimeout);
+    return RunLoop::main().runUntil([&] { return delegate->hasHeard(event); }, kTimeout);
   }
 
   // Loads the clip with the player variables the SDK's YouTube view uses and waits until it plays.
@@ -87,34 +66,34 @@ class YTPlayerViewPlaysTest : public ::testing::Test {
     auto vars = platform::foundation::JsonAccess::value(
         nlohmann::json{{"playsinline", 1}, {"fs", 0}, {"controls", 0}, {"showinfo", 0}});
     ASSERT_TRUE(player->load(VideoSiteStandIn::kVideoId, vars));
-    ASSERT_TRUE(waitFor("ready")) << ::testing::PrintToString(delegate->events);
+    ASSERT_TRUE(waitFor("ready")) << ::testing::PrintToString(delegate->heard);
     player->playVideo();
-    ASSERT_TRUE(waitFor("state playing")) << ::testing::PrintToString(delegate->events);
+    ASSERT_TRUE(waitFor("state playing")) << ::testing::PrintToString(delegate->heard);
   }
 
   VideoSiteStandIn site;
   std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
   std::shared_ptr<View> root = std::make_shared<View>(Rect(0, 0, 640, 360));
   std::shared_ptr<YTPlayerView> player = std::make_shared<YTPlayerView>(Rect(0, 0, 640, 360));
-  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<RecordingYTPlayerDelegate> delegate = std::make_shared<RecordingYTPlayerDelegate>();
 };
 
 TEST_F(YTPlayerViewPlaysTest, ThePagePlaysTheVideoAndReportsThroughCallbacks) {
   playClip();
-  EXPECT_EQ(delegate->events.front(), "ready");
+  EXPECT_EQ(delegate->heard.front(), "ready");
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->playTimes.size() >= 2; }, kTimeout));
   EXPECT_GT(delegate->playTimes.back(), 0);
-  EXPECT_TRUE(delegate->heard("quality medium"));
+  EXPECT_TRUE(delegate->hasHeard("quality medium"));
   EXPECT_NEAR(player->duration(), VideoSiteStandIn::kVideoSeconds, 0.2);
   ASSERT_TRUE(player->videoUrl().has_value());
   EXPECT_EQ(player->videoUrl()->toString(), site.origin() + "/watch?v=clip");
 
   // A command reaches the page's player, and its new state comes back.
   player->pauseVideo();
-  ASSERT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->events);
-  delegate->events.clear();
+  ASSERT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
+  delegate->heard.clear();
   player->playVideo();
-  ASSERT_TRUE(waitFor("state playing")) << ::testing::PrintToString(delegate->events);
+  ASSERT_TRUE(waitFor("state playing")) << ::testing::PrintToString(delegate->heard);
   EXPECT_TRUE(opener->opened().empty());
 }
 
@@ -144,31 +123,26 @@ TEST_F(YTPlayerViewPlaysTest, OtherHostsGoToTheSystemAndNeverLoadInside) {
   const std::string other = "http://other.invalid/page";
   player->webView()->evaluateJavaScript(
       "var f = document.createElement('iframe'); f.src = 'https://example.invalid/ad'; document.body.appendChild(f);"
-      " setTimeout(function () { location.href = '" + other + "'; }, 0);",
+      " setTimeout(function () { location.href = '" +
+          other + "'; }, 0);",
       nullptr);
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() >= 2; }, kTimeout));
   EXPECT_EQ(opener->opened()[0].toString(), "https://example.invalid/ad");
   EXPECT_EQ(opener->opened()[1].toString(), other);
   // The player page is still there and still answers.
-  delegate->events.clear();
+  delegate->heard.clear();
   player->pauseVideo();
-  EXPECT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->events);
+  EXPECT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
 }
 
 TEST_F(YTPlayerViewPlaysTest, AnApiThatCannotLoadOnlyTakesTheLoadingViewAway) {
   YTPlayerView::setIframeApiUrl(site.origin() + "/missing_api");
   auto loading = std::make_shared<View>();
-  struct LoadingDelegate : RecordingDelegate {
-    std::shared_ptr<View> view;
-    std::shared_ptr<View> playerViewPreferredInitialLoading(YTPlayerView&) override { return view; }
-  };
-  auto withLoading = std::make_shared<LoadingDelegate>();
-  withLoading->view = loading;
-  player->setDelegate(withLoading);
+  delegate->loadingView = loading;
   ASSERT_TRUE(player->load(VideoSiteStandIn::kVideoId));
   EXPECT_EQ(loading->superview(), player);
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return loading->superview() == nullptr; }, kTimeout));
-  EXPECT_TRUE(withLoading->events.empty());
+  EXPECT_TRUE(delegate->heard.empty());
 }
 
 class StateListener final : public otv::OTVPlayerViewPlayback {

@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/Web/FakeWebView.h"
+#include "support/FakeWebViews.h"
 
 namespace otvtest {
 namespace {
@@ -23,7 +24,6 @@ using platform::runtime::ScopedMainRunLoop;
 using platform::ui::Rect;
 using platform::web::FakeWebView;
 using platform::web::ScriptResult;
-using platform::web::WebView;
 using S = OTVPlayerState;
 
 class RecordingListener final : public otv::OTVPlayerViewPlayback {
@@ -38,31 +38,20 @@ class RecordingListener final : public otv::OTVPlayerViewPlayback {
 class OTVYouTubePlayerViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WebView::setFactory([this](const Rect& frame) {
-      auto web = std::make_shared<FakeWebView>(frame);
-      made.push_back(web);
-      return web;
-    });
     view->setFrame(Rect(0, 0, 320, 180));
     view->setPlaybackDelegate(listener);
   }
-  void TearDown() override { WebView::setFactory(nullptr); }
 
-  std::shared_ptr<FakeWebView> web() const { return made.empty() ? nullptr : made.back(); }
-
-  nlohmann::json pageParams() const {
-    const std::string& html = web()->loads().back().html;
-    const std::string start = "var playerParams = ";
-    const auto from = html.find(start) + start.size();
-    return nlohmann::json::parse(html.substr(from, html.find(";\n", from) - from));
-  }
+  std::shared_ptr<FakeWebView> web() const { return webViews.last(); }
+  nlohmann::json pageParams() const { return playerPageParams(*web()); }
 
   // The page reports `callback` (a "ytplayer" address without the scheme).
   void page(const std::string& callback) { web()->navigate("ytplayer://" + callback); }
 
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
   ScopedMainRunLoop scope{loop};
-  std::vector<std::shared_ptr<FakeWebView>> made;
+  FakeWebViews webViews;
+  std::vector<std::shared_ptr<FakeWebView>>& made = webViews.made;
   std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
   std::shared_ptr<OTVYouTubePlayerView> view = std::make_shared<OTVYouTubePlayerView>();
 };

@@ -6,7 +6,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,8 @@
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/Web/FakeWebView.h"
 #include "Platform/Web/WebViewError.h"
+#include "support/FakeWebViews.h"
+#include "support/RecordingYTPlayerDelegate.h"
 #include "support/ScratchFolder.h"
 
 namespace otvtest {
@@ -40,64 +41,26 @@ using platform::web::NavigationPolicy;
 using platform::web::ScriptResult;
 using platform::web::WebView;
 
-// Writes down every call as one line.
-class RecordingDelegate : public otv::YTPlayerViewDelegate {
- public:
-  void playerViewDidBecomeReady(YTPlayerView&) override { heard.push_back("ready"); }
-  void playerView(YTPlayerView&, YTPlayerError error) override {
-    heard.push_back("error " + std::string(caseName(error)));
-  }
-  void playerView(YTPlayerView&, float seconds) override {
-    std::ostringstream text;
-    text << "time " << seconds;
-    heard.push_back(text.str());
-  }
-  Color playerViewPreferredWebViewBackgroundColor(YTPlayerView&) override { return background; }
-  std::shared_ptr<View> playerViewPreferredInitialLoading(YTPlayerView&) override { return loadingView; }
-  void playerView(YTPlayerView&, YTPlaybackQuality quality) override {
-    heard.push_back("quality " + std::string(caseName(quality)));
-  }
-  void playerView(YTPlayerView&, YTPlayerState state) override {
-    heard.push_back("state " + std::string(caseName(state)));
-  }
-
-  std::vector<std::string> heard;
-  Color background = Color::black();
-  std::shared_ptr<View> loadingView;
-};
-
 class YTPlayerViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WebView::setFactory([this](const Rect& frame) {
-      auto web = std::make_shared<FakeWebView>(frame);
-      made.push_back(web);
-      return web;
-    });
     UrlOpener::setShared(opener);
     player->setDelegate(delegate);
   }
   void TearDown() override {
-    WebView::setFactory(nullptr);
     UrlOpener::setShared(nullptr);
     YTPlayerView::setIframeApiUrl(std::nullopt);
   }
 
-  std::shared_ptr<FakeWebView> web() const { return made.empty() ? nullptr : made.back(); }
-
-  // The player parameters the page was given, read back out of the page.
-  nlohmann::json pageParams() const {
-    const std::string& html = web()->loads().back().html;
-    const std::string start = "var playerParams = ";
-    const auto from = html.find(start) + start.size();
-    return nlohmann::json::parse(html.substr(from, html.find(";\n", from) - from));
-  }
+  std::shared_ptr<FakeWebView> web() const { return webViews.last(); }
+  nlohmann::json pageParams() const { return playerPageParams(*web()); }
 
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
   ScopedMainRunLoop scope{loop};
-  std::vector<std::shared_ptr<FakeWebView>> made;
+  FakeWebViews webViews;
+  std::vector<std::shared_ptr<FakeWebView>>& made = webViews.made;
   std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
-  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<RecordingYTPlayerDelegate> delegate = std::make_shared<RecordingYTPlayerDelegate>();
   std::shared_ptr<YTPlayerView> player = std::make_shared<YTPlayerView>(Rect(0, 0, 320, 180));
 };
 
@@ -277,8 +240,9 @@ TEST_F(YTPlayerViewTest, NavigationPolicy) {
 TEST_F(YTPlayerViewTest, TheConfiguredApiOriginLoadsInsideAndNothingElseOfItsHost) {
   LogCapture log;
   YTPlayerView::setIframeApiUrl("ftp://127.0.0.1/iframe_api");
-  EXPECT_TRUE(log.contains("YTPlayerView: the iframe API address is not an http or https URL; keeping "
-                           "https://www.youtube.com/iframe_api"));
+  EXPECT_TRUE(
+      log.contains("YTPlayerView: the iframe API address is not an http or https URL; keeping "
+                   "https://www.youtube.com/iframe_api"));
   YTPlayerView::setIframeApiUrl("http://127.0.0.1:8123/iframe_api");
   EXPECT_EQ(YTPlayerView::iframeApiUrl(), "http://127.0.0.1:8123/iframe_api");
   ASSERT_TRUE(player->load("v"));
