@@ -13,7 +13,8 @@ using platform::animation::KeyframeAnimation;
 using platform::animation::removeAllAnimations;
 using platform::animation::TimingFunction;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 using platform::ui::Rect;
 using platform::ui::View;
 
@@ -51,7 +52,7 @@ void start(const std::vector<std::shared_ptr<View>>& views) {
 // keyframe animations running. Advancing the clock (firing the animations' end timers) is not timed.
 static void BM_PresentationPerFrame(benchmark::State& state) {
   auto loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard(loop);
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   std::vector<std::shared_ptr<View>> views;
   views.reserve(kViews);
   for (int i = 0; i < kViews; ++i) views.push_back(std::make_shared<View>(Rect(i % 40 * 20, i / 40 * 20, 16, 16)));

@@ -278,7 +278,7 @@ void drawPlain(cairo_t* cr, const Scene& scene) {
 
 struct Fixture {
   std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop guard{loop};
+  platform::runtime::ScopedService<platform::runtime::RunLoop> guard{platform::runtime::RunLoop::service(), loop};
   Scene scene = makeScene();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   ~Fixture() { cairo_surface_destroy(surface); }

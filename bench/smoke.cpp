@@ -7,12 +7,13 @@
 
 using platform::runtime::ManualRunLoop;
 using platform::runtime::Promise;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 // Cost of one promise settling through one step on the virtual main loop.
 static void BM_PromiseThen(benchmark::State& state) {
   auto loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard(loop);
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   for (auto _ : state) {
     auto [promise, resolver] = Promise<int>::pending();
     int seen = 0;

@@ -5,30 +5,38 @@
 namespace platform::analytics {
 
 namespace {
-AnalyticsClient::Factory& factory() {
-  static AnalyticsClient::Factory installed;
-  return installed;
-}
-std::shared_ptr<AnalyticsClient>& sharedClient() {
-  static std::shared_ptr<AnalyticsClient> client;
-  return client;
+// The shared client and the factory that made it: a client belongs to its factory, so installing
+// another factory leaves no client of the old one behind.
+struct SharedClient {
+  std::shared_ptr<AnalyticsClient> client;
+  std::weak_ptr<AnalyticsClient::Factory> madeBy;
+};
+SharedClient& sharedClient() {
+  static SharedClient shared;
+  return shared;
 }
 }  // namespace
 
-std::shared_ptr<AnalyticsClient> AnalyticsClient::setupShared(const KeenConfiguration& configuration) {
-  if (factory()) {
-    sharedClient() = factory()(configuration);
-  } else {
-    sharedClient() = std::make_shared<KeenClient>(configuration, net::HttpClient::shared());
-  }
-  return sharedClient();
+runtime::Service<AnalyticsClient::Factory>& AnalyticsClient::service() {
+  static runtime::Service<Factory> factory([] {
+    return std::make_shared<Factory>([](const KeenConfiguration& configuration) -> std::shared_ptr<AnalyticsClient> {
+      return std::make_shared<KeenClient>(configuration, net::HttpClient::shared());
+    });
+  });
+  return factory;
 }
 
-std::shared_ptr<AnalyticsClient> AnalyticsClient::shared() { return sharedClient(); }
+std::shared_ptr<AnalyticsClient> AnalyticsClient::setupShared(const KeenConfiguration& configuration) {
+  const auto factory = service().shared();
+  sharedClient() = {*factory ? (*factory)(configuration) : nullptr, factory};
+  return sharedClient().client;
+}
 
-void AnalyticsClient::setFactory(Factory make) {
-  factory() = std::move(make);
-  sharedClient().reset();
+std::shared_ptr<AnalyticsClient> AnalyticsClient::shared() {
+  SharedClient& shared = sharedClient();
+  const auto& installed = service().current();
+  if (!installed || shared.madeBy.lock() != installed) shared = {};
+  return shared.client;
 }
 
 }  // namespace platform::analytics

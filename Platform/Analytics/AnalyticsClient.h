@@ -8,6 +8,7 @@
 #include "Platform/Analytics/AnalyticsError.h"
 #include "Platform/Analytics/KeenConfiguration.h"
 #include "Platform/Foundation/AnalyticsValue.h"
+#include "Platform/Runtime/Service.h"
 
 namespace platform::analytics {
 
@@ -26,14 +27,14 @@ class AnalyticsClient {
   /// collection or key, a full queue), and nothing is queued then.
   virtual std::optional<AnalyticsError> addEvent(const Event& event, const std::string& collection) = 0;
 
-  /// Sets up the process's shared client for `configuration` (a KeenClient over the shared
-  /// HTTP client, unless a factory was installed) and returns it. A later call replaces it.
+  /// Sets up the process's shared client for `configuration` with the installed factory and
+  /// returns it. A later call replaces it.
   static std::shared_ptr<AnalyticsClient> setupShared(const KeenConfiguration& configuration);
-  /// The shared client; null before `setupShared`.
+  /// The shared client; null before `setupShared`, and again once another factory is installed.
   static std::shared_ptr<AnalyticsClient> shared();
-  /// Replaces how `setupShared` makes the client (tests install a recording client); an empty
-  /// factory restores the default. Also drops the current shared client.
-  static void setFactory(Factory factory);
+  /// How `setupShared` makes the client: a KeenClient over the shared HTTP client unless another
+  /// factory was installed (tests install one of recording clients).
+  static runtime::Service<Factory>& service();
 };
 
 }  // namespace platform::analytics

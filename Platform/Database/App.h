@@ -5,6 +5,7 @@
 #include "Platform/Database/Database.h"
 #include "Platform/Database/Options.h"
 #include "Platform/Database/Transport.h"
+#include "Platform/Runtime/Service.h"
 
 namespace platform::database {
 
@@ -16,8 +17,9 @@ class App {
   static void configure(const Options& options, TransportFactory transports = {});
   /// The default app, or null before `configure`.
   static std::shared_ptr<App> defaultApp();
-  /// Forgets the default app and closes its database (tests only).
-  static void resetForTesting();
+  /// Holds the default app; there is none until `configure` or an install (tests install an app
+  /// on an in-memory server).
+  static runtime::Service<App>& service();
 
   const Options& options() const { return options_; }
   /// The app's database client, opened on first use and kept for the life of the app; null (with

@@ -1,6 +1,7 @@
 #include "Platform/Database/Database.h"
 
-#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -318,8 +319,8 @@ void Database::cancelDisconnect(const Path& path) {
 }
 
 std::string Database::nextPushKey() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return state_->pushKeys.next(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  const double milliseconds = std::floor(runtime::RunLoop::main().wallTime() * 1000.0);
+  return state_->pushKeys.next(static_cast<std::int64_t>(milliseconds));
 }
 
 }  // namespace platform::database

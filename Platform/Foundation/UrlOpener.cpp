@@ -3,19 +3,11 @@
 #include "Platform/Foundation/XdgUrlOpener.h"
 
 namespace platform::foundation {
-namespace {
-std::shared_ptr<UrlOpener>& installed() {
-  static std::shared_ptr<UrlOpener> opener;
+runtime::Service<UrlOpener>& UrlOpener::service() {
+  static runtime::Service<UrlOpener> opener([] { return std::make_shared<XdgUrlOpener>(); });
   return opener;
 }
-}  // namespace
 
-UrlOpener& UrlOpener::shared() {
-  std::shared_ptr<UrlOpener>& opener = installed();
-  if (!opener) opener = std::make_shared<XdgUrlOpener>();
-  return *opener;
-}
-
-void UrlOpener::setShared(std::shared_ptr<UrlOpener> opener) { installed() = std::move(opener); }
+UrlOpener& UrlOpener::shared() { return service().get(); }
 
 }  // namespace platform::foundation

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Platform/Foundation/Url.h"
+#include "Platform/Runtime/Service.h"
 
 namespace platform::foundation {
 
@@ -15,10 +16,10 @@ class UrlOpener {
   /// Asks the system to open `url`; returns at once. True when the request was handed on.
   virtual bool open(const Url& url) = 0;
 
-  /// The process's opener: the one installed with `setShared`, else an XdgUrlOpener.
+  /// The process's opener: an XdgUrlOpener unless another was installed (hosts, tests).
+  static runtime::Service<UrlOpener>& service();
+  /// `service().get()`.
   static UrlOpener& shared();
-  /// Installs `opener` (hosts, tests); null restores the default.
-  static void setShared(std::shared_ptr<UrlOpener> opener);
 };
 
 }  // namespace platform::foundation

@@ -5,7 +5,10 @@
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <string_view>
 #include <utility>
+
+#include "Platform/Runtime/Log.h"
 
 namespace platform::media {
 
@@ -24,7 +27,65 @@ const std::optional<std::string>& initialisationError() {
   return error;
 }
 
+// The first of `elements` that GStreamer does not have.
+const GStreamerMediaPlayer::RequiredElement* firstMissing(
+    const std::vector<GStreamerMediaPlayer::RequiredElement>& elements) {
+  for (const auto& required : elements) {
+    GstElementFactory* factory = gst_element_factory_find(required.element.c_str());
+    if (factory == nullptr) return &required;
+    gst_object_unref(factory);
+  }
+  return nullptr;
+}
+
+// Whether `bin` holds a fakesink: autoaudiosink falls back to one when no device opens.
+bool holdsFakeSink(GstElement* bin) {
+  bool found = false;
+  GstIterator* children = gst_bin_iterate_sinks(GST_BIN(bin));
+  GValue item = G_VALUE_INIT;
+  while (!found && gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+    found = factory != nullptr && std::string_view(GST_OBJECT_NAME(factory)) == "fakesink";
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(children);
+  return found;
+}
+
+// Whether sound can go to the default audio output; decided once per process.
+bool defaultAudioOutputWorks() {
+  static const bool works = [] {
+    const char* forced = g_getenv("OTV_FAKE_AUDIO_SINK");
+    if (forced != nullptr && std::string_view(forced) == "1") return false;
+    GstElement* probe = gst_element_factory_make("autoaudiosink", nullptr);
+    if (probe == nullptr) return false;
+    bool ready = gst_element_set_state(probe, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS && !holdsFakeSink(probe);
+    gst_element_set_state(probe, GST_STATE_NULL);
+    gst_object_unref(probe);
+    return ready;
+  }();
+  return works;
+}
+
+GstElement* makeAudioSink() {
+  if (defaultAudioOutputWorks()) return gst_element_factory_make("autoaudiosink", nullptr);
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  if (sink != nullptr) g_object_set(sink, "sync", TRUE, nullptr);
+  return sink;
+}
+
 }  // namespace
+
+const std::vector<GStreamerMediaPlayer::RequiredElement>& GStreamerMediaPlayer::defaultRequiredElements() {
+  static const std::vector<RequiredElement> elements = {
+      {"playbin", "gstreamer1.0-plugins-base"},    {"appsink", "gstreamer1.0-plugins-base"},
+      {"videoconvert", "gstreamer1.0-plugins-base"}, {"souphttpsrc", "gstreamer1.0-plugins-good"},
+      {"hlsdemux", "gstreamer1.0-plugins-bad"},    {"tsdemux", "gstreamer1.0-plugins-bad"},
+      {"avdec_h264", "gstreamer1.0-libav"},        {"avdec_aac", "gstreamer1.0-libav"},
+  };
+  return elements;
+}
 
 // Carries frames from the streaming thread to the main context. The streaming thread only
 // flips `pending` and schedules one idle callback while none is waiting; the appsink keeps
@@ -67,41 +128,51 @@ struct GStreamerMediaPlayer::FrameHandoff {
   static void release(gpointer data) { delete static_cast<std::shared_ptr<FrameHandoff>*>(data); }
 };
 
-GStreamerMediaPlayer::GStreamerMediaPlayer() = default;
+GStreamerMediaPlayer::GStreamerMediaPlayer() : GStreamerMediaPlayer(defaultRequiredElements()) {}
+
+GStreamerMediaPlayer::GStreamerMediaPlayer(std::vector<RequiredElement> requiredElements)
+    : requiredElements_(std::move(requiredElements)) {}
 
 GStreamerMediaPlayer::~GStreamerMediaPlayer() { teardown(); }
 
 void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& url) {
   teardown();
-  setRate(0);
   if (auto sink = sink_.lock()) sink->clearFrame();
   setCurrentItem(url);
   if (!url) return;
   if (const auto& error = initialisationError()) {
-    setError(*error);
+    fail(*error);
     return;
   }
   if (!gst_uri_is_valid(url->c_str())) {
-    setError("Not a playable URL: " + *url);
+    fail("Not a playable URL: " + *url);
+    return;
+  }
+  if (const RequiredElement* missing = firstMissing(requiredElements_)) {
+    std::string text = "GStreamer element " + missing->element + " is missing: install the Debian package " +
+                       missing->debianPackage;
+    runtime::Log::line("GStreamerMediaPlayer: " + text);
+    fail(std::move(text));
     return;
   }
   startPipeline(*url);
 }
 
 void GStreamerMediaPlayer::startPipeline(const std::string& url) {
-  GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
+  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
   GstElement* appsink = gst_element_factory_make("appsink", nullptr);
-  if (playbin == nullptr || appsink == nullptr) {
-    if (playbin != nullptr) gst_object_unref(playbin);
-    if (appsink != nullptr) gst_object_unref(appsink);
-    setError("GStreamer lacks the playbin3 or appsink element");
+  GstElement* audioSink = makeAudioSink();
+  if (playbin == nullptr || appsink == nullptr || audioSink == nullptr) {
+    for (GstElement* element : {playbin, appsink, audioSink})
+      if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
+    fail("GStreamer could not make the playbin, appsink or audio sink element");
     return;
   }
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
   g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE,
                nullptr);
   gst_caps_unref(caps);
-  g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, nullptr);
+  g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
   pipeline_ = playbin;
 
   handoff_ = std::make_shared<FrameHandoff>();
@@ -123,7 +194,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   gst_object_unref(bus);
 
   // An error while starting arrives on the bus as well.
-  gst_element_set_state(pipeline_, wantsPlaying_ ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+  gst_element_set_state(pipeline_, rate() == 1 ? GST_STATE_PLAYING : GST_STATE_PAUSED);
 }
 
 void GStreamerMediaPlayer::teardown() {
@@ -142,25 +213,23 @@ void GStreamerMediaPlayer::teardown() {
 }
 
 void GStreamerMediaPlayer::play() {
-  wantsPlaying_ = true;
-  if (pipeline_ != nullptr && !error() && !buffering_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  if (!currentItemCanPlay()) return;
+  setRate(1);
+  if (pipeline_ != nullptr && !buffering_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
 }
 
 void GStreamerMediaPlayer::pause() {
-  wantsPlaying_ = false;
-  if (pipeline_ != nullptr && !error()) gst_element_set_state(pipeline_, GST_STATE_PAUSED);
   setRate(0);
+  if (pipeline_ != nullptr && !error()) gst_element_set_state(pipeline_, GST_STATE_PAUSED);
 }
 
 void GStreamerMediaPlayer::setVideoSink(std::weak_ptr<render::VideoFrameSink> sink) { sink_ = std::move(sink); }
 
 void GStreamerMediaPlayer::fail(std::string description) {
   // The pipeline is left stopped; it goes with the item.
-  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  if (pipeline_ != nullptr) gst_element_set_state(pipeline_, GST_STATE_NULL);
   buffering_ = false;
-  setRate(0);
-  setLikelyToKeepUp(false);
-  setError(std::move(description));
+  failCurrentItem(std::move(description));
 }
 
 void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
@@ -174,8 +243,7 @@ void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
       break;
     }
     case GST_MESSAGE_EOS:
-      wantsPlaying_ = false;
-      setRate(0);
+      endCurrentItem();
       break;
     case GST_MESSAGE_BUFFERING: {
       if (error()) break;
@@ -183,18 +251,19 @@ void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
       gst_message_parse_buffering(message, &percent);
       buffering_ = percent < 100;
       // Playback waits while the buffer fills, then goes on by itself.
-      if (wantsPlaying_) gst_element_set_state(pipeline_, buffering_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+      if (rate() == 1) gst_element_set_state(pipeline_, buffering_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
       setLikelyToKeepUp(!buffering_);
       break;
     }
     case GST_MESSAGE_ASYNC_DONE:
+      // Prerolled: the first picture is there and enough is buffered to start.
       if (!buffering_ && !error()) setLikelyToKeepUp(true);
       break;
     case GST_MESSAGE_STATE_CHANGED: {
       if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline_)) break;
       GstState newState = GST_STATE_VOID_PENDING;
       gst_message_parse_state_changed(message, nullptr, &newState, nullptr);
-      if (newState == GST_STATE_PLAYING && wantsPlaying_) setRate(1);
+      if (newState == GST_STATE_PLAYING && !error()) setLikelyToKeepUp(true);
       break;
     }
     default:

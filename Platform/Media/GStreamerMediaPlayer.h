@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Platform/Media/MediaPlayer.h"
 
@@ -10,18 +12,43 @@ typedef struct _GstSample GstSample;
 
 namespace platform::media {
 
-/// The media player on GStreamer's `playbin3`, one pipeline per item.
+/// The media player on GStreamer's `playbin`, one pipeline per item.
 ///
 /// Everything it reports reaches the main thread through GLib's default main context (the main
 /// run loop): bus messages through a bus watch, and decoded frames, converted to BGRx, through an
 /// `appsink` that keeps only the newest frame, so a busy main loop skips frames instead of
-/// queueing them. The rate is 1 once the pipeline plays after `play()`, 0 after `pause()`, the
-/// end of the stream or an error; buffering makes the item not likely to keep up until it is
-/// full again (playback waits meanwhile, the rate stays). A stream that cannot be played, or
-/// GStreamer failing to start, shows as the item's `error`. Once destroyed it calls nothing.
+/// queueing them. Rate and likely-to-keep-up follow the rules of MediaPlayer: the rate is 1 from
+/// `play()`; buffering below 100 % holds the pipeline paused and makes the item not likely to
+/// keep up until the buffer is full; a prerolled or playing pipeline is likely to keep up. A
+/// stream that cannot be played, a missing GStreamer element or GStreamer failing to start shows
+/// as the item's `error`. Once destroyed it calls nothing.
+///
+/// `playbin`, not `playbin3`: in GStreamer 1.22 the `decodebin3` inside `playbin3` can crash
+/// (or abort on an internal assertion) when its pipeline is stopped while it is still starting,
+/// which happens under load when items are replaced or players torn down quickly.
+///
+/// Sound: GStreamer's default audio output (`autoaudiosink`). When the environment variable
+/// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), or the default output cannot reach the
+/// READY state on a real device (no sound card: it would fall back to discarding), the sound goes
+/// to a `fakesink` synchronised to the pipeline clock, so playback keeps its real pace. The probe
+/// runs once per process, at the first item.
+///
+/// Before an item starts, the elements in `requiredElements` are looked up; the first one
+/// missing fails the item with an error naming it and the Debian package that provides it, and
+/// one console line saying the same.
 class GStreamerMediaPlayer final : public MediaPlayer {
  public:
+  /// A GStreamer element the player needs, and the Debian package that provides it.
+  struct RequiredElement {
+    std::string element;
+    std::string debianPackage;
+  };
+  /// playbin, appsink, souphttpsrc, hlsdemux, tsdemux, avdec_h264, avdec_aac, videoconvert.
+  static const std::vector<RequiredElement>& defaultRequiredElements();
+
   GStreamerMediaPlayer();
+  /// A player that checks `requiredElements` instead of the default list (tests).
+  explicit GStreamerMediaPlayer(std::vector<RequiredElement> requiredElements);
   ~GStreamerMediaPlayer() override;
   GStreamerMediaPlayer(const GStreamerMediaPlayer&) = delete;
   GStreamerMediaPlayer& operator=(const GStreamerMediaPlayer&) = delete;
@@ -40,10 +67,10 @@ class GStreamerMediaPlayer final : public MediaPlayer {
   void fail(std::string description);
   void showSample(GstSample* sample);
 
+  std::vector<RequiredElement> requiredElements_;
   GstElement* pipeline_ = nullptr;
   std::shared_ptr<FrameHandoff> handoff_;
   std::weak_ptr<render::VideoFrameSink> sink_;
-  bool wantsPlaying_ = false;
   bool buffering_ = false;
 };
 

@@ -7,19 +7,17 @@
 
 namespace platform::media {
 
-namespace {
-MediaPlayer::Factory& factorySlot() {
-  static MediaPlayer::Factory factory;
+runtime::Service<MediaPlayer::Factory>& MediaPlayer::service() {
+  static runtime::Service<Factory> factory([] {
+    return std::make_shared<Factory>([]() -> std::shared_ptr<MediaPlayer> { return std::make_shared<GStreamerMediaPlayer>(); });
+  });
   return factory;
 }
-}  // namespace
 
 std::shared_ptr<MediaPlayer> MediaPlayer::make() {
-  if (factorySlot()) return factorySlot()();
-  return std::make_shared<GStreamerMediaPlayer>();
+  const auto factory = service().shared();
+  return *factory ? (*factory)() : nullptr;
 }
-
-void MediaPlayer::setFactory(Factory factory) { factorySlot() = std::move(factory); }
 
 MediaPlayer::ObserverId MediaPlayer::addObserver(Key key, Listener listener) {
   ObserverId id = nextId_++;
@@ -50,10 +48,22 @@ void MediaPlayer::setError(std::string description) {
 void MediaPlayer::setCurrentItem(const std::optional<std::string>& url) {
   bool hadError = error_.has_value();
   currentItemUrl_ = url;
+  ended_ = false;
   likelyToKeepUp_ = false;
   error_.reset();
   notify(Key::playbackLikelyToKeepUp);
   if (hadError) notify(Key::error);
+}
+
+void MediaPlayer::failCurrentItem(std::string description) {
+  setError(std::move(description));
+  setRate(0);
+  setLikelyToKeepUp(false);
+}
+
+void MediaPlayer::endCurrentItem() {
+  ended_ = true;
+  setRate(0);
 }
 
 void MediaPlayer::notify(Key key) {

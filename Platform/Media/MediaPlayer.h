@@ -8,17 +8,29 @@
 #include <string>
 
 #include "Platform/Render/VideoFrameSink.h"
+#include "Platform/Runtime/Service.h"
 
 namespace platform::media {
 
 /// The system media player: plays one item (a stream URL) at a time and shows its picture in a
 /// frame sink. Lives on the main thread.
 ///
-/// Three values can be observed: `rate` (0 paused, 1 playing), the current item's
-/// `isPlaybackLikelyToKeepUp` and the current item's `error`. Observers run on the main thread,
-/// synchronously, once for each change of their value, from the call or the main-loop event that
-/// changed it. Replacing the current item is a change of the likely-to-keep-up value (and of the
-/// error when the old item had one), whatever the new item's flag is.
+/// Three values can be observed: `rate`, the current item's `isPlaybackLikelyToKeepUp` and the
+/// current item's `error`. Observers run on the main thread, synchronously, once for each change
+/// of their value, from the call or the main-loop event that changed it.
+///
+/// `rate` is the requested rate, not a measure of pictures moving:
+/// - `play()` makes it 1 at once, before any picture (on an item that failed or ended it stays 0);
+/// - `pause()`, the end of the item and a failure of the item make it 0;
+/// - replacing the item keeps it: a player asked to play plays the new item when it is ready.
+/// `isPlaybackLikelyToKeepUp`:
+/// - false as soon as an item is set (replacing the item is a change of this value, and of the
+///   error when the old item had one, whatever the new item's flag is), and false without item;
+/// - false while the player buffers (playback waits meanwhile, the rate stays as it was);
+/// - true once enough is buffered to play (or show a paused first picture) or the item plays;
+/// - false again when the item fails.
+/// A failure sets `error` first, then the rate 0, then the flag false, so an observer of the
+/// rate can tell a failure from a pause by looking at `error()`.
 class MediaPlayer {
  public:
   enum class Key { rate, playbackLikelyToKeepUp, error };
@@ -28,15 +40,17 @@ class MediaPlayer {
 
   virtual ~MediaPlayer() = default;
 
-  /// A new player with no item: a GStreamerMediaPlayer unless a test installed a factory.
+  /// A new player with no item, made by the installed factory: a GStreamerMediaPlayer unless a
+  /// test installed another factory.
   static std::shared_ptr<MediaPlayer> make();
-  /// Installs the factory `make()` uses (tests); an empty one restores the default.
-  static void setFactory(Factory factory);
+  /// The factory `make()` uses.
+  static runtime::Service<Factory>& service();
 
   /// Makes a new item for `url` the current one (none: no item). A URL the player cannot use
   /// gives an item whose `error` is set.
   virtual void replaceCurrentItem(const std::optional<std::string>& url) = 0;
-  /// Plays the current item (now, or once an item is set).
+  /// Plays the current item (now, or once an item is set): the rate is 1 on return, unless the
+  /// current item failed or ended (then nothing changes; replace the item to play again).
   virtual void play() = 0;
   /// Pauses: the rate is 0 on return.
   virtual void pause() = 0;
@@ -59,8 +73,15 @@ class MediaPlayer {
   void setRate(float rate);
   void setLikelyToKeepUp(bool likely);
   void setError(std::string description);
-  /// Records the new current item: not likely to keep up, no error; tells the observers.
+  /// Records the new current item: not likely to keep up, no error, not ended; the rate stays.
+  /// Tells the observers.
   void setCurrentItem(const std::optional<std::string>& url);
+  /// The current item failed: sets the error, then the rate 0, then not likely to keep up.
+  void failCurrentItem(std::string description);
+  /// The current item played to its end: the rate becomes 0.
+  void endCurrentItem();
+  /// Whether `play()` may make the rate 1: the current item neither failed nor ended.
+  bool currentItemCanPlay() const { return !error_ && !ended_; }
 
  private:
   void notify(Key key);
@@ -69,6 +90,7 @@ class MediaPlayer {
   bool likelyToKeepUp_ = false;
   std::optional<std::string> currentItemUrl_;
   std::optional<std::string> error_;
+  bool ended_ = false;
   ObserverId nextId_ = 1;
   std::map<ObserverId, std::pair<Key, Listener>> observers_;
 };

@@ -40,20 +40,22 @@ struct Probe {
   ~Probe() { g_object_unref(cancellable); }
 };
 
-ReachabilityMonitor::Factory& installedFactory() {
-  static ReachabilityMonitor::Factory factory;
+}  // namespace
+
+runtime::Service<ReachabilityMonitor::Factory>& ReachabilityMonitor::service() {
+  static runtime::Service<Factory> factory([] {
+    return std::make_shared<Factory>([](const std::string& host) -> std::shared_ptr<ReachabilityMonitor> {
+      if (!g_hostname_is_ip_address(host.c_str()) && !isHostName(host)) return nullptr;
+      return std::make_shared<GioReachabilityMonitor>(host);
+    });
+  });
   return factory;
 }
 
-}  // namespace
-
 std::shared_ptr<ReachabilityMonitor> ReachabilityMonitor::create(const std::string& host) {
-  if (auto& factory = installedFactory()) return factory(host);
-  if (!g_hostname_is_ip_address(host.c_str()) && !isHostName(host)) return nullptr;
-  return std::make_shared<GioReachabilityMonitor>(host);
+  const auto factory = service().shared();
+  return *factory ? (*factory)(host) : nullptr;
 }
-
-void ReachabilityMonitor::setFactory(Factory factory) { installedFactory() = std::move(factory); }
 
 GioReachabilityMonitor::GioReachabilityMonitor(const std::string& host)
     : monitor_(G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()))),

@@ -4,19 +4,11 @@
 
 namespace platform::net {
 
-namespace {
-std::shared_ptr<HttpClient>& installed() {
-  static std::shared_ptr<HttpClient> client;
-  return client;
-}
-}  // namespace
-
-std::shared_ptr<HttpClient> HttpClient::shared() {
-  auto& client = installed();
-  if (!client) client = std::make_shared<SoupHttpClient>();
+runtime::Service<HttpClient>& HttpClient::service() {
+  static runtime::Service<HttpClient> client([] { return std::make_shared<SoupHttpClient>(); });
   return client;
 }
 
-void HttpClient::setShared(std::shared_ptr<HttpClient> client) { installed() = std::move(client); }
+std::shared_ptr<HttpClient> HttpClient::shared() { return service().shared(); }
 
 }  // namespace platform::net

@@ -6,6 +6,7 @@
 #include "Platform/Net/HttpRequest.h"
 #include "Platform/Net/HttpResult.h"
 #include "Platform/Net/HttpTask.h"
+#include "Platform/Runtime/Service.h"
 
 namespace platform::net {
 
@@ -23,19 +24,11 @@ class HttpClient {
 
   virtual std::shared_ptr<HttpTask> send(HttpRequest request, Completion completion) = 0;
 
-  /// The process's shared client: a SoupHttpClient created on first use, unless one was set.
+  /// The process's shared client: a SoupHttpClient made on first use, unless another was
+  /// installed (tests install a FakeHttpClient).
+  static runtime::Service<HttpClient>& service();
+  /// `service().shared()`.
   static std::shared_ptr<HttpClient> shared();
-  /// Replaces the shared client (tests install a fake); null restores the default.
-  static void setShared(std::shared_ptr<HttpClient> client);
-};
-
-/// Installs a shared client for the lifetime of the guard (tests).
-class ScopedSharedHttpClient {
- public:
-  explicit ScopedSharedHttpClient(std::shared_ptr<HttpClient> client) { HttpClient::setShared(std::move(client)); }
-  ~ScopedSharedHttpClient() { HttpClient::setShared(nullptr); }
-  ScopedSharedHttpClient(const ScopedSharedHttpClient&) = delete;
-  ScopedSharedHttpClient& operator=(const ScopedSharedHttpClient&) = delete;
 };
 
 }  // namespace platform::net

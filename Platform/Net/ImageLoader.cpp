@@ -4,20 +4,12 @@
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
-namespace {
-std::shared_ptr<ImageLoader>& installed() {
-  static std::shared_ptr<ImageLoader> loader;
+runtime::Service<ImageLoader>& ImageLoader::service() {
+  static runtime::Service<ImageLoader> loader([] { return std::make_shared<NetworkImageLoader>(); });
   return loader;
 }
-}  // namespace
 
-ImageLoader& ImageLoader::shared() {
-  std::shared_ptr<ImageLoader>& loader = installed();
-  if (!loader) loader = std::make_shared<NetworkImageLoader>();
-  return *loader;
-}
-
-void ImageLoader::setShared(std::shared_ptr<ImageLoader> loader) { installed() = std::move(loader); }
+ImageLoader& ImageLoader::shared() { return service().get(); }
 
 void ImageLoader::completeLater(Completion completion, std::optional<ui::Image> image,
                                 std::optional<runtime::Error> error) {

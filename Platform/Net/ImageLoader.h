@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Url.h"
 #include "Platform/Runtime/Error.h"
+#include "Platform/Runtime/Service.h"
 #include "Platform/UI/Image.h"
 
 namespace platform::ui {
@@ -33,12 +34,11 @@ class ImageLoader {
   virtual void setImage(const std::shared_ptr<ui::ImageView>& view, const std::optional<foundation::Url>& url,
                         Completion completion = {}) = 0;
 
-  /// The process's loader: the one installed with `setShared`, else a NetworkImageLoader made on
-  /// first use.
+  /// The process's loader: a NetworkImageLoader made on first use, unless another was installed
+  /// (tests install a RecordingImageLoader).
+  static runtime::Service<ImageLoader>& service();
+  /// `service().get()`.
   static ImageLoader& shared();
-  /// Installs `loader` as the shared loader (tests install a RecordingImageLoader); null restores
-  /// the default.
-  static void setShared(std::shared_ptr<ImageLoader> loader);
 
  protected:
   /// Runs `completion` (when set) later on the main run loop.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/Net/ReachabilityStatus.h"
+#include "Platform/Runtime/Service.h"
 
 namespace platform::net {
 
@@ -20,12 +21,12 @@ class ReachabilityMonitor {
 
   virtual ~ReachabilityMonitor() = default;
 
-  /// A monitor backed by GLib's network monitor for `host` (a host name or IP address); null
-  /// when `host` is neither. Creating it sends nothing and resolves nothing.
-  /// With a factory installed, `create` returns what the factory makes instead.
+  /// A monitor for `host`, made by the installed factory. The default factory makes one backed
+  /// by GLib's network monitor when `host` is a host name or IP address, else null; making it
+  /// sends nothing and resolves nothing.
   static std::shared_ptr<ReachabilityMonitor> create(const std::string& host);
-  /// Replaces how `create` makes monitors (tests install fakes); an empty factory restores GLib's.
-  static void setFactory(Factory factory);
+  /// How `create` makes monitors (tests install a factory of fakes).
+  static runtime::Service<Factory>& service();
 
   /// Replaces the listener; it takes effect for the next report.
   virtual void setListener(Listener listener) = 0;

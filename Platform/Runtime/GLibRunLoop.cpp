@@ -87,6 +87,8 @@ Timer GLibRunLoop::schedule(double seconds, bool repeats, Task callback) {
 
 double GLibRunLoop::now() const { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
+double GLibRunLoop::wallTime() const { return static_cast<double>(g_get_real_time()) / 1e6; }
+
 void GLibRunLoop::run() { g_main_loop_run(loop_); }
 
 void GLibRunLoop::quit() { g_main_loop_quit(loop_); }

@@ -18,6 +18,7 @@ class GLibRunLoop final : public RunLoop {
   void post(Task task) override;
   Timer schedule(double seconds, bool repeats, Task callback) override;
   double now() const override;
+  double wallTime() const override;
   void run() override;
   void quit() override;
   bool runUntil(const std::function<bool()>& done, double timeoutSeconds) override;

@@ -12,14 +12,18 @@ namespace platform::runtime {
 /// A run loop in virtual time for tests. Nothing runs until the test says so: `runPending()`
 /// runs the queued tasks (and those they queue), `advance(seconds)` moves the clock forward,
 /// firing due timers in time order (same-time timers in the order they were scheduled) and
-/// running queued tasks after each.
+/// running queued tasks after each. The calendar clock moves with the monotonic one from
+/// `wallTimeAtStart` (by default 2023-11-14 22:13:20 UTC).
 class ManualRunLoop final : public RunLoop {
  public:
-  ManualRunLoop() = default;
+  static constexpr double kDefaultWallTimeAtStart = 1'700'000'000.0;
+
+  explicit ManualRunLoop(double wallTimeAtStart = kDefaultWallTimeAtStart) : wallTimeAtStart_(wallTimeAtStart) {}
 
   void post(Task task) override;
   Timer schedule(double seconds, bool repeats, Task callback) override;
   double now() const override { return now_; }
+  double wallTime() const override { return wallTimeAtStart_ + now_; }
   void run() override;
   void quit() override { quitRequested_ = true; }
   bool runUntil(const std::function<bool()>& done, double timeoutSeconds) override;
@@ -46,6 +50,7 @@ class ManualRunLoop final : public RunLoop {
   void fire(std::map<Key, Entry>::iterator it);
   void dropCancelled();
 
+  double wallTimeAtStart_;
   double now_ = 0;
   std::uint64_t sequence_ = 0;
   std::deque<Task> tasks_;

@@ -7,10 +7,6 @@
 namespace platform::runtime {
 
 namespace {
-Random::Source& source() {
-  static Random::Source current;
-  return current;
-}
 
 std::uint32_t kernelDraw() {
   std::uint32_t value = 0;
@@ -28,9 +24,14 @@ std::uint32_t kernelDraw() {
 }
 }  // namespace
 
+Service<Random::Source>& Random::service() {
+  static Service<Source> source([] { return std::make_shared<Source>(kernelDraw); });
+  return source;
+}
+
 std::uint32_t Random::next32() {
-  if (auto& current = source()) return current();
-  return kernelDraw();
+  const Source& source = service().get();
+  return source ? source() : kernelDraw();
 }
 
 std::uint32_t Random::uniform(std::uint32_t upperBound) {
@@ -41,12 +42,6 @@ std::uint32_t Random::uniform(std::uint32_t upperBound) {
     std::uint32_t draw = next32();
     if (draw >= threshold) return draw % upperBound;
   }
-}
-
-Random::Source Random::setSource(Source replacement) {
-  Source previous = std::move(source());
-  source() = std::move(replacement);
-  return previous;
 }
 
 }  // namespace platform::runtime

@@ -4,20 +4,12 @@
 
 namespace platform::runtime {
 
-namespace {
-std::shared_ptr<RunLoop>& installed() {
-  static std::shared_ptr<RunLoop> loop;
+Service<RunLoop>& RunLoop::service() {
+  static Service<RunLoop> loop([] { return std::make_shared<GLibRunLoop>(); });
   return loop;
 }
-}  // namespace
 
-RunLoop& RunLoop::main() {
-  auto& loop = installed();
-  if (!loop) loop = std::make_shared<GLibRunLoop>();
-  return *loop;
-}
-
-void RunLoop::setMain(std::shared_ptr<RunLoop> loop) { installed() = std::move(loop); }
+RunLoop& RunLoop::main() { return service().get(); }
 
 void Timer::cancel() {
   if (!state_ || state_->cancelled) return;

@@ -4,23 +4,11 @@
 
 namespace platform::ui {
 
-namespace {
-std::shared_ptr<const TextMeasurer>& installed() {
-  static std::shared_ptr<const TextMeasurer> measurer;
+runtime::Service<const TextMeasurer>& TextMeasurer::service() {
+  static runtime::Service<const TextMeasurer> measurer([] { return std::make_shared<PangoTextMeasurer>(); });
   return measurer;
 }
-}  // namespace
 
-const TextMeasurer& TextMeasurer::shared() {
-  auto& measurer = installed();
-  if (!measurer) measurer = std::make_shared<PangoTextMeasurer>();
-  return *measurer;
-}
-
-std::shared_ptr<const TextMeasurer> TextMeasurer::setShared(std::shared_ptr<const TextMeasurer> measurer) {
-  auto previous = std::move(installed());
-  installed() = std::move(measurer);
-  return previous;
-}
+const TextMeasurer& TextMeasurer::shared() { return service().get(); }
 
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "Platform/Runtime/Service.h"
 #include "Platform/UI/Font.h"
 #include "Platform/UI/Geometry.h"
 
@@ -25,23 +26,11 @@ class TextMeasurer {
   /// The distance between two lines of `font`.
   virtual double lineHeight(const Font& font) const = 0;
 
-  /// The measurer the SDK uses: Pango's unless a test installed another.
+  /// The measurer the SDK uses: Pango's unless another was installed (tests install a
+  /// FixedAdvanceTextMeasurer).
+  static runtime::Service<const TextMeasurer>& service();
+  /// `service().get()`.
   static const TextMeasurer& shared();
-  /// Installs `measurer` as the shared one; null restores Pango's. Returns the previous one.
-  static std::shared_ptr<const TextMeasurer> setShared(std::shared_ptr<const TextMeasurer> measurer);
-};
-
-/// Installs a measurer for the lifetime of the guard (tests).
-class ScopedTextMeasurer {
- public:
-  explicit ScopedTextMeasurer(std::shared_ptr<const TextMeasurer> measurer)
-      : previous_(TextMeasurer::setShared(std::move(measurer))) {}
-  ~ScopedTextMeasurer() { TextMeasurer::setShared(std::move(previous_)); }
-  ScopedTextMeasurer(const ScopedTextMeasurer&) = delete;
-  ScopedTextMeasurer& operator=(const ScopedTextMeasurer&) = delete;
-
- private:
-  std::shared_ptr<const TextMeasurer> previous_;
 };
 
 }  // namespace platform::ui

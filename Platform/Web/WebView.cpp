@@ -6,19 +6,18 @@
 
 namespace platform::web {
 
-namespace {
-WebView::Factory& factorySlot() {
-  static WebView::Factory factory;
+runtime::Service<WebView::Factory>& WebView::service() {
+  static runtime::Service<Factory> factory([] {
+    return std::make_shared<Factory>(
+        [](const ui::Rect& frame) -> std::shared_ptr<WebView> { return std::make_shared<WebKitWebView>(frame); });
+  });
   return factory;
 }
-}  // namespace
 
 std::shared_ptr<WebView> WebView::make(const ui::Rect& frame) {
-  if (factorySlot()) return factorySlot()(frame);
-  return std::make_shared<WebKitWebView>(frame);
+  const auto factory = service().shared();
+  return *factory ? (*factory)(frame) : nullptr;
 }
-
-void WebView::setFactory(Factory factory) { factorySlot() = std::move(factory); }
 
 NavigationPolicy WebView::askDelegate(const NavigationAction& action) {
   auto delegate = delegate_.lock();

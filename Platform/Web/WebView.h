@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Runtime/Service.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/View.h"
 #include "Platform/Web/ScriptResult.h"
@@ -46,10 +47,11 @@ class WebView : public ui::View {
 
   explicit WebView(const ui::Rect& frame = ui::Rect()) : View(frame) {}
 
-  /// A new web view: a WebKitWebView unless a test installed a factory.
+  /// A new web view, made by the installed factory: a WebKitWebView unless a test installed
+  /// another factory.
   static std::shared_ptr<WebView> make(const ui::Rect& frame = ui::Rect());
-  /// Installs the factory `make()` uses (tests); an empty one restores the default.
-  static void setFactory(Factory factory);
+  /// The factory `make()` uses.
+  static runtime::Service<Factory>& service();
 
   /// Replaces the page with `html`; relative addresses in it, and the page's origin, come from
   /// `baseUrl` (none: "about:blank"). The outcome reaches the delegate.

@@ -10,24 +10,18 @@ namespace otv {
 
 namespace {
 
-std::shared_ptr<Identifier>& shared() {
-  static std::shared_ptr<Identifier> identifier;
-  return identifier;
-}
-
 constexpr int kTimeDigits = 8;
 constexpr int kRandomDigits = 12;
 constexpr double kClockLimit = 281474976710656.0;  // 64^8 seconds
 
 }  // namespace
 
-std::shared_ptr<Identifier> Identifier::instance() {
-  auto& identifier = shared();
-  if (!identifier) identifier = std::shared_ptr<Identifier>(new Identifier());
+platform::runtime::Service<Identifier>& Identifier::service() {
+  static platform::runtime::Service<Identifier> identifier([] { return std::shared_ptr<Identifier>(new Identifier()); });
   return identifier;
 }
 
-void Identifier::resetForTesting() { shared().reset(); }
+std::shared_ptr<Identifier> Identifier::instance() { return service().shared(); }
 
 std::optional<std::string> Identifier::getValue() {
   if (lastGeneratedValue()) return lastGeneratedValue();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Runtime/Service.h"
+
 namespace otv {
 
 /// The viewer id: 20 characters naming this viewer for the life of the process, made on first
@@ -13,10 +15,11 @@ namespace otv {
 /// alphabet that ascends in character code, so ids of one clock sort by their time.
 class Identifier {
  public:
-  /// The shared instance, created on the first call (which neither reads the clock nor draws).
+  /// The shared instance, made on first use (which neither reads the clock nor draws) unless
+  /// another was installed.
+  static platform::runtime::Service<Identifier>& service();
+  /// `service().shared()`.
   static std::shared_ptr<Identifier> instance();
-  /// Drops the shared instance so the next `instance()` makes a new one. Tests only.
-  static void resetForTesting();
 
   virtual ~Identifier() = default;
 

@@ -16,11 +16,6 @@ namespace {
 using platform::analytics::AnalyticsClient;
 using platform::analytics::Event;
 
-std::shared_ptr<KeenHelper>& shared() {
-  static std::shared_ptr<KeenHelper> helper;
-  return helper;
-}
-
 std::string text(const std::optional<std::string>& value) { return value.value_or(""); }
 
 std::string ownerId(const std::optional<OTVUser>& user) { return text(user->id); }
@@ -76,13 +71,12 @@ std::string viewerId() { return text(Identifier::instance()->getValue()); }
 
 }  // namespace
 
-std::shared_ptr<KeenHelper> KeenHelper::instance() {
-  auto& helper = shared();
-  if (!helper) helper = std::shared_ptr<KeenHelper>(new KeenHelper());
+platform::runtime::Service<KeenHelper>& KeenHelper::service() {
+  static platform::runtime::Service<KeenHelper> helper([] { return std::shared_ptr<KeenHelper>(new KeenHelper()); });
   return helper;
 }
 
-void KeenHelper::resetForTesting() { shared().reset(); }
+std::shared_ptr<KeenHelper> KeenHelper::instance() { return service().shared(); }
 
 KeenHelper::KeenHelper() {
   platform::analytics::KeenConfiguration configuration;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Runtime/Service.h"
+
 #include "Services/API/Entities/OTVChannel.h"
 #include "Services/API/Entities/OTVOverlay.h"
 
@@ -15,10 +17,11 @@ namespace otv {
 /// "KeenHelper, <operation>: can't add event[ because <reason>]", and nothing is retried.
 class KeenHelper {
  public:
-  /// The shared instance, made (and the analytics client set up) on the first call.
+  /// The shared instance, made (and the analytics client set up) on first use unless another
+  /// was installed.
+  static platform::runtime::Service<KeenHelper>& service();
+  /// `service().shared()`.
   static std::shared_ptr<KeenHelper> instance();
-  /// Drops the shared instance so the next `instance()` makes a new one. Tests only.
-  static void resetForTesting();
 
   virtual ~KeenHelper() = default;
 

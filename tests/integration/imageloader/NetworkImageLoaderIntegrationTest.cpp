@@ -18,7 +18,8 @@ using platform::net::ImageLoaderError;
 using platform::net::NetworkImageLoader;
 using platform::runtime::Error;
 using platform::runtime::GLibRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 using platform::ui::Image;
 using platform::ui::ImageView;
 
@@ -134,7 +135,7 @@ class NetworkImageLoaderIntegration : public testing::Test {
   }
 
   std::shared_ptr<GLibRunLoop> loop = std::make_shared<GLibRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   ImageServer server;
   std::unique_ptr<NetworkImageLoader> loader;
   std::shared_ptr<ImageView> view = std::make_shared<ImageView>();

@@ -1,5 +1,4 @@
 #include <cairo.h>
-#include <glib.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -11,27 +10,17 @@
 
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Render/VideoLayerView.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "support/MediaTestServer.h"
 
+namespace otvtest {
 namespace {
 
 using platform::media::GStreamerMediaPlayer;
 using platform::media::MediaPlayer;
 using platform::runtime::RunLoop;
-using otvtest::MediaTestServer;
-
-// The GStreamer element the player needs for the test stream that is missing, if any.
-std::string missingElement() {
-  if (!gst_init_check(nullptr, nullptr, nullptr)) return "GStreamer itself";
-  for (const char* element : {"playbin3", "appsink", "hlsdemux", "tsdemux", "avdec_h264", "avdec_aac",
-                              "souphttpsrc", "videoconvert"}) {
-    GstElementFactory* factory = gst_element_factory_find(element);
-    if (factory == nullptr) return element;
-    gst_object_unref(factory);
-  }
-  return "";
-}
+using Resource = MediaTestServer::Resource;
 
 // Passes frames on to a VideoLayerView and counts them.
 class CountingSink : public platform::render::VideoFrameSink {
@@ -46,96 +35,187 @@ class CountingSink : public platform::render::VideoFrameSink {
   int frames = 0;
 };
 
+// Lets the main loop run for `seconds`.
+void wait(double seconds) {
+  RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
 class GStreamerMediaPlayerTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::string missing = missingElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer element or tool missing: " << missing;
-    server_ = std::make_unique<MediaTestServer>();
+    if (!gst_init_check(nullptr, nullptr, nullptr)) GTEST_SKIP() << "GStreamer cannot start here";
+    for (const auto& required : GStreamerMediaPlayer::defaultRequiredElements()) {
+      GstElementFactory* factory = gst_element_factory_find(required.element.c_str());
+      if (factory == nullptr) GTEST_SKIP() << "GStreamer element missing: " << required.element;
+      gst_object_unref(factory);
+    }
+    player_ = std::make_unique<GStreamerMediaPlayer>();
+    player_->setVideoSink(sink_);
+    // Records each reported change as "<key> <value>".
+    player_->addObserver(MediaPlayer::Key::rate,
+                         [this] { changes_.push_back("rate " + std::to_string(int(player_->rate()))); });
+    player_->addObserver(MediaPlayer::Key::playbackLikelyToKeepUp, [this] {
+      changes_.push_back(player_->isPlaybackLikelyToKeepUp() ? "likely yes" : "likely no");
+    });
+    player_->addObserver(MediaPlayer::Key::error,
+                         [this] { changes_.push_back(player_->error() ? "error" : "error none"); });
   }
 
-  // Records each reported change as "<key> <value>".
-  void record(MediaPlayer& player) {
-    player.addObserver(MediaPlayer::Key::rate,
-                       [this, &player] { changes_.push_back("rate " + std::to_string(int(player.rate()))); });
-    player.addObserver(MediaPlayer::Key::playbackLikelyToKeepUp, [this, &player] {
-      changes_.push_back(player.isPlaybackLikelyToKeepUp() ? "likely yes" : "likely no");
-    });
-    player.addObserver(MediaPlayer::Key::error, [this, &player] {
-      changes_.push_back("error " + player.error().value_or("none"));
-    });
+  void start(Resource resource) {
+    player_->replaceCurrentItem(server_.url(resource));
+    player_->play();
   }
-  bool saw(const std::string& change) const {
-    return std::find(changes_.begin(), changes_.end(), change) != changes_.end();
+  // Runs the loop until the player is likely to keep up and has shown `frames` more frames.
+  bool playsOn(int frames, double seconds = 15) {
+    const int target = sink_->frames + frames;
+    return RunLoop::main().runUntil(
+        [&] { return player_->isPlaybackLikelyToKeepUp() && sink_->frames >= target; }, seconds);
+  }
+  std::string state() const {
+    return "rate " + std::to_string(player_->rate()) + ", likely " +
+           std::to_string(player_->isPlaybackLikelyToKeepUp()) + ", frames " + std::to_string(sink_->frames) +
+           ", error " + player_->error().value_or("none");
   }
 
-  std::unique_ptr<MediaTestServer> server_;
+  MediaTestServer server_;
+  std::shared_ptr<CountingSink> sink_ = std::make_shared<CountingSink>();
+  std::unique_ptr<GStreamerMediaPlayer> player_;
   std::vector<std::string> changes_;
 };
 
-TEST_F(GStreamerMediaPlayerTest, PlaysAnHlsStreamIntoAVideoViewAndPauses) {
-  auto sink = std::make_shared<CountingSink>();
-  auto player = std::make_unique<GStreamerMediaPlayer>();
-  record(*player);
-  player->setVideoSink(sink);
-  player->replaceCurrentItem(server_->url(MediaTestServer::Resource::vodPlaylist));
-  player->play();
+TEST_F(GStreamerMediaPlayerTest, RateIsOneFromPlayAndTheItemBecomesLikelyToKeepUpOncePlaying) {
+  start(Resource::vodPlaylist);
+  // Requested, not yet shown: the rate is there before any picture.
+  EXPECT_EQ(changes_, (std::vector<std::string>{"likely no", "rate 1"}));
+  EXPECT_EQ(sink_->frames, 0);
 
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->rate() == 1 && sink->frames >= 3; }, 10))
-      << "rate " << player->rate() << ", frames " << sink->frames << ", error " << player->error().value_or("none");
-  EXPECT_TRUE(player->isPlaybackLikelyToKeepUp());
-  EXPECT_TRUE(saw("likely yes"));
-  EXPECT_FALSE(player->error().has_value());
-  cairo_surface_t* picture = sink->view.frameSurface();
+  ASSERT_TRUE(playsOn(3)) << state();
+  ASSERT_GE(changes_.size(), 3u);
+  EXPECT_EQ(changes_[2], "likely yes");
+  EXPECT_FALSE(player_->error().has_value());
+  cairo_surface_t* picture = sink_->view.frameSurface();
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(cairo_image_surface_get_width(picture), MediaTestServer::kVideoWidth);
   EXPECT_EQ(cairo_image_surface_get_height(picture), MediaTestServer::kVideoHeight);
-
-  player->pause();
-  EXPECT_EQ(player->rate(), 0);
-  EXPECT_EQ(changes_.back(), "rate 0");
-  RunLoop::main().runUntil([] { return false; }, 0.3);
-  EXPECT_EQ(player->rate(), 0) << "nothing plays on after a pause";
-
-  // Playing on after the pause, then the player goes while frames are flowing.
-  player->play();
-  const int before = sink->frames;
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->rate() == 1 && sink->frames > before; }, 10));
-  player.reset();
-  const auto heard = changes_.size();
-  const int frames = sink->frames;
-  RunLoop::main().runUntil([] { return false; }, 0.5);
-  EXPECT_EQ(changes_.size(), heard) << "no report after destruction";
-  EXPECT_EQ(sink->frames, frames) << "no frame after destruction";
 }
 
-TEST_F(GStreamerMediaPlayerTest, AnItemThatCannotPlayReportsAnError) {
+TEST_F(GStreamerMediaPlayerTest, PauseAndResumeChangeTheRateAtOnce) {
+  start(Resource::vodPlaylist);
+  ASSERT_TRUE(playsOn(3)) << state();
+  changes_.clear();
+
+  player_->pause();
+  EXPECT_EQ(changes_, std::vector<std::string>{"rate 0"});
+  wait(0.3);
+  const int frames = sink_->frames;
+  wait(0.5);
+  EXPECT_EQ(sink_->frames, frames) << "no picture moves while paused";
+  EXPECT_EQ(changes_, std::vector<std::string>{"rate 0"}) << "a pause keeps the item likely to keep up";
+
+  player_->play();
+  EXPECT_EQ(changes_, (std::vector<std::string>{"rate 0", "rate 1"}));
+  ASSERT_TRUE(playsOn(3)) << state();
+}
+
+TEST_F(GStreamerMediaPlayerTest, AnItemSetWithoutPlayShowsItsFirstPictureAndKeepsRateZero) {
+  player_->replaceCurrentItem(server_.url(Resource::vodPlaylist));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->isPlaybackLikelyToKeepUp(); }, 15)) << state();
+  EXPECT_EQ(changes_, (std::vector<std::string>{"likely no", "likely yes"}));
+  EXPECT_EQ(player_->rate(), 0);
+}
+
+TEST_F(GStreamerMediaPlayerTest, TheEndOfAnItemMakesTheRateZero) {
+  struct Case {
+    const char* what;
+    Resource resource;
+    double seconds;
+  };
+  for (const Case& c : {Case{"HLS video on demand", Resource::vodPlaylist, MediaTestServer::kVodSeconds},
+                        Case{"MP4", Resource::mp4, MediaTestServer::kMp4Seconds}}) {
+    changes_.clear();
+    start(c.resource);
+    ASSERT_TRUE(playsOn(1)) << c.what << ": " << state();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->rate() == 0; }, c.seconds + 10))
+        << c.what << ": " << state();
+    EXPECT_EQ(changes_.back(), "rate 0") << c.what;
+    EXPECT_FALSE(player_->error().has_value()) << c.what;
+    EXPECT_GE(sink_->frames, 10) << c.what;
+
+    player_->play();
+    EXPECT_EQ(player_->rate(), 0) << c.what << ": an ended item does not play again";
+  }
+}
+
+TEST_F(GStreamerMediaPlayerTest, ALiveStreamPlaysOnAcrossPlaylistReloads) {
+  start(Resource::livePlaylist);
+  ASSERT_TRUE(playsOn(3)) << state();
+  const auto sequence = server_.liveMediaSequence();
+  // The sliding playlist must have moved on at least once while playing.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server_.liveMediaSequence() > sequence + 1; }, 6));
+  ASSERT_TRUE(playsOn(10)) << state();
+  EXPECT_EQ(player_->rate(), 1);
+  EXPECT_FALSE(player_->error().has_value());
+  EXPECT_EQ(std::count(changes_.begin(), changes_.end(), "rate 0"), 0) << "a live stream has no end";
+}
+
+TEST_F(GStreamerMediaPlayerTest, AnItemThatCannotPlayReportsItsErrorThenRateZero) {
   struct Case {
     const char* what;
     std::string url;
   };
   const std::vector<Case> cases = {
-      {"missing playlist (404)", server_->url(MediaTestServer::Resource::missingPlaylist)},
+      {"playlist answering 404", server_.url(Resource::missingPlaylist)},
+      {"text served as a playlist", server_.url(Resource::notMediaPlaylist)},
+      {"text served as an MP4", server_.url(Resource::notMediaMp4)},
       {"no URL at all", "not a url"},
   };
   for (const Case& c : cases) {
     changes_.clear();
-    GStreamerMediaPlayer player;
-    record(player);
-    player.replaceCurrentItem(c.url);
-    player.play();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return player.error().has_value(); }, 10)) << c.what;
-    EXPECT_FALSE(player.error()->empty()) << c.what;
-    EXPECT_EQ(player.rate(), 0) << c.what;
-    EXPECT_FALSE(player.isPlaybackLikelyToKeepUp()) << c.what;
-    EXPECT_FALSE(saw("rate 1")) << c.what;
+    player_->replaceCurrentItem(c.url);
+    player_->play();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << c.what;
+    EXPECT_FALSE(player_->error()->empty()) << c.what;
+    EXPECT_EQ(player_->rate(), 0) << c.what;
+    EXPECT_FALSE(player_->isPlaybackLikelyToKeepUp()) << c.what;
+    EXPECT_EQ(sink_->frames, 0) << c.what;
+    // The error is there before the rate falls, so a rate observer can tell it from a pause.
+    const auto error = std::find(changes_.begin(), changes_.end(), "error");
+    ASSERT_NE(error, changes_.end()) << c.what;
+    EXPECT_EQ(std::find(error, changes_.end(), "rate 0") - error, 1) << c.what;
 
+    player_->play();
+    EXPECT_EQ(player_->rate(), 0) << c.what << ": a failed item does not play";
     // A new item clears the failure and tells the observers.
     changes_.clear();
-    player.replaceCurrentItem(std::nullopt);
-    EXPECT_FALSE(player.error().has_value()) << c.what;
-    EXPECT_TRUE(saw("error none")) << c.what;
+    player_->replaceCurrentItem(std::nullopt);
+    EXPECT_FALSE(player_->error().has_value()) << c.what;
+    EXPECT_EQ(changes_, (std::vector<std::string>{"likely no", "error none"})) << c.what;
   }
 }
 
+TEST_F(GStreamerMediaPlayerTest, AMissingElementIsNamedWithItsPackageOnOneConsoleLine) {
+  platform::runtime::LogCapture log;
+  GStreamerMediaPlayer player({{"appsink", "gstreamer1.0-plugins-base"},
+                               {"otvnosuchelement", "gstreamer1.0-plugins-elsewhere"}});
+  player.replaceCurrentItem(server_.url(Resource::vodPlaylist));
+  player.play();
+  ASSERT_TRUE(player.error().has_value());
+  EXPECT_EQ(*player.error(),
+            "GStreamer element otvnosuchelement is missing: install the Debian package gstreamer1.0-plugins-elsewhere");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: " + *player.error()});
+  EXPECT_EQ(player.rate(), 0);
+}
+
+TEST_F(GStreamerMediaPlayerTest, ADestroyedPlayerReportsAndShowsNothingMore) {
+  start(Resource::vodPlaylist);
+  ASSERT_TRUE(playsOn(3)) << state();
+  player_.reset();
+  const auto heard = changes_.size();
+  const int frames = sink_->frames;
+  wait(0.5);
+  EXPECT_EQ(changes_.size(), heard);
+  EXPECT_EQ(sink_->frames, frames);
+}
+
 }  // namespace
+}  // namespace otvtest

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Platform/Analytics/KeenClient.h"
-#include "Platform/Analytics/RecordingAnalyticsClient.h"
-#include "Platform/Net/FakeHttpClient.h"
+#include "Testing/Analytics/RecordingAnalyticsClient.h"
+#include "Testing/Net/FakeHttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 
@@ -20,7 +20,8 @@ using platform::net::FakeHttpClient;
 using platform::net::HttpMethod;
 using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 using Reply = FakeHttpClient::Reply;
 
 namespace {
@@ -30,7 +31,7 @@ const char* const kEventsUrl = "http://collector.test/base/3.0/projects/0123abcd
 class KeenClientTest : public testing::Test {
  protected:
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
   KeenConfiguration configuration{"0123abcd", "WRITEKEY", "READKEY", "http://collector.test/base"};
 
@@ -172,18 +173,22 @@ TEST_F(KeenClientTest, BaseUrlThatCannotBeFormedRefusesEveryEvent) {
 
 TEST(AnalyticsClientShared, SetupUsesTheInstalledFactoryOrTheKeenClient) {
   auto loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard(loop);
-  AnalyticsClient::setFactory(nullptr);
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
+  platform::runtime::ScopedService defaultFactory{AnalyticsClient::service(), nullptr};
   EXPECT_EQ(AnalyticsClient::shared(), nullptr);
   auto keen = AnalyticsClient::setupShared({"p", "w", "r"});
   ASSERT_NE(dynamic_cast<KeenClient*>(keen.get()), nullptr);
   EXPECT_EQ(static_cast<KeenClient&>(*keen).eventsUrl(), "https://api.keen.io/3.0/projects/p/events");
-
-  AnalyticsClient::setFactory(
-      [](const KeenConfiguration& configuration) { return std::make_shared<RecordingAnalyticsClient>(configuration); });
+  {
+    platform::runtime::ScopedService recordingFactory{
+        AnalyticsClient::service(), std::make_shared<AnalyticsClient::Factory>([](const KeenConfiguration& configuration) {
+          return std::make_shared<RecordingAnalyticsClient>(configuration);
+        })};
+    EXPECT_EQ(AnalyticsClient::shared(), nullptr);
+    auto recording = AnalyticsClient::setupShared({"p2", "w2", "r2"});
+    EXPECT_EQ(AnalyticsClient::shared(), recording);
+    EXPECT_EQ(static_cast<RecordingAnalyticsClient&>(*recording).configuration().readKey, "r2");
+  }
+  // The default factory is back, and the recording client went with its factory.
   EXPECT_EQ(AnalyticsClient::shared(), nullptr);
-  auto recording = AnalyticsClient::setupShared({"p2", "w2", "r2"});
-  EXPECT_EQ(AnalyticsClient::shared(), recording);
-  EXPECT_EQ(static_cast<RecordingAnalyticsClient&>(*recording).configuration().readKey, "r2");
-  AnalyticsClient::setFactory(nullptr);
 }

@@ -29,7 +29,7 @@ inline platform::animation::KeyframeAnimation keyframes(
 class AnimationFixture : public testing::Test {
  protected:
   std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop guard{loop};
+  platform::runtime::ScopedService<platform::runtime::RunLoop> guard{platform::runtime::RunLoop::service(), loop};
   std::vector<std::string> events;
 
   std::shared_ptr<platform::ui::View> makeView(const platform::ui::Rect& frame) {

@@ -9,7 +9,7 @@
 
 #include "Platform/Database/Connection.h"
 #include "Platform/Database/Database.h"
-#include "Platform/Database/FakeNetwork.h"
+#include "Testing/Database/FakeNetwork.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 
@@ -99,7 +99,7 @@ class DatabaseFixture : public ::testing::Test {
   }
 
   std::shared_ptr<runtime::ManualRunLoop> loop = std::make_shared<runtime::ManualRunLoop>();
-  runtime::ScopedMainRunLoop scopedLoop{loop};
+  runtime::ScopedService<runtime::RunLoop> scopedLoop{runtime::RunLoop::service(), loop};
   FakeNetwork network;
   std::shared_ptr<Database> database;
 };

@@ -55,7 +55,7 @@ TEST(PushKeyTest, KeysAreTwentyCharactersOfTheAlphabetWithTheTimeFirst) {
 }
 
 TEST(PushKeyTest, KeysSortInTheOrderTheyWereMadeWithinAndAcrossMilliseconds) {
-  runtime::ScopedRandomSource random([state = 12345u]() mutable { return state = state * 1103515245u + 12345u; });
+  runtime::ScopedService random{runtime::Random::service(), std::make_shared<runtime::Random::Source>([state = 12345u]() mutable { return state = state * 1103515245u + 12345u; })};
   PushKeyGenerator generator;
   std::vector<std::string> keys;
   for (std::int64_t ms : {1700000000000, 1700000000000, 1700000000000, 1700000000001, 1700000000001, 1700000065536}) {
@@ -70,7 +70,7 @@ TEST(PushKeyTest, KeysSortInTheOrderTheyWereMadeWithinAndAcrossMilliseconds) {
 
 TEST(PushKeyTest, AKeyInTheSameMillisecondCountsTheRandomPartUp) {
   // Draws: eleven zeros and a 63 make the random part "-----------z".
-  runtime::ScopedRandomSource random([n = 0]() mutable -> std::uint32_t { return ++n % 12 == 0 ? 63 : 0; });
+  runtime::ScopedService random{runtime::Random::service(), std::make_shared<runtime::Random::Source>([n = 0]() mutable -> std::uint32_t { return ++n % 12 == 0 ? 63 : 0; })};
   PushKeyGenerator generator;
   EXPECT_EQ(generator.next(5).substr(8), "-----------z");
   EXPECT_EQ(generator.next(5).substr(8), "----------0-");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DatabaseFixture.h"
-#include "Platform/Database/FakeServer.h"
+#include "Testing/Database/FakeServer.h"
 #include "Platform/Foundation/JsonObject.h"
 
 namespace platform::database::test {
@@ -65,7 +65,7 @@ TEST_F(WriteTest, AWriteMadeWhenTheConnectionComesBackGoesAfterTheWritesThatWait
 
 TEST(FakeServerTest, RunsWhatAClientArmedWhenItsSocketCloses) {
   auto loop = std::make_shared<runtime::ManualRunLoop>();
-  runtime::ScopedMainRunLoop scoped(loop);
+  runtime::ScopedService<runtime::RunLoop> scoped{runtime::RunLoop::service(), loop};
   FakeServer server;
   server.set("rooms/r1", R"({"title":"x"})");
   auto writer = Database::open("http://db.test?ns=test", server.factory());

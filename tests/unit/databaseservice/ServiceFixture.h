@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "Platform/Database/Database.h"
-#include "Platform/Database/FakeServer.h"
+#include "Testing/Database/FakeServer.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Services/Database/OTVDatabaseService.h"
+#include "support/TestEnvironment.h"
 
 namespace otv::test {
 
@@ -41,7 +42,8 @@ class RecordingDelegate : public OTVDatabaseServiceDelegate {
 class ServiceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    database = platform::database::Database::open("http://db.test?ns=test", server.factory());
+    // A client of its own on the environment's server, so a test can end it.
+    database = platform::database::Database::open(otvtest::TestEnvironment::kDatabaseUrl, server.factory());
     service = std::make_shared<OTVDatabaseService>(database->root());
     service->setDelegate(delegate);
     loop->runPending();
@@ -50,10 +52,10 @@ class ServiceFixture : public ::testing::Test {
   /// Lets every message through both ways.
   void settle() { loop->runPending(); }
 
-  std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop scopedLoop{loop};
+  otvtest::TestEnvironment env;
+  std::shared_ptr<platform::runtime::ManualRunLoop> loop = env.sharedLoop();
   platform::runtime::LogCapture log;
-  platform::database::FakeServer server;
+  platform::database::FakeServer& server = env.databaseServer();
   std::shared_ptr<platform::database::Database> database;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::shared_ptr<OTVDatabaseService> service;

@@ -19,17 +19,17 @@ class SetupTest : public ::testing::Test {
  protected:
   SetupTest() {
     platform::foundation::ResourceBundle::setHostDirectory(folder.path());
-    platform::database::App::resetForTesting();
     Constants::Firebase::resetForTesting();
   }
   ~SetupTest() override {
-    platform::database::App::resetForTesting();
     Constants::Firebase::resetForTesting();
     platform::foundation::ResourceBundle::setHostDirectory(std::nullopt);
   }
 
   std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop scopedLoop{loop};
+  platform::runtime::ScopedService<platform::runtime::RunLoop> scopedLoop{platform::runtime::RunLoop::service(), loop};
+  // No default app: the service configures its own.
+  platform::runtime::ScopedService<platform::database::App> noApp{platform::database::App::service(), nullptr};
   ScratchFolder folder;
 };
 

@@ -11,13 +11,14 @@
 #include "Extensions/String+Extensions.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/Random.h"
-#include "Platform/UI/FixedAdvanceTextMeasurer.h"
+#include "Testing/UI/FixedAdvanceTextMeasurer.h"
 #include "support/ScratchFolder.h"
 
 namespace otv {
 namespace {
 
-using platform::runtime::ScopedRandomSource;
+using platform::runtime::Random;
+using platform::runtime::ScopedService;
 
 TEST(FloatRandom, StaysBelowOneForEveryDraw) {
   struct Case {
@@ -32,7 +33,7 @@ TEST(FloatRandom, StaysBelowOneForEveryDraw) {
       {0x000000FF, 0.0f},
   };
   for (const auto& c : cases) {
-    ScopedRandomSource source([&] { return c.draw; });
+    ScopedService source{Random::service(), std::make_shared<Random::Source>([&] { return c.draw; })};
     EXPECT_EQ(random(), c.expected) << std::hex << c.draw;
     EXPECT_LT(random(0, 1), 1.0f);
     EXPECT_EQ(random(0, 1), c.expected);
@@ -40,12 +41,12 @@ TEST(FloatRandom, StaysBelowOneForEveryDraw) {
 }
 
 TEST(FloatRandom, ScalesBetweenTheEndsInEitherOrder) {
-  ScopedRandomSource top([] { return 0xFFFFFFFFu; });
+  ScopedService top{Random::service(), std::make_shared<Random::Source>([] { return 0xFFFFFFFFu; })};
   EXPECT_EQ(random(3, 3), 3.0f);
   const float reversed = random(5, 1);
   EXPECT_GT(reversed, 1.0f);
   EXPECT_LE(reversed, 5.0f);
-  ScopedRandomSource half([] { return 0x80000000u; });
+  ScopedService half{Random::service(), std::make_shared<Random::Source>([] { return 0x80000000u; })};
   EXPECT_EQ(random(2, 6), 4.0f);
 }
 
@@ -111,7 +112,7 @@ TEST(PathOperations, WorkOnSlashSeparatedPaths) {
 }
 
 TEST(SizeWithConstrainedWidth, UsesTheSharedMeasurer) {
-  platform::ui::ScopedTextMeasurer fixed(std::make_shared<platform::ui::FixedAdvanceTextMeasurer>());
+  ScopedService fixed{platform::ui::TextMeasurer::service(), std::make_shared<platform::ui::FixedAdvanceTextMeasurer>()};
   const platform::ui::Font font("Any", 10);
   EXPECT_EQ(sizeWithConstrainedWidth("ab cd", 20, font), (platform::ui::Size{10, 24}));
   EXPECT_EQ(sizeWithConstrainedWidth("abc", 1000, font), (platform::ui::Size{15, 12}));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/UI/FixedAdvanceTextMeasurer.h"
+#include "Testing/UI/FixedAdvanceTextMeasurer.h"
 #include "Platform/UI/Graphemes.h"
 #include "Platform/UI/PangoTextMeasurer.h"
 #include "Platform/UI/TextMeasurer.h"
@@ -38,7 +38,7 @@ TEST(FixedAdvanceTextMeasurer, WrapsByWordsThenCharacters) {
 TEST(SharedTextMeasurer, SharedIsPangoUntilReplaced) {
   EXPECT_NE(dynamic_cast<const PangoTextMeasurer*>(&TextMeasurer::shared()), nullptr);
   {
-    ScopedTextMeasurer scoped(std::make_shared<FixedAdvanceTextMeasurer>());
+    platform::runtime::ScopedService scoped{TextMeasurer::service(), std::make_shared<FixedAdvanceTextMeasurer>()};
     EXPECT_NE(dynamic_cast<const FixedAdvanceTextMeasurer*>(&TextMeasurer::shared()), nullptr);
   }
   EXPECT_NE(dynamic_cast<const PangoTextMeasurer*>(&TextMeasurer::shared()), nullptr);

@@ -9,7 +9,7 @@
 #include "support/EncodedImages.h"
 #include "Platform/Net/ImageLoaderError.h"
 #include "Platform/Net/NetworkImageLoader.h"
-#include "Platform/Net/RecordingImageLoader.h"
+#include "Testing/Net/RecordingImageLoader.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/UI/ImageView.h"
 
@@ -21,7 +21,8 @@ using platform::net::NetworkImageLoader;
 using platform::net::RecordingImageLoader;
 using platform::runtime::Error;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 using platform::ui::Image;
 using platform::ui::ImageView;
 
@@ -89,7 +90,7 @@ Image solidImage() {
 class NetworkImageLoaderTest : public testing::Test {
  protected:
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   std::shared_ptr<ScriptedDownloader> downloader = std::make_shared<ScriptedDownloader>();
   std::unique_ptr<NetworkImageLoader> loader =
       std::make_unique<NetworkImageLoader>(downloader, NetworkImageLoader::Limits{});
@@ -271,7 +272,7 @@ TEST_F(NetworkImageLoaderTest, AViewFreedWhilePendingOrALoaderDestroyedIsHarmles
 
 TEST(RecordingImageLoader, RecordsRequestsAndDeliversOnlyTheLatestPerView) {
   auto loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard(loop);
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   RecordingImageLoader loader;
   auto view = std::make_shared<ImageView>();
   view->setImage(solidImage());

@@ -9,11 +9,13 @@
 #include "Common/Identifier.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/Runtime/Random.h"
+#include "support/TestEnvironment.h"
 
 using otv::Identifier;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
-using platform::runtime::ScopedRandomSource;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
+using platform::runtime::Random;
 
 namespace {
 
@@ -21,18 +23,15 @@ const std::string kAlphabet = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijk
 
 class IdentifierTest : public testing::Test {
  protected:
-  IdentifierTest() { Identifier::resetForTesting(); }
-  ~IdentifierTest() override { Identifier::resetForTesting(); }
-
   // The id of a fresh instance whose clock reads `seconds`.
   std::optional<std::string> idAt(double seconds) {
-    Identifier::resetForTesting();
+    Identifier::service().install(nullptr);
     loop->advance(seconds - loop->now());
     return Identifier::instance()->getValue();
   }
 
-  std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  otvtest::TestEnvironment env;
+  std::shared_ptr<ManualRunLoop> loop = env.sharedLoop();
 };
 
 }  // namespace
@@ -57,7 +56,7 @@ TEST_F(IdentifierTest, RandomPartSpellsTheDrawnDigitsAndStaysInsideTheAlphabet) 
   for (std::uint32_t digit : {0u, 1u, 10u, 11u, 36u, 37u, 38u, 63u, 62u, 5u, 0u, 63u}) draws.push_back(digit << 26);
   draws[11] = 0xFFFFFFFFu;  // the largest draw still gives 63, never 64
   std::size_t next = 0;
-  ScopedRandomSource source([&] { return draws[next++ % draws.size()]; });
+  ScopedService source{Random::service(), std::make_shared<Random::Source>([&] { return draws[next++ % draws.size()]; })};
 
   const auto id = idAt(10.0);
   ASSERT_TRUE(id);
@@ -95,9 +94,9 @@ TEST_F(IdentifierTest, ClockBeyondEightDigitsGivesNoIdAndKeepsNothing) {
 }
 
 TEST_F(IdentifierTest, IdsOfOneClockSortByTheirSeconds) {
-  ScopedRandomSource highest([] { return 0xFFFFFFFFu; });
+  ScopedService highest{Random::service(), std::make_shared<Random::Source>([] { return 0xFFFFFFFFu; })};
   const auto earlier = idAt(100.0);
-  ScopedRandomSource lowest([] { return 0u; });
+  ScopedService lowest{Random::service(), std::make_shared<Random::Source>([] { return 0u; })};
   const auto later = idAt(4000.0);
   ASSERT_TRUE(earlier && later);
   EXPECT_LT(*earlier, *later);

@@ -9,9 +9,10 @@
 #include "Common/Constants.h"
 #include "Common/Identifier.h"
 #include "Helpers/KeenHelper.h"
-#include "Platform/Analytics/RecordingAnalyticsClient.h"
+#include "Testing/Analytics/RecordingAnalyticsClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
+#include "support/TestEnvironment.h"
 #include "unit/networking/HostSettings.h"
 
 using otv::KeenHelper;
@@ -28,7 +29,8 @@ using platform::analytics::KeenConfiguration;
 using platform::analytics::RecordingAnalyticsClient;
 using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 namespace {
 
@@ -81,27 +83,13 @@ std::string textAt(const Event& event, const std::string& key) {
 
 class KeenHelperTest : public testing::Test {
  protected:
-  KeenHelperTest() {
-    AnalyticsClient::setFactory([this](const KeenConfiguration& configuration) {
-      ++setups;
-      client = std::make_shared<RecordingAnalyticsClient>(configuration);
-      return client;
-    });
-    KeenHelper::resetForTesting();
-    otv::Identifier::resetForTesting();
-    loop->advance(1000.0);
-  }
-  ~KeenHelperTest() override {
-    KeenHelper::resetForTesting();
-    otv::Identifier::resetForTesting();
-    AnalyticsClient::setFactory(nullptr);
-  }
+  KeenHelperTest() { env.loop().advance(1000.0); }
 
-  std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  // The analytics client the helper set up.
+  std::shared_ptr<RecordingAnalyticsClient> client() const { return env.latestAnalytics(); }
+
+  otvtest::TestEnvironment env;
   otvtest::HostSettings settings;
-  std::shared_ptr<RecordingAnalyticsClient> client;
-  int setups = 0;
 };
 
 }  // namespace
@@ -112,17 +100,17 @@ TEST_F(KeenHelperTest, SharedInstanceSetsUpTheClientOnceWithTheConfiguredIds) {
     LogCapture quiet;
     helper = KeenHelper::instance();
     EXPECT_EQ(KeenHelper::instance(), helper);
-    EXPECT_EQ(setups, 1);
-    EXPECT_EQ(client->configuration().projectId, otv::Constants::Keen::projectId());
-    EXPECT_EQ(client->configuration().writeKey, otv::Constants::Keen::writeKey());
-    EXPECT_EQ(client->configuration().readKey, otv::Constants::Keen::readKey());
-    EXPECT_EQ(client->configuration().baseUrl, "https://api.keen.io");
+    EXPECT_EQ(env.analytics().size(), 1u);
+    EXPECT_EQ(client()->configuration().projectId, otv::Constants::Keen::projectId());
+    EXPECT_EQ(client()->configuration().writeKey, otv::Constants::Keen::writeKey());
+    EXPECT_EQ(client()->configuration().readKey, otv::Constants::Keen::readKey());
+    EXPECT_EQ(client()->configuration().baseUrl, "https://api.keen.io");
   }
   settings.set("OrvaneTVSDKKeen", {{"Base_Url_Environment", "Local"}, {"Local", "http://127.0.0.1:9/keen"}});
-  KeenHelper::resetForTesting();
+  KeenHelper::service().install(nullptr);
   LogCapture quiet;
   KeenHelper::instance();
-  EXPECT_EQ(client->configuration().baseUrl, "http://127.0.0.1:9/keen");
+  EXPECT_EQ(client()->configuration().baseUrl, "http://127.0.0.1:9/keen");
 }
 
 TEST_F(KeenHelperTest, EachEventGoesToItsCollectionWithItsKeysAndValues) {
@@ -153,10 +141,10 @@ TEST_F(KeenHelperTest, EachEventGoesToItsCollectionWithItsKeysAndValues) {
       {"OVERLAY VIEW", with({"channel_name", "name", "overlay"}), "Play Stream", "channel-owner"},
       {"OVERLAY CLICKED", with({"channel_name", "name", "overlay", "target"}), "CLICK", "channel-owner"},
   };
-  ASSERT_EQ(client->events().size(), expected.size());
+  ASSERT_EQ(client()->events().size(), expected.size());
   const std::string viewer = *otv::Identifier::instance()->getValue();
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto& [collection, event] = client->events()[i];
+    const auto& [collection, event] = client()->events()[i];
     EXPECT_EQ(collection, expected[i].collection) << i;
     EXPECT_EQ(keys(event), expected[i].keys) << i;
     EXPECT_EQ(textAt(event, "action"), expected[i].action) << i;
@@ -168,11 +156,11 @@ TEST_F(KeenHelperTest, EachEventGoesToItsCollectionWithItsKeysAndValues) {
     EXPECT_EQ(event.at("stream"), platform::foundation::AnalyticsValue(channel.live->serialize())) << i;
   }
   EXPECT_EQ(viewer.size(), 20u);
-  EXPECT_EQ(textAt(client->events()[0].event, "channel_name"), "Channel One");
-  EXPECT_EQ(textAt(client->events()[2].event, "name"), "OVERLAY VIEW");
-  EXPECT_EQ(client->events()[2].event.at("overlay"), platform::foundation::AnalyticsValue(overlay.serialize()));
-  EXPECT_EQ(textAt(client->events()[3].event, "name"), "OVERLAY CLICKED");
-  EXPECT_EQ(textAt(client->events()[3].event, "target"), "https://shop.example/item");
+  EXPECT_EQ(textAt(client()->events()[0].event, "channel_name"), "Channel One");
+  EXPECT_EQ(textAt(client()->events()[2].event, "name"), "OVERLAY VIEW");
+  EXPECT_EQ(client()->events()[2].event.at("overlay"), platform::foundation::AnalyticsValue(overlay.serialize()));
+  EXPECT_EQ(textAt(client()->events()[3].event, "name"), "OVERLAY CLICKED");
+  EXPECT_EQ(textAt(client()->events()[3].event, "target"), "https://shop.example/item");
 }
 
 TEST_F(KeenHelperTest, GuardsStopAnEventWithOneLineNamingTheReason) {
@@ -214,14 +202,14 @@ TEST_F(KeenHelperTest, GuardsStopAnEventWithOneLineNamingTheReason) {
   };
   for (const auto& c : cases) {
     LogCapture log;
-    const std::size_t before = client->events().size();
+    const std::size_t before = client()->events().size();
     c.call();
     if (c.line.empty()) {
       EXPECT_TRUE(log.lines().empty());
-      EXPECT_EQ(client->events().size(), before + 1);
+      EXPECT_EQ(client()->events().size(), before + 1);
     } else {
       EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
-      EXPECT_EQ(client->events().size(), before) << c.line;
+      EXPECT_EQ(client()->events().size(), before) << c.line;
     }
   }
 }
@@ -236,9 +224,9 @@ TEST_F(KeenHelperTest, AbsentTextsGiveEmptyTextsAndTheEventIsSent) {
   channel.live->setId(std::nullopt);
   channel.live->setName(std::nullopt);
   helper->addPlayingLiveChannelEvent(channel);
-  ASSERT_EQ(client->events().size(), 1u);
+  ASSERT_EQ(client()->events().size(), 1u);
   for (const char* key : {"stream_id", "stream_name", "channel_id", "channel_name", "channel_owner"}) {
-    EXPECT_EQ(textAt(client->events()[0].event, key), "") << key;
+    EXPECT_EQ(textAt(client()->events()[0].event, key), "") << key;
   }
 }
 
@@ -265,15 +253,15 @@ TEST_F(KeenHelperTest, ClickTargetComesFromTheDefaultHotspotOrIsEmpty) {
   };
   for (const auto& c : cases) {
     LogCapture log;
-    const std::size_t before = client->events().size();
+    const std::size_t before = client()->events().size();
     helper->addOverlayClickEvent(channel, c.overlay);
     EXPECT_TRUE(log.lines().empty());
     if (!c.target) {
-      EXPECT_EQ(client->events().size(), before);
+      EXPECT_EQ(client()->events().size(), before);
       continue;
     }
-    ASSERT_EQ(client->events().size(), before + 1);
-    EXPECT_EQ(textAt(client->events().back().event, "target"), *c.target);
+    ASSERT_EQ(client()->events().size(), before + 1);
+    EXPECT_EQ(textAt(client()->events().back().event, "target"), *c.target);
   }
 }
 
@@ -281,14 +269,14 @@ TEST_F(KeenHelperTest, RefusedEventGivesOneLineAndTheNextIsTriedAsUsual) {
   LogCapture setup;
   auto helper = KeenHelper::instance();
   const OTVChannel channel = fullChannel();
-  client->setRefusing(true);
+  client()->setRefusing(true);
   LogCapture log;
   helper->addPlayingLiveChannelEvent(channel);
   helper->addOverlayShowEvent(channel, OTVOverlay());
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"KeenHelper, addPlayingLiveChannelEvent: can't add event",
                                                    "KeenHelper, addOverlayShowEvent: can't add event"}));
-  client->setRefusing(false);
+  client()->setRefusing(false);
   helper->addPlayingLiveChannelEvent(channel);
-  EXPECT_EQ(client->events().size(), 1u);
+  EXPECT_EQ(client()->events().size(), 1u);
   EXPECT_EQ(log.lines().size(), 2u);
 }

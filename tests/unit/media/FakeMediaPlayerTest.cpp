@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Media/FakeMediaPlayer.h"
+#include "Testing/Media/FakeMediaPlayer.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 
@@ -42,26 +42,41 @@ struct Step {
   std::vector<std::string> reported;
 };
 
-TEST(FakeMediaPlayerTest, ObserversHearEachChangeOnceAndNothingElse) {
+// The rules of MediaPlayer, step by step: what each call or event reports, and nothing else.
+TEST(FakeMediaPlayerTest, RateIsTheRequestedRateAndTheFlagFollowsTheItem) {
   auto loop = std::make_shared<platform::runtime::ManualRunLoop>();
-  platform::runtime::ScopedMainRunLoop mainLoop(loop);
+  platform::runtime::ScopedService<platform::runtime::RunLoop> mainLoop{platform::runtime::RunLoop::service(), loop};
   FakeMediaPlayer player;
   Recorder recorder(player);
+  const std::string a = "http://127.0.0.1/a.m3u8";
+  const std::string b = "http://127.0.0.1/b.m3u8";
 
   const std::vector<Step> steps = {
       {"new item: the key path changes even though the flag stays false",
-       [](FakeMediaPlayer& p) { p.replaceCurrentItem("http://127.0.0.1/a.m3u8"); }, {"likely no"}},
+       [&](FakeMediaPlayer& p) { p.replaceCurrentItem(a); }, {"likely no"}},
+      {"play: rate 1 at once, before anything is buffered", [](FakeMediaPlayer& p) { p.play(); }, {"rate 1"}},
+      {"play again: no change", [](FakeMediaPlayer& p) { p.play(); }, {}},
+      {"enough buffered", [](FakeMediaPlayer& p) { p.setLikelyToKeepUp(true); }, {"likely yes"}},
+      {"buffering: the flag drops, the rate stays", [](FakeMediaPlayer& p) { p.setLikelyToKeepUp(false); },
+       {"likely no"}},
       {"not likely again: no change", [](FakeMediaPlayer& p) { p.setLikelyToKeepUp(false); }, {}},
-      {"likely", [](FakeMediaPlayer& p) { p.setLikelyToKeepUp(true); }, {"likely yes"}},
-      {"play alone changes nothing", [](FakeMediaPlayer& p) { p.play(); }, {}},
-      {"rate 1", [](FakeMediaPlayer& p) { p.setRate(1); }, {"rate 1"}},
-      {"rate 1 again", [](FakeMediaPlayer& p) { p.setRate(1); }, {}},
-      {"pause sets rate 0", [](FakeMediaPlayer& p) { p.pause(); }, {"rate 0"}},
+      {"buffered again", [](FakeMediaPlayer& p) { p.setLikelyToKeepUp(true); }, {"likely yes"}},
+      {"pause: rate 0", [](FakeMediaPlayer& p) { p.pause(); }, {"rate 0"}},
       {"pause while paused", [](FakeMediaPlayer& p) { p.pause(); }, {}},
-      {"failure", [](FakeMediaPlayer& p) { p.setError("Not Found"); }, {"error Not Found"}},
-      {"same failure again", [](FakeMediaPlayer& p) { p.setError("Not Found"); }, {}},
-      {"new item clears the flag and the failure",
-       [](FakeMediaPlayer& p) { p.replaceCurrentItem("http://127.0.0.1/b.m3u8"); }, {"likely no", "error none"}},
+      {"resume", [](FakeMediaPlayer& p) { p.play(); }, {"rate 1"}},
+      {"replacing the item keeps the requested rate", [&](FakeMediaPlayer& p) { p.replaceCurrentItem(b); },
+       {"likely no"}},
+      {"the end of the item: rate 0", [](FakeMediaPlayer& p) { p.endCurrentItem(); }, {"rate 0"}},
+      {"play on an ended item changes nothing", [](FakeMediaPlayer& p) { p.play(); }, {}},
+      {"a new item can play again", [&](FakeMediaPlayer& p) { p.replaceCurrentItem(a); }, {"likely no"}},
+      {"play", [](FakeMediaPlayer& p) { p.play(); }, {"rate 1"}},
+      {"buffered", [](FakeMediaPlayer& p) { p.setLikelyToKeepUp(true); }, {"likely yes"}},
+      {"failure: the error first, then rate 0, then the flag",
+       [](FakeMediaPlayer& p) { p.failCurrentItem("Not Found"); }, {"error Not Found", "rate 0", "likely no"}},
+      {"the same failure again", [](FakeMediaPlayer& p) { p.failCurrentItem("Not Found"); }, {}},
+      {"play on a failed item changes nothing", [](FakeMediaPlayer& p) { p.play(); }, {}},
+      {"a new item clears the flag and the failure", [&](FakeMediaPlayer& p) { p.replaceCurrentItem(b); },
+       {"likely no", "error none"}},
       {"no item", [](FakeMediaPlayer& p) { p.replaceCurrentItem(std::nullopt); }, {"likely no"}},
   };
   for (const Step& step : steps) {
@@ -70,8 +85,9 @@ TEST(FakeMediaPlayerTest, ObserversHearEachChangeOnceAndNothingElse) {
   }
   loop->runPending();
   EXPECT_TRUE(recorder.take().empty()) << "nothing is delivered later";
-  EXPECT_EQ(player.calls(), (std::vector<std::string>{"item http://127.0.0.1/a.m3u8", "play", "pause", "pause",
-                                                      "item http://127.0.0.1/b.m3u8", "item none"}));
+  EXPECT_EQ(player.calls(),
+            (std::vector<std::string>{"item " + a, "play", "play", "pause", "pause", "play", "item " + b, "play",
+                                      "item " + a, "play", "play", "item " + b, "item none"}));
   EXPECT_FALSE(player.currentItemUrl().has_value());
 }
 
@@ -106,9 +122,11 @@ TEST(FakeMediaPlayerTest, KeepsTheVideoSinkWithoutOwningIt) {
 
 TEST(FakeMediaPlayerTest, MakeUsesTheInstalledFactoryUntilReset) {
   auto fake = std::make_shared<FakeMediaPlayer>();
-  MediaPlayer::setFactory([fake] { return fake; });
-  EXPECT_EQ(MediaPlayer::make(), fake);
-  MediaPlayer::setFactory(nullptr);
+  {
+    platform::runtime::ScopedService installed{MediaPlayer::service(),
+                                               std::make_shared<MediaPlayer::Factory>([fake] { return fake; })};
+    EXPECT_EQ(MediaPlayer::make(), fake);
+  }
   auto real = MediaPlayer::make();
   ASSERT_NE(real, nullptr);
   EXPECT_EQ(dynamic_cast<FakeMediaPlayer*>(real.get()), nullptr);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Net/FakeHttpClient.h"
+#include "Testing/Net/FakeHttpClient.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 
 using platform::net::FakeHttpClient;
@@ -14,7 +14,8 @@ using platform::net::HttpMethod;
 using platform::net::HttpRequest;
 using platform::net::HttpResult;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 namespace {
 
@@ -23,7 +24,7 @@ using Reply = FakeHttpClient::Reply;
 class FakeHttpClientTest : public testing::Test {
  protected:
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   FakeHttpClient client;
 
   // Sends a GET and collects every completion it gets.

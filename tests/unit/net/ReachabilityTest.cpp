@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Net/FakeReachabilityMonitor.h"
+#include "Testing/Net/FakeReachabilityMonitor.h"
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 
@@ -13,7 +13,8 @@ using platform::net::FakeReachabilityMonitor;
 using platform::net::ReachabilityMonitor;
 using platform::net::ReachabilityStatus;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 TEST(ReachabilityStatus, TextFormForLogLines) {
   EXPECT_EQ(ReachabilityStatus::undetermined().text(), "undetermined");
@@ -36,7 +37,7 @@ TEST(ReachabilityMonitor, CreationNeedsAHostNameOrAddress) {
 
 TEST(FakeReachabilityMonitor, ReportsFirstStatusThenEachChangeOnTheMainLoop) {
   auto loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard(loop);
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   auto monitor = std::make_shared<FakeReachabilityMonitor>(ReachabilityStatus::notReachable());
   std::vector<std::string> heard;
   monitor->setListener([&](const ReachabilityStatus& status) { heard.push_back(status.text()); });
@@ -66,13 +67,16 @@ TEST(FakeReachabilityMonitor, ReportsFirstStatusThenEachChangeOnTheMainLoop) {
 TEST(ReachabilityMonitor, InstalledFactoryMakesTheMonitorsUntilRemoved) {
   auto fake = std::make_shared<FakeReachabilityMonitor>();
   std::vector<std::string> asked;
-  ReachabilityMonitor::setFactory([&](const std::string& host) -> std::shared_ptr<ReachabilityMonitor> {
-    asked.push_back(host);
-    return host == "fails.example" ? nullptr : fake;
-  });
-  EXPECT_EQ(ReachabilityMonitor::create("probe.example"), fake);
-  EXPECT_EQ(ReachabilityMonitor::create("fails.example"), nullptr);
-  ReachabilityMonitor::setFactory(nullptr);
+  {
+    platform::runtime::ScopedService installed{
+        ReachabilityMonitor::service(),
+        std::make_shared<ReachabilityMonitor::Factory>([&](const std::string& host) -> std::shared_ptr<ReachabilityMonitor> {
+          asked.push_back(host);
+          return host == "fails.example" ? nullptr : fake;
+        })};
+    EXPECT_EQ(ReachabilityMonitor::create("probe.example"), fake);
+    EXPECT_EQ(ReachabilityMonitor::create("fails.example"), nullptr);
+  }
   auto real = ReachabilityMonitor::create("probe.example");
   EXPECT_NE(real, nullptr);
   EXPECT_NE(real, fake);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Common/CancellationToken.h"
-#include "Platform/Net/FakeHttpClient.h"
+#include "Testing/Net/FakeHttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Services/API/OTVNetworkingService.h"
@@ -21,7 +21,8 @@ using platform::runtime::Error;
 using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
 using platform::runtime::Promise;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 using Reply = FakeHttpClient::Reply;
 
 namespace {
@@ -79,7 +80,7 @@ class OTVNetworkingServiceTest : public testing::Test {
   OTVNetworkingServiceTest() { settings.setApiHost(kBase); }
 
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   otvtest::HostSettings settings;
   LogCapture log;  // keeps the base URL's console lines out of the test output
   std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
@@ -240,7 +241,7 @@ TEST(OTVNetworkingServiceError, EqualAndHashedByCaseAndUsableAsARejection) {
 
 TEST(PromiseCancellationToken, CallbackRunsAtMostOncePerRegistrationAndOnlyTheLatest) {
   auto loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard(loop);
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   auto [promise, resolver] = Promise<int>::pending();
   otv::cancelTask(promise);  // no callback: nothing happens
 

@@ -20,13 +20,14 @@
 #include "Platform/UI/ImageRenderingMode.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
-#include "Platform/Web/FakeWebView.h"
+#include "Testing/Web/FakeWebView.h"
 
 using platform::render::Renderer;
 using platform::render::VideoLayerView;
 using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 using namespace platform::ui;
 
 namespace {
@@ -136,7 +137,7 @@ class RendererTest : public testing::Test {
   }
 
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
 };
 
 }  // namespace

@@ -10,7 +10,8 @@
 using platform::runtime::Error;
 using platform::runtime::ManualRunLoop;
 using platform::runtime::Promise;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 namespace {
 enum class TestError { Bad, Worse };
@@ -18,7 +19,7 @@ enum class TestError { Bad, Worse };
 class PromiseTest : public testing::Test {
  protected:
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
 };
 }  // namespace
 

@@ -11,7 +11,8 @@
 
 using platform::runtime::GLibRunLoop;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 using platform::runtime::Timer;
 
 TEST(ManualRunLoop, PostedTasksRunInOrderOnlyWhenDrained) {
@@ -79,7 +80,7 @@ TEST(ManualRunLoop, OneShotTimerIsInvalidAfterFiring) {
 
 TEST(GLibRunLoop, RunsPostedTasksAndTimersOnTheDefaultContext) {
   auto loop = std::make_shared<GLibRunLoop>();
-  ScopedMainRunLoop guard(loop);
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   std::vector<int> order;
   loop->schedule(0.02, false, [&] { order.push_back(2); });
   loop->post([&] { order.push_back(1); });

@@ -9,15 +9,16 @@
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/UI/ActivityIndicator.h"
 #include "Platform/UI/Button.h"
-#include "Platform/UI/FixedAdvanceTextMeasurer.h"
 #include "Platform/UI/ImageRenderingMode.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/SendTap.h"
+#include "support/TestEnvironment.h"
 #include "unit/ui/GeometryPrinters.h"
 
 using namespace platform::ui;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 namespace {
 
@@ -30,9 +31,8 @@ Image blankImage(int width, int height) {
 
 class ControlsTest : public testing::Test {
  protected:
-  std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
-  ScopedTextMeasurer measurer{std::make_shared<FixedAdvanceTextMeasurer>(0.5, 1.2)};
+  otvtest::TestEnvironment env;  // text measures 0.5 x 1.2 of the font size per character
+  std::shared_ptr<ManualRunLoop> loop = env.sharedLoop();
 };
 
 }  // namespace
@@ -154,7 +154,7 @@ TEST(ImageViewTint, TemplateImagesDrawInTheTintColour) {
 
 TEST(ActivityIndicatorState, HiddenWheneverStopped) {
   auto loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard(loop);
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   auto indicator = std::make_shared<ActivityIndicator>();
   EXPECT_EQ(indicator->frame(), Rect(0, 0, 20, 20));
   EXPECT_EQ(indicator->color(), Color::white());

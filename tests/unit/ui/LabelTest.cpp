@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Platform/UI/FixedAdvanceTextMeasurer.h"
+#include "Testing/UI/FixedAdvanceTextMeasurer.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/PangoTextMeasurer.h"

@@ -10,7 +10,8 @@
 
 using namespace platform::ui;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 namespace {
 
@@ -54,7 +55,7 @@ const AutoresizeCase kAutoresizeCases[] = {
 class LayoutTest : public testing::Test {
  protected:
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
 };
 
 // Records each layout pass it gets, with its size at that moment.
@@ -193,11 +194,11 @@ TEST(LayoutPassLoop, ALoopDroppedWithAPassQueuedDoesNotStopLaterPasses) {
   auto view = std::make_shared<RecordingView>(Rect(0, 0, 10, 10), &log, "view");
   {
     auto first = std::make_shared<ManualRunLoop>();
-    ScopedMainRunLoop guard(first);
+    ScopedService<RunLoop> guard{RunLoop::service(), first};
     view->setNeedsLayout();
   }
   auto second = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard(second);
+  ScopedService<RunLoop> guard{RunLoop::service(), second};
   view->setNeedsLayout();
   second->runPending();
   EXPECT_EQ(log, (std::vector<std::string>{"view 10"}));

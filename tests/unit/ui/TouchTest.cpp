@@ -14,7 +14,8 @@
 
 using namespace platform::ui;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 namespace {
 
@@ -83,7 +84,7 @@ class TouchTest : public testing::Test {
   }
 
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
   std::shared_ptr<View> root;
   std::shared_ptr<Control> button;
   std::map<std::string, std::shared_ptr<View>> views;

@@ -13,14 +13,15 @@
 using namespace platform::ui;
 using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 
 namespace {
 
 class ViewTreeTest : public testing::Test {
  protected:
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop guard{loop};
+  ScopedService<RunLoop> guard{RunLoop::service(), loop};
 };
 
 // A view that builds its subviews in its constructor, as most SDK views do.

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "Platform/Foundation/RecordingUrlOpener.h"
+#include "Testing/Foundation/RecordingUrlOpener.h"
 #include "Platform/Foundation/UrlOpener.h"
 #include "Platform/Foundation/XdgUrlOpener.h"
 #include "Platform/Runtime/GLibRunLoop.h"
@@ -115,10 +115,12 @@ TEST(XdgUrlOpener, ReportsAMissingProgram) {
 
 TEST(UrlOpener, SharedOpenerIsReplaceableAndRestoredByNull) {
   auto recording = std::make_shared<RecordingUrlOpener>();
-  UrlOpener::setShared(recording);
-  EXPECT_TRUE(UrlOpener::shared().open(url("ftp://anything.example/x")));
-  ASSERT_EQ(recording->opened().size(), 1u);
-  EXPECT_EQ(recording->opened()[0].toString(), "ftp://anything.example/x");
-  UrlOpener::setShared(nullptr);
+  {
+    platform::runtime::ScopedService installed{UrlOpener::service(), recording};
+    EXPECT_TRUE(UrlOpener::shared().open(url("ftp://anything.example/x")));
+    ASSERT_EQ(recording->opened().size(), 1u);
+    EXPECT_EQ(recording->opened()[0].toString(), "ftp://anything.example/x");
+  }
+  platform::runtime::ScopedService reset{UrlOpener::service(), nullptr};
   EXPECT_NE(dynamic_cast<XdgUrlOpener*>(&UrlOpener::shared()), nullptr);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/Runtime/ManualRunLoop.h"
-#include "Platform/Web/FakeWebView.h"
+#include "Testing/Web/FakeWebView.h"
 #include "Platform/Web/WebKitWebView.h"
 #include "Platform/Web/WebViewError.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 using platform::runtime::Error;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
 using platform::web::FakeWebView;
 using platform::web::NavigationAction;
 using platform::web::NavigationPolicy;
@@ -42,7 +43,7 @@ class SchemeDelegate : public WebViewDelegate {
 class FakeWebViewTest : public ::testing::Test {
  protected:
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop scope{loop};
+  ScopedService<RunLoop> scope{RunLoop::service(), loop};
   std::shared_ptr<FakeWebView> web = std::make_shared<FakeWebView>();
   std::shared_ptr<SchemeDelegate> delegate = std::make_shared<SchemeDelegate>();
 };
@@ -143,9 +144,14 @@ TEST_F(FakeWebViewTest, MediaSettingsDefaultToInlineWithGestureAndCanBeChanged) 
 }
 
 TEST_F(FakeWebViewTest, MakeUsesTheInstalledFactory) {
-  WebView::setFactory([](const platform::ui::Rect& frame) { return std::make_shared<FakeWebView>(frame); });
-  auto made = WebView::make(platform::ui::Rect(0, 0, 320, 180));
-  WebView::setFactory(nullptr);
+  std::shared_ptr<WebView> made;
+  {
+    platform::runtime::ScopedService installed{
+        WebView::service(), std::make_shared<WebView::Factory>([](const platform::ui::Rect& frame) {
+          return std::make_shared<FakeWebView>(frame);
+        })};
+    made = WebView::make(platform::ui::Rect(0, 0, 320, 180));
+  }
   ASSERT_NE(std::dynamic_pointer_cast<FakeWebView>(made), nullptr);
   EXPECT_EQ(made->frame().size.width, 320);
 }

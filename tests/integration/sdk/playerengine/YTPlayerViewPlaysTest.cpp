@@ -9,7 +9,7 @@
 
 #include "Helpers/YouTube/YTPlayerView.h"
 #include "Platform/Foundation/JsonAccess.h"
-#include "Platform/Foundation/RecordingUrlOpener.h"
+#include "Testing/Foundation/RecordingUrlOpener.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebView.h"
@@ -48,13 +48,11 @@ class YTPlayerViewPlaysTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(site.problem(), "");
     YTPlayerView::setIframeApiUrl(site.iframeApiUrl());
-    UrlOpener::setShared(opener);
     root->addSubview(player);
     player->setDelegate(delegate);
   }
   void TearDown() override {
     YTPlayerView::setIframeApiUrl(std::nullopt);
-    UrlOpener::setShared(nullptr);
   }
 
   bool waitFor(const std::string& event) {
@@ -73,6 +71,7 @@ class YTPlayerViewPlaysTest : public ::testing::Test {
 
   VideoSiteStandIn site;
   std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
+  platform::runtime::ScopedService<UrlOpener> openerGuard{UrlOpener::service(), opener};
   std::shared_ptr<View> root = std::make_shared<View>(Rect(0, 0, 640, 360));
   std::shared_ptr<YTPlayerView> player = std::make_shared<YTPlayerView>(Rect(0, 0, 640, 360));
   std::shared_ptr<RecordingYTPlayerDelegate> delegate = std::make_shared<RecordingYTPlayerDelegate>();

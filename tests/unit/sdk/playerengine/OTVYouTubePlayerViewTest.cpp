@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Platform/Runtime/Log.h"
-#include "Platform/Runtime/ManualRunLoop.h"
-#include "Platform/Web/FakeWebView.h"
-#include "support/FakeWebViews.h"
+#include "Testing/Web/FakeWebView.h"
+#include "support/PlayerPage.h"
+#include "support/TestEnvironment.h"
 
 namespace otvtest {
 namespace {
@@ -20,7 +20,6 @@ using otv::OTVPlayerView;
 using otv::OTVYouTubePlayerView;
 using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
 using platform::ui::Rect;
 using platform::web::FakeWebView;
 using platform::web::ScriptResult;
@@ -42,16 +41,15 @@ class OTVYouTubePlayerViewTest : public ::testing::Test {
     view->setPlaybackDelegate(listener);
   }
 
-  std::shared_ptr<FakeWebView> web() const { return webViews.last(); }
+  std::shared_ptr<FakeWebView> web() const { return env.latestWebView(); }
+  std::size_t made() const { return env.webViews().size(); }
   nlohmann::json pageParams() const { return playerPageParams(*web()); }
 
   // The page reports `callback` (a "ytplayer" address without the scheme).
   void page(const std::string& callback) { web()->navigate("ytplayer://" + callback); }
 
-  std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop scope{loop};
-  FakeWebViews webViews;
-  std::vector<std::shared_ptr<FakeWebView>>& made = webViews.made;
+  TestEnvironment env;
+  ManualRunLoop* loop = &env.loop();
   std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
   std::shared_ptr<OTVYouTubePlayerView> view = std::make_shared<OTVYouTubePlayerView>();
 };
@@ -73,16 +71,16 @@ TEST_F(OTVYouTubePlayerViewTest, TheVideoIdIsTheQueryItemVWithTheSecondPieceAsFa
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
-    made.clear();
     auto fresh = std::make_shared<OTVYouTubePlayerView>();
     LogCapture log;
+    const std::size_t before = made();
     fresh->play(c.url);
     if (c.id) {
-      ASSERT_NE(web(), nullptr) << c.url;
+      ASSERT_EQ(made(), before + 1) << c.url;
       EXPECT_EQ(pageParams()["videoId"], *c.id) << c.url;
       EXPECT_TRUE(log.lines().empty()) << c.url;
     } else {
-      EXPECT_EQ(web(), nullptr) << c.url;
+      EXPECT_EQ(made(), before) << c.url;
       EXPECT_EQ(fresh->youTubeView(), nullptr) << c.url;
       EXPECT_EQ(log.lines(), (std::vector<std::string>{"OTVYouTubePlayerView, play: no video id"})) << c.url;
     }
@@ -113,7 +111,7 @@ TEST_F(OTVYouTubePlayerViewTest, APlayAfterReadyCuesTheNewVideoOnTheSamePage) {
   const std::size_t scriptsBefore = web()->scripts().size();
   view->play("https://www.youtube.com/watch?v=def&t=3");
   EXPECT_EQ(view->youTubeView(), first);
-  EXPECT_EQ(made.size(), 1u);
+  EXPECT_EQ(made(), 1u);
   EXPECT_EQ(web()->loads().size(), 1u);
   ASSERT_EQ(web()->scripts().size(), scriptsBefore + 2);
   EXPECT_EQ(web()->scripts()[scriptsBefore], R"(player.cueVideoById("def", 0.0, "auto");)");
@@ -144,7 +142,7 @@ TEST_F(OTVYouTubePlayerViewTest, IframeStatesMapToPlayerStates) {
   auto iframePlayer = view->youTubeView();
   view->play("https://www.youtube.com/watch?v=ghi");
   EXPECT_EQ(view->youTubeView(), iframePlayer);
-  ASSERT_EQ(made.size(), 2u) << "a load makes a new page";
+  ASSERT_EQ(made(), 2u) << "a load makes a new page";
   EXPECT_EQ(pageParams()["videoId"], "ghi");
 }
 
@@ -191,7 +189,7 @@ TEST_F(OTVYouTubePlayerViewTest, StopReportsStoppedOnceAndHearsNothingMoreFromTh
   view->stop(true);
   EXPECT_EQ(listener->states.size(), 2u) << "a silent stop reports nothing";
   view->play("https://www.youtube.com/watch?v=abc");
-  EXPECT_EQ(made.size(), 2u) << "a new iframe player after a stop";
+  EXPECT_EQ(made(), 2u) << "a new iframe player after a stop";
 }
 
 TEST_F(OTVYouTubePlayerViewTest, DurationComesFromThePageAndErrorsAreOnlyLogged) {

@@ -11,12 +11,11 @@
 
 #include "Helpers/YouTube/YTPlayerView.h"
 #include "Platform/Foundation/JsonAccess.h"
-#include "Platform/Foundation/RecordingUrlOpener.h"
 #include "Platform/Runtime/Log.h"
-#include "Platform/Runtime/ManualRunLoop.h"
-#include "Platform/Web/FakeWebView.h"
+#include "Testing/Web/FakeWebView.h"
 #include "Platform/Web/WebViewError.h"
-#include "support/FakeWebViews.h"
+#include "support/PlayerPage.h"
+#include "support/TestEnvironment.h"
 #include "support/RecordingYTPlayerDelegate.h"
 #include "support/ScratchFolder.h"
 
@@ -29,10 +28,8 @@ using otv::YTPlayerState;
 using otv::YTPlayerView;
 using platform::foundation::JsonAccess;
 using platform::foundation::RecordingUrlOpener;
-using platform::foundation::UrlOpener;
 using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
-using platform::runtime::ScopedMainRunLoop;
 using platform::ui::Color;
 using platform::ui::Rect;
 using platform::ui::View;
@@ -43,23 +40,16 @@ using platform::web::WebView;
 
 class YTPlayerViewTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    UrlOpener::setShared(opener);
-    player->setDelegate(delegate);
-  }
-  void TearDown() override {
-    UrlOpener::setShared(nullptr);
-    YTPlayerView::setIframeApiUrl(std::nullopt);
-  }
+  void SetUp() override { player->setDelegate(delegate); }
+  void TearDown() override { YTPlayerView::setIframeApiUrl(std::nullopt); }
 
-  std::shared_ptr<FakeWebView> web() const { return webViews.last(); }
+  std::shared_ptr<FakeWebView> web() const { return env.latestWebView(); }
+  std::size_t made() const { return env.webViews().size(); }
   nlohmann::json pageParams() const { return playerPageParams(*web()); }
 
-  std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
-  ScopedMainRunLoop scope{loop};
-  FakeWebViews webViews;
-  std::vector<std::shared_ptr<FakeWebView>>& made = webViews.made;
-  std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
+  TestEnvironment env;
+  ManualRunLoop* loop = &env.loop();
+  RecordingUrlOpener* opener = &env.opener();
   std::shared_ptr<RecordingYTPlayerDelegate> delegate = std::make_shared<RecordingYTPlayerDelegate>();
   std::shared_ptr<YTPlayerView> player = std::make_shared<YTPlayerView>(Rect(0, 0, 320, 180));
 };
@@ -87,7 +77,7 @@ TEST(YTPlayerEnumerationsTest, ValuesFromTextAndTheirLists) {
 
 TEST_F(YTPlayerViewTest, LoadFillsTheTemplateWithTheParametersAndTheApiAddress) {
   ASSERT_TRUE(player->load("abc123"));
-  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(made(), 1u);
   ASSERT_EQ(web()->loads().size(), 1u);
   EXPECT_EQ(web()->loads()[0].baseUrl, "about:blank");
   EXPECT_EQ(pageParams(), nlohmann::json::parse(R"({"videoId": "abc123", "playerVars": {}, "width": "100%",

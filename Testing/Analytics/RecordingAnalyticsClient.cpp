@@ -1,4 +1,4 @@
-#include "Platform/Analytics/RecordingAnalyticsClient.h"
+#include "Testing/Analytics/RecordingAnalyticsClient.h"
 
 #include "Platform/Analytics/EventValidation.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Net/FakeReachabilityMonitor.h"
+#include "Testing/Net/FakeReachabilityMonitor.h"
 
 #include "Platform/Runtime/RunLoop.h"
 

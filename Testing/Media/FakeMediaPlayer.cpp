@@ -1,4 +1,4 @@
-#include "Platform/Media/FakeMediaPlayer.h"
+#include "Testing/Media/FakeMediaPlayer.h"
 
 #include <utility>
 
@@ -9,7 +9,10 @@ void FakeMediaPlayer::replaceCurrentItem(const std::optional<std::string>& url) 
   setCurrentItem(url);
 }
 
-void FakeMediaPlayer::play() { calls_.push_back("play"); }
+void FakeMediaPlayer::play() {
+  calls_.push_back("play");
+  if (currentItemCanPlay()) setRate(1);
+}
 
 void FakeMediaPlayer::pause() {
   calls_.push_back("pause");

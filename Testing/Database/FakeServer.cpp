@@ -1,4 +1,4 @@
-#include "Platform/Database/FakeServer.h"
+#include "Testing/Database/FakeServer.h"
 
 #include <algorithm>
 #include <utility>

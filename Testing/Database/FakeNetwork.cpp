@@ -1,4 +1,4 @@
-#include "Platform/Database/FakeNetwork.h"
+#include "Testing/Database/FakeNetwork.h"
 
 #include <utility>
 

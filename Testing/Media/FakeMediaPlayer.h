@@ -8,8 +8,10 @@
 namespace platform::media {
 
 /// A media player whose values a test sets. It records what it is asked to do, in order:
-/// "play", "pause", "item <url>" / "item none"; `pause()` sets the rate to 0, as a player does,
-/// and nothing else changes a value unless the test says so.
+/// "play", "pause", "item <url>" / "item none". `play()`, `pause()` and `replaceCurrentItem`
+/// change the values by the rules of MediaPlayer (rate 1 on play unless the item failed or
+/// ended, 0 on pause; a new item is not likely to keep up); buffering, readiness, the end and
+/// failures happen only when the test says so.
 class FakeMediaPlayer final : public MediaPlayer {
  public:
   void replaceCurrentItem(const std::optional<std::string>& url) override;
@@ -17,6 +19,8 @@ class FakeMediaPlayer final : public MediaPlayer {
   void pause() override;
   void setVideoSink(std::weak_ptr<render::VideoFrameSink> sink) override;
 
+  using MediaPlayer::endCurrentItem;
+  using MediaPlayer::failCurrentItem;
   using MediaPlayer::setError;
   using MediaPlayer::setLikelyToKeepUp;
   using MediaPlayer::setRate;

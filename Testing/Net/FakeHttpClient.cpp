@@ -1,4 +1,4 @@
-#include "Platform/Net/FakeHttpClient.h"
+#include "Testing/Net/FakeHttpClient.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "Platform/UI/FixedAdvanceTextMeasurer.h"
+#include "Testing/UI/FixedAdvanceTextMeasurer.h"
 
 #include <algorithm>
 #include <cmath>

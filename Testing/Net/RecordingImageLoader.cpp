@@ -1,4 +1,4 @@
-#include "Platform/Net/RecordingImageLoader.h"
+#include "Testing/Net/RecordingImageLoader.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Platform/Web/FakeWebView.h"
+#include "Testing/Web/FakeWebView.h"
 
 #include <memory>
 #include <utility>

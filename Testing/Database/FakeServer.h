@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Database/FakeNetwork.h"
+#include "Testing/Database/FakeNetwork.h"
 #include "Platform/Database/Path.h"
 
 namespace platform::database {
