@@ -11,6 +11,7 @@
 
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Render/VideoLayerView.h"
+#include "Platform/Web/WebView.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ActivityIndicator.h"
@@ -301,6 +302,15 @@ void drawVideo(cairo_t* cr, const VideoLayerView& video, const Box& visible) {
   paintSurface(cr, frame, pixels, target, target, visible, nullptr, Point{});
 }
 
+// The page's latest picture fills the web view's bounds.
+void drawPagePicture(cairo_t* cr, const web::WebView& webView, const Box& visible) {
+  const auto& picture = webView.pagePicture();
+  if (!picture || picture->isEmpty()) return;
+  const Size pixels{double(picture->pixelWidth()), double(picture->pixelHeight())};
+  const Rect bounds = webView.bounds();
+  paintSurface(cr, picture->surface(), pixels, bounds, bounds, visible, nullptr, bounds.origin);
+}
+
 // Twelve spokes round the centre; the brightest turns once a second from the start of animating.
 void drawActivityIndicator(cairo_t* cr, const ui::ActivityIndicator& indicator, const Box& visible) {
   const Rect bounds = indicator.bounds();
@@ -333,6 +343,8 @@ void drawContent(cairo_t* cr, const ui::View& view, const Box& visible) {
     drawActivityIndicator(cr, *indicator, visible);
   } else if (const auto* video = dynamic_cast<const VideoLayerView*>(&view)) {
     drawVideo(cr, *video, visible);
+  } else if (const auto* webView = dynamic_cast<const web::WebView*>(&view)) {
+    drawPagePicture(cr, *webView, visible);
   }
 }
 

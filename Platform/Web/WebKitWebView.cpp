@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "Platform/Runtime/RunLoop.h"
@@ -37,6 +38,36 @@ runtime::Error unavailableError() {
   return makeWebViewError(WebViewError::unavailable, "The web view cannot run: GTK could not be initialised");
 }
 
+// Where the window sits: mapped (media in an unmapped view never start) but far outside any
+// screen, so it never shows and never takes input.
+constexpr int kOffScreenPosition = -20000;
+// Pictures of a shown page are taken at most this often, one at a time.
+constexpr double kPictureInterval = 1.0 / 30;
+
+// The main frame's navigation function (see WebView): it marks the address with this view's
+// secret, which only the main frame's script can read.
+std::string mainFrameScript(const std::string& mark) {
+  return "(function () { var mark = '" + mark +
+         "'; Object.defineProperty(window, 'mainFrameNavigate', { value: function (url) {"
+         " var text = String(url); window.location.href = text + (text.indexOf('#') < 0 ? '#' : '') + mark; } });"
+         " })();";
+}
+
+// `url` without the main frame's mark, when it carries it (with the "#" the mark brought).
+std::optional<std::string> withoutMark(const std::string& url, const std::string& mark) {
+  if (url.size() < mark.size() || url.compare(url.size() - mark.size(), mark.size(), mark) != 0) return std::nullopt;
+  std::string plain = url.substr(0, url.size() - mark.size());
+  if (!plain.empty() && plain.back() == '#' && plain.find('#') == plain.size() - 1) plain.pop_back();
+  return plain;
+}
+
+std::string newMark() {
+  gchar* uuid = g_uuid_string_random();
+  std::string mark = std::string("main-frame-") + uuid;
+  g_free(uuid);
+  return mark;
+}
+
 struct PendingScript {
   WebView::ScriptCompletion completion;
   GCancellable* cancellable;
@@ -65,17 +96,34 @@ struct WebKitWebView::Impl {
   Engine* engine = nullptr;  // owned by `window`
   GCancellable* cancellable = nullptr;
   bool loadFailed = false;
+  std::string mark = newMark();
+  // The address of the load this view started, until its navigation is decided.
+  std::optional<std::string> ownLoad;
+  bool pageShown = false;
+  // Counts loads, so that a picture of a page that was replaced meanwhile is dropped.
+  unsigned pageNumber = 0;
+  bool pictureInFlight = false;
+  unsigned picturePage = 0;
+  double pictureStarted = 0;
+  runtime::Timer pictureTimer;
 
   static gboolean onDecidePolicy(Engine*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    WebKitNavigationAction* action =
+    WebKitNavigationAction* navigation =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
     auto* owner = static_cast<WebKitWebView*>(data);
+    NavigationAction action{uri != nullptr ? uri : "", false};
+    if (auto plain = withoutMark(action.url, owner->impl_->mark)) {
+      action = NavigationAction{std::move(*plain), true};
+    } else if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && owner->impl_->ownLoad == action.url) {
+      action.isMainFrame = true;
+      owner->impl_->ownLoad.reset();
+    }
     g_object_ref(decision);
     std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
-    NavigationPolicy policy = owner->askDelegate(uri != nullptr ? uri : "");
+    NavigationPolicy policy = owner->askDelegate(action);
     if (policy == NavigationPolicy::allow) {
       webkit_policy_decision_use(decision);
     } else {
@@ -88,6 +136,7 @@ struct WebKitWebView::Impl {
   static void onLoadChanged(Engine*, WebKitLoadEvent event, gpointer data) {
     auto* owner = static_cast<WebKitWebView*>(data);
     if (event == WEBKIT_LOAD_STARTED) owner->impl_->loadFailed = false;
+    if (event == WEBKIT_LOAD_COMMITTED) owner->impl_->showPage(*owner);
     if (event != WEBKIT_LOAD_FINISHED || owner->impl_->loadFailed) return;
     std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
     owner->reportFinished();
@@ -112,13 +161,82 @@ struct WebKitWebView::Impl {
     g_object_unref(pending->cancellable);
     delete pending;
   }
+
+  // From the commit of a page on, pictures of it are taken while the view is not hidden: each
+  // one starts when the previous one is done, and no sooner than the interval after it started.
+  void showPage(WebKitWebView& owner) {
+    if (pageShown) return;
+    pageShown = true;
+    if (!pictureInFlight) scheduleNextPicture(owner, 0);
+  }
+
+  void scheduleNextPicture(WebKitWebView& owner, double delay) {
+    WebKitWebView* self = &owner;
+    std::weak_ptr<View> alive = owner.weak_from_this();
+    pictureTimer = runtime::RunLoop::main().schedule(delay, false, [self, alive] {
+      if (alive.lock()) self->impl_->takePicture(*self);
+    });
+  }
+
+  void takePicture(WebKitWebView& owner) {
+    if (owner.isHidden()) {
+      scheduleNextPicture(owner, kPictureInterval);
+      return;
+    }
+    pictureInFlight = true;
+    picturePage = pageNumber;
+    pictureStarted = runtime::RunLoop::main().now();
+    webkit_web_view_get_snapshot(engine, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable,
+                                 &Impl::onPictureDone, &owner);
+  }
+
+  static void onPictureDone(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(asEngine(source), result, &error);
+    // Cancelled: the view is gone (its destructor cancels), `data` with it.
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      g_error_free(error);
+      return;
+    }
+    auto* owner = static_cast<WebKitWebView*>(data);
+    Impl& impl = *owner->impl_;
+    impl.pictureInFlight = false;
+    if (error != nullptr) g_error_free(error);
+    if (impl.pageShown) {
+      const double sinceStart = runtime::RunLoop::main().now() - impl.pictureStarted;
+      impl.scheduleNextPicture(*owner, std::max(0.0, kPictureInterval - sinceStart));
+    }
+    if (surface != nullptr && impl.picturePage != impl.pageNumber) {
+      cairo_surface_destroy(surface);
+      return;
+    }
+    if (surface == nullptr) return;
+    std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
+    owner->setPagePicture(ui::Image(surface));
+    cairo_surface_destroy(surface);
+  }
 };
 
 WebKitWebView::WebKitWebView(const ui::Rect& frame) : WebView(frame), impl_(std::make_unique<Impl>()) {
   if (!gtkReady()) return;
   impl_->cancellable = g_cancellable_new();
-  impl_->window = gtk_offscreen_window_new();
-  impl_->engine = asEngine(webkit_web_view_new());
+  impl_->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_decorated(GTK_WINDOW(impl_->window), FALSE);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(impl_->window), TRUE);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(impl_->window), TRUE);
+  gtk_window_set_accept_focus(GTK_WINDOW(impl_->window), FALSE);
+  gtk_window_move(GTK_WINDOW(impl_->window), kOffScreenPosition, kOffScreenPosition);
+  // Autoplay needs both switches: this website policy (sound included) and the gesture setting.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  impl_->engine = asEngine(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
+  g_object_unref(policies);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(impl_->engine);
+  WebKitUserScript* mainFrameScriptSource =
+      webkit_user_script_new(mainFrameScript(impl_->mark).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, mainFrameScriptSource);
+  webkit_user_script_unref(mainFrameScriptSource);
   WebKitSettings* settings = webkit_web_view_get_settings(impl_->engine);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_media_playback_requires_user_gesture(settings, mediaPlaybackRequiresUserAction());
@@ -132,6 +250,7 @@ WebKitWebView::WebKitWebView(const ui::Rect& frame) : WebView(frame), impl_(std:
 
 WebKitWebView::~WebKitWebView() {
   if (impl_->window == nullptr) return;
+  impl_->pictureTimer.cancel();
   g_cancellable_cancel(impl_->cancellable);
   g_object_unref(impl_->cancellable);
   g_signal_handlers_disconnect_by_data(impl_->engine, this);
@@ -148,7 +267,13 @@ void WebKitWebView::loadHtmlString(const std::string& html, const std::optional<
     });
     return;
   }
-  webkit_web_view_load_html(impl_->engine, html.c_str(), baseUrl ? baseUrl->c_str() : "about:blank");
+  const std::string base = baseUrl.value_or("about:blank");
+  impl_->ownLoad = base;
+  impl_->pageShown = false;
+  ++impl_->pageNumber;
+  impl_->pictureTimer.cancel();
+  setPagePicture(std::nullopt);
+  webkit_web_view_load_html(impl_->engine, html.c_str(), base.c_str());
 }
 
 void WebKitWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {

@@ -8,15 +8,29 @@
 
 namespace platform::web {
 
-/// The web view backed by WebKitGTK: the page lives in a WebKit view inside an offscreen GTK
-/// window, driven by the default GLib main context (the main run loop must be a GLibRunLoop on
-/// that context). GTK is initialised once per process, on the first web view; when that fails
-/// (no display), the view stays empty: loads report `WebViewError::unavailable` to the
-/// delegate and scripts complete with that error.
+/// The web view backed by WebKitGTK: the page lives in a WebKit view inside a normal,
+/// undecorated GTK window that is mapped but kept far off-screen (WebKit never starts the media
+/// of a page whose view is not in a mapped window), driven by the default GLib main context (the
+/// main run loop must be a GLibRunLoop on that context). GTK is initialised once per process, on
+/// the first web view; when that fails (no display), the view stays empty: loads report
+/// `WebViewError::unavailable` to the delegate and scripts complete with that error.
 ///
 /// Every navigation request of every frame goes to the delegate's `decidePolicy`; new-window
-/// requests too, but this view never opens a window (an allowed one goes nowhere). Media always
-/// play inline in this engine, so `setAllowsInlineMediaPlayback` only records the value.
+/// requests too, but this view never opens a window (an allowed one goes nowhere). WebKitGTK
+/// does not say which frame a navigation belongs to, so `isMainFrame` is true exactly for the
+/// navigation of a load this view started and for those sent with `window.mainFrameNavigate`
+/// (the address reaches the delegate without the secret mark that function adds; a fragment
+/// left empty by it is dropped).
+///
+/// Autoplay: the page's website policy always allows media to start by themselves, sound
+/// included; `setMediaPlaybackRequiresUserAction(false)` lifts the gesture rule as well. Media
+/// always play inline in this engine, so `setAllowsInlineMediaPlayback` only records the value.
+///
+/// Page pictures: from the commit of a page on, snapshots of what the page shows are taken one
+/// at a time, each as soon as the previous one is done but no sooner than 1/30 s after the
+/// previous one started, while the view is not hidden. The engine draws them in its own process;
+/// the main loop only wraps each finished picture (no copy). A picture of a page replaced since
+/// is dropped.
 class WebKitWebView final : public WebView {
  public:
   explicit WebKitWebView(const ui::Rect& frame = ui::Rect());

@@ -19,9 +19,9 @@ std::shared_ptr<WebView> WebView::make(const ui::Rect& frame) {
   return *factory ? (*factory)(frame) : nullptr;
 }
 
-NavigationPolicy WebView::askDelegate(const std::string& url) {
+NavigationPolicy WebView::askDelegate(const NavigationAction& action) {
   auto delegate = delegate_.lock();
-  return delegate ? delegate->decidePolicy(*this, url) : NavigationPolicy::allow;
+  return delegate ? delegate->decidePolicy(*this, action) : NavigationPolicy::allow;
 }
 
 void WebView::reportFinished() {
@@ -30,6 +30,13 @@ void WebView::reportFinished() {
 
 void WebView::reportFailed(const runtime::Error& error) {
   if (auto delegate = delegate_.lock()) delegate->didFailLoad(*this, error);
+}
+
+void WebView::setPagePicture(std::optional<ui::Image> picture) {
+  const bool shown = picture.has_value();
+  pagePicture_ = std::move(picture);
+  if (!shown) return;
+  if (auto delegate = delegate_.lock()) delegate->didUpdatePagePicture(*this);
 }
 
 }  // namespace platform::web

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Runtime/Service.h"
+#include "Platform/UI/Image.h"
 #include "Platform/UI/View.h"
 #include "Platform/Web/ScriptResult.h"
 #include "Platform/Web/WebViewDelegate.h"
@@ -22,11 +23,20 @@ namespace platform::web {
 /// event from its own task (for example with `setTimeout(..., 0)` between two events) for the
 /// delegate to see every one.
 ///
+/// Main frame: a navigation reaches the delegate with `isMainFrame` true when the view knows it
+/// replaces the main frame's page: the loads the view starts itself, and the navigations the
+/// main frame's own script starts with `window.mainFrameNavigate(url)`, a function every web
+/// view gives the main frame (and only it) before the page's scripts run. Inner frames of other
+/// origins cannot reach it, so an event address sent through it comes from the main frame (or
+/// a same-origin frame the page made itself).
+///
 /// Media in the page play inline and may start without a user gesture when the two settings
 /// below allow it; set them before loading the page.
 ///
-/// Drawing: the page is laid out at the view's size, but the renderer does not draw its pixels
-/// yet; on screen the view shows only its own look (its background colour).
+/// Drawing: while a page is shown, pictures of it (as laid out at the view's size, playing video
+/// included) become the view's `pagePicture()` at a bounded rate, and the renderer draws the
+/// latest one over the view's background, stretched to its bounds. Each new picture is told to
+/// the delegate (`didUpdatePagePicture`), so a host can draw again.
 ///
 /// Everything runs on the main thread; completions and delegate calls arrive from main-loop
 /// events, never inside the call that caused them.
@@ -61,14 +71,22 @@ class WebView : public ui::View {
   bool mediaPlaybackRequiresUserAction() const { return mediaPlaybackRequiresUserAction_; }
   virtual void setMediaPlaybackRequiresUserAction(bool required) { mediaPlaybackRequiresUserAction_ = required; }
 
+  /// The latest picture of the page, in pixels of the view's size; none before the first one and
+  /// after a new load until the new page gives one.
+  const std::optional<ui::Image>& pagePicture() const { return pagePicture_; }
+
  protected:
-  /// The delegate's answer for `url`; allow when there is no delegate.
-  NavigationPolicy askDelegate(const std::string& url);
+  /// The delegate's answer for `action`; allow when there is no delegate.
+  NavigationPolicy askDelegate(const NavigationAction& action);
   void reportFinished();
   void reportFailed(const runtime::Error& error);
+  /// Makes `picture` the page's picture (none: the view shows only its background) and tells
+  /// the delegate of a new one.
+  void setPagePicture(std::optional<ui::Image> picture);
 
  private:
   std::weak_ptr<WebViewDelegate> delegate_;
+  std::optional<ui::Image> pagePicture_;
   bool allowsInlineMediaPlayback_ = true;
   bool mediaPlaybackRequiresUserAction_ = true;
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Platform/Runtime/Error.h"
+#include "Platform/Web/NavigationAction.h"
 #include "Platform/Web/NavigationPolicy.h"
 
 namespace platform::web {
@@ -17,8 +18,8 @@ class WebViewDelegate {
 
   /// Asked once for every navigation the page or a load starts, in any frame (the page's own
   /// location changes, link and form navigations, iframe loads), before anything is fetched.
-  /// `url` is the request's full address. The web view may be released from inside this call.
-  virtual NavigationPolicy decidePolicy(WebView& webView, const std::string& url) = 0;
+  /// The web view may be released from inside this call.
+  virtual NavigationPolicy decidePolicy(WebView& webView, const NavigationAction& action) = 0;
   /// The main frame's page finished loading.
   virtual void didFinishLoad(WebView& webView) { (void)webView; }
   /// The main frame's page could not be loaded (a navigation the delegate cancelled is not a
@@ -27,6 +28,8 @@ class WebViewDelegate {
     (void)webView;
     (void)error;
   }
+  /// The page's picture changed (WebView::pagePicture).
+  virtual void didUpdatePagePicture(WebView& webView) { (void)webView; }
 };
 
 }  // namespace platform::web

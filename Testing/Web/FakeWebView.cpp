@@ -9,6 +9,7 @@ namespace platform::web {
 
 void FakeWebView::loadHtmlString(const std::string& html, const std::optional<std::string>& baseUrl) {
   loads_.push_back(Load{html, baseUrl});
+  setPagePicture(std::nullopt);
 }
 
 void FakeWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
@@ -26,9 +27,10 @@ void FakeWebView::setScriptResult(const std::string& script, ScriptResult result
   results_.insert_or_assign(script, std::move(result));
 }
 
-NavigationPolicy FakeWebView::navigate(const std::string& url) {
-  NavigationPolicy policy = askDelegate(url);
-  navigations_.push_back(Navigation{url, policy});
+NavigationPolicy FakeWebView::navigate(const std::string& url, bool isMainFrame) {
+  NavigationAction action{url, isMainFrame};
+  NavigationPolicy policy = askDelegate(action);
+  navigations_.push_back(Navigation{std::move(action), policy});
   return policy;
 }
 

@@ -10,7 +10,8 @@
 namespace platform::web {
 
 /// A web view for tests: it records what it was asked to load and run, answers scripts with
-/// results the test set, and lets the test play the page (navigations, load outcomes).
+/// results the test set, and lets the test play the page (navigations, load outcomes, the
+/// page's picture). A load drops the picture, as with a real page.
 /// Script completions are posted on RunLoop::main(), as with a real page.
 class FakeWebView final : public WebView {
  public:
@@ -19,7 +20,7 @@ class FakeWebView final : public WebView {
     std::optional<std::string> baseUrl;
   };
   struct Navigation {
-    std::string url;
+    NavigationAction action;
     NavigationPolicy policy;
   };
 
@@ -35,13 +36,16 @@ class FakeWebView final : public WebView {
   /// The result for every later run of exactly `script`; unscripted ones give no value.
   void setScriptResult(const std::string& script, ScriptResult result);
 
-  /// The page starts a navigation to `url`: asks the delegate, records and returns its answer.
-  NavigationPolicy navigate(const std::string& url);
+  /// The page starts a navigation to `url` in its main frame or, with `isMainFrame` false, in an
+  /// inner frame: asks the delegate, records and returns its answer.
+  NavigationPolicy navigate(const std::string& url, bool isMainFrame = true);
   /// Every navigation played, with its decision, oldest first.
   const std::vector<Navigation>& navigations() const { return navigations_; }
   /// The current page finished loading / failed to load: tells the delegate.
   void finishLoad() { reportFinished(); }
   void failLoad(const runtime::Error& error) { reportFailed(error); }
+  /// The page now looks like `picture`: it becomes the view's page picture.
+  void showPicture(const ui::Image& picture) { setPagePicture(picture); }
 
  private:
   std::vector<Load> loads_;

@@ -50,41 +50,12 @@ MediaTestServer::MediaTestServer() {
   loadFixtures();
   startMicroseconds_ = g_get_monotonic_time();
 
-  context_ = g_main_context_new();
-  loop_ = g_main_loop_new(context_, FALSE);
-  // The listening socket belongs to the context that is the thread default while it is made.
-  g_main_context_push_thread_default(context_);
-  server_ = soup_server_new(nullptr, nullptr);
-  soup_server_add_handler(server_, nullptr, &MediaTestServer::handle, this, nullptr);
-  GError* error = nullptr;
-  if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-    GSList* uris = soup_server_get_uris(server_);
-    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  } else {
-    ADD_FAILURE() << "the media test server cannot listen: " << error->message;
-    g_clear_error(&error);
-  }
-  g_main_context_pop_thread_default(context_);
-  thread_ = g_thread_new("media-test-server", &MediaTestServer::serve, this);
+  server_ = std::make_unique<ThreadedHttpServer>(
+      "media-test-server", [this](SoupServerMessage* message, const std::string& path) { answer(message, path); });
+  if (!server_->problem().empty()) ADD_FAILURE() << server_->problem();
 }
 
-MediaTestServer::~MediaTestServer() {
-  g_main_context_invoke(
-      context_,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      loop_);
-  g_thread_join(thread_);
-  g_main_context_push_thread_default(context_);
-  soup_server_disconnect(server_);
-  g_object_unref(server_);
-  g_main_context_pop_thread_default(context_);
-  g_main_loop_unref(loop_);
-  g_main_context_unref(context_);
-}
+MediaTestServer::~MediaTestServer() = default;
 
 void MediaTestServer::loadFixtures() {
   const std::string playlist = readFixture("hls/playlist.m3u8");
@@ -108,7 +79,7 @@ void MediaTestServer::loadFixtures() {
 }
 
 std::string MediaTestServer::url(Resource resource) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + pathOf(resource);
+  return "http://127.0.0.1:" + std::to_string(server_->port()) + pathOf(resource);
 }
 
 std::int64_t MediaTestServer::liveMediaSequence() const {
@@ -161,18 +132,6 @@ void MediaTestServer::answer(SoupServerMessage* message, const std::string& path
   }
   soup_server_message_set_response(message, contentType.c_str(), SOUP_MEMORY_COPY, body.data(), body.size());
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-}
-
-void MediaTestServer::handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, void* self) {
-  static_cast<const MediaTestServer*>(self)->answer(message, path);
-}
-
-void* MediaTestServer::serve(void* self) {
-  auto* server = static_cast<MediaTestServer*>(self);
-  g_main_context_push_thread_default(server->context_);
-  g_main_loop_run(server->loop_);
-  g_main_context_pop_thread_default(server->context_);
-  return nullptr;
 }
 
 }  // namespace otvtest

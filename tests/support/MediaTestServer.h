@@ -6,12 +6,7 @@
 #include <string>
 #include <vector>
 
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
-typedef struct _GHashTable GHashTable;
-typedef struct _GThread GThread;
-typedef struct _SoupServer SoupServer;
-typedef struct _SoupServerMessage SoupServerMessage;
+#include "support/ThreadedHttpServer.h"
 
 namespace otvtest {
 
@@ -68,17 +63,11 @@ class MediaTestServer {
   void loadFixtures();
   std::string livePlaylist() const;
   void answer(SoupServerMessage* message, const std::string& path) const;
-  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, void* self);
-  static void* serve(void* self);
 
   std::map<std::string, File> files_;  // by request path
   std::vector<Segment> segments_;
   std::int64_t startMicroseconds_ = 0;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GThread* thread_ = nullptr;
-  SoupServer* server_ = nullptr;
-  int port_ = 0;
+  std::unique_ptr<ThreadedHttpServer> server_;
 };
 
 }  // namespace otvtest

@@ -11,7 +11,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebKitWebView.h"
 #include "Platform/Web/WebViewError.h"
-#include "support/PeerProcess.h"
+#include "support/XvfbTestEnvironment.h"
 
 namespace otvtest {
 
@@ -19,6 +19,7 @@ namespace {
 
 using platform::runtime::Error;
 using platform::runtime::RunLoop;
+using platform::web::NavigationAction;
 using platform::web::NavigationPolicy;
 using platform::web::ScriptResult;
 using platform::web::WebKitWebView;
@@ -26,46 +27,29 @@ using platform::web::WebView;
 using platform::web::WebViewDelegate;
 using platform::web::WebViewError;
 
-constexpr double kTimeout = 5;
+constexpr double kTimeout = 15;
 const std::string kBaseUrl = "http://127.0.0.1:9/player/";
 
-// A private virtual X display for this test program: Xvfb picks a free display number and
-// tells it through a pipe; DISPLAY points there before GTK starts.
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // WebKit's sandbox cannot start as root inside a container.
-    g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
-    PeerProcess::Options quiet;
-    quiet.showErrors = false;
-    xvfb_ = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, quiet);
-    const auto display = xvfb_->readNumberAfter("", 10);
-    ASSERT_TRUE(display) << "Xvfb did not report its display";
-    g_setenv("DISPLAY", (":" + std::to_string(*display)).c_str(), TRUE);
-  }
-
-  void TearDown() override { xvfb_.reset(); }
-
- private:
-  std::unique_ptr<PeerProcess> xvfb_;
-};
-
-::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new otvtest::XvfbTestEnvironment);
 
 // Cancels the page's event addresses and remembers every decision and load outcome.
 class RecordingDelegate : public WebViewDelegate {
  public:
-  NavigationPolicy decidePolicy(WebView&, const std::string& url) override {
-    bool event = url.rfind("ytplayer:", 0) == 0;
-    (event ? events : others).push_back(url);
+  NavigationPolicy decidePolicy(WebView&, const NavigationAction& action) override {
+    bool event = action.url.rfind("ytplayer:", 0) == 0;
+    (event ? events : others).push_back(action.url);
+    (action.isMainFrame ? mainFrame : innerFrames).push_back(action.url);
     return event ? NavigationPolicy::cancel : NavigationPolicy::allow;
   }
+  void didUpdatePagePicture(WebView&) override { ++pictures; }
   void didFinishLoad(WebView&) override { ++finished; }
   void didFailLoad(WebView&, const Error& error) override { failures.push_back(error.description()); }
 
   std::vector<std::string> events;
   std::vector<std::string> others;
+  std::vector<std::string> mainFrame;
+  std::vector<std::string> innerFrames;
+  int pictures = 0;
   int finished = 0;
   std::vector<std::string> failures;
 };
@@ -97,17 +81,19 @@ class WebKitWebViewTest : public ::testing::Test {
 };
 
 TEST_F(WebKitWebViewTest, EachEventNavigationReachesTheDelegateAndCancellingKeepsThePage) {
+  // One event per script task, sent through the main frame's own navigation function.
   const std::vector<std::string> sent = {"ytplayer://onReady", "ytplayer://onStateChange?data=1",
                                          "ytplayer://onPlayTime?data=2.5", "ytplayer://onError?data=150"};
   std::string script = "<script>var urls = [";
   for (const auto& url : sent) script += "'" + url + "',";
   script +=
       "]; var sentCount = 0; function next() { if (sentCount >= urls.length) return;"
-      " window.location.href = urls[sentCount++]; setTimeout(next, 20); }"
+      " window.mainFrameNavigate(urls[sentCount++]); setTimeout(next, 0); }"
       " window.addEventListener('load', function () { setTimeout(next, 0); });</script>";
   loadPage(script);
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= sent.size(); }, kTimeout));
-  EXPECT_EQ(delegate->events, sent);
+  EXPECT_EQ(delegate->events, sent) << "each arrives once, in order, without the main frame's mark";
+  EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, sent[0], sent[1], sent[2], sent[3]}));
   EXPECT_TRUE(delegate->failures.empty());
   // The page is still the one loaded: its script state survived every cancelled navigation.
   ScriptResult state = evaluate("String(sentCount) + ' ' + location.href");
@@ -124,6 +110,36 @@ TEST_F(WebKitWebViewTest, IframeAndAllowedNavigationsAreDecidedToo) {
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onYouTubeIframeAPIReady"}));
   EXPECT_NE(std::find(delegate->others.begin(), delegate->others.end(), kBaseUrl), delegate->others.end());
+  EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl})) << "only the view's own load";
+  EXPECT_NE(std::find(delegate->innerFrames.begin(), delegate->innerFrames.end(), "ytplayer://onYouTubeIframeAPIReady"),
+            delegate->innerFrames.end());
+}
+
+TEST_F(WebKitWebViewTest, APlainLocationChangeOfThePageIsNotVouchedForAsTheMainFrame) {
+  loadPage(
+      "<script>window.addEventListener('load', function () {"
+      " setTimeout(function () { location.href = 'ytplayer://onReady'; }, 0);"
+      " setTimeout(function () { mainFrameNavigate('ytplayer://onStateChange?data=1#top'); }, 50);"
+      "});</script>");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= 2; }, kTimeout));
+  EXPECT_EQ(delegate->innerFrames, (std::vector<std::string>{"ytplayer://onReady"}));
+  EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, "ytplayer://onStateChange?data=1#top"}))
+      << "a fragment of the page's own stays";
+}
+
+TEST_F(WebKitWebViewTest, WhatThePageShowsBecomesThePicture) {
+  loadPage("<style>body { margin: 0; background: rgb(255, 0, 0); }</style><p></p>");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->pictures > 0; }, kTimeout));
+  const auto& picture = web->pagePicture();
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->pixelWidth(), 320);
+  EXPECT_EQ(picture->pixelHeight(), 180);
+  EXPECT_EQ(picture->pixelAt(160, 90), (platform::ui::Pixel{255, 0, 0, 255}));
+  // Pictures keep coming at a bounded rate while the page is shown.
+  const int before = delegate->pictures;
+  RunLoop::main().runUntil([] { return false; }, 0.5);
+  EXPECT_GT(delegate->pictures, before);
+  EXPECT_LE(delegate->pictures - before, 16);
 }
 
 TEST_F(WebKitWebViewTest, ScriptsGiveTheirValuesAsTextOrTheirErrors) {

@@ -20,6 +20,7 @@
 #include "Platform/UI/ImageRenderingMode.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "Testing/Web/FakeWebView.h"
 #include "support/GoldenImage.h"
 
 namespace otvtest {
@@ -298,6 +299,24 @@ TEST_F(RendererTest, LabelsButtonsAndIndicator) {
   indicator->startAnimating();
   loop->advance(0.25);
   EXPECT_TRUE(matchesGolden(render(*root, 2), "labels_buttons_indicator"));
+}
+
+TEST_F(RendererTest, AWebViewShowsItsPagePictureOverItsBackgroundAndUnderItsSubviews) {
+  auto root = canvas(100, 100);
+  auto web = add<platform::web::FakeWebView>(root, Rect(10, 10, 80, 40));
+  web->setBackgroundColor(Color::black());
+  auto overlay = add<View>(web, Rect(0, 0, 10, 10));
+  overlay->setBackgroundColor(Color(1, 0, 0, 1));
+  EXPECT_EQ(*render(*root).pixelAt(50, 30), (Pixel{0, 0, 0, 255})) << "no picture yet: the background";
+  // A 4 x 2 pixel page picture: green on top, blue below; it is stretched to the view's bounds.
+  std::vector<double> locations = {0.5, 0.5};
+  std::vector<Rgba> colors = {{0, 1, 0, 1}, {0, 0, 1, 1}};
+  web->showPicture(*Image::verticalGradient(4, 2, locations, colors));
+  auto image = render(*root);
+  EXPECT_PRED2(near, *image.pixelAt(50, 15), (Pixel{0, 255, 0, 255}));
+  EXPECT_PRED2(near, *image.pixelAt(50, 45), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(*image.pixelAt(15, 15), (Pixel{255, 0, 0, 255})) << "subviews stay above the page";
+  EXPECT_EQ(*image.pixelAt(5, 5), (Pixel{255, 255, 255, 255})) << "nothing outside the view";
 }
 
 TEST_F(RendererTest, VideoFramesAreDrawnAspectFitFromBgrxBuffers) {

@@ -20,6 +20,7 @@ using platform::runtime::ManualRunLoop;
 using platform::runtime::RunLoop;
 using platform::runtime::ScopedService;
 using platform::web::FakeWebView;
+using platform::web::NavigationAction;
 using platform::web::NavigationPolicy;
 using platform::web::ScriptResult;
 using platform::web::WebKitWebView;
@@ -30,11 +31,12 @@ using platform::web::WebViewError;
 // Cancels the addresses of its own scheme and records everything it hears.
 class SchemeDelegate : public WebViewDelegate {
  public:
-  NavigationPolicy decidePolicy(WebView&, const std::string& url) override {
-    heard.push_back("decide " + url);
-    return url.rfind("ytplayer:", 0) == 0 ? NavigationPolicy::cancel : NavigationPolicy::allow;
+  NavigationPolicy decidePolicy(WebView&, const NavigationAction& action) override {
+    heard.push_back(std::string(action.isMainFrame ? "decide " : "decide inner ") + action.url);
+    return action.url.rfind("ytplayer:", 0) == 0 ? NavigationPolicy::cancel : NavigationPolicy::allow;
   }
   void didFinishLoad(WebView&) override { heard.push_back("finished"); }
+  void didUpdatePagePicture(WebView&) override { heard.push_back("picture"); }
   void didFailLoad(WebView&, const Error& error) override { heard.push_back("failed " + error.description()); }
 
   std::vector<std::string> heard;
@@ -52,20 +54,24 @@ TEST_F(FakeWebViewTest, NavigationsAskTheDelegateAndRecordItsAnswer) {
   web->setDelegate(delegate);
   struct Case {
     std::string url;
+    bool mainFrame;
     NavigationPolicy expected;
+    std::string heard;
   };
   const std::vector<Case> cases = {
-      {"about:blank", NavigationPolicy::allow},
-      {"ytplayer://onReady", NavigationPolicy::cancel},
-      {"ytplayer://onStateChange?data=1", NavigationPolicy::cancel},
-      {"https://127.0.0.1/embed/x", NavigationPolicy::allow},
+      {"about:blank", true, NavigationPolicy::allow, "decide about:blank"},
+      {"ytplayer://onReady", true, NavigationPolicy::cancel, "decide ytplayer://onReady"},
+      {"ytplayer://onStateChange?data=1", false, NavigationPolicy::cancel,
+       "decide inner ytplayer://onStateChange?data=1"},
+      {"https://127.0.0.1/embed/x", false, NavigationPolicy::allow, "decide inner https://127.0.0.1/embed/x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(web->navigate(c.url), c.expected) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(web->navigate(c.url, c.mainFrame), c.expected) << c.url;
   ASSERT_EQ(web->navigations().size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(web->navigations()[i].url, cases[i].url);
+    EXPECT_EQ(web->navigations()[i].action.url, cases[i].url);
+    EXPECT_EQ(web->navigations()[i].action.isMainFrame, cases[i].mainFrame);
     EXPECT_EQ(web->navigations()[i].policy, cases[i].expected);
-    EXPECT_EQ(delegate->heard[i], "decide " + cases[i].url);
+    EXPECT_EQ(delegate->heard[i], cases[i].heard);
   }
 }
 
@@ -89,6 +95,19 @@ TEST_F(FakeWebViewTest, RecordsLoadsAndReportsLoadOutcomes) {
   web->finishLoad();
   web->failLoad(Error(WebViewError::loadFailed, "no route"));
   EXPECT_EQ(delegate->heard, (std::vector<std::string>{"finished", "failed no route"}));
+}
+
+TEST_F(FakeWebViewTest, APictureGivenToThePageIsShownUntilTheNextLoad) {
+  web->setDelegate(delegate);
+  EXPECT_FALSE(web->pagePicture().has_value());
+  auto picture = platform::ui::Image::verticalGradient(4, 2, std::vector<double>{0.0},
+                                                       std::vector<platform::ui::Rgba>{{1, 0, 0, 1}});
+  ASSERT_TRUE(picture.has_value());
+  web->showPicture(*picture);
+  EXPECT_EQ(web->pagePicture(), picture);
+  web->loadHtmlString("<p>next</p>", std::nullopt);
+  EXPECT_FALSE(web->pagePicture().has_value());
+  EXPECT_EQ(delegate->heard, (std::vector<std::string>{"picture"})) << "dropping the picture is not news";
 }
 
 TEST_F(FakeWebViewTest, ScriptsCompleteLaterWithTheirScriptedResults) {

@@ -142,9 +142,9 @@ TEST_F(OverlayLifeCycleTest, UnknownToUnknownRunsItsHandlerAgain) {
 }
 
 TEST_F(OverlayLifeCycleTest, StateRawValuesRoundTripAndNothingOutsideTheRange) {
-  for (S state : kStates) EXPECT_EQ(otv::fromRawValue(rawValue(state), std::type_identity<S>{}), state);
-  EXPECT_EQ(otv::fromRawValue(-1, std::type_identity<S>{}), std::nullopt);
-  EXPECT_EQ(otv::fromRawValue(7, std::type_identity<S>{}), std::nullopt);
+  for (S state : kStates) EXPECT_EQ(otv::fromRawValue<S>(rawValue(state)), state);
+  EXPECT_EQ(otv::fromRawValue<S>(-1), std::nullopt);
+  EXPECT_EQ(otv::fromRawValue<S>(7), std::nullopt);
 }
 
 TEST_F(OverlayLifeCycleTest, StartRunsEveryStepThroughTheOverridesAndReportsTheShowOnce) {

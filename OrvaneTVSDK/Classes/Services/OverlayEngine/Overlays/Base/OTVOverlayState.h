@@ -1,9 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <type_traits>
+
+#include "Common/RawRepresentable.h"
 
 namespace otv {
 
@@ -19,11 +19,17 @@ enum class OTVOverlayState : std::int64_t {
   ended = 6,    ///< the exit behaviour has finished: passed at once on the way back to `unknown`
 };
 
-/// 0 to 6.
-std::int64_t rawValue(OTVOverlayState state);
-/// The state with this raw value; nothing outside 0 to 6.
-std::optional<OTVOverlayState> fromRawValue(std::int64_t value, std::type_identity<OTVOverlayState>);
-/// The case's name in code ("unknown", "start", ...), for log lines.
-std::string_view caseName(OTVOverlayState state);
+/// Raw values 0 to 6, in declaration order; case names as in code ("idle"), for log lines.
+constexpr std::array<EnumCase<OTVOverlayState, std::int64_t>, 7> enumCases(OTVOverlayState) {
+  return {{
+      {OTVOverlayState::unknown, 0, "unknown"},
+      {OTVOverlayState::start, 1, "start"},
+      {OTVOverlayState::enter, 2, "enter"},
+      {OTVOverlayState::idle, 3, "idle"},
+      {OTVOverlayState::click, 4, "click"},
+      {OTVOverlayState::exit, 5, "exit"},
+      {OTVOverlayState::ended, 6, "ended"},
+  }};
+}
 
 }  // namespace otv

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Helpers/YouTube/YTPlayerView.h"
+#include "Platform/Foundation/JsonAccess.h"
+#include "Testing/Foundation/RecordingUrlOpener.h"
+#include "Platform/Render/Renderer.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Web/WebView.h"
+#include "Services/PlayerEngine/Players/OTVYouTubePlayerView.h"
+#include "support/RecordingYTPlayerDelegate.h"
+#include "support/VideoSiteStandIn.h"
+#include "support/XvfbTestEnvironment.h"
+
+namespace otvtest {
+namespace {
+
+using otv::YTPlaybackQuality;
+using otv::YTPlayerError;
+using otv::YTPlayerState;
+using otv::YTPlayerView;
+using platform::foundation::RecordingUrlOpener;
+using platform::foundation::UrlOpener;
+using platform::render::Renderer;
+using platform::runtime::RunLoop;
+using platform::ui::Color;
+using platform::ui::Pixel;
+using platform::ui::Rect;
+using platform::ui::View;
+
+constexpr double kTimeout = 15;
+
+::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbTestEnvironment);
+
+// Whether `pixel` is the clip's blue background (0x2060c0), give or take the codec's error.
+bool isClipBlue(const Pixel& pixel) {
+  return std::abs(pixel.red - 0x20) < 40 && std::abs(pixel.green - 0x60) < 40 && std::abs(pixel.blue - 0xc0) < 40;
+}
+
+class YTPlayerViewPlaysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(site.problem(), "");
+    YTPlayerView::setIframeApiUrl(site.iframeApiUrl());
+    root->addSubview(player);
+    player->setDelegate(delegate);
+  }
+  void TearDown() override {
+    YTPlayerView::setIframeApiUrl(std::nullopt);
+  }
+
+  bool waitFor(const std::string& event) {
+    return RunLoop::main().runUntil([&] { return delegate->hasHeard(event); }, kTimeout);
+  }
+
+  // Loads the clip with the player variables the SDK's YouTube view uses and waits until it plays.
+  void playClip() {
+    auto vars = platform::foundation::JsonAccess::value(
+        nlohmann::json{{"playsinline", 1}, {"fs", 0}, {"controls", 0}, {"showinfo", 0}});
+    ASSERT_TRUE(player->load(VideoSiteStandIn::kVideoId, vars));
+    ASSERT_TRUE(waitFor("ready")) << ::testing::PrintToString(delegate->heard);
+    player->playVideo();
+    ASSERT_TRUE(waitFor("state playing")) << ::testing::PrintToString(delegate->heard);
+  }
+
+  VideoSiteStandIn site;
+  std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
+  platform::runtime::ScopedService<UrlOpener> openerGuard{UrlOpener::service(), opener};
+  std::shared_ptr<View> root = std::make_shared<View>(Rect(0, 0, 640, 360));
+  std::shared_ptr<YTPlayerView> player = std::make_shared<YTPlayerView>(Rect(0, 0, 640, 360));
+  std::shared_ptr<RecordingYTPlayerDelegate> delegate = std::make_shared<RecordingYTPlayerDelegate>();
+};
+
+TEST_F(YTPlayerViewPlaysTest, ThePagePlaysTheVideoAndReportsThroughCallbacks) {
+  playClip();
+  EXPECT_EQ(delegate->heard.front(), "ready");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->playTimes.size() >= 2; }, kTimeout));
+  EXPECT_GT(delegate->playTimes.back(), 0);
+  EXPECT_TRUE(delegate->hasHeard("quality medium"));
+  EXPECT_NEAR(player->duration(), VideoSiteStandIn::kVideoSeconds, 0.2);
+  ASSERT_TRUE(player->videoUrl().has_value());
+  EXPECT_EQ(player->videoUrl()->toString(), site.origin() + "/watch?v=clip");
+
+  // A command reaches the page's player, and its new state comes back.
+  player->pauseVideo();
+  ASSERT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
+  delegate->heard.clear();
+  player->playVideo();
+  ASSERT_TRUE(waitFor("state playing")) << ::testing::PrintToString(delegate->heard);
+  EXPECT_TRUE(opener->opened().empty());
+}
+
+TEST_F(YTPlayerViewPlaysTest, ARenderedPictureShowsTheVideoWithOverlaysAbove) {
+  auto overlay = std::make_shared<View>(Rect(0, 0, 64, 36));
+  overlay->setBackgroundColor(Color(1, 0, 0, 1));
+  root->addSubview(overlay);
+  playClip();
+  // Wait for a picture taken while the clip plays (not the black page before its first frame).
+  std::optional<platform::ui::Image> image;
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] {
+        image = Renderer::render(*root, 640, 360);
+        return image && isClipBlue(*image->pixelAt(600, 340));
+      },
+      kTimeout));
+  int blue = 0;
+  for (int y = 40; y < 360; y += 20) {
+    for (int x = 70; x < 640; x += 20) blue += isClipBlue(*image->pixelAt(x, y)) ? 1 : 0;
+  }
+  EXPECT_GT(blue, 300) << "most of the picture is the clip's background";
+  EXPECT_EQ(*image->pixelAt(10, 10), (Pixel{255, 0, 0, 255})) << "the overlay is drawn above the page";
+}
+
+TEST_F(YTPlayerViewPlaysTest, OtherHostsGoToTheSystemAndNeverLoadInside) {
+  playClip();
+  const std::string other = "http://other.invalid/page";
+  player->webView()->evaluateJavaScript(
+      "var f = document.createElement('iframe'); f.src = 'https://example.invalid/ad'; document.body.appendChild(f);"
+      " setTimeout(function () { location.href = '" +
+          other + "'; }, 0);",
+      nullptr);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() >= 2; }, kTimeout));
+  EXPECT_EQ(opener->opened()[0].toString(), "https://example.invalid/ad");
+  EXPECT_EQ(opener->opened()[1].toString(), other);
+  // The player page is still there and still answers.
+  delegate->heard.clear();
+  player->pauseVideo();
+  EXPECT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
+}
+
+TEST_F(YTPlayerViewPlaysTest, AnApiThatCannotLoadOnlyTakesTheLoadingViewAway) {
+  YTPlayerView::setIframeApiUrl(site.origin() + "/missing_api");
+  auto loading = std::make_shared<View>();
+  delegate->loadingView = loading;
+  ASSERT_TRUE(player->load(VideoSiteStandIn::kVideoId));
+  EXPECT_EQ(loading->superview(), player);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return loading->superview() == nullptr; }, kTimeout));
+  EXPECT_TRUE(delegate->heard.empty());
+}
+
+class StateListener final : public otv::OTVPlayerViewPlayback {
+ public:
+  void playerView(otv::OTVPlayerView&, otv::OTVPlayerState state) override { states.push_back(state); }
+  void playerView(otv::OTVPlayerView&, float seconds) override { times.push_back(seconds); }
+
+  std::vector<otv::OTVPlayerState> states;
+  std::vector<float> times;
+};
+
+TEST_F(YTPlayerViewPlaysTest, TheYouTubePlayerViewPlaysAWatchUrlAndStopsOnce) {
+  using S = otv::OTVPlayerState;
+  auto view = std::make_shared<otv::OTVYouTubePlayerView>();
+  view->setFrame(root->bounds());
+  root->addSubview(view);
+  auto listener = std::make_shared<StateListener>();
+  view->setPlaybackDelegate(listener);
+  view->play(site.origin() + "/watch?v=" + VideoSiteStandIn::kVideoId + "&t=1");
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] { return std::count(listener->states.begin(), listener->states.end(), S::playing) > 0; }, kTimeout));
+  EXPECT_EQ(listener->states.front(), S::ready);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !listener->times.empty(); }, kTimeout));
+  EXPECT_NEAR(view->duration(), VideoSiteStandIn::kVideoSeconds, 0.2);
+  view->pause();
+  EXPECT_EQ(listener->states.back(), S::paused);
+  listener->states.clear();
+  view->stop(false);
+  RunLoop::main().runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(listener->states, (std::vector<S>{S::stopped}));
+}
+
+}  // namespace
+}  // namespace otvtest
