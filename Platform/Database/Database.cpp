@@ -241,7 +241,8 @@ struct Database::State {
       }
     }
     std::vector<Delivery> deliveries;
-    for (auto& [key, listen] : listens) {
+    for (auto& entry : listens) {
+      auto& listen = entry.second;
       if (isInfoPath(listen.path)) continue;
       auto take = [&](std::size_t i) { return --readers[i] == 0 ? std::move(*sets[i].second) : Json(*sets[i].second); };
       bool replaces = std::any_of(sets.begin(), sets.end(), [&](const auto& set) { return isAncestorOrSelf(set.first, listen.path); });

@@ -40,7 +40,7 @@ Promise<Url> TwitchStreamRetriever::getStreamUrl(const std::string& channelName)
   auto [promise, resolver] = Promise<Url>::pending();
   auto self = shared_from_this();
   fetchToken(channelName)
-      .then([self, resolver, channelName](const TwitchToken& token) {
+      .then([self, resolver = resolver, channelName](const TwitchToken& token) {
         if (!token.token || !token.sig) {
           resolver.reject(toError(TwitchErrors::TokenNotExists));
           return;
@@ -52,7 +52,7 @@ Promise<Url> TwitchStreamRetriever::getStreamUrl(const std::string& channelName)
         }
         resolver.fulfil(*url);
       })
-      .catch_([resolver](const Error& error) {
+      .catch_([resolver = resolver](const Error& error) {
         platform::runtime::Log::line(error.description());
         resolver.reject(error);
       });
@@ -64,7 +64,7 @@ Promise<TwitchToken> TwitchStreamRetriever::fetchToken(const std::string& channe
   platform::net::HttpRequest request;
   request.url = getTokenAddress(channelName, clientId_);
   request.acceptedStatusCodes = {200};
-  platform::net::HttpClient::shared()->send(std::move(request), [resolver](const platform::net::HttpResult& result) {
+  platform::net::HttpClient::shared()->send(std::move(request), [resolver = resolver](const platform::net::HttpResult& result) {
     if (auto token = platform::net::decodeRecord<TwitchToken>(result)) {
       resolver.fulfil(*token);
     } else {

@@ -325,7 +325,7 @@ void YTPlayerView::refreshPageFacts() {
   std::weak_ptr<View> weakSelf = weak_from_this();
   std::weak_ptr<WebView> asked = webView_;
   for (const auto& [script, field] : queries) {
-    webView_->evaluateJavaScript(script, [this, weakSelf, asked, field](const platform::web::ScriptResult& result) {
+    webView_->evaluateJavaScript(script, [this, weakSelf, asked, field = field](const platform::web::ScriptResult& result) {
       // An answer from a page this view has replaced since is dropped.
       if (!weakSelf.lock() || asked.lock() != webView_) return;
       facts_.*field = result.failed() ? std::nullopt : result.value;
