@@ -1,8 +1,8 @@
 #include "Platform/Database/Path.h"
 
-#include <glib.h>
-
 #include <algorithm>
+
+#include "Platform/Foundation/Utf8.h"
 
 namespace platform::database {
 
@@ -36,7 +36,7 @@ bool isInfoPath(const Path& path) { return !path.empty() && path.front() == ".in
 
 bool isValidKey(std::string_view key) {
   if (key.empty() || key.size() > kMaxKeyBytes) return false;
-  if (!g_utf8_validate(key.data(), static_cast<gssize>(key.size()), nullptr)) return false;
+  if (!foundation::utf8::isValid(key)) return false;
   return std::none_of(key.begin(), key.end(), [](unsigned char c) {
     return c < 0x20 || c == 0x7f || c == '.' || c == '#' || c == '$' || c == '[' || c == ']' || c == '/';
   });

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include <glib.h>
+#include "Platform/Foundation/Utf8.h"
 
 namespace platform::foundation {
 
@@ -53,24 +53,23 @@ bool appendControlEscape(std::string& line, char c) {
 std::string quotedLogText(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string quoted = "\"";
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char* validEnd = nullptr;
-    g_utf8_validate(text.data() + at, static_cast<gssize>(text.size() - at), &validEnd);
-    for (; text.data() + at < validEnd; ++at) {
-      const char c = text[at];
+  for (std::size_t at = 0; at < text.size();) {
+    const auto character = utf8::decode(text, at);
+    if (!character) {
+      // A byte that starts no UTF-8 character is written as "\x{..}".
+      const auto byte = static_cast<unsigned char>(text[at++]);
+      quoted += "\\x{";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0x0F];
+      quoted += '}';
+      continue;
+    }
+    for (const char c : text.substr(at, character->length)) {
       if (appendControlEscape(quoted, c)) continue;
       if (c == '"' || c == '\\') quoted += '\\';
       quoted += c;
     }
-    if (at == text.size()) break;
-    // A byte that is not UTF-8 is written as "\x{..}" (NUL as a control character).
-    const auto byte = static_cast<unsigned char>(text[at++]);
-    if (appendControlEscape(quoted, static_cast<char>(byte))) continue;
-    quoted += "\\x{";
-    quoted += kHex[byte >> 4];
-    quoted += kHex[byte & 0x0F];
-    quoted += '}';
+    at += character->length;
   }
   quoted += '"';
   return quoted;
