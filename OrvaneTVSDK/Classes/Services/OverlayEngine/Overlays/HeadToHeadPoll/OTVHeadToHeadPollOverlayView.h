@@ -15,15 +15,9 @@
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayOptionView.h"
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayOptionViewDelegate.h"
+#include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollPercentages.h"
 
 namespace otv {
-
-/// The two percentages of a poll's result, left and right.
-struct OTVHeadToHeadPollPercentages {
-  std::int64_t option1 = 0;
-  std::int64_t option2 = 0;
-  friend bool operator==(const OTVHeadToHeadPollPercentages&, const OTVHeadToHeadPollPercentages&) = default;
-};
 
 /// The view of a head-to-head poll overlay: a two-choice poll drawn over the video.
 ///
