@@ -2,7 +2,6 @@
 // overlay views passed on to the delegate. Records and views live in OTVOverlayEngine.cpp.
 
 #include <string>
-#include <unordered_map>
 
 #include "Platform/Foundation/UrlOpener.h"
 #include "Platform/Runtime/Log.h"
@@ -78,18 +77,9 @@ void OTVOverlayEngine::timerTick() {
 
 std::vector<std::shared_ptr<OTVOverlayView>> OTVOverlayEngine::viewsOfRecords() const {
   std::vector<std::shared_ptr<OTVOverlayView>> views;
-  if (!overlaysContainerView_ || overlays_.empty()) return views;
-  // One pass over the container finds the backmost view of every id, so a tick costs one scan
-  // of the container rather than one per record.
-  std::unordered_map<std::string_view, std::shared_ptr<OTVOverlayView>> viewsById;
-  for (const auto& subview : overlaysContainerView_->subviews()) {
-    auto view = std::dynamic_pointer_cast<OTVOverlayView>(subview);
-    if (view && view->overlay().id) viewsById.try_emplace(*view->overlay().id, std::move(view));
-  }
   views.reserve(overlays_.size());
-  for (const auto& [overlayId, overlay] : overlays_) {
-    if (!overlay.id) continue;
-    if (auto found = viewsById.find(*overlay.id); found != viewsById.end()) views.push_back(found->second);
+  for (const auto& entry : overlays_) {
+    if (auto view = getOverlayView(entry.second.id)) views.push_back(std::move(view));
   }
   return views;
 }

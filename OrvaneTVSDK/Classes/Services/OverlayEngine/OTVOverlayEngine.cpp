@@ -86,6 +86,7 @@ void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
   }
   view->setDelegate(weak_from_this());
   overlaysContainerView_->addSubview(view);
+  viewsById_.insert_or_assign(*overlay.id, view);
   overlays_.insert_or_assign(*overlay.id, overlay);
   if (isOverlaysHasBeenStarted_) view->start(elapsedTime_);
 }
@@ -98,21 +99,24 @@ void OTVOverlayEngine::updateOverlayView(const OTVOverlay& overlay) {
 
 void OTVOverlayEngine::removeOverlayView(const std::string& overlayId) {
   if (auto view = getOverlayView(overlayId)) view->removeFromSuperview();
+  viewsById_.erase(overlayId);
   overlays_.erase(overlayId);
 }
 
 std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::optional<std::string>& overlayId) const {
-  if (!overlaysContainerView_) return nullptr;
-  for (const auto& subview : overlaysContainerView_->subviews()) {
-    auto view = std::dynamic_pointer_cast<OTVOverlayView>(subview);
-    if (view && view->overlay().id == overlayId) return view;
-  }
-  return nullptr;
+  if (!overlaysContainerView_ || !overlayId) return nullptr;
+  const auto found = viewsById_.find(*overlayId);
+  if (found == viewsById_.end()) return nullptr;
+  auto view = found->second.lock();
+  // A view taken out of the container by other means is no longer the record's view.
+  if (!view || view->superview() != overlaysContainerView_) return nullptr;
+  return view;
 }
 
 void OTVOverlayEngine::removeAllOverlays() {
   if (!overlaysContainerView_) return;
   while (!overlaysContainerView_->subviews().empty()) overlaysContainerView_->subviews().front()->removeFromSuperview();
+  viewsById_.clear();
 }
 
 void OTVOverlayEngine::killOverlaysContainer() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Runtime/Timer.h"
@@ -92,8 +93,8 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   void removeOverlayView(const std::string& overlayId) override;
 
   // The views.
-  /// The backmost overlay view in the container whose record's id equals `overlayId` (two absent
-  /// ids are equal); none without a container or a match.
+  /// The view the engine added for `overlayId` while it is still in the container; none without a
+  /// container, an id or such a view. Constant time: the engine keeps its views by id.
   std::shared_ptr<OTVOverlayView> getOverlayView(const std::optional<std::string>& overlayId) const;
   /// Takes every subview (overlay view or not) out of the container; the records stay.
   void removeAllOverlays();
@@ -122,8 +123,8 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   void pauseTimeCounting();
   void stopTimeCounting();
   void timerTick();
-  /// The view of every stored record that has one, taken before any of them is called, so that
-  /// what a view does in answer cannot disturb the walk.
+  /// The view of every stored record that has one, in record order, taken before any of them is
+  /// called, so that what a view does in answer cannot disturb the walk.
   std::vector<std::shared_ptr<OTVOverlayView>> viewsOfRecords() const;
 
   /// Replaces the overlays container by a new, empty one for `container`.
@@ -139,6 +140,8 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   std::optional<platform::runtime::Timer> timer_;
   double elapsedTime_ = 0;
   std::shared_ptr<OTVOverlaysContainerView> overlaysContainerView_;
+  // The views added to the current container, by overlay id (see getOverlayView).
+  std::unordered_map<std::string, std::weak_ptr<OTVOverlayView>> viewsById_;
 };
 
 }  // namespace otv

@@ -224,16 +224,21 @@ TEST_F(OTVOverlayEngineRecordsTest, RemoveAllOverlaysTakesEverySubviewAndKeepsTh
   EXPECT_EQ(viewIds(), Strings{"a"});
 }
 
-TEST_F(OTVOverlayEngineRecordsTest, GetOverlayViewGivesTheBackmostMatchAndSkipsOtherViews) {
+TEST_F(OTVOverlayEngineRecordsTest, GetOverlayViewFindsTheEnginesViewWhileItIsInTheContainer) {
   engine->overlaysContainerView()->addSubview(std::make_shared<platform::ui::View>());
   engine->addOverlayView(overlayRecord("a"));
+  auto view = engine->getOverlayView("a");
+  ASSERT_NE(view, nullptr);
   auto stray = std::make_shared<otv::OTVOverlayView>(overlayRecord("a"), otv::OTVContainer());
   engine->overlaysContainerView()->addSubview(stray);
-  EXPECT_NE(engine->getOverlayView("a"), stray);
+  EXPECT_EQ(engine->getOverlayView("a"), view) << "a view the engine did not add is not the record's";
   EXPECT_EQ(engine->getOverlayView("zzz"), nullptr);
-  auto noId = std::make_shared<otv::OTVOverlayView>(overlayRecord(std::nullopt), otv::OTVContainer());
-  engine->overlaysContainerView()->addSubview(noId);
-  EXPECT_EQ(engine->getOverlayView(std::nullopt), noId) << "two absent ids are equal";
+  EXPECT_EQ(engine->getOverlayView(std::nullopt), nullptr);
+  view->removeFromSuperview();
+  EXPECT_EQ(engine->getOverlayView("a"), nullptr) << "taken out by other means";
+  EXPECT_EQ(storedIds(), Strings{"a"});
+  engine->addOverlayView(overlayRecord("a"));
+  EXPECT_NE(engine->getOverlayView("a"), nullptr);
 }
 
 TEST_F(OTVOverlayEngineRecordsTest, AResizedRootViewPlacesEveryOverlayViewThatIsNotAnimating) {
