@@ -139,7 +139,6 @@ void OTVPlayerController::stop() {
   playback_ = Playback::none;
   if (playerEngine) playerEngine->stop();
   endChannelWatches();
-  if (databaseService) databaseService->unregisterConcurrentViewer();
   playingChannelId_.reset();
   channel.reset();
   src.reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -27,21 +28,23 @@ struct Road {
   bool presence;                      // a viewer record for c1/s1
   Strings analytics;
   bool configurationRequested;
-  std::string shown;  // the state layer afterwards
+  std::string shown;  // the state layer afterwards (clear once a stream plays)
 };
+
+void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
 
 StreamSpec live(std::optional<std::string> id = "s1") { return StreamSpec{.id = std::move(id)}; }
 StreamSpec vod() { return StreamSpec{.live = false, .vod = true}; }
 
 const Road kRoads[] = {
     {"LiveStream", std::nullopt, live(), {}, "http://media.test/live/index.m3u8",
-     {"/channels/c1/live", "/channels/c1/overlays"}, true, {"VIDEO VIEW/Play Channel Live"}, true, "cover"},
+     {"/channels/c1/live", "/channels/c1/overlays"}, true, {"VIDEO VIEW/Play Channel Live"}, true, "none"},
     {"LiveStreamWithoutId", std::nullopt, live(std::nullopt), {}, "http://media.test/live/index.m3u8",
-     {"/channels/c1/live", "/channels/c1/overlays"}, false, {"VIDEO VIEW/Play Channel Live"}, true, "cover"},
+     {"/channels/c1/live", "/channels/c1/overlays"}, false, {"VIDEO VIEW/Play Channel Live"}, true, "none"},
     {"LiveAndOnDemandCountsAsLive", std::nullopt, StreamSpec{.vod = true}, {}, "http://media.test/live/index.m3u8",
-     {"/channels/c1/live", "/channels/c1/overlays"}, true, {"VIDEO VIEW/Play Channel Live"}, true, "cover"},
+     {"/channels/c1/live", "/channels/c1/overlays"}, true, {"VIDEO VIEW/Play Channel Live"}, true, "none"},
     {"OnDemandStream", std::nullopt, vod(), {}, "http://media.test/live/index.m3u8", {"/channels/c1/live"}, false,
-     {"VIDEO VIEW/Play Stream"}, true, "cover"},
+     {"VIDEO VIEW/Play Stream"}, true, "none"},
     {"NoCurrentStream", std::nullopt, std::nullopt, {"fail channelIsOffline"}, std::nullopt, {"/channels/c1/live"},
      false, {}, true, "cover"},
     {"NeitherLiveNorOnDemand", std::nullopt, StreamSpec{.live = false}, {"fail channelIsOffline"}, std::nullopt,
@@ -90,7 +93,8 @@ TEST_P(ChannelRoadTest, TheChannelsAnswerDecidesWhatPlaysWhatIsWatchedAndWhatThe
   const Strings urls = requestedUrls();
   EXPECT_EQ(std::count(urls.begin(), urls.end(), configurationUrl("c1")), road.configurationRequested ? 1 : 0);
   EXPECT_EQ(log.contains("The channel configuration has been retrieved."), road.configurationRequested);
-  EXPECT_EQ(shown(), road.shown);
+  EXPECT_EQ(shown(), road.shown) << ::testing::PrintToString(host->calls);
+  EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "state playing"), road.played ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ChannelRoadTest, ::testing::ValuesIn(kRoads),

@@ -104,7 +104,11 @@ TEST_F(HostPropertiesTest, ASecondContainerViewRetiresThePreviousPlayerEntirely)
   controller->play("c1");
   settle();
   player->start();
-  std::vector<std::weak_ptr<View>> oldLayers(container->subviews().begin(), container->subviews().end());
+  std::vector<std::weak_ptr<View>> oldLayers;
+  for (const auto& subview : container->subviews()) {
+    if (subview != player) oldLayers.push_back(subview);
+  }
+  ASSERT_EQ(oldLayers.size(), 3u);
   host->calls.clear();
   player->calls.clear();
 

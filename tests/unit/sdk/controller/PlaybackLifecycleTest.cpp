@@ -141,10 +141,12 @@ TEST_F(PlaybackLifecycleTest, AStreamUrlPlaysAloneAndLeavesTheChannelAsItWas) {
   serveChannel("c1", StreamSpec{});
   controller->play("c1");
   settle();
+  EXPECT_EQ(playedItems(), Strings{"http://media.test/live/index.m3u8"});
   const auto requests = env.http().requests().size();
   controller->playWithStreamUrl("http://media.test/alone/index.m3u8");
   settle();
-  EXPECT_EQ(playedItems(), (Strings{"http://media.test/live/index.m3u8", "http://media.test/alone/index.m3u8"}));
+  // A new player view (with a media player of its own) plays the URL.
+  EXPECT_EQ(playedItems(), Strings{"http://media.test/alone/index.m3u8"});
   EXPECT_EQ(env.http().requests().size(), requests);
   EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c1/live", "/channels/c1/overlays"}));
   EXPECT_EQ(viewers("c1", "s1").size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "unit/sdk/controller/ControllerFixture.h"
@@ -58,6 +59,8 @@ struct LossAndReturn {
   Strings afterReturn;
 };
 
+void PrintTo(const LossAndReturn& row, std::ostream* out) { *out << row.name; }
+
 class LossAndReturnTest : public ReachabilityTest, public ::testing::WithParamInterface<LossAndReturn> {};
 
 TEST_P(LossAndReturnTest, ALossPausesOrStopsByTheHostsAnswerAndOnlyAPauseComesBack) {
@@ -82,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     HostAnswers, LossAndReturnTest,
     ::testing::Values(
         LossAndReturn{"HostAgrees", true, {"pause", "stop silent"}, "message No internet connection",
-                      {"stop", "play http://media.test/live/index.m3u8"}},
+                      {"stop silent", "play http://media.test/live/index.m3u8"}},
         LossAndReturn{"HostRefuses", false, {"stop"}, "message Stream is stopped", {}},
         LossAndReturn{"NoHost", std::nullopt, {"stop"}, "message Stream is stopped", {}}),
     [](const ::testing::TestParamInfo<LossAndReturn>& info) { return info.param.name; });
@@ -104,7 +107,7 @@ TEST_F(ReachabilityTest, AnUndeterminedReturnResumesAndASecondReturnDoesNothingM
   setNetwork(ReachabilityStatus::notReachable());
   player->calls.clear();
   setNetwork(ReachabilityStatus::undetermined());
-  EXPECT_EQ(player->calls, (Strings{"stop", "play http://media.test/live/index.m3u8"}));
+  EXPECT_EQ(player->calls, (Strings{"stop silent", "play http://media.test/live/index.m3u8"}));
   player->start();
   player->calls.clear();
   setNetwork(ReachabilityStatus::reachable(ConnectionKind::ethernetOrWiFi));
@@ -120,7 +123,7 @@ TEST_F(ReachabilityTest, AStreamPlayedByUrlAloneResumesThatUrl) {
   setNetwork(ReachabilityStatus::notReachable());
   player->calls.clear();
   setNetwork(ReachabilityStatus::reachable(ConnectionKind::ethernetOrWiFi));
-  EXPECT_EQ(player->calls, (Strings{"stop", "play http://media.test/alone/index.m3u8"}));
+  EXPECT_EQ(player->calls, (Strings{"stop silent", "play http://media.test/alone/index.m3u8"}));
 }
 
 TEST_F(ReachabilityTest, ALossWhileNotPlayingOnlyTellsAndAsks) {
