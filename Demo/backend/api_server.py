@@ -1,0 +1,181 @@
+"""The demo's HTTP side on 127.0.0.1: the broadcaster platform's REST API for the demo channels,
+the HLS video as a finished playlist and as a sliding live one, and the overlay pictures.
+
+REST paths are those of the test peer (tests/peers/rest); the answers are the demo's records,
+and a vote is counted. GET /__state answers the backend's state as JSON: votes per choice,
+the presence records the broadcaster sees now and every one seen, and the broadcaster's actions.
+"""
+import json
+import os
+import re
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import demo_channel
+from console import say
+import images
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "peers", "rest"))
+from server import ROUTES  # noqa: E402  (the REST route table the SDK's tests use)
+
+HLS_DIR = os.path.join(ROOT, "tests", "fixtures", "media", "hls")
+LIVE_WINDOW = 3        # segments listed by the live playlist
+SEGMENT_SECONDS = 2.0  # the live playlist moves on by one segment this often
+
+
+class BackendState:
+    """What several threads of the backend share: votes, presence and the broadcaster's log."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.votes = {choice: 0 for choice, _ in demo_channel.CHOICES}
+        self.viewers = {}        # presence key -> record, as the database holds them now
+        self.viewers_seen = {}   # every presence record seen
+        self.actions = []        # the broadcaster's writes: {"op", "overlay", "at"}
+
+    def snapshot(self):
+        with self.lock:
+            return {"votes": dict(self.votes), "viewers": dict(self.viewers),
+                    "viewersSeen": dict(self.viewers_seen), "actions": list(self.actions)}
+
+
+class Media:
+    """The HLS fixture: its segments read once, the live playlist made from the clock."""
+
+    def __init__(self):
+        with open(os.path.join(HLS_DIR, "playlist.m3u8"), encoding="utf-8") as f:
+            self.vod_playlist = f.read().encode()
+        self.segments = []  # (duration text, file name)
+        duration = None
+        for line in self.vod_playlist.decode().splitlines():
+            if line.startswith("#EXTINF:"):
+                duration = line[len("#EXTINF:"):].rstrip(",")
+            elif line and not line.startswith("#"):
+                self.segments.append((duration, line))
+        self.files = {}
+        for _, name in self.segments:
+            with open(os.path.join(HLS_DIR, name), "rb") as f:
+                self.files[name] = f.read()
+        self.started = time.monotonic()
+
+    def live_playlist(self):
+        count = len(self.segments)
+        first = int((time.monotonic() - self.started) / SEGMENT_SECONDS)
+        restarts = 0 if first == 0 else (first - 1) // count
+        lines = ["#EXTM3U", "#EXT-X-VERSION:3", "#EXT-X-TARGETDURATION:2", f"#EXT-X-MEDIA-SEQUENCE:{first}",
+                 f"#EXT-X-DISCONTINUITY-SEQUENCE:{restarts}"]
+        for n in range(first, first + LIVE_WINDOW):
+            if n > 0 and n % count == 0:
+                lines.append("#EXT-X-DISCONTINUITY")
+            duration, name = self.segments[n % count]
+            lines += [f"#EXTINF:{duration},", name]
+        return ("\n".join(lines) + "\n").encode()
+
+
+def make_handler(state, media, pictures, base_url):
+    segment_name = re.compile(r"segment\d+\.ts")
+
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+        wbufsize = 1 << 16
+        disable_nagle_algorithm = True
+
+        def log_message(self, *args):
+            pass
+
+        def answer(self, status, body, content_type="application/json"):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-cache")
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(body)
+
+        def answer_json(self, record):
+            if record is None:
+                self.answer(404, b'{"error": "not found"}')
+            else:
+                self.answer(200, json.dumps(record).encode())
+
+        def rest(self, method, path):
+            for route_method, pattern, fixture in ROUTES:
+                match = re.fullmatch(pattern, path)
+                if not match or route_method != method:
+                    continue
+                ids = [urllib.parse.unquote(part) for part in match.groups()]
+                if fixture == "channel.json":
+                    return self.answer_json(demo_channel.channel(base_url, ids[0]))
+                if fixture == "stream.json":
+                    return self.answer_json(demo_channel.stream(base_url, ids[0], ids[1]))
+                if fixture in ("queuepoints.json", "events.json"):
+                    found = demo_channel.stream(base_url, ids[0], ids[1]) is not None
+                    return self.answer_json([] if found else None)
+                if fixture == "configuration.json":
+                    return self.answer_json(demo_channel.configuration(base_url, ids[0]))
+                if fixture in ("poll.json", "vote.json"):
+                    return self.poll(ids, counted=fixture == "vote.json")
+            self.answer(404, b'{"error": "no such route"}')
+
+        def poll(self, ids, counted):
+            if ids[0] != demo_channel.POLL_ID or (counted and ids[1] not in state.votes):
+                return self.answer_json(None)
+            with state.lock:
+                if counted:
+                    state.votes[ids[1]] += 1
+                    say(f"backend: vote for {ids[1]}, now {state.votes}")
+                record = demo_channel.poll(state.votes)
+            self.answer_json(record)
+
+        def media_or_picture(self, path):
+            if path == "/media/vod/playlist.m3u8":
+                return self.answer(200, media.vod_playlist, "application/vnd.apple.mpegurl")
+            if path == "/media/live/playlist.m3u8":
+                return self.answer(200, media.live_playlist(), "application/vnd.apple.mpegurl")
+            for prefix in ("/media/vod/", "/media/live/"):
+                name = path[len(prefix):]
+                if path.startswith(prefix) and segment_name.fullmatch(name) and name in media.files:
+                    return self.answer(200, media.files[name], "video/mp2t")
+            if path.startswith("/images/") and path.endswith(".png"):
+                picture = pictures.get(path[len("/images/"):-len(".png")])
+                if picture is not None:
+                    return self.answer(200, picture, "image/png")
+            if path == "/__state":
+                return self.answer(200, json.dumps(state.snapshot()).encode())
+            self.rest("GET", path)
+
+        def do_GET(self):
+            self.media_or_picture(urllib.parse.urlsplit(self.path).path)
+
+        def do_HEAD(self):
+            self.media_or_picture(urllib.parse.urlsplit(self.path).path)
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length") or 0)
+            if length:
+                self.rfile.read(length)
+            self.rest("POST", urllib.parse.urlsplit(self.path).path)
+
+    return Handler
+
+
+class ApiServer:
+    """Serves on 127.0.0.1:`port` (0: a free one) from a thread of its own."""
+
+    def __init__(self, port, state):
+        self.server = ThreadingHTTPServer(("127.0.0.1", port), BaseHTTPRequestHandler)
+        self.server.daemon_threads = True
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.server.RequestHandlerClass = make_handler(state, Media(), images.pictures(), self.url)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
