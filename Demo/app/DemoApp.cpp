@@ -189,7 +189,14 @@ int DemoApp::run() {
   char start[64];
   std::snprintf(start, sizeof start, "started, monotonic clock %.6f", startedAt_);
   report(start);
-  if (options_.settingsDirectory) platform::foundation::ResourceBundle::setHostDirectory(*options_.settingsDirectory);
+  if (options_.settingsDirectory) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(*options_.settingsDirectory, error)) {
+      report("the settings folder " + *options_.settingsDirectory + " does not exist");
+      return 2;
+    }
+    platform::foundation::ResourceBundle::setHostDirectory(*options_.settingsDirectory);
+  }
   routeConsole();
   installAnalytics();
 

@@ -25,7 +25,7 @@ TIMELINE = [
     (9.0, "remove", "banner"),
     (11.0, "remove", "poll"),
 ]
-CYCLE_SECONDS = 13.0
+CYCLE_SECONDS = 15.0
 
 OVERLAYS_PATH = f"channels/{demo_channel.CHANNEL_ID}/overlays"
 VIEWERS_PATH = f"channels/{demo_channel.CHANNEL_ID}/streams/{demo_channel.LIVE_STREAM_ID}/viewers"

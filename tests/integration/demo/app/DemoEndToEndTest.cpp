@@ -23,6 +23,8 @@ namespace otvtest {
 namespace {
 
 constexpr double kDemoSeconds = 16;
+// The expanded poll reveals its options with animations; their vote buttons take taps after this.
+constexpr double kOptionsRevealSeconds = 3;
 // Everything the run may take on a loaded machine, start-up and wind-down included.
 constexpr double kRunLimitSeconds = 150;
 
@@ -57,6 +59,7 @@ struct Frame {
 // What the demo printed, read line by line.
 struct DemoRun {
   double startedAt = 0;  // monotonic seconds of the demo's t=0
+  double latest = 0;     // the time of the latest line
   std::vector<std::string> lines;
   std::optional<double> firstVideoFrame;
   std::map<std::string, std::vector<Showing>> showings;
@@ -72,6 +75,7 @@ struct DemoRun {
     std::smatch match;
     if (!std::regex_match(line, match, pattern)) return "";
     const double t = std::stod(match[1]);
+    latest = t;
     const std::string what = match[2];
     std::smatch detail;
     static const std::regex started(R"(^started, monotonic clock ([0-9.]+)$)");
@@ -85,6 +89,8 @@ struct DemoRun {
     };
     if (std::regex_match(what, detail, started)) {
       startedAt = std::stod(detail[1]);
+    } else if (what.rfind("overlay shown ", 0) == 0) {
+      return "shown " + what.substr(14);
     } else if (what == "first video frame") {
       firstVideoFrame = t;
     } else if (std::regex_match(what, detail, onScreen)) {
@@ -172,6 +178,7 @@ class DemoEndToEndTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRunLimitSeconds);
     bool tappedVote = false;
     bool tappedOption = false;
+    std::optional<double> expandedAt;
     while (std::chrono::steady_clock::now() < deadline) {
       auto line = demo.readLine(1);
       if (!line) {
@@ -184,14 +191,17 @@ class DemoEndToEndTest : public ::testing::Test {
       }
       const std::string event = run.take(*line);
       if (run.firstVideoFrame && !viewersWhilePlaying) viewersWhilePlaying = backend.state()["viewers"].size();
-      if (event == "on demo-poll-overlay" && !tappedVote) {
+      if (event == "shown demo-poll-overlay" && !tappedVote) {
         const Rect poll = run.showings["demo-poll-overlay"].back().frame;
         // Collapsed, the vote button fills the lower part of the poll, below its title.
         tappedVote = demo.writeLine(point(poll.x + poll.width / 2, poll.y + poll.height * 0.8));
-      } else if (event == "moved demo-poll-overlay" && tappedVote && !tappedOption) {
+      } else if (event == "moved demo-poll-overlay" && tappedVote && !expandedAt) {
+        expandedAt = run.latest;
+      } else if (expandedAt && !tappedOption && run.latest > *expandedAt + kOptionsRevealSeconds) {
         const Rect poll = run.showings["demo-poll-overlay"].back().frame;
-        // Expanded, the two options share the area below the title: tap the first one.
-        tappedOption = demo.writeLine(point(poll.x + poll.width * 0.25, poll.y + poll.height * 0.65));
+        // Expanded, each option shows its picture, its title and its own vote button at the
+        // bottom: press the first option's.
+        tappedOption = demo.writeLine(point(poll.x + poll.width * 0.25, poll.y + poll.height * 0.925));
       }
     }
     if (!run.exitStatus) run.exitStatus = demo.terminate();
@@ -232,31 +242,31 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
   for (const auto& [id, colour] : kOverlayColours) {
     SCOPED_TRACE(id);
     ASSERT_TRUE(writes.count("add " + id)) << "the broadcaster never added it";
-    ASSERT_FALSE(run.showings[id].empty()) << "never on screen";
-    const Showing& first = run.showings[id].front();
-    EXPECT_GE(run.startedAt + first.on, writes.at("add " + id));
     ASSERT_TRUE(writes.count("remove " + id)) << "the broadcaster never removed it";
-    const Showing& last = run.showings[id].back();
-    ASSERT_TRUE(last.off.has_value()) << "never left the screen";
-    EXPECT_GE(run.startedAt + *last.off, writes.at("remove " + id));
+    const auto& showings = run.showings[id];
+    ASSERT_FALSE(showings.empty()) << "never on screen";
+    EXPECT_GE(run.startedAt + showings.front().on, writes.at("add " + id));
+    const auto left = std::find_if(showings.begin(), showings.end(), [&](const Showing& showing) {
+      return showing.off && run.startedAt + *showing.off >= writes.at("remove " + id);
+    });
+    ASSERT_NE(left, showings.end()) << "did not leave the screen after the broadcaster removed it";
+    const double nextOn = std::next(left) == showings.end() ? 1e9 : std::next(left)->on;
 
     // Its pixels are in the frames while it is shown, and gone once it has left.
     int framesShowing = 0;
     int framesAfter = 0;
     for (const auto& frame : run.frames) {
-      for (const auto& showing : run.showings[id]) {
+      for (const auto& showing : showings) {
+        if (!showing.off || frame.seconds <= showing.on + 0.3 || frame.seconds >= *showing.off - 0.3) continue;
         const bool changedImage = id == "demo-image" && writes.count("change demo-image") &&
                                   run.startedAt + showing.on > writes.at("change demo-image");
-        const Rgb expected = changedImage ? kChangedImageColour : colour;
-        if (frame.seconds > showing.on + 0.3 && showing.off && frame.seconds < *showing.off - 0.3) {
-          auto share = colourShare(frame.path, showing.frame, expected);
-          ASSERT_TRUE(share.has_value()) << frame.path;
-          EXPECT_GT(*share, 0.2) << frame.path << " at " << frame.seconds << " s";
-          ++framesShowing;
-        }
+        auto share = colourShare(frame.path, showing.frame, changedImage ? kChangedImageColour : colour);
+        ASSERT_TRUE(share.has_value()) << frame.path;
+        EXPECT_GT(*share, 0.2) << frame.path << " at " << frame.seconds << " s";
+        ++framesShowing;
       }
-      if (frame.seconds > *last.off + 1.5) {
-        auto share = colourShare(frame.path, last.frame, colour);
+      if (frame.seconds > *left->off + 1.5 && frame.seconds < nextOn) {
+        auto share = colourShare(frame.path, left->frame, colour);
         ASSERT_TRUE(share.has_value()) << frame.path;
         EXPECT_LT(*share, 0.02) << frame.path << " at " << frame.seconds << " s";
         ++framesAfter;
