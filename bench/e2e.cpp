@@ -97,9 +97,10 @@ struct Player {
   }
 };
 
-// Bare playbin3 on `url` with fake sinks; the seconds until its first video buffer, or none.
-std::optional<double> playbin3ToFirstFrame(const std::string& url, GstElement** keep = nullptr) {
-  GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
+// A bare `element` ("playbin3" or "playbin") on `url` with fake sinks; the seconds until its first
+// video buffer, or none. With `keep`, the playing pipeline is handed over instead of stopped.
+std::optional<double> bareToFirstFrame(const char* element, const std::string& url, GstElement** keep = nullptr) {
+  GstElement* playbin = gst_element_factory_make(element, nullptr);
   GstElement* video = gst_element_factory_make("fakesink", nullptr);
   GstElement* audio = gst_element_factory_make("fakesink", nullptr);
   if (!playbin || !video || !audio) return std::nullopt;
@@ -135,19 +136,26 @@ void BM_PlayChannelToFirstFrame(benchmark::State& state) {
   Player& player = Player::shared(backend().settingsFolder());
   std::vector<double> ours;
   std::vector<double> bare;
+  std::vector<double> bareV2;
   for (auto _ : state) {
     auto sdk = player.playToFirstFrame();
     player.controller->stop();
     RunLoop::main().runUntil([] { return false; }, 0.5);
-    auto peer = playbin3ToFirstFrame(liveUrl());
-    if (!sdk || !peer) return state.SkipWithError("no first frame within 30 s");
+    auto peer = bareToFirstFrame("playbin3", liveUrl());
+    auto peerV2 = bareToFirstFrame("playbin", liveUrl());
+    if (!sdk || !peer || !peerV2) return state.SkipWithError("no first frame within 30 s");
     ours.push_back(*sdk);
     bare.push_back(*peer);
+    bareV2.push_back(*peerV2);
     state.SetIterationTime(*sdk);
   }
   state.counters["ours_ms"] = median(ours) * 1000;
   state.counters["playbin3_ms"] = median(bare) * 1000;
   state.counters["ratio"] = median(ours) / median(bare);
+  // The media player is built on playbin (not playbin3): the same figure beside bare playbin shows
+  // what the SDK itself adds.
+  state.counters["playbin_ms"] = median(bareV2) * 1000;
+  state.counters["ratio_playbin"] = median(ours) / median(bareV2);
 }
 BENCHMARK(BM_PlayChannelToFirstFrame)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
@@ -250,8 +258,9 @@ void BM_OverlayWriteToEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayWriteToEngine)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
-// Resident memory of a child process of this program in `mode`; none when it fails.
-std::optional<double> childResidentMegabytes(const std::vector<std::string>& arguments) {
+// Resident memory of a child process of this program run with `arguments`; none when it fails.
+// The SDK's child also says how many overlay views it held (`overlays`).
+std::optional<double> childResidentMegabytes(const std::vector<std::string>& arguments, int* overlays = nullptr) {
   std::vector<std::string> command = {"/proc/self/exe"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   char self[4096];
@@ -259,6 +268,7 @@ std::optional<double> childResidentMegabytes(const std::vector<std::string>& arg
   if (length <= 0) return std::nullopt;
   command[0] = std::string(self, static_cast<std::size_t>(length));
   otvtest::PeerProcess child(command);
+  if (overlays) *overlays = child.readNumberAfter("overlays ", 90).value_or(-1);
   auto kilobytes = child.readNumberAfter("RSS ", 90);
   if (!kilobytes) return std::nullopt;
   return *kilobytes / 1024.0;
@@ -273,8 +283,9 @@ void BM_ResidentMemoryWith20Overlays(benchmark::State& state) {
   }
   std::vector<double> ours;
   std::vector<double> bare;
+  int overlays = 0;
   for (auto _ : state) {
-    auto sdk = childResidentMegabytes({"--memory-sdk", backend().settingsFolder()});
+    auto sdk = childResidentMegabytes({"--memory-sdk", backend().settingsFolder()}, &overlays);
     auto peer = childResidentMegabytes({"--memory-playbin3", liveUrl()});
     if (!sdk || !peer) return state.SkipWithError("a memory child did not report");
     ours.push_back(*sdk);
@@ -285,6 +296,7 @@ void BM_ResidentMemoryWith20Overlays(benchmark::State& state) {
   state.counters["ours_MB"] = median(ours);
   state.counters["playbin3_MB"] = median(bare);
   state.counters["difference_MB"] = median(ours) - median(bare);
+  state.counters["overlay_views"] = overlays;
 }
 BENCHMARK(BM_ResidentMemoryWith20Overlays)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -317,7 +329,7 @@ int memorySdk(const std::string& settingsFolder) {
 // Child: plays `url` with bare playbin3 for as long, prints "RSS <kB>".
 int memoryPlaybin3(const std::string& url) {
   GstElement* playbin = nullptr;
-  if (!playbin3ToFirstFrame(url, &playbin)) return 1;
+  if (!bareToFirstFrame("playbin3", url, &playbin)) return 1;
   g_usleep(static_cast<gulong>(kSettleSeconds * 1e6));
   std::printf("RSS %ld\n", residentKilobytes());
   std::fflush(stdout);

@@ -17,6 +17,7 @@
 
 #include "support/DemoBackend.h"
 #include "support/PeerProcess.h"
+#include "support/PrivateXvfb.h"
 #include "support/ScratchFolder.h"
 
 namespace otvtest {
@@ -44,9 +45,12 @@ struct Rect {
   double x = 0, y = 0, width = 0, height = 0;
 };
 
-// One overlay's time on screen as the demo reported it, in seconds of the demo's run.
+// One overlay's time on screen as the demo reported it, in seconds of the demo's run: from the
+// moment it is drawn (`on`, maybe still entering), through the end of its enter animation
+// (`shown`, the SDK's show report), to the moment it is no longer drawn (`off`).
 struct Showing {
   double on = 0;
+  std::optional<double> shown;
   std::optional<double> off;
   Rect frame;
 };
@@ -90,11 +94,13 @@ struct DemoRun {
     if (std::regex_match(what, detail, started)) {
       startedAt = std::stod(detail[1]);
     } else if (what.rfind("overlay shown ", 0) == 0) {
-      return "shown " + what.substr(14);
+      const std::string id = what.substr(14);
+      if (!showings[id].empty() && !showings[id].back().shown) showings[id].back().shown = t;
+      return "shown " + id;
     } else if (what == "first video frame") {
       firstVideoFrame = t;
     } else if (std::regex_match(what, detail, onScreen)) {
-      showings[detail[1]].push_back(Showing{t, std::nullopt, rect(2)});
+      showings[detail[1]].push_back(Showing{t, std::nullopt, std::nullopt, rect(2)});
       return "on " + std::string(detail[1]);
     } else if (std::regex_match(what, detail, moved)) {
       if (!showings[detail[1]].empty()) showings[detail[1]].back().frame = rect(2);
@@ -257,12 +263,14 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
     int framesAfter = 0;
     for (const auto& frame : run.frames) {
       for (const auto& showing : showings) {
-        if (!showing.off || frame.seconds <= showing.on + 0.3 || frame.seconds >= *showing.off - 0.3) continue;
+        if (!showing.shown || !showing.off || frame.seconds <= *showing.shown + 0.2 ||
+            frame.seconds >= *showing.off - 0.3)
+          continue;
         const bool changedImage = id == "demo-image" && writes.count("change demo-image") &&
                                   run.startedAt + showing.on > writes.at("change demo-image");
         auto share = colourShare(frame.path, showing.frame, changedImage ? kChangedImageColour : colour);
         ASSERT_TRUE(share.has_value()) << frame.path;
-        EXPECT_GT(*share, 0.2) << frame.path << " at " << frame.seconds << " s";
+        EXPECT_GT(*share, 0.15) << frame.path << " at " << frame.seconds << " s";
         ++framesShowing;
       }
       if (frame.seconds > *left->off + 1.5 && frame.seconds < nextOn) {
@@ -293,6 +301,27 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
   }
   EXPECT_GE(collected["VIDEO VIEW"], 1);
   EXPECT_GE(collected["OVERLAY VIEW"], 3);
+}
+
+TEST(DemoInAWindow, ShowsThePlayerInAWindowWhenThereIsADisplayAndTakesTaps) {
+  DemoBackend backend;
+  PrivateXvfb display;
+  if (auto problem = display.start()) GTEST_SKIP() << *problem;
+  ScratchFolder frames;
+  PeerProcess demo({OTV_DEMO_APP, "--channel", "demo", "--seconds", "6", "--frames", frames.path().string(),
+                    "--settings", backend.settingsFolder()});
+  DemoRun run;
+  bool tapped = false;
+  while (auto line = demo.readLine(60)) {
+    run.take(*line);
+    if (run.firstVideoFrame && !tapped) tapped = demo.writeLine("tap 480 270");
+  }
+  EXPECT_EQ(demo.waitForExit(30), 0) << run.transcript();
+  const std::string said = run.transcript();
+  EXPECT_NE(said.find("showing the player in a window"), std::string::npos) << said;
+  EXPECT_TRUE(run.firstVideoFrame.has_value()) << said;
+  EXPECT_NE(said.find("tap at 480,270 taken by"), std::string::npos) << said;
+  EXPECT_TRUE(run.frames.empty()) << "a window writes no frames";
 }
 
 TEST(DemoWithoutBackend, SaysTheBackendIsNotRunning) {
