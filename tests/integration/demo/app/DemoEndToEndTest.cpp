@@ -245,7 +245,9 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
 
   // Each overlay comes on screen after the broadcaster adds it and leaves after it removes it.
   const auto writes = broadcasterWrites(backend);
-  for (const auto& [id, colour] : kOverlayColours) {
+  for (const auto& overlay : kOverlayColours) {
+    const std::string& id = overlay.first;
+    const Rgb& colour = overlay.second;
     SCOPED_TRACE(id);
     ASSERT_TRUE(writes.count("add " + id)) << "the broadcaster never added it";
     ASSERT_TRUE(writes.count("remove " + id)) << "the broadcaster never removed it";
