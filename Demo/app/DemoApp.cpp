@@ -1,6 +1,8 @@
 #include "DemoApp.h"
 
 #include <cxxabi.h>
+#include <glib-unix.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +151,16 @@ void DemoApp::startTimers() {
   if (options_.seconds) {
     timers_.push_back(loop.schedule(*options_.seconds, false, [] { RunLoop::main().quit(); }));
   }
+  // Ctrl-C or a polite kill ends the run the same way as its time running out.
+  for (int signal : {SIGINT, SIGTERM}) {
+    signalWatches_.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer) -> gboolean {
+          RunLoop::main().quit();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr));
+  }
   commands_ = std::make_unique<ConsoleCommands>(ConsoleCommands::Handlers{
       [this](platform::ui::Point point) { tap(point); }, [] { RunLoop::main().quit(); },
       [this](const std::string& problem) { report(problem); }});
@@ -165,6 +177,8 @@ void DemoApp::tap(platform::ui::Point point) {
 void DemoApp::finish() {
   for (auto& timer : timers_) timer.cancel();
   timers_.clear();
+  for (unsigned watch : signalWatches_) g_source_remove(watch);
+  signalWatches_.clear();
   commands_.reset();
   report("stopping");
   player_->stop();

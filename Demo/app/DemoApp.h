@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ConsoleCommands.h"
 #include "DemoOptions.h"
@@ -22,7 +23,9 @@ namespace demo {
 /// overlay change on screen and analytics event printed as one line "demo: t=<s> <what>"
 /// (seconds since the start; the first line gives the start on the monotonic clock).
 ///
-/// `run` returns the process's exit status: 0 when the channel played, 1 when the SDK reported
+/// The run ends when its time is up, the window closes, "quit" comes on stdin, or on SIGINT or
+/// SIGTERM; it then stops the player, lets the presence removal and the last analytics go out
+/// and writes the contact sheet. `run` returns the process's exit status: 0 when the channel played, 1 when the SDK reported
 /// a failure or no video frame came, 3 when the backend does not answer, 2 for a bad setting.
 class DemoApp {
  public:
@@ -54,6 +57,7 @@ class DemoApp {
   std::unique_ptr<PlayerWindow> window_;
   std::unique_ptr<ConsoleCommands> commands_;
   std::vector<platform::runtime::Timer> timers_;
+  std::vector<unsigned> signalWatches_;
   bool finishing_ = false;
 };
 
