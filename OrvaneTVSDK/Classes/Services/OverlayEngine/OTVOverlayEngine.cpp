@@ -1,0 +1,141 @@
+// The overlay engine's records and views: preparing a container, adding, updating, removing and
+// finding overlay views, and their layout. The timeline and the reports live in
+// OTVOverlayEngine+Timeline.cpp.
+
+#include "Services/OverlayEngine/OTVOverlayEngine.h"
+
+#include "Platform/Runtime/Log.h"
+#include "Platform/UI/AutoresizingMask.h"
+#include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
+
+namespace otv {
+
+using platform::runtime::Log;
+using platform::ui::AutoresizingMask;
+
+OTVOverlayEngine::OTVOverlayEngine(std::shared_ptr<platform::ui::View> rootView) : rootView_(std::move(rootView)) {}
+
+OTVOverlayEngine::~OTVOverlayEngine() {
+  stopTimeCounting();
+  setOverlays({});
+  killOverlaysContainer();
+}
+
+void OTVOverlayEngine::prepare(const OTVChannel& channel) {
+  if (!channel.timelineEnabled) {
+    Log::line("OTVOverlayEngine: timeline is disabled");
+    clearOverlaysContainer();
+    return;
+  }
+  if (!channel.container) {
+    clearOverlaysContainer();
+    return;
+  }
+  prepare(*channel.container);
+}
+
+void OTVOverlayEngine::prepare(const OTVContainer& container) {
+  killOverlaysContainer();
+  container_ = container;
+  auto containerView = std::make_shared<OTVOverlaysContainerView>(rootView_ ? rootView_->bounds() : platform::ui::Rect());
+  containerView->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
+  containerView->setClipsToBounds(true);
+  containerView->setDelegate(weak_from_this());
+  if (rootView_) rootView_->addSubview(containerView);
+  overlaysContainerView_ = std::move(containerView);
+  isOverlaysHasBeenStarted_ = false;
+}
+
+void OTVOverlayEngine::clearOverlaysContainer() {
+  killOverlaysContainer();
+  overlaysContainerView_.reset();
+  container_.reset();
+}
+
+void OTVOverlayEngine::setOverlays(const OverlayMap& overlays) {
+  overlays_.clear();
+  removeAllOverlays();
+  for (const auto& [overlayId, overlay] : overlays) setOverlay(overlayId, overlay);
+}
+
+void OTVOverlayEngine::setOverlay(const std::string& overlayId, const std::optional<OTVOverlay>& overlay) {
+  const bool stored = overlays_.contains(overlayId);
+  if (stored && overlay) {
+    updateOverlayView(*overlay);
+  } else if (stored) {
+    removeOverlayView(overlayId);
+  } else if (overlay) {
+    addOverlayView(*overlay);
+  }
+}
+
+void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
+  if (!overlay.enabled || !overlay.streamON || !overlay.id) return;
+  if (getOverlayView(overlay.id)) {
+    Log::line("OTVOverlayEngine: overlay is already added");
+    return;
+  }
+  if (!container_ || !overlaysContainerView_) {
+    Log::line("OTVOverlayEngine: container is not setup");
+    return;
+  }
+  auto view = OTVOverlayViewFactory::createOverlayView(overlay, *container_);
+  if (!view) {
+    Log::line("OTVOverlayEngine: can't create view for that kind of overlay");
+    return;
+  }
+  view->setDelegate(weak_from_this());
+  overlaysContainerView_->addSubview(view);
+  viewsById_.insert_or_assign(*overlay.id, view);
+  overlays_.insert_or_assign(*overlay.id, overlay);
+  if (isOverlaysHasBeenStarted_) view->start(elapsedTime_);
+}
+
+void OTVOverlayEngine::updateOverlayView(const OTVOverlay& overlay) {
+  if (!overlay.id) return;
+  removeOverlayView(*overlay.id);
+  addOverlayView(overlay);
+}
+
+void OTVOverlayEngine::removeOverlayView(const std::string& overlayId) {
+  if (auto view = getOverlayView(overlayId)) view->removeFromSuperview();
+  viewsById_.erase(overlayId);
+  overlays_.erase(overlayId);
+}
+
+std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::optional<std::string>& overlayId) const {
+  if (!overlaysContainerView_ || !overlayId) return nullptr;
+  const auto found = viewsById_.find(*overlayId);
+  if (found == viewsById_.end()) return nullptr;
+  auto view = found->second.lock();
+  // A view taken out of the container by other means is no longer the record's view.
+  if (!view || view->superview() != overlaysContainerView_) return nullptr;
+  return view;
+}
+
+void OTVOverlayEngine::removeAllOverlays() {
+  if (!overlaysContainerView_) return;
+  while (!overlaysContainerView_->subviews().empty()) overlaysContainerView_->subviews().front()->removeFromSuperview();
+  viewsById_.clear();
+}
+
+void OTVOverlayEngine::killOverlaysContainer() {
+  if (!overlaysContainerView_) return;
+  removeAllOverlays();
+  overlaysContainerView_->removeFromSuperview();
+}
+
+void OTVOverlayEngine::layoutDidChange() {
+  if (!overlaysContainerView_) {
+    Log::line("OTVOverlayEngine: container is not setup");
+    return;
+  }
+  const platform::ui::Rect bounds = overlaysContainerView_->bounds();
+  const auto subviews = overlaysContainerView_->subviews();
+  for (const auto& subview : subviews) {
+    auto view = std::dynamic_pointer_cast<OTVOverlayView>(subview);
+    if (view && view->canUpdateRect()) view->updateRect(bounds);
+  }
+}
+
+}  // namespace otv

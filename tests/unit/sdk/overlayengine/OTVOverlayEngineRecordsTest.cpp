@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/AutoresizingMask.h"
+#include "Services/OverlayEngine/Overlays/OTVImageOverlayView.h"
+#include "unit/sdk/overlayengine/EngineFixture.h"
+
+namespace otvtest {
+namespace {
+
+using otv::OTVOverlayState;
+using platform::ui::Rect;
+using Strings = std::vector<std::string>;
+
+class OTVOverlayEngineRecordsTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    engine->prepare(timelineChannel());
+    log.clear();
+  }
+};
+
+TEST_F(OTVOverlayEngineRecordsTest, ANewEngineAddsNothingToItsRootView) {
+  auto bare = std::make_shared<platform::ui::View>(Rect(0, 0, 10, 10));
+  auto unprepared = std::make_shared<otv::OTVOverlayEngine>(bare);
+  EXPECT_TRUE(bare->subviews().empty());
+  EXPECT_EQ(unprepared->overlaysContainerView(), nullptr);
+  EXPECT_FALSE(unprepared->container());
+  EXPECT_FALSE(unprepared->isTimerRunning());
+  EXPECT_EQ(unprepared->elapsedTime(), 0);
+  EXPECT_FALSE(unprepared->isOverlaysHasBeenStarted());
+  EXPECT_EQ(unprepared->delegate(), nullptr);
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, PreparingPutsAClippingContainerOverTheWholeRootView) {
+  const auto& container = engine->overlaysContainerView();
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(root->subviews().back(), container);
+  EXPECT_EQ(container->frame(), Rect(0, 0, 400, 200));
+  EXPECT_TRUE(container->clipsToBounds());
+  EXPECT_EQ(container->autoresizingMask(),
+            platform::ui::AutoresizingMask::flexibleWidth | platform::ui::AutoresizingMask::flexibleHeight);
+  EXPECT_EQ(container->delegate(), engine);
+  EXPECT_EQ(engine->container()->width, 1280);
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, AnEnabledLiveRecordGetsAViewOfItsTypeMadeWithTheChannelsFrame) {
+  engine->addOverlayView(overlayRecord("a"));
+  auto view = std::dynamic_pointer_cast<otv::OTVImageOverlayView>(engine->getOverlayView("a"));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->container().width, 1280);
+  EXPECT_EQ(view->delegate(), engine);
+  EXPECT_EQ(view->getState(), OTVOverlayState::unknown) << "not started before the timeline";
+  EXPECT_EQ(storedIds(), Strings{"a"});
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, RecordsThatAreNotEnabledNotLiveOrWithoutIdAreIgnoredSilently) {
+  engine->addOverlayView(overlayRecord("off", {.enabled = false}));
+  engine->addOverlayView(overlayRecord("offair", {.live = false}));
+  engine->addOverlayView(overlayRecord(std::nullopt));
+  EXPECT_TRUE(viewIds().empty());
+  EXPECT_TRUE(engine->overlays().empty());
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, ASecondRecordWithAShownIdIsDroppedAndTheFirstStays) {
+  engine->addOverlayView(overlayRecord("a", {.href = "http://first.test/"}));
+  engine->addOverlayView(overlayRecord("a", {.href = "http://second.test/"}));
+  EXPECT_EQ(log.lines(), Strings{"OTVOverlayEngine: overlay is already added"});
+  EXPECT_EQ(viewIds(), Strings{"a"});
+  EXPECT_EQ(engine->overlays().at("a").data->hotspots->front().properties->href, "http://first.test/");
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, RecordsWhoseTypeHasNoViewAreDroppedWithALine) {
+  for (const char* type : {"Twitter Feed", "image", "Quiz"}) {
+    log.clear();
+    engine->addOverlayView(overlayRecord("x", {.type = type}));
+    EXPECT_TRUE(log.contains("OTVOverlayEngine: can't create view for that kind of overlay")) << type;
+  }
+  EXPECT_TRUE(viewIds().empty());
+  EXPECT_TRUE(engine->overlays().empty());
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, ARecordBeforeAnyContainerIsDroppedAndNotShownLater) {
+  auto bare = std::make_shared<platform::ui::View>(Rect(0, 0, 400, 200));
+  auto early = std::make_shared<otv::OTVOverlayEngine>(bare);
+  early->addOverlayView(overlayRecord("a"));
+  EXPECT_EQ(log.lines(), Strings{"OTVOverlayEngine: container is not setup"});
+  EXPECT_TRUE(early->overlays().empty());
+  early->prepare(timelineChannel());
+  EXPECT_TRUE(early->overlaysContainerView()->subviews().empty());
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, AChannelWithoutTimelineOrFrameLeavesNoContainerSoItsRecordsGetNoViews) {
+  engine->addOverlayView(overlayRecord("a"));
+  auto first = engine->overlaysContainerView();
+  otv::OTVChannel disabled = timelineChannel();
+  disabled.timelineEnabled = false;
+  engine->prepare(disabled);
+  EXPECT_EQ(log.lines(), Strings{"OTVOverlayEngine: timeline is disabled"});
+  EXPECT_EQ(first->superview(), nullptr);
+  EXPECT_TRUE(first->subviews().empty());
+  EXPECT_EQ(engine->overlaysContainerView(), nullptr);
+  EXPECT_TRUE(root->subviews().empty());
+  engine->addOverlayView(overlayRecord("b"));
+  EXPECT_TRUE(log.contains("OTVOverlayEngine: container is not setup"));
+
+  engine->prepare(timelineChannel());
+  otv::OTVChannel frameless = timelineChannel();
+  frameless.container.reset();
+  log.clear();
+  engine->prepare(frameless);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(engine->overlaysContainerView(), nullptr);
+  EXPECT_TRUE(root->subviews().empty());
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, ASecondPrepareReplacesTheContainerAndKeepsTheRecordsWithoutViews) {
+  engine->addOverlayView(overlayRecord("a"));
+  auto first = engine->overlaysContainerView();
+  engine->prepare(timelineChannel(640));
+  EXPECT_EQ(first->superview(), nullptr);
+  EXPECT_TRUE(first->subviews().empty());
+  EXPECT_NE(engine->overlaysContainerView(), first);
+  EXPECT_EQ(root->subviews().size(), 1u);
+  EXPECT_EQ(storedIds(), Strings{"a"});
+  EXPECT_TRUE(viewIds().empty());
+  engine->addOverlayView(overlayRecord("b"));
+  EXPECT_EQ(engine->getOverlayView("b")->container().width, 640);
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, AnUpdateReplacesTheViewWithANewOneOnTop) {
+  engine->addOverlayView(overlayRecord("a"));
+  engine->addOverlayView(overlayRecord("b"));
+  auto before = engine->getOverlayView("a");
+  engine->updateOverlayView(overlayRecord("a", {.href = "http://new.test/"}));
+  auto after = engine->getOverlayView("a");
+  EXPECT_NE(after, before);
+  EXPECT_EQ(before->superview(), nullptr);
+  EXPECT_EQ(viewIds(), (Strings{"b", "a"}));
+  EXPECT_EQ(after->getState(), OTVOverlayState::unknown);
+  EXPECT_EQ(engine->overlays().at("a").data->hotspots->front().properties->href, "http://new.test/");
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, AnUpdateToARecordNoLongerLiveRemovesViewAndRecord) {
+  engine->addOverlayView(overlayRecord("a"));
+  engine->updateOverlayView(overlayRecord("a", {.live = false}));
+  EXPECT_TRUE(viewIds().empty());
+  EXPECT_TRUE(engine->overlays().empty());
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, AnUpdateForAnUnknownIdAddsAndOneWithoutIdDoesNothing) {
+  engine->updateOverlayView(overlayRecord("new"));
+  EXPECT_EQ(viewIds(), Strings{"new"});
+  engine->updateOverlayView(overlayRecord(std::nullopt));
+  EXPECT_EQ(viewIds(), Strings{"new"});
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, RemovingTakesViewAndRecordAndAnUnknownIdChangesNothing) {
+  engine->addOverlayView(overlayRecord("a"));
+  engine->addOverlayView(overlayRecord("b"));
+  std::weak_ptr<otv::OTVOverlayView> removed = engine->getOverlayView("a");
+  engine->removeOverlayView("a");
+  EXPECT_TRUE(removed.expired()) << "a view taken out of the container is freed";
+  engine->removeOverlayView("zzz");
+  EXPECT_EQ(viewIds(), Strings{"b"});
+  EXPECT_EQ(storedIds(), Strings{"b"});
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, SetOverlayActsByWhetherARecordIsStoredAndGiven) {
+  struct Case {
+    const char* name;
+    bool stored;
+    bool given;
+    Strings views;
+  };
+  const Case cases[] = {
+      {"stored and given: update", true, true, {"keep", "x"}},
+      {"stored, none given: remove", true, false, {"keep"}},
+      {"not stored, given: add", false, true, {"keep", "x"}},
+      {"neither: nothing", false, false, {"keep"}},
+  };
+  for (const auto& c : cases) {
+    engine->setOverlays({});
+    engine->addOverlayView(overlayRecord("keep"));
+    if (c.stored) engine->addOverlayView(overlayRecord("x"));
+    auto earlier = engine->getOverlayView("x");
+    engine->setOverlay("x", c.given ? std::optional(overlayRecord("x", {.href = "http://given.test/"})) : std::nullopt);
+    EXPECT_EQ(viewIds(), c.views) << c.name;
+    if (c.stored && c.given) {
+      EXPECT_NE(engine->getOverlayView("x"), earlier) << c.name;
+    }
+    EXPECT_EQ(engine->overlays().contains("x"), c.given) << c.name;
+  }
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, SetOverlaysReplacesEverythingAndAnEmptyMapLeavesAnEmptyContainer) {
+  engine->addOverlayView(overlayRecord("old"));
+  engine->setOverlays({{"a", overlayRecord("a")}, {"b", std::nullopt}, {"c", overlayRecord("c")}});
+  EXPECT_EQ(viewIds(), (Strings{"a", "c"}));
+  EXPECT_EQ(storedIds(), (Strings{"a", "c"}));
+  engine->setOverlays({});
+  EXPECT_TRUE(engine->overlays().empty());
+  ASSERT_NE(engine->overlaysContainerView(), nullptr);
+  EXPECT_TRUE(engine->overlaysContainerView()->subviews().empty());
+  EXPECT_EQ(engine->overlaysContainerView()->superview(), root);
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, RemoveAllOverlaysTakesEverySubviewAndKeepsTheRecords) {
+  engine->addOverlayView(overlayRecord("a"));
+  engine->overlaysContainerView()->addSubview(std::make_shared<platform::ui::View>(Rect(0, 0, 5, 5)));
+  engine->removeAllOverlays();
+  EXPECT_TRUE(engine->overlaysContainerView()->subviews().empty());
+  EXPECT_EQ(storedIds(), Strings{"a"});
+  // The record stays without a view: an add for its id makes one again.
+  engine->addOverlayView(overlayRecord("a"));
+  EXPECT_EQ(viewIds(), Strings{"a"});
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, GetOverlayViewFindsTheEnginesViewWhileItIsInTheContainer) {
+  engine->overlaysContainerView()->addSubview(std::make_shared<platform::ui::View>());
+  engine->addOverlayView(overlayRecord("a"));
+  auto view = engine->getOverlayView("a");
+  ASSERT_NE(view, nullptr);
+  auto stray = std::make_shared<otv::OTVOverlayView>(overlayRecord("a"), otv::OTVContainer());
+  engine->overlaysContainerView()->addSubview(stray);
+  EXPECT_EQ(engine->getOverlayView("a"), view) << "a view the engine did not add is not the record's";
+  EXPECT_EQ(engine->getOverlayView("zzz"), nullptr);
+  EXPECT_EQ(engine->getOverlayView(std::nullopt), nullptr);
+  view->removeFromSuperview();
+  EXPECT_EQ(engine->getOverlayView("a"), nullptr) << "taken out by other means";
+  EXPECT_EQ(storedIds(), Strings{"a"});
+  engine->addOverlayView(overlayRecord("a"));
+  EXPECT_NE(engine->getOverlayView("a"), nullptr);
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, AResizedRootViewPlacesEveryOverlayViewThatIsNotAnimating) {
+  engine->addOverlayView(overlayRecord("still"));
+  engine->addOverlayView(overlayRecord("fading", {.enter = "fade_in"}));
+  report(otv::OTVPlayerState::playing);
+  loop->runPending();
+  auto still = engine->getOverlayView("still");
+  auto fading = engine->getOverlayView("fading");
+  EXPECT_EQ(still->frame(), Rect(40, 40, 120, 80));
+  ASSERT_TRUE(fading->isAnimating());
+  root->setFrame(Rect(0, 0, 800, 400));
+  loop->runPending();
+  EXPECT_EQ(engine->overlaysContainerView()->bounds(), Rect(0, 0, 800, 400));
+  EXPECT_EQ(still->frame(), Rect(80, 80, 240, 160));
+  EXPECT_EQ(fading->frame(), Rect(40, 40, 120, 80)) << "kept until the next pass after its animation";
+  loop->advance(1.0);
+  engine->overlaysContainerView()->setNeedsLayout();
+  loop->runPending();
+  EXPECT_EQ(fading->frame(), Rect(80, 80, 240, 160));
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, ALayoutReportWithoutAContainerLogsALine) {
+  auto bare = std::make_shared<otv::OTVOverlayEngine>(std::make_shared<platform::ui::View>());
+  bare->layoutDidChange();
+  EXPECT_EQ(log.lines(), Strings{"OTVOverlayEngine: container is not setup"});
+}
+
+}  // namespace
+}  // namespace otvtest
