@@ -60,7 +60,8 @@ TestEnvironment::TestEnvironment()
       databaseGuard_(platform::database::App::service(),
                      std::make_shared<platform::database::App>(databaseOptions(), databaseServer_->factory())),
       identifierGuard_(otv::Identifier::service(), nullptr),
-      keenGuard_(otv::KeenHelper::service(), nullptr) {}
+      keenGuard_(otv::KeenHelper::service(), nullptr),
+      orvaneGuard_(otv::OrvaneTV::service(), nullptr) {}
 
 TestEnvironment::~TestEnvironment() = default;
 

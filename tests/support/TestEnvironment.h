@@ -8,6 +8,7 @@
 
 #include "Common/Identifier.h"
 #include "Helpers/KeenHelper.h"
+#include "OrvaneTV.h"
 #include "Platform/Analytics/AnalyticsClient.h"
 #include "Platform/Database/App.h"
 #include "Platform/Foundation/UrlOpener.h"
@@ -37,7 +38,7 @@ namespace otvtest {
 /// a FixedAdvanceTextMeasurer, a seeded random source, factories of fake media players, fake web
 /// views, fake reachability monitors and recording analytics clients (each remembers what it
 /// made), and a database app on an in-memory server. The SDK's singletons (KeenHelper,
-/// Identifier) start afresh inside the environment. Everything is put back as it was when the
+/// Identifier, OrvaneTV) start afresh inside the environment. Everything is put back as it was when the
 /// environment ends. One per test; environments nest like any scoped guard.
 class TestEnvironment {
  public:
@@ -117,6 +118,8 @@ class TestEnvironment {
   Scoped<platform::database::App> databaseGuard_;
   Scoped<otv::Identifier> identifierGuard_;
   Scoped<otv::KeenHelper> keenGuard_;
+  // Last, so the entry object (with its player controller) goes before the fakes it uses.
+  Scoped<otv::OrvaneTV> orvaneGuard_;
 };
 
 }  // namespace otvtest

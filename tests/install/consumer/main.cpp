@@ -1,12 +1,51 @@
 // A host app as a user of the installed package builds it: find_package, link, run.
+//
+// Run with a channel id, it plays that channel through the entry point for a few seconds (the
+// REST API and the realtime database come from the host's settings files), printing what the
+// player reports; run without one, it checks the records and the library's resources.
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "OrvaneTV.h"
 #include "OrvaneTVSDKVersion.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Platform/Foundation/ResourceBundle.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/View.h"
 #include "Services/API/Entities/OTVChannel.h"
 
-int main() {
+namespace {
+
+class PrintingHost final : public otv::OTVPlayerPlaybackProtocol {
+ public:
+  void playerDidChange(otv::OTVPlayerState state) override {
+    std::printf("state %s\n", std::string(otv::caseName(state)).c_str());
+  }
+  void playerDidPlay(float time) override { std::printf("time %.1f\n", time); }
+  void playerDidFail(otv::OTVPlayerError error, const std::optional<std::string>& message) override {
+    std::printf("error %s %s\n", std::string(otv::caseName(error)).c_str(), message.value_or("").c_str());
+  }
+  void networkReachabilityDidChange(bool isReachable) override { std::printf("reachable %d\n", isReachable); }
+  bool shouldResumePlaybackAfterConnectionLoss() override { return true; }
+};
+
+int playChannel(const std::string& channelId) {
+  auto player = otv::OrvaneTV::player();
+  if (!player) return 1;
+  player->setPlaybackDelegate(std::make_shared<PrintingHost>());
+  player->setContainerView(std::make_shared<platform::ui::View>(platform::ui::Rect{0, 0, 640, 360}));
+  player->play(channelId);
+  platform::runtime::RunLoop::main().runUntil([] { return false; }, 5.0);
+  player->stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) return playChannel(argv[1]);
   auto json = platform::foundation::JsonObject::parse(R"({"_id":"c1","name":"Channel one"})");
   if (!json) return 1;
   otv::OTVChannel channel(*json);

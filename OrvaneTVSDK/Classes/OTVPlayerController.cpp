@@ -1,0 +1,107 @@
+#include "OTVPlayerController.h"
+
+#include <utility>
+
+#include "Common/Constants.h"
+#include "Helpers/KeenHelper.h"
+#include "Platform/Runtime/Log.h"
+#include "PlayerController/OTVPlayerControllerRelay.h"
+
+namespace otv {
+
+namespace {
+
+// The REST API's host stands for the network the SDK needs.
+std::shared_ptr<platform::net::ReachabilityMonitor> makeReachabilityMonitor() {
+  const auto api = platform::foundation::Url::parse(Constants::Api::host());
+  const std::string host = api && api->host() ? *api->host() : std::string();
+  return platform::net::ReachabilityMonitor::create(host);
+}
+
+template <typename Made, typename Maker>
+Made makeWith(const Maker& maker) {
+  return maker ? maker() : Made();
+}
+
+}  // namespace
+
+std::shared_ptr<OTVPlayerController> OTVPlayerController::make() { return make(OTVPlayerControllerFactories::defaults()); }
+
+std::shared_ptr<OTVPlayerController> OTVPlayerController::make(OTVPlayerControllerFactories factories) {
+  auto controller = std::make_shared<OTVPlayerController>(Key{}, std::move(factories));
+  controller->prepare();
+  return controller;
+}
+
+OTVPlayerController::OTVPlayerController(Key, OTVPlayerControllerFactories factories)
+    : factories_(std::move(factories)), reachabilityManager(makeReachabilityMonitor()) {
+  networkingService = makeWith<std::shared_ptr<OTVNetworkingServiceProtocol>>(factories_.makeNetworkingService);
+  databaseService = makeWith<std::shared_ptr<OTVDatabaseServiceProtocol>>(factories_.makeDatabaseService);
+}
+
+OTVPlayerController::~OTVPlayerController() {
+  if (reachabilityManager) reachabilityManager->stopListening();
+}
+
+void OTVPlayerController::prepare() {
+  relay_ = std::make_shared<OTVPlayerControllerRelay>(weak_from_this());
+  if (databaseService) databaseService->setDelegate(relay_);
+  listenForReachability();
+  KeenHelper::instance();
+}
+
+void OTVPlayerController::listenForReachability() {
+  if (!reachabilityManager) return;
+  reachabilityManager->setListener([weak = weak_from_this()](const platform::net::ReachabilityStatus& status) {
+    if (auto controller = weak.lock()) controller->reachabilityDidChange(status);
+  });
+  reachabilityManager->startListening();
+}
+
+void OTVPlayerController::setContainerView(std::shared_ptr<platform::ui::View> view) {
+  if (!view) return;
+  retireEngines();
+  _containerView = std::move(view);
+  if (factories_.makePlayerEngine) playerEngine = factories_.makePlayerEngine(_containerView);
+  if (!playerEngine) return;
+  if (_isPlaybackControlsEnabled) playerEngine->setIsPlaybackControlsEnabled(*_isPlaybackControlsEnabled);
+  playerEngine->addPlaybackDelegate(relay_);
+  auto overlaysLayer = playerEngine->getOverlaysLayer();
+  if (!overlaysLayer || !factories_.makeOverlayEngine) {
+    platform::runtime::Log::line("Can't get overlays layer for overlay engine.");
+    return;
+  }
+  auto made = factories_.makeOverlayEngine(std::move(overlaysLayer));
+  overlayEngine = std::move(made.engine);
+  overlayEngineListener_ = std::move(made.listener);
+  if (overlayEngine) overlayEngine->setDelegate(relay_);
+  if (overlayEngineListener_) playerEngine->addPlaybackDelegate(overlayEngineListener_);
+}
+
+void OTVPlayerController::retireEngines() {
+  pausedForConnectionLoss_ = false;
+  playback_ = Playback::none;
+  overlayEngineListener_.reset();
+  overlayEngine.reset();
+  // Nothing the old player does from here on reaches the host; its teardown takes its layers
+  // and player view out of the old container once the last reference goes.
+  if (auto old = std::exchange(playerEngine, nullptr)) {
+    old->removeAllPlaybackDelegates();
+    old->stop();
+  }
+}
+
+std::shared_ptr<OTVPlayerView> OTVPlayerController::customPlayer() const {
+  return playerEngine ? playerEngine->customPlayer() : nullptr;
+}
+
+void OTVPlayerController::setCustomPlayer(std::shared_ptr<OTVPlayerView> player) {
+  if (playerEngine) playerEngine->setCustomPlayer(std::move(player));
+}
+
+void OTVPlayerController::setIsPlaybackControlsEnabled(bool enabled) {
+  _isPlaybackControlsEnabled = enabled;
+  if (playerEngine) playerEngine->setIsPlaybackControlsEnabled(enabled);
+}
+
+}  // namespace otv

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "OTVPlayerControllerProtocol.h"
+#include "Platform/Foundation/Url.h"
+#include "Platform/Net/ReachabilityMonitor.h"
+#include "Platform/Net/ReachabilityStatus.h"
+#include "PlayerController/OTVPlayerControllerFactories.h"
+#include "Services/API/Entities/OTVChannel.h"
+#include "Services/API/OTVNetworkingServiceProtocol.h"
+#include "Services/Database/OTVDatabaseServiceDelegate.h"
+#include "Services/Database/OTVDatabaseServiceProtocol.h"
+#include "Services/OverlayEngine/OTVOverlayEngineDelegate.h"
+#include "Services/OverlayEngine/OTVOverlayEngineProtocol.h"
+#include "Services/PlayerEngine/OTVPlayerEngineProtocol.h"
+#include "Services/PlayerEngine/Players/Base/OTVPlayerViewPlayback.h"
+
+namespace otv {
+
+class OTVPlayerControllerRelay;
+
+/// The player controller behind OTVPlayerControllerProtocol. It holds the REST service, the
+/// realtime database service, a reachability monitor for the REST API's host and, per container
+/// view, a player engine with an overlay engine on its overlays layer; it turns a channel id into
+/// a playing stream with live overlays, viewer presence and analytics, and tells the host.
+///
+/// Ownership: made shared (`make`). What it holds refers back to it only through a relay that
+/// does not own it (the database service's and the overlay engine's delegate, the player engine's
+/// listener, the reachability listener), so letting the controller go tears everything down.
+///
+/// A channel play, in order: the reachability gate (a definite "not reachable" fails it with
+/// `noInternetConnection`); the end of what the previous channel play started (its overlays
+/// feed, live-status watch and presence record); the loading state; the channel request. Its
+/// answer plays the current stream (live: with the overlays feed, a presence record and a
+/// live-view event; on demand: with a stream-view event) or reports `channelIsOffline`; a failed
+/// request reports `badServerResponse`; either way the channel configuration is fetched and the
+/// channel's live status watched. Every play and `stop()` begins a new generation: the answer to
+/// an older request changes nothing. Overlay records reach the overlay engine only from the feed
+/// of the channel being played. Watches and the presence record end under the ids they began
+/// with.
+///
+/// Reachability: each change is told to the host, who is asked whether to carry playback across
+/// a loss. A loss while playing pauses the player (host agrees) or stops it; a later return
+/// resumes only what the controller itself paused, the channel's stream or the URL played alone.
+///
+/// Main thread only.
+class OTVPlayerController final : public OTVPlayerControllerProtocol,
+                                  public OTVDatabaseServiceDelegate,
+                                  public OTVPlayerViewPlayback,
+                                  public OTVOverlayEngineDelegate,
+                                  public std::enable_shared_from_this<OTVPlayerController> {
+ public:
+  /// The SDK's own services and engines.
+  static std::shared_ptr<OTVPlayerController> make();
+  /// With the given makers (tests).
+  static std::shared_ptr<OTVPlayerController> make(OTVPlayerControllerFactories factories);
+  ~OTVPlayerController() override;
+
+  std::shared_ptr<platform::ui::View> containerView() const override { return _containerView; }
+  void setContainerView(std::shared_ptr<platform::ui::View> view) override;
+  std::shared_ptr<OTVPlayerView> customPlayer() const override;
+  void setCustomPlayer(std::shared_ptr<OTVPlayerView> player) override;
+  bool isPlaybackControlsEnabled() const override { return _isPlaybackControlsEnabled.value_or(true); }
+  void setIsPlaybackControlsEnabled(bool enabled) override;
+  std::shared_ptr<OTVPlayerPlaybackProtocol> playbackDelegate() const override { return _playbackDelegate; }
+  void setPlaybackDelegate(std::shared_ptr<OTVPlayerPlaybackProtocol> delegate) override {
+    _playbackDelegate = std::move(delegate);
+  }
+
+  void playWithStreamUrl(const std::string& streamUrl) override;
+  void play(const std::string& channelId) override;
+  void play(const std::string& channelId, const std::optional<std::string>& src,
+            std::optional<OTVPlatformType> platformType) override;
+  void play(const std::string& channelId, const std::string& streamId) override;
+  void play() override;
+  void pause() override;
+  void stop() override;
+
+  // OTVDatabaseServiceDelegate
+  void channelDidChangeStatus(const std::string& channelId, const std::optional<std::string>& streamId,
+                              bool live) override;
+  void channelDidChangeOverlay(const std::string& channelId, OTVDatabaseServiceOverlayOperation operation,
+                               const OTVOverlay& overlay) override;
+  void overlayDidChange(const std::string& channelId, const std::string& overlayId,
+                        const OTVOverlay& overlay) override;
+
+  // OTVPlayerViewPlayback
+  void playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) override;
+  void playerView(OTVPlayerView& playerView, float didPlayTime) override;
+
+  // OTVOverlayEngineDelegate
+  void overlayDidShow(const OTVOverlay& overlay) override;
+  void requiredToOpenUrl(const OTVOverlay& overlay, const platform::foundation::Url& url) override;
+
+  /// The reachability handler: what the controller does on each status the monitor reports.
+  void reachabilityDidChange(const platform::net::ReachabilityStatus& status);
+
+ private:
+  struct Key {};
+
+ public:
+  OTVPlayerController(Key, OTVPlayerControllerFactories factories);
+
+ private:
+  /// What is playing, so that a return of the network resumes the right thing.
+  enum class Playback { none, channel, streamUrl };
+
+  /// Construction steps that need the shared controller.
+  void prepare();
+  void listenForReachability();
+  /// Stops the previous pair of engines, takes its layers away and drops it.
+  void retireEngines();
+  /// Ends the overlays feed, live-status watch and presence record that channel plays started.
+  void endChannelWatches();
+
+  void channelDidArrive(const OTVChannel& channel, const std::string& channelId);
+  void channelDidFail(const platform::runtime::Error& error);
+  void channelRequestDidSettle(const std::string& channelId);
+  void getChannelConfiguration();
+  /// Reports `channelIsOffline`, stops the player and shows the offline cover.
+  void showOffline();
+
+  OTVPlayerControllerFactories factories_;
+  std::shared_ptr<OTVPlayerControllerRelay> relay_;
+
+  std::shared_ptr<platform::ui::View> _containerView;
+  std::shared_ptr<OTVPlayerPlaybackProtocol> _playbackDelegate;
+  std::optional<bool> _isPlaybackControlsEnabled;
+  std::shared_ptr<OTVNetworkingServiceProtocol> networkingService;
+  std::shared_ptr<OTVDatabaseServiceProtocol> databaseService;
+  std::shared_ptr<OTVPlayerEngineProtocol> playerEngine;
+  std::shared_ptr<OTVOverlayEngineProtocol> overlayEngine;
+  std::shared_ptr<OTVPlayerViewPlayback> overlayEngineListener_;
+  const std::shared_ptr<platform::net::ReachabilityMonitor> reachabilityManager;
+  std::optional<OTVChannel> channel;
+  std::optional<std::string> src;
+  std::optional<OTVPlatformType> platformType;
+
+  /// Bumped by every play and stop; a channel answer of an older generation is dropped.
+  std::uint64_t generation_ = 0;
+  /// The channel id of the running channel play (its overlays feed's records get through).
+  std::optional<std::string> playingChannelId_;
+  /// The ids under which the overlays feed and the live-status watch were started.
+  std::optional<std::string> overlaysWatchId_;
+  std::optional<std::string> statusWatchId_;
+  bool presenceRegistered_ = false;
+  Playback playback_ = Playback::none;
+  std::string streamUrl_;
+  /// Set when the controller paused the player for a lost connection.
+  bool pausedForConnectionLoss_ = false;
+};
+
+}  // namespace otv

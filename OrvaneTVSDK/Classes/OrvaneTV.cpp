@@ -1,0 +1,21 @@
+#include "OrvaneTV.h"
+
+#include "OTVPlayerController.h"
+
+namespace otv {
+
+platform::runtime::Service<OrvaneTV>& OrvaneTV::service() {
+  static platform::runtime::Service<OrvaneTV> entry([] { return std::shared_ptr<OrvaneTV>(new OrvaneTV()); });
+  return entry;
+}
+
+std::shared_ptr<OrvaneTV> OrvaneTV::prepare() { return service().shared(); }
+
+std::shared_ptr<OTVPlayerControllerProtocol> OrvaneTV::player() {
+  const auto entry = prepare();
+  return entry ? entry->playerController_ : nullptr;
+}
+
+OrvaneTV::OrvaneTV() : playerController_(OTVPlayerController::make()) {}
+
+}  // namespace otv

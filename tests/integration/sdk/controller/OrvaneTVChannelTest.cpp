@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Common/Constants.h"
+#include "Helpers/KeenHelper.h"
+#include "OrvaneTV.h"
+#include "Platform/Analytics/AnalyticsClient.h"
+#include "Platform/Net/ReachabilityMonitor.h"
+#include "Platform/Render/Renderer.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Service.h"
+#include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
+#include "Testing/Analytics/RecordingAnalyticsClient.h"
+#include "Testing/Net/FakeReachabilityMonitor.h"
+#include "integration/platform/database/NodeProcess.h"
+#include "support/GStreamerAvailability.h"
+#include "support/HostSettings.h"
+#include "support/LoopbackPeer.h"
+#include "support/MediaTestServer.h"
+
+namespace otvtest {
+namespace {
+
+using platform::runtime::RunLoop;
+using platform::runtime::ScopedService;
+using Strings = std::vector<std::string>;
+
+constexpr double kWait = 40;
+
+class HeardHost final : public otv::OTVPlayerPlaybackProtocol {
+ public:
+  void playerDidChange(otv::OTVPlayerState state) override { calls.push_back(std::string(otv::caseName(state))); }
+  void playerDidPlay(float) override {}
+  void playerDidFail(otv::OTVPlayerError error, const std::optional<std::string>& message) override {
+    calls.push_back("fail " + std::string(otv::caseName(error)) + " " + message.value_or(""));
+  }
+  void networkReachabilityDidChange(bool) override {}
+  bool shouldResumePlaybackAfterConnectionLoss() override { return false; }
+
+  bool heard(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+  std::string text() const {
+    std::string joined;
+    for (const auto& call : calls) joined += call + "; ";
+    return joined;
+  }
+
+  Strings calls;
+};
+
+bool holdsOverlayView(const platform::ui::View& view, const std::string& id) {
+  return std::any_of(view.subviews().begin(), view.subviews().end(), [&](const auto& subview) {
+    auto overlay = std::dynamic_pointer_cast<otv::OTVOverlayView>(subview);
+    return overlay ? overlay->overlay().id == id : holdsOverlayView(*subview, id);
+  });
+}
+
+// The video shows when the rendered container has many colours in its middle part (the state
+// layer covers it in black, a cover or a message until the stream plays).
+bool videoInPicture(const platform::ui::View& container) {
+  auto picture = platform::render::Renderer::render(container, MediaTestServer::kVideoWidth, MediaTestServer::kVideoHeight);
+  if (!picture) return false;
+  std::set<std::uint32_t> colours;
+  for (int y = 90; y < 270; y += 10) {
+    for (int x = 160; x < 480; x += 10) {
+      if (auto pixel = picture->pixelAt(x, y)) colours.insert(std::uint32_t{pixel->red} << 16 | std::uint32_t{pixel->green} << 8 | pixel->blue);
+    }
+  }
+  return colours.size() > 8;
+}
+
+nlohmann::json imageOverlay(const std::string& id) {
+  return {{"id", id},
+          {"name", "Live overlay"},
+          {"enabled", true},
+          {"live", true},
+          {"type", {{"name", "Image"}}},
+          {"data",
+           {{"hotspotIndex", 0},
+            {"hotspots",
+             {{{"position", {{"left", 5}, {"top", 5}}},
+               {"size", {{"width", 30}, {"height", 20}}},
+               {"properties", {{"opacity", 100}}}}}}}}};
+}
+
+class OrvaneTVChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string missing = missingGStreamerElement(); !missing.empty())
+      GTEST_SKIP() << "GStreamer element missing: " << missing;
+    media = std::make_unique<MediaTestServer>();
+    rest = std::make_unique<LoopbackPeer>("rest/server.py");
+    database = std::make_unique<RtdbPeer>();
+    broadcaster = std::make_unique<JsClient>(database->port());
+    settings.setApiHost(rest->baseUrl());
+    settings.set("OrvaneSDKFirebase", {{"OTV_FIREBASE_DATABASE_URL", database->databaseUrl()}});
+    otv::Constants::Firebase::resetForTesting();
+    keen = std::make_unique<ScopedService<otv::KeenHelper>>(otv::KeenHelper::service(), nullptr);
+    entry = std::make_unique<ScopedService<otv::OrvaneTV>>(otv::OrvaneTV::service(), nullptr);
+  }
+  void TearDown() override {
+    entry.reset();
+    RunLoop::main().runUntil([] { return false; }, 0.3);  // lets the stopped player go
+    keen.reset();
+    broadcaster.reset();
+    database.reset();
+    rest.reset();
+    media.reset();
+  }
+
+  bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, kWait); }
+  std::optional<nlohmann::json> viewers() { return broadcaster->get("channels/c1/streams/s1/viewers"); }
+
+  HostSettings settings;
+  platform::runtime::LogCapture console;
+  // Analytics stay in the process, and the network counts as reachable (the machine's own routes
+  // do not matter to a loopback test).
+  ScopedService<platform::analytics::AnalyticsClient::Factory> analytics{
+      platform::analytics::AnalyticsClient::service(),
+      std::make_shared<platform::analytics::AnalyticsClient::Factory>(
+          [](const platform::analytics::KeenConfiguration& configuration) {
+            return std::make_shared<platform::analytics::RecordingAnalyticsClient>(configuration);
+          })};
+  ScopedService<platform::net::ReachabilityMonitor::Factory> reachability{
+      platform::net::ReachabilityMonitor::service(),
+      std::make_shared<platform::net::ReachabilityMonitor::Factory>(
+          [](const std::string&) { return std::make_shared<platform::net::FakeReachabilityMonitor>(); })};
+  std::unique_ptr<MediaTestServer> media;
+  std::unique_ptr<LoopbackPeer> rest;
+  std::unique_ptr<RtdbPeer> database;
+  std::unique_ptr<JsClient> broadcaster;
+  std::unique_ptr<ScopedService<otv::KeenHelper>> keen;
+  std::unique_ptr<ScopedService<otv::OrvaneTV>> entry;
+};
+
+TEST_F(OrvaneTVChannelTest, AChannelPlaysWithLiveOverlaysAndPresenceUntilStopped) {
+  auto container = std::make_shared<platform::ui::View>(
+      platform::ui::Rect{0, 0, MediaTestServer::kVideoWidth, MediaTestServer::kVideoHeight});
+  auto host = std::make_shared<HeardHost>();
+  auto player = otv::OrvaneTV::player();
+  ASSERT_NE(player, nullptr);
+  player->setPlaybackDelegate(host);
+  player->setContainerView(container);
+
+  // The peer's channel c1 streams s1 live; its source is the HLS fixture here.
+  player->play("c1", media->url(MediaTestServer::Resource::livePlaylist), std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return host->heard("playing") && videoInPicture(*container); })) << host->text();
+
+  ASSERT_TRUE(waitFor([&] {
+    auto present = viewers();
+    return present && present->is_object() && present->size() == 1;
+  }));
+  const auto record = viewers()->begin().value();
+  EXPECT_EQ(record["channel"], "c1");
+  EXPECT_EQ(record["stream"], "s1");
+
+  ASSERT_TRUE(broadcaster->set("channels/c1/overlays/k1", imageOverlay("o1")));
+  EXPECT_TRUE(waitFor([&] { return holdsOverlayView(*container, "o1"); }));
+
+  player->stop();
+  EXPECT_TRUE(waitFor([&] {
+    auto present = viewers();
+    return present && present->is_null();
+  }));
+  EXPECT_TRUE(host->heard("stopped")) << host->text();
+  EXPECT_FALSE(holdsOverlayView(*container, "o1"));
+}
+
+}  // namespace
+}  // namespace otvtest

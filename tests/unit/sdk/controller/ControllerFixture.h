@@ -1,0 +1,221 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OTVPlayerController.h"
+#include "OTVPlayerPlaybackProtocol.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/ManualRunLoop.h"
+#include "Platform/UI/ActivityIndicator.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/View.h"
+#include "Services/PlayerEngine/Layers/OTVPlayerEngineStateLayerView.h"
+#include "support/HostSettings.h"
+#include "support/Json.h"
+#include "support/TestEnvironment.h"
+
+namespace otvtest {
+
+using Strings = std::vector<std::string>;
+
+/// The host: every call it gets, one line each, and a scripted answer to the resume question.
+class RecordingHost final : public otv::OTVPlayerPlaybackProtocol {
+ public:
+  void playerDidChange(otv::OTVPlayerState state) override {
+    calls.push_back("state " + std::string(otv::caseName(state)));
+  }
+  void playerDidPlay(float time) override {
+    std::ostringstream text;
+    text << "time " << time;
+    calls.push_back(text.str());
+  }
+  void playerDidFail(otv::OTVPlayerError error, const std::optional<std::string>& message) override {
+    calls.push_back("fail " + std::string(otv::caseName(error)) + (message ? ": " + *message : ""));
+  }
+  void networkReachabilityDidChange(bool isReachable) override {
+    calls.push_back(isReachable ? "reachable" : "not reachable");
+  }
+  bool shouldResumePlaybackAfterConnectionLoss() override {
+    calls.push_back("asked");
+    return resume;
+  }
+
+  bool resume = false;
+  Strings calls;
+};
+
+/// A player view of the host's: it records what it is asked, reports `playing` when resumed,
+/// `paused` when paused and `stopped` when stopped aloud, and otherwise what the test says.
+class HostPlayerView final : public otv::OTVPlayerView {
+ public:
+  void play() override {
+    calls.push_back("play");
+    changeState(otv::OTVPlayerState::playing);
+  }
+  void play(const std::string& url) override { calls.push_back("play " + url); }
+  void pause() override {
+    calls.push_back("pause");
+    changeState(otv::OTVPlayerState::paused);
+  }
+  void stop(bool silent) override {
+    calls.push_back(silent ? "stop silent" : "stop");
+    if (!silent) changeState(otv::OTVPlayerState::stopped);
+  }
+  double duration() override { return 0; }
+  /// Reports a play position to the listener, as a player that knows it does.
+  void reportTime(float time) {
+    if (auto listener = playbackDelegate()) listener->playerView(*this, time);
+  }
+  /// Reports `ready` and then `playing`, as a stream that starts does.
+  void start() {
+    changeState(otv::OTVPlayerState::ready);
+    changeState(otv::OTVPlayerState::playing);
+  }
+
+  Strings calls;
+};
+
+/// One REST stream record.
+struct StreamSpec {
+  std::optional<std::string> id = "s1";
+  std::optional<std::string> src = "http://media.test/live/index.m3u8";
+  bool live = true;
+  bool vod = false;
+  std::optional<std::string> platformType = "video/orvane";
+};
+
+/// The channel record the REST API answers with: owner, banner, overlay frame, timeline on, and
+/// the current stream when given.
+inline nlohmann::json channelJson(const std::string& id, const std::optional<StreamSpec>& stream) {
+  nlohmann::json channel = {
+      {"_id", id},
+      {"name", "Channel " + id},
+      {"banner", {{"url", "http://img.test/" + id + "/banner.jpg"}}},
+      {"container", {{"width", 1280}, {"height", 720}}},
+      {"timelineEnabled", true},
+      {"user", {{"_id", "owner-" + id}}},
+  };
+  if (stream) {
+    nlohmann::json live = {{"name", "Stream"}, {"live", stream->live}, {"vod", stream->vod}, {"user", {{"_id", "u1"}}}};
+    if (stream->id) live["_id"] = *stream->id;
+    if (stream->src) live["src"] = *stream->src;
+    if (stream->platformType) live["platform"] = {{"type", *stream->platformType}};
+    channel["live"] = live;
+  }
+  return channel;
+}
+
+/// An enabled, live image overlay record as the broadcaster writes it into the database.
+inline nlohmann::json imageOverlayJson(const std::string& id, const std::optional<std::string>& href = std::nullopt) {
+  nlohmann::json properties = {{"opacity", 100}, {"behaviourOnClick", "openUrl"}};
+  if (href) properties["href"] = *href;
+  return {{"id", id},
+          {"name", "Overlay " + id},
+          {"enabled", true},
+          {"live", true},
+          {"type", {{"name", "Image"}}},
+          {"data",
+           {{"hotspotIndex", 0},
+            {"hotspots",
+             {{{"position", {{"left", 10}, {"top", 10}}},
+               {"size", {{"width", 20}, {"height", 20}}},
+               {"properties", properties},
+               {"assets", {{"images", {{{"url", "http://img.test/" + id + ".png"}}}}}}}}}}}};
+}
+
+/// A player controller on the SDK's own services and engines, over the environment's fakes, in
+/// virtual time. The REST API lives at kApi.
+class ControllerFixture : public ::testing::Test {
+ protected:
+  static constexpr const char* kApi = "http://api.test";
+
+  ControllerFixture() { settings.setApiHost(kApi); }
+
+  void SetUp() override {
+    controller = otv::OTVPlayerController::make();
+    controller->setPlaybackDelegate(host);
+    settle();
+  }
+  void TearDown() override { controller.reset(); }
+
+  /// Runs everything queued (REST answers, database messages, reports).
+  void settle() { env.loop().runPending(); }
+
+  static std::string channelUrl(const std::string& id) { return std::string(kApi) + "/channels/" + id; }
+  static std::string configurationUrl(const std::string& id) { return channelUrl(id) + "/live/player/config"; }
+  void serveChannel(const std::string& id, const std::optional<StreamSpec>& stream) {
+    env.http().script(channelUrl(id), platform::net::FakeHttpClient::Reply::status(200, channelJson(id, stream).dump()));
+    env.http().script(configurationUrl(id), platform::net::FakeHttpClient::Reply::status(200, "{}"));
+  }
+  /// Sets the container view and lets the engines settle.
+  void attach(std::shared_ptr<platform::ui::View> view = nullptr) {
+    controller->setContainerView(view ? view : container);
+    settle();
+  }
+
+  /// The URLs of every request sent, in order.
+  Strings requestedUrls() {
+    Strings urls;
+    for (const auto& request : env.http().requests()) urls.push_back(request.url);
+    return urls;
+  }
+  /// What the media players were asked, newest player last ("item <url>", "play", ...).
+  Strings mediaCalls() {
+    Strings calls;
+    for (const auto& made : env.mediaPlayers()) {
+      if (auto player = made.lock()) calls.insert(calls.end(), player->calls().begin(), player->calls().end());
+    }
+    return calls;
+  }
+  std::set<std::string> listenedPaths() { return env.databaseServer().listenedPaths(); }
+  nlohmann::json viewers(const std::string& channel, const std::string& stream) {
+    return parseJson(env.databaseServer().value("channels/" + channel + "/streams/" + stream + "/viewers"));
+  }
+  /// "<collection>/<action>" of every analytics event.
+  Strings analyticsEvents() {
+    Strings events;
+    auto client = env.latestAnalytics();
+    if (!client) return events;
+    for (const auto& recorded : client->events()) {
+      const auto action = recorded.event.find("action");
+      const auto* text = action == recorded.event.end() ? nullptr : action->second.get<std::string>();
+      events.push_back(recorded.collection + "/" + (text ? *text : "?"));
+    }
+    return events;
+  }
+
+  /// The state layer in `view`, if the engine put one there.
+  static std::shared_ptr<otv::OTVPlayerEngineStateLayerView> stateLayer(const platform::ui::View& view) {
+    for (const auto& subview : view.subviews()) {
+      if (auto layer = std::dynamic_pointer_cast<otv::OTVPlayerEngineStateLayerView>(subview)) return layer;
+    }
+    return nullptr;
+  }
+  /// What the state layer shows: "none", "loading", "cover", "message <text>".
+  std::string shown() {
+    auto layer = stateLayer(*container);
+    if (!layer) return "no state layer";
+    if (!layer->messageLabel()->isHidden()) return "message " + layer->messageLabel()->text().value_or("");
+    if (!layer->loadingIndicatorView()->isHidden()) return "loading";
+    if (!layer->fullScreenCoverImageView()->isHidden()) return "cover";
+    return "none";
+  }
+
+  TestEnvironment env;
+  HostSettings settings;
+  platform::runtime::LogCapture log;
+  std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+  std::shared_ptr<platform::ui::View> container = std::make_shared<platform::ui::View>(platform::ui::Rect{0, 0, 640, 360});
+  std::shared_ptr<otv::OTVPlayerController> controller;
+};
+
+}  // namespace otvtest

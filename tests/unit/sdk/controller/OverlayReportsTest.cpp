@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/SendTap.h"
+#include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
+#include "unit/sdk/controller/ControllerFixture.h"
+
+namespace otvtest {
+namespace {
+
+using otv::OTVDatabaseServiceOverlayOperation;
+
+class OverlayReportsTest : public ControllerFixture {
+ protected:
+  void SetUp() override {
+    ControllerFixture::SetUp();
+    // No controls layer over the overlays, so taps reach them.
+    controller->setIsPlaybackControlsEnabled(false);
+    attach();
+    controller->setCustomPlayer(player);
+    serveChannel("c1", StreamSpec{});
+    controller->play("c1");
+    settle();
+    player->start();
+    player->calls.clear();
+  }
+
+  /// The overlay views in the container, by overlay id, bottom to top.
+  Strings overlayIds() {
+    Strings ids;
+    collect(*container, ids);
+    return ids;
+  }
+  static void collect(const platform::ui::View& view, Strings& ids) {
+    for (const auto& subview : view.subviews()) {
+      if (auto overlay = std::dynamic_pointer_cast<otv::OTVOverlayView>(subview)) {
+        ids.push_back(overlay->overlay().id.value_or("?"));
+      } else {
+        collect(*subview, ids);
+      }
+    }
+  }
+  void write(const std::string& path, const nlohmann::json& value) {
+    env.databaseServer().set(path, value.dump());
+    settle();
+  }
+
+  std::shared_ptr<HostPlayerView> player = std::make_shared<HostPlayerView>();
+};
+
+TEST_F(OverlayReportsTest, TheFeedAddsChangesAndRemovesOverlayViews) {
+  write("channels/c1/overlays/o1", imageOverlayJson("o1"));
+  write("channels/c1/overlays/o2", imageOverlayJson("o2"));
+  EXPECT_EQ(overlayIds(), (Strings{"o1", "o2"}));
+  auto changed = imageOverlayJson("o1");
+  changed["name"] = "renamed";
+  write("channels/c1/overlays/o1", changed);
+  EXPECT_EQ(overlayIds(), (Strings{"o2", "o1"}));
+  write("channels/c1/overlays/o2", nullptr);
+  EXPECT_EQ(overlayIds(), Strings{"o1"});
+}
+
+TEST_F(OverlayReportsTest, RecordsOfAnyOtherChannelAreDropped) {
+  otv::OTVOverlay overlay(jsonObject(imageOverlayJson("o9").dump()));
+  controller->channelDidChangeOverlay("c2", OTVDatabaseServiceOverlayOperation::added, overlay);
+  EXPECT_TRUE(overlayIds().empty());
+  controller->channelDidChangeOverlay("c1", OTVDatabaseServiceOverlayOperation::added, overlay);
+  EXPECT_EQ(overlayIds(), Strings{"o9"});
+  controller->channelDidChangeOverlay("c2", OTVDatabaseServiceOverlayOperation::removed, overlay);
+  EXPECT_EQ(overlayIds(), Strings{"o9"});
+  // A removal without an id is ignored.
+  controller->channelDidChangeOverlay("c1", OTVDatabaseServiceOverlayOperation::removed, otv::OTVOverlay{});
+  EXPECT_EQ(overlayIds(), Strings{"o9"});
+  // After stop no channel is played: nothing gets through.
+  controller->stop();
+  controller->channelDidChangeOverlay("c1", OTVDatabaseServiceOverlayOperation::added, overlay);
+  EXPECT_TRUE(overlayIds().empty());
+}
+
+TEST_F(OverlayReportsTest, AShownOverlayIsCountedAndALinkTapPausesCountsAndOpens) {
+  write("channels/c1/overlays/o1", imageOverlayJson("o1", "http://shop.test/item"));
+  env.loop().advance(1);
+  EXPECT_EQ(analyticsEvents(), (Strings{"VIDEO VIEW/Play Channel Live", "OVERLAY VIEW/Play Stream"}));
+
+  // The overlay sits at 10 %, 10 %, 20 % x 20 % of the 640 x 360 container.
+  ASSERT_NE(platform::ui::sendTap(*container, {100, 60}), nullptr);
+  settle();
+  EXPECT_EQ(player->calls, Strings{"pause"});
+  EXPECT_EQ(analyticsEvents(),
+            (Strings{"VIDEO VIEW/Play Channel Live", "OVERLAY VIEW/Play Stream", "OVERLAY CLICKED/CLICK"}));
+  ASSERT_EQ(env.opener().opened().size(), 1u);
+  EXPECT_EQ(env.opener().opened().front().toString(), "http://shop.test/item");
+}
+
+TEST_F(OverlayReportsTest, StatusAndSingleOverlayReportsChangeNothing) {
+  const auto before = host->calls;
+  controller->channelDidChangeStatus("c1", std::string("s9"), false);
+  controller->overlayDidChange("c1", "o1", otv::OTVOverlay(jsonObject(imageOverlayJson("o1").dump())));
+  EXPECT_TRUE(overlayIds().empty());
+  EXPECT_EQ(host->calls, before);
+  EXPECT_EQ(player->calls, Strings{});
+}
+
+}  // namespace
+}  // namespace otvtest
