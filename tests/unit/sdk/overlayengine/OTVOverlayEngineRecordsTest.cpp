@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Platform/UI/AutoresizingMask.h"
+#include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayView.h"
+#include "Services/OverlayEngine/Overlays/OTVBannerOverlayView.h"
 #include "Services/OverlayEngine/Overlays/OTVImageOverlayView.h"
 #include "unit/sdk/overlayengine/EngineFixture.h"
 
@@ -57,6 +59,14 @@ TEST_F(OTVOverlayEngineRecordsTest, AnEnabledLiveRecordGetsAViewOfItsTypeMadeWit
   EXPECT_EQ(view->getState(), OTVOverlayState::unknown) << "not started before the timeline";
   EXPECT_EQ(storedIds(), Strings{"a"});
   EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(OTVOverlayEngineRecordsTest, BannerAndPollRecordsGetTheirKindsOfView) {
+  engine->addOverlayView(overlayRecord("banner", {.type = "Banner"}));
+  engine->addOverlayView(overlayRecord("poll", {.type = "Head-to-Head Poll"}));
+  EXPECT_NE(std::dynamic_pointer_cast<otv::OTVBannerOverlayView>(engine->getOverlayView("banner")), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<otv::OTVHeadToHeadPollOverlayView>(engine->getOverlayView("poll")), nullptr);
+  EXPECT_EQ(viewIds(), (Strings{"banner", "poll"}));
 }
 
 TEST_F(OTVOverlayEngineRecordsTest, RecordsThatAreNotEnabledNotLiveOrWithoutIdAreIgnoredSilently) {

@@ -31,7 +31,7 @@ class OverlayViewsGoldenTest : public EngineFixture {
  protected:
   std::shared_ptr<View> screen = std::make_shared<View>(Rect(0, 0, 320, 180));
   std::shared_ptr<View> overlaysLayer = std::make_shared<View>(Rect(0, 0, 320, 180));
-  std::shared_ptr<otv::OTVOverlayEngine> player = std::make_shared<otv::OTVOverlayEngine>(overlaysLayer);
+  std::shared_ptr<otv::OTVOverlayEngine> layerEngine = std::make_shared<otv::OTVOverlayEngine>(overlaysLayer);
 
   void SetUp() override {
     EngineFixture::SetUp();
@@ -49,17 +49,17 @@ class OverlayViewsGoldenTest : public EngineFixture {
       }
     }
     ASSERT_TRUE(video->pushFrame(16, 9, 16 * 4, frame.data()));
-    player->prepare(timelineChannel());
+    layerEngine->prepare(timelineChannel());
   }
 
   void TearDown() override {
-    for (const auto& view : player->overlaysContainerView()->subviews()) platform::animation::removeAllAnimations(*view);
+    for (const auto& view : layerEngine->overlaysContainerView()->subviews()) platform::animation::removeAllAnimations(*view);
     EngineFixture::TearDown();
   }
 
   /// Plays, lets the image loader deliver `picture` to every image view and renders the screen.
   Image playAndRender(const Image& picture) {
-    player->playerView(*EngineFixture::player, otv::OTVPlayerState::playing);
+    layerEngine->playerView(*player, otv::OTVPlayerState::playing);
     for (const auto& request : env.images().requests()) {
       if (auto view = request.view.lock()) env.images().deliver(*view, picture);
     }
@@ -79,9 +79,9 @@ class OverlayViewsGoldenTest : public EngineFixture {
 
 TEST_F(OverlayViewsGoldenTest, AnImageOverlayStretchesItsPictureOverItsArea) {
   // 10 %, 20 % of 320 x 180, 30 % x 40 % in size: (32, 36, 96, 72).
-  player->addOverlayView(overlayRecord("img", {.href = "http://shop.test/"}));
+  layerEngine->addOverlayView(overlayRecord("img", {.href = "http://shop.test/"}));
   const Image image = playAndRender(picture());
-  EXPECT_EQ(player->getOverlayView("img")->frame(), Rect(32, 36, 96, 72));
+  EXPECT_EQ(layerEngine->getOverlayView("img")->frame(), Rect(32, 36, 96, 72));
   EXPECT_EQ(*image.pixelAt(300, 170), (Pixel{128, 128, 128, 255})) << "the video outside the overlay";
   EXPECT_TRUE(matchesGolden(image, "image_overlay"));
 }
@@ -97,9 +97,9 @@ TEST_F(OverlayViewsGoldenTest, ABannerShowsItsCloseButtonWithItsTextInsideTheTop
   dismiss.stradling = otv::OTVBannerOverlayDataHotspotDismissStradling::inside;
   dismiss.style = otv::OTVBannerOverlayDataHotspotDismissStyle::iconWithText;
   spot.dismiss = dismiss;
-  player->addOverlayView(record);
+  layerEngine->addOverlayView(record);
   const Image image = playAndRender(picture());
-  auto banner = std::dynamic_pointer_cast<otv::OTVBannerOverlayView>(player->getOverlayView("banner"));
+  auto banner = std::dynamic_pointer_cast<otv::OTVBannerOverlayView>(layerEngine->getOverlayView("banner"));
   ASSERT_NE(banner, nullptr);
   // 20 %, 55 % of 320 x 180, 60 % x 30 %: (64, 99, 192, 54); the button 40 x 16 in its corner.
   EXPECT_EQ(banner->frame(), Rect(64, 99, 192, 54));

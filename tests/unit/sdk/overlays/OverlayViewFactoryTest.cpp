@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
+#include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayView.h"
 #include "Services/OverlayEngine/Overlays/OTVBannerOverlayView.h"
 #include "Services/OverlayEngine/Overlays/OTVImageOverlayView.h"
 #include "unit/sdk/overlays/OverlayFixture.h"
@@ -29,15 +30,18 @@ otv::OTVContainer frame() {
 
 class OverlayViewFactoryTest : public OverlayFixture {};
 
-TEST_F(OverlayViewFactoryTest, ImageAndBannerRecordsGetTheirViewsHoldingRecordAndFrame) {
+TEST_F(OverlayViewFactoryTest, ImageBannerAndPollRecordsGetTheirViewsHoldingRecordAndFrame) {
   auto image = OTVOverlayViewFactory::createOverlayView(typed("Image"), frame());
   auto banner = OTVOverlayViewFactory::createOverlayView(typed("Banner"), frame());
+  auto poll = OTVOverlayViewFactory::createOverlayView(typed("Head-to-Head Poll"), frame());
+  EXPECT_NE(std::dynamic_pointer_cast<otv::OTVHeadToHeadPollOverlayView>(poll), nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<otv::OTVImageOverlayView>(poll), nullptr);
   ASSERT_NE(std::dynamic_pointer_cast<otv::OTVImageOverlayView>(image), nullptr);
   EXPECT_EQ(std::dynamic_pointer_cast<otv::OTVBannerOverlayView>(image), nullptr);
   ASSERT_NE(std::dynamic_pointer_cast<otv::OTVBannerOverlayView>(banner), nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<otv::OTVImageOverlayView>(banner), nullptr) << "a banner is an image overlay";
-  for (const auto& view : {image, banner}) {
-    EXPECT_EQ(view->overlay(), typed(view == image ? "Image" : "Banner"));
+  for (const auto& view : {image, banner, poll}) {
+    EXPECT_EQ(view->overlay(), typed(view == image ? "Image" : view == banner ? "Banner" : "Head-to-Head Poll"));
     EXPECT_EQ(view->container(), frame());
     EXPECT_EQ(view->getState(), otv::OTVOverlayState::unknown);
     EXPECT_EQ(view->alpha(), 0);

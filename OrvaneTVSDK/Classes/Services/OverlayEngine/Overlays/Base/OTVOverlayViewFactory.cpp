@@ -1,6 +1,6 @@
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
 
-#include "Platform/Runtime/Log.h"
+#include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayView.h"
 #include "Services/OverlayEngine/Overlays/OTVBannerOverlayView.h"
 #include "Services/OverlayEngine/Overlays/OTVImageOverlayView.h"
 
@@ -14,8 +14,7 @@ std::shared_ptr<OTVOverlayView> OTVOverlayViewFactory::createOverlayView(const O
     case OTVOverlayType::banner:
       return std::make_shared<OTVBannerOverlayView>(overlay, container);
     case OTVOverlayType::headToHeadPoll:
-      platform::runtime::Log::line("OTVOverlayViewFactory: head-to-head poll overlays have no view in this build");
-      return nullptr;
+      return std::make_shared<OTVHeadToHeadPollOverlayView>(overlay, container);
     case OTVOverlayType::twitter:
     case OTVOverlayType::unknown:
       return nullptr;
