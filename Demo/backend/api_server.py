@@ -21,6 +21,7 @@ import images
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "peers", "rest"))
 from server import ROUTES  # noqa: E402  (the REST route table the SDK's tests use)
+import peer_http  # noqa: E402  (tests/peers/peer_http.py, on the path the REST peer sets)
 
 HLS_DIR = os.path.join(ROOT, "tests", "fixtures", "media", "hls")
 LIVE_WINDOW = 3        # segments listed by the live playlist
@@ -79,28 +80,12 @@ class Media:
 def make_handler(state, media, pictures, base_url):
     segment_name = re.compile(r"segment\d+\.ts")
 
-    class Handler(BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-        wbufsize = 1 << 16
-        disable_nagle_algorithm = True
-
-        def log_message(self, *args):
-            pass
-
-        def answer(self, status, body, content_type="application/json"):
-            self.send_response(status)
-            self.send_header("Content-Type", content_type)
-            self.send_header("Content-Length", str(len(body)))
-            self.send_header("Cache-Control", "no-cache")
-            self.end_headers()
-            if self.command != "HEAD":
-                self.wfile.write(body)
-
-        def answer_json(self, record):
+    class Handler(peer_http.Handler):
+        def answer_record(self, record):
             if record is None:
                 self.answer(404, b'{"error": "not found"}')
             else:
-                self.answer(200, json.dumps(record).encode())
+                self.answer_json(200, record)
 
         def rest(self, method, path):
             for route_method, pattern, fixture in ROUTES:
@@ -109,27 +94,27 @@ def make_handler(state, media, pictures, base_url):
                     continue
                 ids = [urllib.parse.unquote(part) for part in match.groups()]
                 if fixture == "channel.json":
-                    return self.answer_json(demo_channel.channel(base_url, ids[0]))
+                    return self.answer_record(demo_channel.channel(base_url, ids[0]))
                 if fixture == "stream.json":
-                    return self.answer_json(demo_channel.stream(base_url, ids[0], ids[1]))
+                    return self.answer_record(demo_channel.stream(base_url, ids[0], ids[1]))
                 if fixture in ("queuepoints.json", "events.json"):
                     found = demo_channel.stream(base_url, ids[0], ids[1]) is not None
-                    return self.answer_json([] if found else None)
+                    return self.answer_record([] if found else None)
                 if fixture == "configuration.json":
-                    return self.answer_json(demo_channel.configuration(base_url, ids[0]))
+                    return self.answer_record(demo_channel.configuration(base_url, ids[0]))
                 if fixture in ("poll.json", "vote.json"):
                     return self.poll(ids, counted=fixture == "vote.json")
             self.answer(404, b'{"error": "no such route"}')
 
         def poll(self, ids, counted):
             if ids[0] != demo_channel.POLL_ID or (counted and ids[1] not in state.votes):
-                return self.answer_json(None)
+                return self.answer_record(None)
             with state.lock:
                 if counted:
                     state.votes[ids[1]] += 1
                     say(f"backend: vote for {ids[1]}, now {state.votes}")
                 record = demo_channel.poll(state.votes)
-            self.answer_json(record)
+            self.answer_record(record)
 
         def media_or_picture(self, path):
             if path == "/media/vod/playlist.m3u8":
@@ -155,9 +140,7 @@ def make_handler(state, media, pictures, base_url):
             self.media_or_picture(urllib.parse.urlsplit(self.path).path)
 
         def do_POST(self):
-            length = int(self.headers.get("Content-Length") or 0)
-            if length:
-                self.rfile.read(length)
+            self.read_body()
             self.rest("POST", urllib.parse.urlsplit(self.path).path)
 
     return Handler

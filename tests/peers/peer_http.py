@@ -1,7 +1,7 @@
 """What every loopback HTTP peer under tests/peers/ shares.
 
 `Handler` is the request handler base: HTTP/1.1 with kept-alive connections, no request log, one
-write per answer, `answer`/`answer_json` to reply and `read_body` to take the request's body.
+write per answer (never cached, no body for HEAD), `answer`/`answer_json` to reply and `read_body` to take the request's body.
 `serve` runs a handler on 127.0.0.1 until the test closes the peer's stdin (or it gets SIGTERM),
 printing "LISTENING <port>" once the socket accepts connections.
 """
@@ -30,8 +30,10 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-cache")
         self.end_headers()
-        self.wfile.write(body)
+        if self.command != "HEAD":
+            self.wfile.write(body)
 
     def answer_json(self, status, payload):
         self.answer(status, json.dumps(payload).encode())
