@@ -26,7 +26,9 @@ namespace platform::media {
 ///
 /// `playbin`, not `playbin3`: in GStreamer 1.22 the `decodebin3` inside `playbin3` can crash
 /// (or abort on an internal assertion) when its pipeline is stopped while it is still starting,
-/// which happens under load when items are replaced or players torn down quickly.
+/// which happens under load when items are replaced or players torn down quickly (still so with
+/// GStreamer 1.22.0: MP4 over HTTP stopped within 300 ms of its start crashes in playbin3's state
+/// change to NULL within a few dozen starts; playbin survives the same).
 ///
 /// Sound: GStreamer's default audio output (`autoaudiosink`). When the environment variable
 /// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), or the default output cannot reach the
