@@ -12,7 +12,10 @@ std::string logText(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Whole numbers of up to sixteen digits are written digit by digit ("4000000.0", not "4e+06").
+  const bool wholeInFull = value == std::trunc(value) && std::fabs(value) < 1e16;
+  const auto result = wholeInFull ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                  : std::to_chars(buffer, buffer + sizeof buffer, value);
   std::string text(buffer, result.ptr);
   if (text.find_first_of(".e") == std::string::npos) text += ".0";
   return text;

@@ -14,7 +14,8 @@ namespace platform::foundation {
 
 /// Values written the way the console lines show them:
 /// - a double as the shortest text that reads back to the same value, with ".0" when whole
-///   ("100.0", "184.3", "-0.5", "1e+100" as "1e+100", "inf", "nan");
+///   ("100.0", "184.3", "-0.5", "inf", "nan"); whole numbers below 1e16 in magnitude digit by
+///   digit ("4000000.0"), larger ones and tiny fractions with an exponent ("1e+21", "1.5e-07");
 /// - an integer in decimal; a boolean as "true"/"false"; text as it is;
 /// - an enumeration case by its name;
 /// - an optional as "nil" or "Optional(<value>)", text inside quoted ("Optional(\"s1\")").

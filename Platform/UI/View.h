@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Runtime/LivenessToken.h"
+#include "Platform/UI/AnimationState.h"
 #include "Platform/UI/AutoresizingMask.h"
 #include "Platform/UI/Color.h"
 #include "Platform/UI/Geometry.h"
@@ -54,6 +55,10 @@ class View : public std::enable_shared_from_this<View> {
   void setCenter(Point center);
   /// The installed animation hooks' presentation, or the model values when none are installed.
   Presentation presentation() const;
+  /// The animation module's state for this view, or null before its first animation.
+  AnimationState* animationState() { return animationState_.get(); }
+  const AnimationState* animationState() const { return animationState_.get(); }
+  void setAnimationState(std::unique_ptr<AnimationState> state) { animationState_ = std::move(state); }
 
   // Look.
   /// Stored as given; drawing clamps it to 0...1. Tells the hooks (`alphaWillChange`) first.
@@ -176,6 +181,7 @@ class View : public std::enable_shared_from_this<View> {
   // The superview's bounds size this view was last placed against (autoresizing reference).
   Size placedInSize_;
   bool needsLayout_ = true;
+  std::unique_ptr<AnimationState> animationState_;
   // Last, so that it expires first when the view goes.
   runtime::LivenessToken lifetime_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gio/gio.h>
+#include <glib-unix.h>
 #include <signal.h>
 
 #include <chrono>
@@ -13,45 +13,27 @@
 
 #include "Platform/Runtime/RunLoop.h"
 #include "support/Json.h"
+#include "support/PeerProcess.h"
 
 namespace otvtest {
 
-
-/// A node script of the realtime database peer folder, run as a child process talking in lines:
-/// commands go to its stdin, its stdout lines are collected on the main loop. Stopped (SIGTERM,
-/// then SIGKILL) when destroyed; closing its stdin stops it too should this process die first.
+/// A node script of the realtime database peer folder, run as a PeerProcess talking in lines:
+/// commands go to its stdin, its stdout lines are collected on the main loop as they arrive.
+/// Stopped (SIGTERM, then as PeerProcess ends a peer) by `stop` or when destroyed; closing its
+/// stdin stops it too should this process die first.
 class NodeProcess {
  public:
   using Clock = std::chrono::steady_clock;
   /// Called for every line as it arrives, with the time it was read.
   using LineHandler = std::function<void(const std::string& line, Clock::time_point at)>;
 
-  explicit NodeProcess(const std::vector<std::string>& arguments) : cancellable_(g_cancellable_new()) {
-    GSubprocessLauncher* launcher =
-        g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
-    g_subprocess_launcher_set_cwd(launcher, OTV_TEST_PEERS_DIR "/rtdb");
-    std::vector<const char*> argv{"node"};
-    for (const auto& argument : arguments) argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    GError* error = nullptr;
-    process_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
-    g_object_unref(launcher);
-    if (!process_) {
-      std::string message = error ? error->message : "unknown error";
-      if (error) g_error_free(error);
-      throw std::runtime_error("cannot start node: " + message);
-    }
-    lines_ = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
-    readNext();
+  explicit NodeProcess(const std::vector<std::string>& arguments)
+      : peer_(commandOf(arguments), PeerProcess::Options{{}, OTV_TEST_PEERS_DIR "/rtdb", true}) {
+    watch_ = g_unix_fd_add(peer_.stdoutDescriptor(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                           &NodeProcess::readable, this);
   }
 
-  ~NodeProcess() {
-    g_cancellable_cancel(cancellable_);
-    stop();
-    g_object_unref(lines_);
-    g_object_unref(process_);
-    g_object_unref(cancellable_);
-  }
+  ~NodeProcess() { stop(); }
 
   NodeProcess(const NodeProcess&) = delete;
   NodeProcess& operator=(const NodeProcess&) = delete;
@@ -60,10 +42,7 @@ class NodeProcess {
   const std::vector<std::string>& lines() const { return received_; }
 
   /// Writes one command line.
-  void send(const nlohmann::json& command) {
-    std::string line = command.dump() + "\n";
-    g_output_stream_write_all(g_subprocess_get_stdin_pipe(process_), line.data(), line.size(), nullptr, nullptr, nullptr);
-  }
+  void send(const nlohmann::json& command) { peer_.writeLine(command.dump()); }
 
   /// Runs the main loop until a line satisfies `match` (lines already read count); the line.
   std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& match, double seconds) {
@@ -97,53 +76,49 @@ class NodeProcess {
     return waitForJson("id", lastId_, seconds);
   }
 
-  /// Stops the process and waits for it (at most a few seconds).
+  /// Stops the process and waits for it (bounded as PeerProcess::terminate is). Idempotent.
   void stop() {
     if (stopped_) return;
     stopped_ = true;
-    g_subprocess_send_signal(process_, SIGTERM);
-    g_subprocess_wait_async(process_, nullptr, &NodeProcess::exitedCallback, &exited_);
-    platform::runtime::RunLoop::main().runUntil([&] { return exited_; }, 5);
-    if (!exited_) {
-      g_subprocess_force_exit(process_);
-      g_subprocess_wait(process_, nullptr, nullptr);
-      // The asynchronous wait still completes; let it land while this object is alive.
-      platform::runtime::RunLoop::main().runUntil([&] { return exited_; }, 5);
-    }
+    unwatch();
+    kill(peer_.pid(), SIGTERM);
+    peer_.terminate();
   }
 
  private:
-  static void exitedCallback(GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; }
-
-  void readNext() {
-    g_data_input_stream_read_line_async(lines_, G_PRIORITY_DEFAULT, cancellable_, &NodeProcess::lineRead, this);
+  static std::vector<std::string> commandOf(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"node"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
   }
 
-  static void lineRead(GObject* source, GAsyncResult* result, gpointer data) {
-    GError* error = nullptr;
-    gsize length = 0;
-    char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, &error);
-    if (error) {
-      g_error_free(error);  // cancelled (we are gone) or the pipe failed
-      return;
-    }
-    if (!line) return;  // end of output
-    auto at = Clock::now();
+  void unwatch() {
+    if (watch_ != 0) g_source_remove(watch_);
+    watch_ = 0;
+  }
+
+  // Takes every complete line the peer has written so far; at the end of its output the watch ends.
+  static gboolean readable(gint, GIOCondition condition, gpointer data) {
     auto* self = static_cast<NodeProcess*>(data);
-    self->received_.emplace_back(line, length);
-    g_free(line);
-    if (self->handler_) self->handler_(self->received_.back(), at);
-    self->readNext();
+    bool any = false;
+    while (auto line = self->peer_.readLine(0)) {
+      any = true;
+      self->received_.push_back(std::move(*line));
+      if (self->handler_) self->handler_(self->received_.back(), Clock::now());
+    }
+    if (!any && (condition & (G_IO_HUP | G_IO_ERR))) {
+      self->watch_ = 0;
+      return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
   }
 
-  GCancellable* cancellable_;
-  GSubprocess* process_ = nullptr;
-  GDataInputStream* lines_ = nullptr;
+  PeerProcess peer_;
+  guint watch_ = 0;
   std::vector<std::string> received_;
   LineHandler handler_;
   int lastId_ = 0;
   bool stopped_ = false;
-  bool exited_ = false;
 };
 
 /// The test peer: a local realtime database server on 127.0.0.1.

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/PeerProcess.h"
 
 namespace otvtest {
 
@@ -25,32 +30,51 @@ using platform::runtime::RunLoop;
 namespace {
 constexpr const char* kInnerFlag = "OTV_REACHABILITY_NETNS_INNER";
 
-bool runCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
+// Runs `command` to its end, passing its output on; its exit status, or nothing when it cannot
+// start or is still running after `seconds` (it is then ended).
+std::optional<int> runToEnd(const std::vector<std::string>& command, const PeerProcess::Options& options,
+                            double seconds) {
+  try {
+    PeerProcess process(command, options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto left = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
+    while (left() > 0) {
+      auto line = process.readLine(left());
+      if (!line) break;
+      std::cout << *line << "\n";
+    }
+    return process.waitForExit(std::max(0.0, left()));
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+}
+
+bool runCommand(const std::vector<std::string>& command) { return runToEnd(command, {}, 30) == 0; }
 }  // namespace
 
 TEST(ReachabilityNamespace, FollowsTheDefaultRouteComingAndGoing) {
   if (std::getenv(kInnerFlag)) GTEST_SKIP() << "inner run";
-  if (!runCommand("unshare -n true 2>/dev/null")) GTEST_SKIP() << "cannot create a network namespace here";
+  if (runToEnd({"unshare", "-n", "true"}, PeerProcess::Options{{}, {}, false}, 30) != 0) {
+    GTEST_SKIP() << "cannot create a network namespace here";
+  }
   char marker[] = "/tmp/otv-netns-XXXXXX";
   ASSERT_NE(mkdtemp(marker), nullptr);
   const std::string done = std::string(marker) + "/done";
   // The route-watching monitor, whatever else the machine offers (a NetworkManager on the system
   // bus would answer for the host's network, not the namespace's).
-  const std::string command = std::string(kInnerFlag) + "=" + done +
-                              " GIO_USE_NETWORK_MONITOR=netlink unshare -n /proc/" + std::to_string(getpid()) +
-                              "/exe --gtest_filter=ReachabilityNamespace.Inner";
-  const int status = std::system(command.c_str());
+  const auto status = runToEnd(
+      {"unshare", "-n", "/proc/" + std::to_string(getpid()) + "/exe", "--gtest_filter=ReachabilityNamespace.Inner"},
+      PeerProcess::Options{{std::string(kInnerFlag) + "=" + done, "GIO_USE_NETWORK_MONITOR=netlink"}, {}, true}, 120);
   const bool innerFinished = std::remove(done.c_str()) == 0;
   rmdir(marker);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the run inside the namespace failed";
+  EXPECT_EQ(status, 0) << "the run inside the namespace failed";
   EXPECT_TRUE(innerFinished) << "the run inside the namespace did not get to its end";
 }
 
 TEST(ReachabilityNamespace, Inner) {
   const char* done = std::getenv(kInnerFlag);
   if (!done) GTEST_SKIP() << "runs only inside the namespace the test above makes";
-  ASSERT_TRUE(runCommand("ip link set lo up"));
+  ASSERT_TRUE(runCommand({"ip", "link", "set", "lo", "up"}));
   auto monitor = ReachabilityMonitor::create("192.0.2.1");
   ASSERT_NE(monitor, nullptr);
   EXPECT_FALSE(monitor->isReachable()) << "no default route yet";
@@ -59,11 +83,11 @@ TEST(ReachabilityNamespace, Inner) {
   ASSERT_TRUE(monitor->startListening());
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return heard.size() == 1; }, 10.0));
 
-  ASSERT_TRUE(runCommand("ip route add default dev lo"));
+  ASSERT_TRUE(runCommand({"ip", "route", "add", "default", "dev", "lo"}));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return heard.size() == 2; }, 10.0));
   EXPECT_TRUE(monitor->isReachable());
 
-  ASSERT_TRUE(runCommand("ip route del default dev lo"));
+  ASSERT_TRUE(runCommand({"ip", "route", "del", "default", "dev", "lo"}));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return heard.size() == 3; }, 10.0));
   EXPECT_EQ(heard, (std::vector<std::string>{"notReachable", "reachable(ethernetOrWiFi)", "notReachable"}));
   EXPECT_FALSE(monitor->isReachable());

@@ -119,8 +119,11 @@ TEST_F(WebKitWebViewTest, APlainLocationChangeOfThePageIsNotVouchedForAsTheMainF
   loadPage(
       "<script>window.addEventListener('load', function () {"
       " setTimeout(function () { location.href = 'ytplayer://onReady'; }, 0);"
-      " setTimeout(function () { mainFrameNavigate('ytplayer://onStateChange?data=1#top'); }, 50);"
       "});</script>");
+  // The second navigation starts only once the first was seen: WebKit drops a navigation that a
+  // newer one overtakes before its policy decision, which a slow machine makes likely.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= 1; }, kTimeout));
+  evaluate("mainFrameNavigate('ytplayer://onStateChange?data=1#top'); 0");
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= 2; }, kTimeout));
   EXPECT_EQ(delegate->innerFrames, (std::vector<std::string>{"ytplayer://onReady"}));
   EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, "ytplayer://onStateChange?data=1#top"}))

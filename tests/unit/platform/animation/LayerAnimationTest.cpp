@@ -265,4 +265,22 @@ TEST_F(LayerAnimationTest, AnAnimationKeepsItsViewAliveUntilItsEndButNoLonger) {
   }
 }
 
+TEST_F(LayerAnimationTest, RemovingAnAnimationBeforeItsEndLetsItsViewGoAtOnce) {
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "removeAllAnimations" : "removeAnimation");
+    auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+    std::weak_ptr<View> weak = view;
+    ASSERT_TRUE(addAnimation(*view, keyframes("opacity", {1, 0}, {}), "fade"));
+    if (all) {
+      removeAllAnimations(*view);
+    } else {
+      removeAnimation(*view, "fade");
+    }
+    view.reset();
+    EXPECT_TRUE(weak.expired());
+    loop->advance(1.0);
+    EXPECT_TRUE(activeAnimations().empty());
+  }
+}
+
 }  // namespace otvtest

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Platform/Foundation/FileReading.h"
 
 namespace otvtest {
@@ -95,6 +98,48 @@ TEST(PropertyList, BytesThatAreNoPropertyListGiveAnErrorNotACrash) {
     EXPECT_EQ(parsePropertyList(bytes, &error), std::nullopt) << bytes;
     EXPECT_FALSE(error.empty()) << bytes;
   }
+}
+
+// A binary list of the given objects (each a marker and its bytes), the first one at the top, with
+// one-byte offsets and references.
+std::string binaryList(const std::vector<std::string>& objects) {
+  std::string bytes = "bplist00";
+  std::string offsets;
+  for (const auto& object : objects) {
+    offsets += static_cast<char>(bytes.size());
+    bytes += object;
+  }
+  const auto tableAt = static_cast<char>(bytes.size());
+  bytes += offsets;
+  bytes += std::string(6, '\0') + "\x01\x01";
+  bytes += std::string(7, '\0') + static_cast<char>(objects.size());
+  bytes += std::string(8, '\0');
+  bytes += std::string(7, '\0') + tableAt;
+  return bytes;
+}
+
+// A binary list whose dictionary key holds a NUL byte once stopped the process inside libplist.
+TEST(PropertyList, BinaryKeysHoldingANulCharacterAreRefused) {
+  const auto found = platform::foundation::readWholeFile(std::string(OTV_TEST_FIXTURES_DIR) +
+                                                         "/../fuzz/corpus/property_list/crash-key-with-nul");
+  ASSERT_TRUE(found);
+  const std::string dictionary("\xd1\x01\x02", 3);
+  const std::string one("\x10\x01", 2);
+  const std::vector<std::string> refused = {
+      *found,
+      binaryList({dictionary, std::string("\x53" "a\0b", 4), one}),
+      binaryList({dictionary, std::string("\x62\0a\0\0", 5), one}),
+      binaryList({dictionary, std::string("\x5f\x10\x03" "a\0b", 6), one}),
+  };
+  for (const auto& bytes : refused) {
+    std::string error;
+    EXPECT_EQ(parsePropertyList(bytes, &error), std::nullopt);
+    EXPECT_EQ(error, "property list has a dictionary key holding a NUL character");
+  }
+  // Only keys are checked: a value holding a NUL character is still read, and other keys pass.
+  EXPECT_TRUE(parsePropertyList(binaryList({dictionary, "\x51k", std::string("\x53" "a\0b", 4)})));
+  EXPECT_EQ(parsePropertyList(binaryList({dictionary, std::string("\x62\0k\0!", 5), one})),
+            PropertyListValue(PropertyListDictionary{{"k!", std::int64_t{1}}}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Platform/UI/View.h"
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayOptionView.h"
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayView.h"
+#include "Testing/Net/FakeHttpClient.h"
 #include "support/HostSettings.h"
 #include "unit/sdk/overlays/OverlayFixture.h"
 
@@ -103,6 +104,8 @@ inline otv::OTVOverlay pollRecord(const std::optional<otv::OTVOverlayDataHotspot
 /// and start poll views.
 class PollFixture : public OverlayFixture {
  protected:
+  using Reply = platform::net::FakeHttpClient::Reply;
+
   static constexpr const char* kApiBase = "http://api.test/v1";
 
   PollFixture() {
@@ -136,6 +139,13 @@ class PollFixture : public OverlayFixture {
       choices += R"({"_id":"ch)" + std::to_string(i + 1) + R"(","totalVotes":)" + std::to_string(totals[i]) + "}";
     }
     return R"({"_id":"poll1","choices":[)" + choices + "]}";
+  }
+
+  /// Settles every request still held open, so that no pending request outlives the test.
+  void TearDown() override {
+    for (const std::string& url : env.http().heldUrls()) env.http().completeHeld(url, Reply::noResponse());
+    loop->runPending();
+    OverlayFixture::TearDown();
   }
 
   HostSettings settings;
