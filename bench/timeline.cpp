@@ -15,7 +15,7 @@
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlaysContainerView.h"
-#include "Services/PlayerEngine/Players/Base/OTVPlayerView.h"
+#include "support/InertPlayerView.h"
 
 // The overlay engine's timeline in virtual time, with 1,000 image overlays:
 // - one tick over 1,000 views at rest (shown, idle), beside the same 1,000 views told the time
@@ -40,15 +40,6 @@ class IdleImageLoader final : public platform::net::ImageLoader {
  public:
   void setImage(const std::shared_ptr<platform::ui::ImageView>&, const std::optional<platform::foundation::Url>&,
                 Completion) override {}
-};
-
-class SilentPlayerView final : public otv::OTVPlayerView {
- public:
-  void play() override {}
-  void play(const std::string&) override {}
-  void pause() override {}
-  void stop(bool) override {}
-  double duration() override { return 0; }
 };
 
 otv::OTVOverlay imageRecord(int index) {
@@ -95,7 +86,7 @@ struct Quiet {
 struct PlayingEngine {
   std::shared_ptr<platform::ui::View> root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
   std::shared_ptr<otv::OTVOverlayEngine> engine = std::make_shared<otv::OTVOverlayEngine>(root);
-  std::shared_ptr<SilentPlayerView> player = std::make_shared<SilentPlayerView>();
+  std::shared_ptr<otvtest::InertPlayerView> player = std::make_shared<otvtest::InertPlayerView>();
 
   explicit PlayingEngine(ManualRunLoop& loop) {
     engine->prepare(channel());

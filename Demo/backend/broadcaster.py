@@ -4,9 +4,9 @@ and watches the viewers' presence records.
 
 Once the first viewer's presence record appears it plays TIMELINE, and plays it again every
 CYCLE_SECONDS while a viewer is there; when the last viewer leaves, its overlays are taken down
-and it waits for the next one. Each write prints one line,
+and it waits for the next one. Each write prints one line once the server acknowledged it,
   "broadcaster: <op> <overlay id> at <CLOCK_MONOTONIC seconds>",
-taken once the server acknowledged the write.
+where the time is when the client sent it (viewers may see it before the acknowledgement).
 """
 import json
 import threading
@@ -25,7 +25,7 @@ TIMELINE = [
     (9.0, "remove", "banner"),
     (11.0, "remove", "poll"),
 ]
-CYCLE_SECONDS = 13.0
+CYCLE_SECONDS = 15.0
 
 OVERLAYS_PATH = f"channels/{demo_channel.CHANNEL_ID}/overlays"
 VIEWERS_PATH = f"channels/{demo_channel.CHANNEL_ID}/streams/{demo_channel.LIVE_STREAM_ID}/viewers"
@@ -99,10 +99,10 @@ class Broadcaster:
         record = self.records(name, changed)
         path = f"{OVERLAYS_PATH}/{record['id']}"
         answer = self.call("remove", path) if op == "remove" else self.call("set", path, record)
-        at = time.monotonic()
         if not answer or not answer.get("ok"):
             say(f"broadcaster: {op} {record['id']} failed: {answer}")
             return
+        at = int(answer["sent"]) / 1e9
         with self.state.lock:
             self.state.actions.append({"op": op, "overlay": record["id"], "at": at})
         say(f"broadcaster: {op} {record['id']} at {at:.6f}")

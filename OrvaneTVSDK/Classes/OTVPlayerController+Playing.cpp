@@ -78,8 +78,11 @@ void OTVPlayerController::channelDidArrive(const OTVChannel& record, const std::
   }
 
   playback_ = Playback::channel;
-  if (playerEngine) playerEngine->play(stream->live(), *url, record.bannerUrl.value_or(""), type);
+  // The overlays container comes first: the system player view reports `playing` from inside
+  // the play call, and only a `playing` that follows the container's preparation starts its
+  // overlays (a container prepared after it would wait for the next pause and play).
   if (overlayEngine) overlayEngine->prepare(record);
+  if (playerEngine) playerEngine->play(stream->live(), *url, record.bannerUrl.value_or(""), type);
   if (stream->live()) {
     if (databaseService) {
       databaseService->startMonitoringOverlays(channelId);

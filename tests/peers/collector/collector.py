@@ -10,50 +10,37 @@ stdin closes or SIGTERM.
                                         parsed body (null when not JSON), status answered
 """
 import json
+import os
 import re
 import sys
 import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import peer_http  # noqa: E402  (tests/peers/peer_http.py)
 
 
-class Collector(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-    # One write per answer, sent at once: no small-packet delays on kept-alive connections.
-    wbufsize = 1 << 16
-    disable_nagle_algorithm = True
+class Collector(peer_http.Handler):
     received = []
     failures_left = 0
     lock = threading.Lock()
 
-    def log_message(self, *args):
-        pass
-
-    def answer(self, status, payload):
-        body = json.dumps(payload).encode()
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
     def do_GET(self):
         if self.path == "/__received":
             with Collector.lock:
-                self.answer(200, Collector.received)
+                self.answer_json(200, Collector.received)
         else:
-            self.answer(404, {"error": "no such route"})
+            self.answer_json(404, {"error": "no such route"})
 
     def do_POST(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        raw = self.rfile.read(length) if length else b""
+        raw = self.read_body()
         fail = re.fullmatch(r"/__fail/(\d+)", self.path)
         if fail:
             with Collector.lock:
                 Collector.failures_left = int(fail.group(1))
-            self.answer(200, {})
+            self.answer_json(200, {})
             return
         if not re.fullmatch(r"/3\.0/projects/[^/]+/events", self.path):
-            self.answer(404, {"error": "no such route"})
+            self.answer_json(404, {"error": "no such route"})
             return
         try:
             body = json.loads(raw)
@@ -67,24 +54,15 @@ class Collector(BaseHTTPRequestHandler):
                                        "contentType": self.headers.get("Content-Type"), "body": body,
                                        "status": status})
         if status == 500:
-            self.answer(500, {"error": "try again"})
+            self.answer_json(500, {"error": "try again"})
         elif not isinstance(body, dict):
-            self.answer(400, {"error": "body is not an object of collections"})
+            self.answer_json(400, {"error": "body is not an object of collections"})
         else:
-            self.answer(200, {name: [{"success": True} for _ in events] for name, events in body.items()})
+            self.answer_json(200, {name: [{"success": True} for _ in events] for name, events in body.items()})
 
 
 def main():
-    port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
-    server = ThreadingHTTPServer(("127.0.0.1", port), Collector)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(f"LISTENING {server.server_address[1]}", flush=True)
-    try:
-        sys.stdin.read()
-    except KeyboardInterrupt:
-        pass
-    server.shutdown()
+    peer_http.serve(Collector, int(sys.argv[1]) if len(sys.argv) > 1 else 0)
 
 
 if __name__ == "__main__":

@@ -11,11 +11,13 @@ totals given on the command line (default 0 and 0):
 
 Prints "LISTENING <port>" once ready, then serves until stdin closes or SIGTERM.
 """
-import json
+import os
 import re
 import sys
 import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import peer_http  # noqa: E402  (tests/peers/peer_http.py)
 
 START = [int(sys.argv[2]), int(sys.argv[3])] if len(sys.argv) > 3 else [0, 0]
 POLLS = {}
@@ -31,57 +33,33 @@ def poll(poll_id):
     return POLLS[poll_id]
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def answer(self, status, record):
-        body = json.dumps(record).encode()
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
+class Handler(peer_http.Handler):
     def do_GET(self):
         match = re.fullmatch(r"/polls/([^/]+)", self.path)
         if not match:
-            self.answer(404, {"error": "no such route"})
+            self.answer_json(404, {"error": "no such route"})
             return
         with LOCK:
-            self.answer(200, poll(match.group(1)))
+            self.answer_json(200, poll(match.group(1)))
 
     def do_POST(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        if length:
-            self.rfile.read(length)
+        self.read_body()
         match = re.fullmatch(r"/polls/([^/]+)/choices/([^/]+)", self.path)
         if not match:
-            self.answer(404, {"error": "no such route"})
+            self.answer_json(404, {"error": "no such route"})
             return
         with LOCK:
             record = poll(match.group(1))
             for choice in record["choices"]:
                 if choice["_id"] == match.group(2):
                     choice["totalVotes"] += 1
-                    self.answer(200, record)
+                    self.answer_json(200, record)
                     return
-        self.answer(404, {"error": "no such choice"})
+        self.answer_json(404, {"error": "no such choice"})
 
 
 def main():
-    port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
-    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(f"LISTENING {server.server_address[1]}", flush=True)
-    try:
-        sys.stdin.read()  # the test closes our stdin (or ends) to stop us
-    except KeyboardInterrupt:
-        pass
-    server.shutdown()
+    peer_http.serve(Handler, int(sys.argv[1]) if len(sys.argv) > 1 else 0)
 
 
 if __name__ == "__main__":

@@ -14,15 +14,15 @@ An id chooses a special answer:
 GET /__requests returns every request so far (method, path, headers, body, and the client's port, which
 names its connection) as JSON.
 """
-import json
 import os
 import re
-import ssl
 import sys
 import threading
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import peer_http  # noqa: E402  (tests/peers/peer_http.py)
 
 BODIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bodies")
 SEGMENT = r"([^/]+)"
@@ -44,31 +44,16 @@ def load(name):
         return f.read()
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-    # One write per answer, sent at once: no small-packet delays on kept-alive connections.
-    wbufsize = 1 << 16
-    disable_nagle_algorithm = True
+class Handler(peer_http.Handler):
     received = []
     lock = threading.Lock()
 
-    def log_message(self, *args):
-        pass
-
-    def answer(self, status, body, content_type="application/json"):
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
     def handle_any(self, method):
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length else b""
+        body = self.read_body()
         path = urllib.parse.urlsplit(self.path).path
         if method == "GET" and path == "/__requests":
             with Handler.lock:
-                self.answer(200, json.dumps(Handler.received).encode())
+                self.answer_json(200, Handler.received)
             return
         with Handler.lock:
             Handler.received.append({"method": method, "path": self.path, "headers": dict(self.headers.items()),
@@ -102,19 +87,8 @@ class Handler(BaseHTTPRequestHandler):
 
 def main():
     port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
-    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
-    server.daemon_threads = True
-    if len(sys.argv) > 4 and sys.argv[2] == "--tls":
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(sys.argv[3], sys.argv[4])
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(f"LISTENING {server.server_address[1]}", flush=True)
-    try:
-        sys.stdin.read()  # the test closes our stdin (or ends) to stop us
-    except KeyboardInterrupt:
-        pass
-    server.shutdown()
+    tls = (sys.argv[3], sys.argv[4]) if len(sys.argv) > 4 and sys.argv[2] == "--tls" else None
+    peer_http.serve(Handler, port, tls)
 
 
 if __name__ == "__main__":

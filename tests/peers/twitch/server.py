@@ -15,11 +15,14 @@ GET /__requests returns every request's path (with its query) as JSON.
 """
 import hashlib
 import json
+import os
 import re
 import sys
 import threading
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import peer_http  # noqa: E402  (tests/peers/peer_http.py)
 
 ODD_TOKENS = {
     "refuse": (403, b'{"error":"Forbidden"}'),
@@ -39,29 +42,18 @@ def sig_for(channel):
     return hashlib.sha1(token_for(channel).encode()).hexdigest()
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(peer_http.Handler):
     client_id = ""
     media_url = ""
     received = []
     lock = threading.Lock()
-
-    def log_message(self, *args):
-        pass
-
-    def answer(self, status, body, content_type="application/json"):
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
 
     def do_GET(self):
         parts = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(parts.query, keep_blank_values=True)
         if parts.path == "/__requests":
             with Handler.lock:
-                self.answer(200, json.dumps(Handler.received).encode())
+                self.answer_json(200, Handler.received)
             return
         with Handler.lock:
             Handler.received.append(self.path)
@@ -73,7 +65,7 @@ class Handler(BaseHTTPRequestHandler):
             elif channel in ODD_TOKENS:
                 self.answer(*ODD_TOKENS[channel])
             else:
-                self.answer(200, json.dumps({"token": token_for(channel), "sig": sig_for(channel)}).encode())
+                self.answer_json(200, {"token": token_for(channel), "sig": sig_for(channel)})
             return
         match = re.fullmatch(r"/api/channel/hls/([^/]+)\.m3u8", parts.path)
         if match:
@@ -91,12 +83,7 @@ def main():
     port = int(sys.argv[1])
     Handler.client_id = sys.argv[2]
     Handler.media_url = sys.argv[3]
-    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    print("LISTENING %d" % server.server_address[1], flush=True)
-    sys.stdin.read()
-    server.shutdown()
+    peer_http.serve(Handler, port)
 
 
 if __name__ == "__main__":

@@ -104,5 +104,17 @@ TEST_F(OverlayReportsTest, StatusAndSingleOverlayReportsChangeNothing) {
   EXPECT_EQ(player->calls, Strings{});
 }
 
+// The SDK's own system player reports `playing` from inside the engine's play call, before the
+// channel's first overlay record arrives; the overlays of that first play still start.
+TEST_F(ControllerFixture, OverlaysOfAChannelsFirstPlayStartOnTheSystemPlayer) {
+  attach();
+  env.databaseServer().set("channels/c1/overlays/o1", imageOverlayJson("o1").dump());
+  serveChannel("c1", StreamSpec{});
+  controller->play("c1");
+  settle();
+  env.loop().advance(1);
+  EXPECT_EQ(analyticsEvents(), (Strings{"VIDEO VIEW/Play Channel Live", "OVERLAY VIEW/Play Stream"}));
+}
+
 }  // namespace
 }  // namespace otvtest

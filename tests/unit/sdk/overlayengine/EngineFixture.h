@@ -16,19 +16,10 @@
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
 #include "Services/OverlayEngine/OTVOverlayEngineDelegate.h"
 #include "Services/PlayerEngine/Players/Base/OTVPlayerView.h"
+#include "support/InertPlayerView.h"
 #include "support/TestEnvironment.h"
 
 namespace otvtest {
-
-/// A player view that plays nothing: only the argument of the engine's state reports.
-class SilentPlayerView final : public otv::OTVPlayerView {
- public:
-  void play() override {}
-  void play(const std::string&) override {}
-  void pause() override {}
-  void stop(bool) override {}
-  double duration() override { return 0; }
-};
 
 /// Writes every report of the engine as one line: "show <id>" or "open <id> <url> opened=<n>",
 /// with the number of links the system opener had been given by then. `onOpen` runs inside the
@@ -115,7 +106,7 @@ class EngineFixture : public testing::Test {
   std::shared_ptr<platform::ui::View> root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 400, 200));
   std::shared_ptr<otv::OTVOverlayEngine> engine = std::make_shared<otv::OTVOverlayEngine>(root);
   std::shared_ptr<RecordingEngineDelegate> delegate = std::make_shared<RecordingEngineDelegate>(env.opener());
-  std::shared_ptr<SilentPlayerView> player = std::make_shared<SilentPlayerView>();
+  std::shared_ptr<InertPlayerView> player = std::make_shared<InertPlayerView>();
 
   void SetUp() override { engine->setDelegate(delegate); }
 

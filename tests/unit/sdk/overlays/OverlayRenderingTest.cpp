@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Platform/Render/Renderer.h"
-#include "Platform/Render/VideoLayerView.h"
 #include "Platform/UI/AutoresizingMask.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlaysContainerView.h"
+#include "support/ColourBarsScreen.h"
 #include "support/GoldenImage.h"
 #include "unit/sdk/overlays/OverlayFixture.h"
 
@@ -18,7 +16,6 @@ namespace {
 
 using otv::OTVOverlayView;
 using platform::render::Renderer;
-using platform::render::VideoLayerView;
 using platform::ui::Color;
 using platform::ui::Image;
 using platform::ui::Pixel;
@@ -28,25 +25,13 @@ using platform::ui::View;
 // A 320 x 180 player: a video frame of four vertical colour bars, the overlays container on top.
 class OverlayRenderingTest : public OverlayFixture {
  protected:
-  std::shared_ptr<View> screen = std::make_shared<View>(Rect(0, 0, 320, 180));
+  std::shared_ptr<View> screen;
   std::shared_ptr<otv::OTVOverlaysContainerView> overlays =
       std::make_shared<otv::OTVOverlaysContainerView>(Rect(0, 0, 320, 180));
 
   void SetUp() override {
-    screen->setBackgroundColor(Color::black());
-    auto video = std::make_shared<VideoLayerView>(Rect(0, 0, 320, 180));
-    screen->addSubview(video);
-    screen->addSubview(overlays);
-    // 16 x 9 BGRx: blue, green, red and grey bars, four pixels wide each.
-    const std::uint8_t bars[4][3] = {{200, 40, 40}, {40, 160, 40}, {40, 40, 200}, {128, 128, 128}};
-    std::vector<std::uint8_t> frame(16 * 9 * 4, 0);
-    for (int y = 0; y < 9; ++y) {
-      for (int x = 0; x < 16; ++x) {
-        std::uint8_t* p = &frame[(y * 16 + x) * 4];
-        p[0] = bars[x / 4][0], p[1] = bars[x / 4][1], p[2] = bars[x / 4][2];
-      }
-    }
-    ASSERT_TRUE(video->pushFrame(16, 9, 16 * 4, frame.data()));
+    screen = colourBarsScreen(overlays);
+    ASSERT_TRUE(screen);
   }
 
   /// An overlay view in the container with `properties` on a hotspot at `position` sized 40 % x

@@ -6,6 +6,7 @@
 #include "PlayerEngineFixture.h"
 #include "Platform/UI/ImageNamed.h"
 #include "Platform/UI/SendTap.h"
+#include "support/InertPlayerView.h"
 
 namespace otvtest {
 namespace {
@@ -24,16 +25,6 @@ bool samePixels(const platform::ui::Image& a, const platform::ui::Image& b) {
   }
   return true;
 }
-
-// A player view that does nothing: the layer only passes the reporting view along.
-class InertPlayerView final : public otv::OTVPlayerView {
- public:
-  void play() override {}
-  void play(const std::string&) override {}
-  void pause() override {}
-  void stop(bool) override {}
-  double duration() override { return 0; }
-};
 
 class OTVPlayerControlsLayerViewTest : public PlayerEngineFixture {
  protected:

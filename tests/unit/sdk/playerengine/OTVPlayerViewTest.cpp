@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/UI/Color.h"
+#include "support/InertPlayerView.h"
 
 namespace otvtest {
 namespace {
@@ -14,16 +15,6 @@ using otv::OTVPlayerState;
 using otv::OTVPlayerView;
 using otv::OTVPlayerViewPlayback;
 using S = OTVPlayerState;
-
-// A player view with nothing of its own: only the base's reporting rules are under test.
-class BarePlayerView final : public OTVPlayerView {
- public:
-  void play() override {}
-  void play(const std::string&) override {}
-  void pause() override {}
-  void stop(bool) override {}
-  double duration() override { return 0; }
-};
 
 class RecordingListener final : public OTVPlayerViewPlayback {
  public:
@@ -38,7 +29,7 @@ class RecordingListener final : public OTVPlayerViewPlayback {
 };
 
 TEST(OTVPlayerView, StartsUnknownNotReadyWithoutListenerOnBlack) {
-  const auto view = std::make_shared<BarePlayerView>();
+  const auto view = std::make_shared<InertPlayerView>();
   EXPECT_EQ(view->currentState(), S::unknown);
   EXPECT_FALSE(view->isPlaybackReady());
   EXPECT_EQ(view->playbackDelegate(), nullptr);
@@ -66,7 +57,7 @@ TEST(OTVPlayerView, ReadinessGateDecidesWhatReachesTheListener) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto view = std::make_shared<BarePlayerView>();
+    const auto view = std::make_shared<InertPlayerView>();
     const auto listener = std::make_shared<RecordingListener>();
     view->setPlaybackDelegate(listener);
     for (const S state : c.reported) view->changeState(state);
@@ -78,7 +69,7 @@ TEST(OTVPlayerView, ReadinessGateDecidesWhatReachesTheListener) {
 }
 
 TEST(OTVPlayerView, ListenerThatIsGoneHearsNothingAndStatesAreStillStored) {
-  const auto view = std::make_shared<BarePlayerView>();
+  const auto view = std::make_shared<InertPlayerView>();
   auto listener = std::make_shared<RecordingListener>();
   view->setPlaybackDelegate(listener);
   listener.reset();
@@ -105,7 +96,7 @@ TEST(OTVPlayerView, ListenerMayDropTheReportingViewWhileHearingIt) {
   auto listener = std::make_shared<DroppingListener>();
   std::weak_ptr<OTVPlayerView> weakView;
   {
-    auto view = std::make_shared<BarePlayerView>();
+    auto view = std::make_shared<InertPlayerView>();
     weakView = view;
     listener->held = view;
     view->setPlaybackDelegate(listener);

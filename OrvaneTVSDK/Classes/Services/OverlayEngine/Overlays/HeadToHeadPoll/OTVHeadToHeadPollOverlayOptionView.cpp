@@ -20,10 +20,6 @@ using platform::ui::Rect;
 
 namespace {
 
-constexpr AutoresizingMask kFlexibleMargins = AutoresizingMask::flexibleLeftMargin |
-                                              AutoresizingMask::flexibleRightMargin;
-// The vote button's text fills this share of the button's height.
-constexpr double kVoteButtonLabelHeightShare = 0.7;
 // The badge's side is this share of the picture's smaller side.
 constexpr double kVoteCheckShare = 0.5;
 
@@ -63,7 +59,7 @@ void OTVHeadToHeadPollOverlayOptionView::buildSubviews() {
   const Rect voteButtonFrame = getVoteButtonFrame(imageFrame);
   voteButton_ = std::make_shared<platform::ui::Button>(voteButtonFrame);
   voteButton_->addTarget(this, &OTVHeadToHeadPollOverlayOptionView::voteTouched);
-  voteButton_->setAutoresizingMask(kFlexibleMargins);
+  voteButton_->setAutoresizingMask(kPollFlexibleMargins);
   voteButton_->setAlpha(0);
   addSubview(voteButton_);
 
@@ -71,7 +67,7 @@ void OTVHeadToHeadPollOverlayOptionView::buildSubviews() {
   voteButtonLabel_->setFrame(getVoteButtonLabelFrame(voteButtonFrame));
   voteButtonLabel_->setText("VOTE");
   applyPollLabelStyle(*voteButtonLabel_, minimumFontScaleFactor);
-  voteButtonLabel_->setAutoresizingMask(kFlexibleMargins);
+  voteButtonLabel_->setAutoresizingMask(kPollFlexibleMargins);
   voteButtonLabel_->setAlpha(0);
   addSubview(voteButtonLabel_);
 
@@ -88,7 +84,7 @@ void OTVHeadToHeadPollOverlayOptionView::buildSubviews() {
   voteCheckImageView_->setTintColor(Color::white());
   voteCheckImageView_->setBackgroundColor(Color(39.0 / 255.0, 45.0 / 255.0, 54.0 / 255.0, 0.3));
   voteCheckImageView_->setCornerRadius(checkFrame.width() / 2);
-  voteCheckImageView_->setAutoresizingMask(kFlexibleMargins);
+  voteCheckImageView_->setAutoresizingMask(kPollFlexibleMargins);
   voteCheckImageView_->setAlpha(0);
   addSubview(voteCheckImageView_);
 
@@ -153,9 +149,7 @@ Rect OTVHeadToHeadPollOverlayOptionView::getVoteButtonFrame(const Rect& imageFra
 }
 
 Rect OTVHeadToHeadPollOverlayOptionView::getVoteButtonLabelFrame(const Rect& voteButtonFrame) const {
-  const double height = voteButtonFrame.height() * kVoteButtonLabelHeightShare;
-  return Rect(voteButtonFrame.minX(), voteButtonFrame.minY() + (voteButtonFrame.height() - height) / 2,
-              voteButtonFrame.width(), height);
+  return pollButtonLabelFrame(voteButtonFrame);
 }
 
 Rect OTVHeadToHeadPollOverlayOptionView::getVoteResultFrame(const Rect& imageFrame) const {

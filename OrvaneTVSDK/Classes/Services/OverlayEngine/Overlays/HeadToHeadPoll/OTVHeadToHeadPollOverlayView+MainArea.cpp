@@ -8,19 +8,14 @@
 
 namespace otv {
 
-using platform::ui::AutoresizingMask;
 using platform::ui::Color;
 using platform::ui::Rect;
 
 namespace {
 
-constexpr AutoresizingMask kFlexibleMargins = AutoresizingMask::flexibleLeftMargin |
-                                              AutoresizingMask::flexibleRightMargin;
 // The vote button: percent of the container's width and height.
 constexpr double kVoteButtonWidth = 15.0;
 constexpr double kVoteButtonHeight = 6.0;
-// The button's text fills this share of its height.
-constexpr double kVoteLabelHeightShare = 0.7;
 
 void setHiddenIfMade(const std::shared_ptr<platform::ui::View>& view, bool hidden) {
   if (view) view->setHidden(hidden);
@@ -48,25 +43,24 @@ void OTVHeadToHeadPollOverlayView::layoutVoteButton(const OTVOverlayDataHotspotP
 
   const double width = getPixelsForHorizontalValueInPercentage(kVoteButtonWidth);
   const double height = getPixelsForVerticalValueInPercentage(kVoteButtonHeight);
-  const double x = bounds().width() / 2 - width / 2;
+  const Rect buttonFrame(bounds().width() / 2 - width / 2, top, width, height);
   if (!voteButton_) {
     voteButton_ = std::make_shared<platform::ui::Button>();
-    voteButton_->setAutoresizingMask(kFlexibleMargins);
+    voteButton_->setAutoresizingMask(kPollFlexibleMargins);
     voteButton_->addTarget(this, &OTVHeadToHeadPollOverlayView::voteButtonTapped);
     addSubview(voteButton_);
   }
-  voteButton_->setFrame(Rect(x, top, width, height));
+  voteButton_->setFrame(buttonFrame);
   applyPollButtonStyle(*voteButton_, poll);
 
   if (!voteLabel_) {
     voteLabel_ = std::make_shared<platform::ui::Label>();
     voteLabel_->setText("VOTE NOW");
     applyPollLabelStyle(*voteLabel_, minimumFontScaleFactor);
-    voteLabel_->setAutoresizingMask(kFlexibleMargins);
+    voteLabel_->setAutoresizingMask(kPollFlexibleMargins);
     addSubview(voteLabel_);
   }
-  const double labelHeight = kVoteLabelHeightShare * height;
-  voteLabel_->setFrame(Rect(x, top + (height - labelHeight) / 2, width, labelHeight));
+  voteLabel_->setFrame(pollButtonLabelFrame(buttonFrame));
   voteLabel_->setFont(getFont(poll.bodyAndButtonFamily, maxFontSize));
   voteLabel_->setTextColor(poll.bodyAndButtonColor);
 }

@@ -27,4 +27,10 @@ void applyPollButtonStyle(platform::ui::View& button, const OTVOverlayDataHotspo
   button.setBorderColor(borderColor);
 }
 
+platform::ui::Rect pollButtonLabelFrame(const platform::ui::Rect& buttonFrame) {
+  const double height = buttonFrame.height() * 0.7;
+  return platform::ui::Rect(buttonFrame.minX(), buttonFrame.minY() + (buttonFrame.height() - height) / 2,
+                            buttonFrame.width(), height);
+}
+
 }  // namespace otv

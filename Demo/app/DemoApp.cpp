@@ -1,0 +1,245 @@
+#include "DemoApp.h"
+
+#include <cxxabi.h>
+#include <glib-unix.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <typeinfo>
+
+#include "BackendProbe.h"
+#include "Common/Constants.h"
+#include "OrvaneTV.h"
+#include "Platform/Foundation/ResourceBundle.h"
+#include "Platform/Net/HttpClient.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/SendTap.h"
+
+namespace demo {
+
+namespace {
+
+using platform::runtime::RunLoop;
+
+constexpr double kWatchSeconds = 0.1;
+constexpr double kHeadlessSeconds = 30;
+// After stop: time for the presence record's removal and the last analytics upload to go out.
+constexpr double kWindDownSeconds = 1.0;
+constexpr double kFlushLimitSeconds = 5.0;
+
+std::string text(const platform::analytics::Event& event, const std::string& key) {
+  auto it = event.find(key);
+  const std::string* value = it == event.end() ? nullptr : it->second.get<std::string>();
+  return value ? *value : "";
+}
+
+std::string overlayId(const platform::analytics::Event& event) {
+  auto it = event.find("overlay");
+  const auto* overlay = it == event.end() ? nullptr : it->second.get<platform::analytics::Event>();
+  return overlay ? text(*overlay, "id") : "";
+}
+
+std::string typeName(const platform::ui::View& view) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && readable ? readable : typeid(view).name();
+  std::free(readable);
+  return name;
+}
+
+}  // namespace
+
+DemoApp::DemoApp(DemoOptions options) : options_(std::move(options)) {}
+
+DemoApp::~DemoApp() {
+  for (auto& timer : timers_) timer.cancel();
+  platform::runtime::Log::setSink(nullptr);
+  if (sdkConsole_) std::fclose(sdkConsole_);
+}
+
+void DemoApp::report(const std::string& line) {
+  std::printf("demo: t=%.2f %s\n", RunLoop::main().now() - startedAt_, line.c_str());
+  std::fflush(stdout);
+}
+
+void DemoApp::routeConsole() {
+  if (options_.verbose) {
+    platform::runtime::Log::setSink([](std::string_view line) {
+      std::printf("sdk: %.*s\n", static_cast<int>(line.size()), line.data());
+      std::fflush(stdout);
+    });
+    return;
+  }
+  // The SDK's own console is long; it goes to a file beside the frames.
+  std::error_code error;
+  std::filesystem::create_directories(options_.framesDirectory, error);
+  const std::string path = (std::filesystem::path(options_.framesDirectory) / "sdk-console.log").string();
+  sdkConsole_ = std::fopen(path.c_str(), "w");
+  std::FILE* file = sdkConsole_;
+  if (!file) return report("cannot write " + path + "; the SDK's console lines go to stdout");
+  platform::runtime::Log::setSink([file](std::string_view line) {
+    std::fprintf(file, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(file);
+  });
+}
+
+void DemoApp::installAnalytics() {
+  using platform::analytics::AnalyticsClient;
+  auto factory = std::make_shared<AnalyticsClient::Factory>(
+      [this](const platform::analytics::KeenConfiguration& configuration) -> std::shared_ptr<AnalyticsClient> {
+        auto uploader =
+            std::make_shared<platform::analytics::KeenClient>(configuration, platform::net::HttpClient::shared());
+        auto client = std::make_shared<PrintingAnalyticsClient>(
+            uploader, [this](const std::string& collection, const platform::analytics::Event& event) {
+              if (collection == "OVERLAY VIEW") report("overlay shown " + overlayId(event));
+              const std::string overlay = overlayId(event);
+              report("analytics " + collection + ": " + text(event, "action") +
+                     (overlay.empty() ? "" : " overlay=" + overlay) + " channel=" + text(event, "channel_id"));
+            });
+        analytics_ = client;
+        report("analytics events go to " + uploader->eventsUrl());
+        return client;
+      });
+  AnalyticsClient::service().install(factory);
+}
+
+bool DemoApp::openPresentation() {
+  const bool wantWindow = options_.mode == DemoOptions::Mode::window ||
+                          (options_.mode == DemoOptions::Mode::automatic && PlayerWindow::displayAvailable());
+  if (wantWindow) {
+    window_ = std::make_unique<PlayerWindow>(
+        container_, [this](platform::ui::Point point) { tap(point); },
+        [this] {
+          report("window closed");
+          RunLoop::main().quit();
+        });
+    if (window_->open(options_.size, "OrvaneTV demo: channel " + options_.channelId)) {
+      report("showing the player in a window; click to tap, close the window to end");
+      return true;
+    }
+    window_.reset();
+    report("no display to open a window on (DISPLAY is not set or cannot be used); try --headless");
+    return false;
+  }
+  std::string problem;
+  recorder_ = std::make_unique<FrameRecorder>(options_.framesDirectory, options_.size, problem);
+  if (!problem.empty()) {
+    report(problem);
+    return false;
+  }
+  if (!options_.seconds) options_.seconds = kHeadlessSeconds;
+  report("headless: writing frames to " + options_.framesDirectory);
+  return true;
+}
+
+void DemoApp::startTimers() {
+  RunLoop& loop = RunLoop::main();
+  timers_.push_back(loop.schedule(kWatchSeconds, true, [this] { watcher_->look(); }));
+  if (recorder_) {
+    timers_.push_back(loop.schedule(1.0 / options_.framesPerSecond, true, [this] {
+      watcher_->look();
+      const std::string path = recorder_->capture(*container_, RunLoop::main().now() - startedAt_);
+      report(path.empty() ? "cannot write frame " + std::to_string(recorder_->frameCount() + 1)
+                          : "frame " + std::to_string(recorder_->frameCount()) + " " + path);
+    }));
+  }
+  for (const auto& scheduled : options_.taps) {
+    timers_.push_back(loop.schedule(scheduled.seconds, false, [this, point = scheduled.point] { tap(point); }));
+  }
+  if (options_.seconds) {
+    timers_.push_back(loop.schedule(*options_.seconds, false, [] { RunLoop::main().quit(); }));
+  }
+  // Ctrl-C or a polite kill ends the run the same way as its time running out.
+  for (int signal : {SIGINT, SIGTERM}) {
+    signalWatches_.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer) -> gboolean {
+          RunLoop::main().quit();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr));
+  }
+  commands_ = std::make_unique<ConsoleCommands>(ConsoleCommands::Handlers{
+      [this](platform::ui::Point point) { tap(point); }, [] { RunLoop::main().quit(); },
+      [this](const std::string& problem) { report(problem); }});
+}
+
+void DemoApp::tap(platform::ui::Point point) {
+  container_->layoutIfNeeded();
+  const auto taken = platform::ui::sendTap(*container_, point);
+  char where[48];
+  std::snprintf(where, sizeof where, "%.0f,%.0f", point.x, point.y);
+  report(std::string("tap at ") + where + (taken ? " taken by " + typeName(*taken) : " taken by nothing"));
+}
+
+void DemoApp::finish() {
+  for (auto& timer : timers_) timer.cancel();
+  timers_.clear();
+  for (unsigned watch : signalWatches_) g_source_remove(watch);
+  signalWatches_.clear();
+  commands_.reset();
+  report("stopping");
+  player_->stop();
+  RunLoop& loop = RunLoop::main();
+  loop.runUntil([] { return false; }, kWindDownSeconds);
+  if (auto analytics = analytics_.lock()) {
+    analytics->uploader()->flush();
+    const bool sent = loop.runUntil([&] { return analytics->uploader()->queuedCount() == 0; }, kFlushLimitSeconds);
+    report(sent ? "analytics delivered" : "analytics not all delivered");
+  }
+  if (recorder_) {
+    const std::string sheet = recorder_->writeContactSheet();
+    report(std::to_string(recorder_->frameCount()) + " frames in " + recorder_->folder() +
+           (sheet.empty() ? "" : ", contact sheet " + sheet));
+  }
+  window_.reset();
+}
+
+int DemoApp::run() {
+  RunLoop& loop = RunLoop::main();
+  startedAt_ = loop.now();
+  char start[64];
+  std::snprintf(start, sizeof start, "started, monotonic clock %.6f", startedAt_);
+  report(start);
+  if (options_.settingsDirectory) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(*options_.settingsDirectory, error)) {
+      report("the settings folder " + *options_.settingsDirectory + " does not exist");
+      return 2;
+    }
+    platform::foundation::ResourceBundle::setHostDirectory(*options_.settingsDirectory);
+  }
+  routeConsole();
+  installAnalytics();
+
+  const std::string api = otv::Constants::Api::host();
+  if (auto problem = BackendProbe::check(api, otv::Constants::Firebase::databaseUrl())) {
+    report("the demo backend is not running: " + *problem +
+           ". Start it with Demo/backend/backend.py, or run scripts/demo, which starts it.");
+    return 3;
+  }
+
+  container_ = std::make_shared<platform::ui::View>(platform::ui::Rect(platform::ui::Point{}, options_.size));
+  container_->setBackgroundColor(platform::ui::Color::black());
+  if (!openPresentation()) return 2;
+  watcher_ = std::make_unique<SceneWatcher>(container_, [this](const std::string& line) { report(line); });
+
+  delegate_ = std::make_shared<HostDelegate>([this](const std::string& line) { report(line); });
+  player_ = otv::OrvaneTV::player();
+  player_->setPlaybackDelegate(delegate_);
+  player_->setContainerView(container_);
+  report("playing channel " + options_.channelId + " from " + api);
+  player_->play(options_.channelId);
+  startTimers();
+  loop.run();
+  finish();
+
+  if (!watcher_->sawVideo()) report("no video frame came");
+  const bool played = watcher_->sawVideo() && delegate_->failures() == 0;
+  report(played ? "done" : "done, with problems");
+  return played ? 0 : 1;
+}
+
+}  // namespace demo

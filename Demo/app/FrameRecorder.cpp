@@ -1,0 +1,101 @@
+#include "FrameRecorder.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "Platform/Render/Renderer.h"
+
+namespace demo {
+
+namespace {
+
+constexpr int kThumbnailWidth = 240;
+constexpr int kColumns = 5;
+constexpr int kCaptionHeight = 18;
+constexpr int kGap = 6;
+
+bool isOldOutput(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  return path.extension() == ".png" && (name.rfind("frame-", 0) == 0 || name == "contact-sheet.png");
+}
+
+}  // namespace
+
+FrameRecorder::FrameRecorder(std::string folder, platform::ui::Size size, std::string& problem)
+    : folder_(std::move(folder)), size_(size) {
+  std::error_code error;
+  std::filesystem::create_directories(folder_, error);
+  if (error || !std::filesystem::is_directory(folder_, error)) {
+    problem = "cannot make the frames folder " + folder_ + (error ? ": " + error.message() : "");
+    return;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+    if (isOldOutput(entry.path())) std::filesystem::remove(entry.path(), error);
+  }
+}
+
+FrameRecorder::~FrameRecorder() {
+  for (auto& thumbnail : thumbnails_) cairo_surface_destroy(thumbnail.surface);
+}
+
+std::string FrameRecorder::capture(platform::ui::View& root, double seconds) {
+  root.layoutIfNeeded();
+  const int width = static_cast<int>(std::lround(size_.width));
+  const int height = static_cast<int>(std::lround(size_.height));
+  const auto image = platform::render::Renderer::render(root, width, height);
+  if (!image) return "";
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%04d.png", frameCount() + 1);
+  const std::string path = (std::filesystem::path(folder_) / name).string();
+  if (!platform::render::Renderer::writePng(*image, path)) return "";
+
+  const int thumbnailHeight = std::max(1, static_cast<int>(std::lround(kThumbnailWidth * size_.height / size_.width)));
+  cairo_surface_t* thumbnail = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kThumbnailWidth, thumbnailHeight);
+  cairo_t* cr = cairo_create(thumbnail);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_scale(cr, double(kThumbnailWidth) / width, double(thumbnailHeight) / height);
+  cairo_set_source_surface(cr, image->surface(), 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  thumbnails_.push_back({thumbnail, seconds});
+  return path;
+}
+
+std::string FrameRecorder::writeContactSheet() const {
+  if (thumbnails_.empty()) return "";
+  const int thumbnailHeight = cairo_image_surface_get_height(thumbnails_.front().surface);
+  const int columns = std::min(kColumns, frameCount());
+  const int rows = (frameCount() + columns - 1) / columns;
+  const int cellHeight = thumbnailHeight + kCaptionHeight;
+  cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kGap + columns * (kThumbnailWidth + kGap),
+                                                      kGap + rows * (cellHeight + kGap));
+  cairo_t* cr = cairo_create(sheet);
+  cairo_set_source_rgb(cr, 0.12, 0.12, 0.14);
+  cairo_paint(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 12);
+  for (int i = 0; i < frameCount(); ++i) {
+    const double x = kGap + (i % columns) * (kThumbnailWidth + kGap);
+    const double y = kGap + (i / columns) * (cellHeight + kGap);
+    cairo_set_source_surface(cr, thumbnails_[static_cast<std::size_t>(i)].surface, x, y);
+    cairo_paint(cr);
+    char caption[48];
+    std::snprintf(caption, sizeof caption, "#%d  %.1f s", i + 1, thumbnails_[static_cast<std::size_t>(i)].seconds);
+    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+    cairo_move_to(cr, x + 2, y + thumbnailHeight + 13);
+    cairo_show_text(cr, caption);
+  }
+  cairo_destroy(cr);
+  const std::string path = (std::filesystem::path(folder_) / "contact-sheet.png").string();
+  const bool written = cairo_surface_write_to_png(sheet, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(sheet);
+  return written ? path : "";
+}
+
+}  // namespace demo

@@ -1,0 +1,361 @@
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "OrvaneTV.h"
+#include "Platform/Foundation/ResourceBundle.h"
+#include "Platform/Render/VideoLayerView.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/View.h"
+#include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
+#include "support/DemoBackend.h"
+#include "support/PeerProcess.h"
+
+// The whole SDK on the demo's local backend, each figure beside its peer from the same run:
+//   BM_PlayChannelToFirstFrame   `play` of the demo channel by id until its first video frame is on
+//                                the container view (REST request, engine, media player), beside bare
+//                                playbin3 on the same HLS URL until its first video buffer.
+//                                Goal: ours <= 1.15 x playbin3.
+//   BM_OverlayWriteToEngine      a broadcaster's overlay write (one JS database client) until the
+//                                overlay engine holds it as a view, beside a second JS client's own
+//                                event latency for the same write on the same server.
+//                                Goal: ours <= 1.0 x the client's.
+//   BM_ResidentMemoryWith20Overlays  the resident memory of a process playing the demo channel with
+//                                20 overlays on screen, beside one playing the same URL with bare
+//                                playbin3. Goal: ours <= playbin3 + 30 MB.
+// The memory figures come from child processes of this program (`--memory-sdk`, `--memory-playbin3`).
+namespace {
+
+using platform::runtime::RunLoop;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOverlayCount = 20;
+constexpr double kSettleSeconds = 5;
+
+otvtest::DemoBackend& backend() {
+  static auto* shared = new otvtest::DemoBackend();
+  return *shared;
+}
+
+std::string liveUrl() { return backend().apiUrl() + "/media/live/playlist.m3u8"; }
+
+std::int64_t nowNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+bool hasVideoFrame(const platform::ui::View& view) {
+  if (auto* video = dynamic_cast<const platform::render::VideoLayerView*>(&view); video && video->frameSurface())
+    return true;
+  return std::any_of(view.subviews().begin(), view.subviews().end(),
+                     [](const auto& subview) { return hasVideoFrame(*subview); });
+}
+
+int countOverlays(const platform::ui::View& view, const std::string& id = "") {
+  int count = 0;
+  if (auto* overlay = dynamic_cast<const otv::OTVOverlayView*>(&view))
+    count += id.empty() || overlay->overlay().id == id ? 1 : 0;
+  for (const auto& subview : view.subviews()) count += countOverlays(*subview, id);
+  return count;
+}
+
+// The SDK's player on a 960x540 container, pointed at the backend; made once per process.
+struct Player {
+  std::shared_ptr<platform::ui::View> container;
+  std::shared_ptr<otv::OTVPlayerControllerProtocol> controller;
+
+  static Player& shared(const std::string& settingsFolder) {
+    static Player* player = [&] {
+      platform::foundation::ResourceBundle::setHostDirectory(settingsFolder);
+      auto* made = new Player;
+      made->container = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 960, 540));
+      made->controller = otv::OrvaneTV::player();
+      made->controller->setContainerView(made->container);
+      return made;
+    }();
+    return *player;
+  }
+
+  // Plays the demo channel; the seconds until its first video frame, or none.
+  std::optional<double> playToFirstFrame() {
+    const auto start = Clock::now();
+    controller->play("demo");
+    if (!RunLoop::main().runUntil([&] { return hasVideoFrame(*container); }, 30)) return std::nullopt;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+};
+
+// A bare `element` ("playbin3" or "playbin") on `url` with fake sinks; the seconds until its first
+// video buffer, or none. With `keep`, the playing pipeline is handed over instead of stopped.
+std::optional<double> bareToFirstFrame(const char* element, const std::string& url, GstElement** keep = nullptr) {
+  GstElement* playbin = gst_element_factory_make(element, nullptr);
+  GstElement* video = gst_element_factory_make("fakesink", nullptr);
+  GstElement* audio = gst_element_factory_make("fakesink", nullptr);
+  if (!playbin || !video || !audio) return std::nullopt;
+  g_object_set(video, "sync", TRUE, "signal-handoffs", TRUE, nullptr);
+  g_object_set(audio, "sync", TRUE, nullptr);
+  g_object_set(playbin, "uri", url.c_str(), "video-sink", video, "audio-sink", audio, nullptr);
+  std::atomic<bool> first{false};
+  const gulong handler = g_signal_connect(video, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer flag) {
+                                            static_cast<std::atomic<bool>*>(flag)->store(true);
+                                          }),
+                                          &first);
+  const auto start = Clock::now();
+  gst_element_set_state(playbin, GST_STATE_PLAYING);
+  const auto limit = start + std::chrono::seconds(30);
+  while (!first.load() && Clock::now() < limit) g_usleep(200);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  g_signal_handler_disconnect(video, handler);
+  if (keep && first.load()) {
+    *keep = playbin;
+  } else {
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(playbin);
+  }
+  return first.load() ? std::optional<double>(seconds) : std::nullopt;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_PlayChannelToFirstFrame(benchmark::State& state) {
+  Player& player = Player::shared(backend().settingsFolder());
+  std::vector<double> ours;
+  std::vector<double> bare;
+  std::vector<double> bareV2;
+  for (auto _ : state) {
+    auto sdk = player.playToFirstFrame();
+    player.controller->stop();
+    RunLoop::main().runUntil([] { return false; }, 0.5);
+    auto peer = bareToFirstFrame("playbin3", liveUrl());
+    auto peerV2 = bareToFirstFrame("playbin", liveUrl());
+    if (!sdk || !peer || !peerV2) return state.SkipWithError("no first frame within 30 s");
+    ours.push_back(*sdk);
+    bare.push_back(*peer);
+    bareV2.push_back(*peerV2);
+    state.SetIterationTime(*sdk);
+  }
+  state.counters["ours_ms"] = median(ours) * 1000;
+  state.counters["playbin3_ms"] = median(bare) * 1000;
+  state.counters["ratio"] = median(ours) / median(bare);
+  // The media player is built on playbin (not playbin3): the same figure beside bare playbin shows
+  // what the SDK itself adds.
+  state.counters["playbin_ms"] = median(bareV2) * 1000;
+  state.counters["ratio_playbin"] = median(ours) / median(bareV2);
+}
+BENCHMARK(BM_PlayChannelToFirstFrame)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+// A JS database client of the backend's database, driven line by line (tests/peers/rtdb/client.js).
+class ScriptClient {
+ public:
+  ScriptClient()
+      : process_({"node", std::string(OTV_TEST_PEERS_DIR) + "/rtdb/client.js",
+                  backend().databaseUrl().substr(17, backend().databaseUrl().find('?') - 17)}) {
+    ready_ = process_.readLine(30).has_value();
+  }
+  bool ready() const { return ready_; }
+
+  // Sends a command and returns its answer.
+  nlohmann::json call(nlohmann::json command) {
+    command["id"] = ++next_;
+    if (!process_.writeLine(command.dump())) return {};
+    while (auto line = process_.readLine(20)) {
+      auto message = nlohmann::json::parse(*line, nullptr, false);
+      if (message.is_object() && message.value("id", 0) == next_) return message;
+      if (message.is_object() && message.contains("event")) events_.push_back(message);
+    }
+    return {};
+  }
+  // The monotonic nanoseconds at which this client saw `event` for `key`; none within 10 s.
+  std::optional<std::int64_t> eventTime(const std::string& event, const std::string& key) {
+    auto match = [&](const nlohmann::json& message) {
+      return message.value("event", "") == event && message.value("key", "") == key;
+    };
+    for (;;) {
+      for (auto it = events_.begin(); it != events_.end(); ++it) {
+        if (match(*it)) {
+          const auto at = std::stoll(it->value("at", "0"));
+          events_.erase(it);
+          return at;
+        }
+      }
+      auto line = process_.readLine(10);
+      if (!line) return std::nullopt;
+      auto message = nlohmann::json::parse(*line, nullptr, false);
+      if (message.is_object() && message.contains("event")) events_.push_back(message);
+    }
+  }
+
+ private:
+  otvtest::PeerProcess process_;
+  bool ready_ = false;
+  int next_ = 0;
+  std::vector<nlohmann::json> events_;
+};
+
+nlohmann::json imageOverlay(const std::string& id, int index) {
+  const int column = index % 5;
+  const int row = index / 5;
+  return {{"id", id},
+          {"name", id},
+          {"enabled", true},
+          {"live", true},
+          {"goLiveAt", false},
+          {"type", {{"name", "Image"}}},
+          {"data",
+           {{"hotspotIndex", 0},
+            {"hotspots",
+             {{{"position", {{"left", 2 + column * 19}, {"top", 2 + row * 24}}},
+               {"size", {{"width", 16}, {"height", 20}}},
+               {"properties", {{"opacity", 100}}},
+               {"assets", {{"images", {{{"url", backend().apiUrl() + "/images/image-a.png"}}}}}}}}}}}};
+}
+
+void BM_OverlayWriteToEngine(benchmark::State& state) {
+  Player& player = Player::shared(backend().settingsFolder());
+  if (!player.playToFirstFrame()) return state.SkipWithError("the demo channel did not play");
+  ScriptClient writer;
+  ScriptClient listener;
+  if (!writer.ready() || !listener.ready()) return state.SkipWithError("the JS clients did not connect");
+  listener.call({{"op", "listen"}, {"path", "channels/demo/overlays"}});
+  std::vector<double> ours;
+  std::vector<double> client;
+  int index = 0;
+  for (auto _ : state) {
+    const std::string id = "bench-write-" + std::to_string(index++);
+    auto answer = writer.call({{"op", "set"}, {"path", "channels/demo/overlays/" + id}, {"value", imageOverlay(id, 0)}});
+    const std::int64_t sent = std::stoll(answer.value("sent", "0"));
+    if (!RunLoop::main().runUntil([&] { return countOverlays(*player.container, id) > 0; }, 10))
+      return state.SkipWithError("the engine never held the overlay");
+    const std::int64_t held = nowNanoseconds();
+    auto seen = listener.eventTime("added", id);
+    if (!seen) return state.SkipWithError("the second client never saw the write");
+    ours.push_back((held - sent) / 1e6);
+    client.push_back((*seen - sent) / 1e6);
+    state.SetIterationTime((held - sent) / 1e9);
+    writer.call({{"op", "remove"}, {"path", "channels/demo/overlays/" + id}});
+    RunLoop::main().runUntil([&] { return countOverlays(*player.container, id) == 0; }, 10);
+  }
+  player.controller->stop();
+  RunLoop::main().runUntil([] { return false; }, 0.5);
+  state.counters["ours_ms"] = median(ours);
+  state.counters["client_ms"] = median(client);
+  state.counters["ratio"] = median(ours) / median(client);
+}
+BENCHMARK(BM_OverlayWriteToEngine)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// Resident memory of a child process of this program run with `arguments`; none when it fails.
+// The SDK's child also says how many overlay views it held (`overlays`).
+std::optional<double> childResidentMegabytes(const std::vector<std::string>& arguments, int* overlays = nullptr) {
+  std::vector<std::string> command = {"/proc/self/exe"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return std::nullopt;
+  command[0] = std::string(self, static_cast<std::size_t>(length));
+  otvtest::PeerProcess child(command);
+  if (overlays) *overlays = child.readNumberAfter("overlays ", 90).value_or(-1);
+  auto kilobytes = child.readNumberAfter("RSS ", 90);
+  if (!kilobytes) return std::nullopt;
+  return *kilobytes / 1024.0;
+}
+
+void BM_ResidentMemoryWith20Overlays(benchmark::State& state) {
+  ScriptClient writer;
+  if (!writer.ready()) return state.SkipWithError("the JS client did not connect");
+  for (int i = 0; i < kOverlayCount; ++i) {
+    const std::string id = "bench-memory-" + std::to_string(i);
+    writer.call({{"op", "set"}, {"path", "channels/demo/overlays/" + id}, {"value", imageOverlay(id, i)}});
+  }
+  std::vector<double> ours;
+  std::vector<double> bare;
+  int overlays = 0;
+  for (auto _ : state) {
+    auto sdk = childResidentMegabytes({"--memory-sdk", backend().settingsFolder()}, &overlays);
+    auto peer = childResidentMegabytes({"--memory-playbin3", liveUrl()});
+    if (!sdk || !peer) return state.SkipWithError("a memory child did not report");
+    ours.push_back(*sdk);
+    bare.push_back(*peer);
+  }
+  for (int i = 0; i < kOverlayCount; ++i)
+    writer.call({{"op", "remove"}, {"path", "channels/demo/overlays/bench-memory-" + std::to_string(i)}});
+  state.counters["ours_MB"] = median(ours);
+  state.counters["playbin3_MB"] = median(bare);
+  state.counters["difference_MB"] = median(ours) - median(bare);
+  state.counters["overlay_views"] = overlays;
+}
+BENCHMARK(BM_ResidentMemoryWith20Overlays)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+long residentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmRSS:") {
+      long kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes;
+    }
+  }
+  return 0;
+}
+
+// Child: plays the demo channel, waits for the overlays to be on screen, prints "RSS <kB>".
+int memorySdk(const std::string& settingsFolder) {
+  Player& player = Player::shared(settingsFolder);
+  if (!player.playToFirstFrame()) return 1;
+  RunLoop::main().runUntil([&] { return countOverlays(*player.container) >= kOverlayCount; }, 20);
+  RunLoop::main().runUntil([] { return false; }, kSettleSeconds);
+  std::printf("overlays %d\nRSS %ld\n", countOverlays(*player.container), residentKilobytes());
+  std::fflush(stdout);
+  player.controller->stop();
+  RunLoop::main().runUntil([] { return false; }, 0.5);
+  return 0;
+}
+
+// Child: plays `url` with bare playbin3 for as long, prints "RSS <kB>".
+int memoryPlaybin3(const std::string& url) {
+  GstElement* playbin = nullptr;
+  if (!bareToFirstFrame("playbin3", url, &playbin)) return 1;
+  g_usleep(static_cast<gulong>(kSettleSeconds * 1e6));
+  std::printf("RSS %ld\n", residentKilobytes());
+  std::fflush(stdout);
+  gst_element_set_state(playbin, GST_STATE_NULL);
+  gst_object_unref(playbin);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Sound goes to a clock-synchronised fake sink on both sides, as in the tests.
+  setenv("OTV_FAKE_AUDIO_SINK", "1", 1);
+  gst_init(nullptr, nullptr);
+  int status = 0;
+  if (argc == 3 && std::string(argv[1]) == "--memory-sdk") {
+    status = memorySdk(argv[2]);
+  } else if (argc == 3 && std::string(argv[1]) == "--memory-playbin3") {
+    status = memoryPlaybin3(argv[2]);
+  } else {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  // The player controller lives as long as the process, and the backend with it: leave without
+  // tearing them down (the backend stops when this process's end closes its stdin).
+  std::fflush(stdout);
+  _exit(status);
+}
