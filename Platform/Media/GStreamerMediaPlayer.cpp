@@ -89,14 +89,19 @@ const std::vector<GStreamerMediaPlayer::RequiredElement>& GStreamerMediaPlayer::
 
 // Carries frames from the streaming thread to the main context. The streaming thread only
 // flips `pending` and schedules one idle callback while none is waiting; the appsink keeps
-// only the newest sample, which the main thread pulls. `player` and `appsink` are used on the
-// main thread only and cleared when the pipeline goes.
+// only the newest sample, which the main thread pulls. The item's first picture is taken from
+// the preroll, as soon as it is decoded: it shows before the pipeline plays (and in a paused
+// item), instead of waiting for the clock to reach it. Later prerolls (after a pause or while
+// buffering) show nothing, so a held picture stays the one that was playing. `player`,
+// `appsink` and `firstPictureShown` are used on the main thread only; `player` and `appsink`
+// are cleared when the pipeline goes.
 struct GStreamerMediaPlayer::FrameHandoff {
   std::atomic<bool> pending{false};
   GStreamerMediaPlayer* player = nullptr;
   GstAppSink* appsink = nullptr;
+  bool firstPictureShown = false;
 
-  static GstFlowReturn onNewSample(GstAppSink*, gpointer data) {
+  static GstFlowReturn onFrame(GstAppSink*, gpointer data) {
     const auto& handoff = *static_cast<std::shared_ptr<FrameHandoff>*>(data);
     if (!handoff->pending.exchange(true)) {
       GSource* source = g_idle_source_new();
@@ -113,12 +118,14 @@ struct GStreamerMediaPlayer::FrameHandoff {
     const auto& handoff = *static_cast<std::shared_ptr<FrameHandoff>*>(data);
     handoff->pending = false;
     if (handoff->player == nullptr) return G_SOURCE_REMOVE;
-    GstSample* latest = nullptr;
+    // Before any sample: pulling a sample drops the preroll.
+    GstSample* latest = handoff->firstPictureShown ? nullptr : gst_app_sink_try_pull_preroll(handoff->appsink, 0);
     while (GstSample* sample = gst_app_sink_try_pull_sample(handoff->appsink, 0)) {
       if (latest != nullptr) gst_sample_unref(latest);
       latest = sample;
     }
     if (latest != nullptr) {
+      handoff->firstPictureShown = true;
       handoff->player->showSample(latest);
       gst_sample_unref(latest);
     }
@@ -179,7 +186,8 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   handoff_->player = this;
   handoff_->appsink = GST_APP_SINK(appsink);
   GstAppSinkCallbacks callbacks{};
-  callbacks.new_sample = &FrameHandoff::onNewSample;
+  callbacks.new_sample = &FrameHandoff::onFrame;
+  callbacks.new_preroll = &FrameHandoff::onFrame;
   gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::shared_ptr<FrameHandoff>(handoff_),
                              &FrameHandoff::release);
 

@@ -17,7 +17,8 @@ namespace platform::media {
 /// Everything it reports reaches the main thread through GLib's default main context (the main
 /// run loop): bus messages through a bus watch, and decoded frames, converted to BGRx, through an
 /// `appsink` that keeps only the newest frame, so a busy main loop skips frames instead of
-/// queueing them. Rate and likely-to-keep-up follow the rules of MediaPlayer: the rate is 1 from
+/// queueing them. An item's first picture is shown as soon as it is decoded (the preroll),
+/// before the pipeline plays and also while the item stays paused. Rate and likely-to-keep-up follow the rules of MediaPlayer: the rate is 1 from
 /// `play()`; buffering below 100 % holds the pipeline paused and makes the item not likely to
 /// keep up until the buffer is full; a prerolled or playing pipeline is likely to keep up. A
 /// stream that cannot be played, a missing GStreamer element or GStreamer failing to start shows
@@ -25,7 +26,9 @@ namespace platform::media {
 ///
 /// `playbin`, not `playbin3`: in GStreamer 1.22 the `decodebin3` inside `playbin3` can crash
 /// (or abort on an internal assertion) when its pipeline is stopped while it is still starting,
-/// which happens under load when items are replaced or players torn down quickly.
+/// which happens under load when items are replaced or players torn down quickly (still so with
+/// GStreamer 1.22.0: MP4 over HTTP stopped within 300 ms of its start crashes in playbin3's state
+/// change to NULL within a few dozen starts; playbin survives the same).
 ///
 /// Sound: GStreamer's default audio output (`autoaudiosink`). When the environment variable
 /// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), or the default output cannot reach the

@@ -122,6 +122,15 @@ TEST_F(GStreamerMediaPlayerTest, AnItemSetWithoutPlayShowsItsFirstPictureAndKeep
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->isPlaybackLikelyToKeepUp(); }, 15)) << state();
   EXPECT_EQ(changes_, (std::vector<std::string>{"likely no", "likely yes"}));
   EXPECT_EQ(player_->rate(), 0);
+
+  // The prerolled picture is shown without the clock running, and no later one follows it.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return sink_->frames > 0; }, 15)) << state();
+  wait(0.5);
+  EXPECT_EQ(sink_->frames, 1) << "a paused item shows its first picture only";
+  cairo_surface_t* picture = sink_->view.frameSurface();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(picture), MediaTestServer::kVideoWidth);
+  EXPECT_EQ(player_->rate(), 0);
 }
 
 TEST_F(GStreamerMediaPlayerTest, TheEndOfAnItemMakesTheRateZero) {
