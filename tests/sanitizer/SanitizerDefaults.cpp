@@ -19,7 +19,8 @@ const char* __lsan_default_suppressions() {
          "leak:libgnutls\n"
          "leak:libp11-kit\n"
          "leak:libjavascriptcoregtk\n"
-         "leak:libdbus-1\n";
+         "leak:libdbus-1\n"
+         "leak:libsrt-gnutls\n";
 }
 
 }  // extern "C"
