@@ -310,13 +310,16 @@ TEST(DemoInAWindow, ShowsThePlayerInAWindowWhenThereIsADisplayAndTakesTaps) {
   PrivateXvfb display;
   if (auto problem = display.start()) GTEST_SKIP() << *problem;
   ScratchFolder frames;
-  PeerProcess demo({OTV_DEMO_APP, "--channel", "demo", "--seconds", "6", "--frames", frames.path().string(),
+  // Generous time for a slow machine: the run ends as soon as the tap was taken.
+  PeerProcess demo({OTV_DEMO_APP, "--channel", "demo", "--seconds", "40", "--frames", frames.path().string(),
                     "--settings", backend.settingsFolder()});
   DemoRun run;
   bool tapped = false;
+  bool quitting = false;
   while (auto line = demo.readLine(60)) {
     run.take(*line);
     if (run.firstVideoFrame && !tapped) tapped = demo.writeLine("tap 480 270");
+    if (!quitting && line->find("tap at 480,270 taken by") != std::string::npos) quitting = demo.writeLine("quit");
   }
   EXPECT_EQ(demo.waitForExit(30), 0) << run.transcript();
   const std::string said = run.transcript();
