@@ -4,10 +4,13 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <string_view>
 #include <utility>
 
+#include "Platform/Foundation/Url.h"
 #include "Platform/Runtime/Log.h"
 
 namespace platform::media {
@@ -68,6 +71,20 @@ bool defaultAudioOutputWorks() {
   return works;
 }
 
+// HLS playlists play on playbin3 (it starts them sooner); everything else on playbin, which
+// survives being stopped while it starts (see the class comment).
+const char* pipelineElementFor(const std::string& url) {
+  const auto parsed = foundation::Url::parse(url);
+  if (!parsed) return "playbin";
+  constexpr std::string_view kPlaylistEnding = ".m3u8";
+  const std::string& path = parsed->path();
+  const bool playlist =
+      path.size() >= kPlaylistEnding.size() &&
+      std::equal(kPlaylistEnding.begin(), kPlaylistEnding.end(), path.end() - kPlaylistEnding.size(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  return playlist ? "playbin3" : "playbin";
+}
+
 GstElement* makeAudioSink() {
   if (defaultAudioOutputWorks()) return gst_element_factory_make("autoaudiosink", nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
@@ -79,7 +96,8 @@ GstElement* makeAudioSink() {
 
 const std::vector<GStreamerMediaPlayer::RequiredElement>& GStreamerMediaPlayer::defaultRequiredElements() {
   static const std::vector<RequiredElement> elements = {
-      {"playbin", "gstreamer1.0-plugins-base"},    {"appsink", "gstreamer1.0-plugins-base"},
+      {"playbin", "gstreamer1.0-plugins-base"},    {"playbin3", "gstreamer1.0-plugins-base"},
+      {"appsink", "gstreamer1.0-plugins-base"},
       {"videoconvert", "gstreamer1.0-plugins-base"}, {"souphttpsrc", "gstreamer1.0-plugins-good"},
       {"hlsdemux", "gstreamer1.0-plugins-bad"},    {"tsdemux", "gstreamer1.0-plugins-bad"},
       {"avdec_h264", "gstreamer1.0-libav"},        {"avdec_aac", "gstreamer1.0-libav"},
@@ -166,7 +184,7 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
 }
 
 void GStreamerMediaPlayer::startPipeline(const std::string& url) {
-  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+  GstElement* playbin = gst_element_factory_make(pipelineElementFor(url), nullptr);
   GstElement* appsink = gst_element_factory_make("appsink", nullptr);
   GstElement* audioSink = makeAudioSink();
   if (playbin == nullptr || appsink == nullptr || audioSink == nullptr) {

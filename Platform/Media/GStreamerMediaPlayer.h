@@ -12,7 +12,8 @@ typedef struct _GstSample GstSample;
 
 namespace platform::media {
 
-/// The media player on GStreamer's `playbin`, one pipeline per item.
+/// The media player on GStreamer's `playbin3` (HLS playlists: a path ending in ".m3u8") and
+/// `playbin` (everything else), one pipeline per item.
 ///
 /// Everything it reports reaches the main thread through GLib's default main context (the main
 /// run loop): bus messages through a bus watch, and decoded frames, converted to BGRx, through an
@@ -24,11 +25,12 @@ namespace platform::media {
 /// stream that cannot be played, a missing GStreamer element or GStreamer failing to start shows
 /// as the item's `error`. Once destroyed it calls nothing.
 ///
-/// `playbin`, not `playbin3`: in GStreamer 1.22 the `decodebin3` inside `playbin3` can crash
-/// (or abort on an internal assertion) when its pipeline is stopped while it is still starting,
-/// which happens under load when items are replaced or players torn down quickly (still so with
-/// GStreamer 1.22.0: MP4 over HTTP stopped within 300 ms of its start crashes in playbin3's state
-/// change to NULL within a few dozen starts; playbin survives the same).
+/// Why not `playbin3` for everything: in GStreamer 1.22 the `decodebin3` inside `playbin3` can
+/// crash (or abort on an internal assertion) when its pipeline is stopped while it is still
+/// starting, which happens under load when items are replaced or players torn down quickly (MP4
+/// over HTTP stopped within 300 ms of its start crashes in playbin3's state change to NULL within
+/// a few dozen starts; playbin survives the same). HLS on playbin3 survives the same treatment,
+/// and starts sooner there than on playbin.
 ///
 /// Sound: GStreamer's default audio output (`autoaudiosink`). When the environment variable
 /// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), or the default output cannot reach the
@@ -46,7 +48,8 @@ class GStreamerMediaPlayer final : public MediaPlayer {
     std::string element;
     std::string debianPackage;
   };
-  /// playbin, appsink, souphttpsrc, hlsdemux, tsdemux, avdec_h264, avdec_aac, videoconvert.
+  /// playbin, playbin3, appsink, souphttpsrc, hlsdemux, tsdemux, avdec_h264, avdec_aac,
+  /// videoconvert.
   static const std::vector<RequiredElement>& defaultRequiredElements();
 
   GStreamerMediaPlayer();
