@@ -97,10 +97,10 @@ struct Player {
   }
 };
 
-// A bare `element` ("playbin3" or "playbin") on `url` with fake sinks; the seconds until its first
-// video buffer, or none. With `keep`, the playing pipeline is handed over instead of stopped.
-std::optional<double> bareToFirstFrame(const char* element, const std::string& url, GstElement** keep = nullptr) {
-  GstElement* playbin = gst_element_factory_make(element, nullptr);
+// A bare playbin3 on `url` with fake sinks; the seconds until its first video buffer, or none.
+// With `keep`, the playing pipeline is handed over instead of stopped.
+std::optional<double> bareToFirstFrame(const std::string& url, GstElement** keep = nullptr) {
+  GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
   GstElement* video = gst_element_factory_make("fakesink", nullptr);
   GstElement* audio = gst_element_factory_make("fakesink", nullptr);
   if (!playbin || !video || !audio) return std::nullopt;
@@ -136,26 +136,19 @@ void BM_PlayChannelToFirstFrame(benchmark::State& state) {
   Player& player = Player::shared(backend().settingsFolder());
   std::vector<double> ours;
   std::vector<double> bare;
-  std::vector<double> bareV2;
   for (auto _ : state) {
     auto sdk = player.playToFirstFrame();
     player.controller->stop();
     RunLoop::main().runUntil([] { return false; }, 0.5);
-    auto peer = bareToFirstFrame("playbin3", liveUrl());
-    auto peerV2 = bareToFirstFrame("playbin", liveUrl());
-    if (!sdk || !peer || !peerV2) return state.SkipWithError("no first frame within 30 s");
+    auto peer = bareToFirstFrame(liveUrl());
+    if (!sdk || !peer) return state.SkipWithError("no first frame within 30 s");
     ours.push_back(*sdk);
     bare.push_back(*peer);
-    bareV2.push_back(*peerV2);
     state.SetIterationTime(*sdk);
   }
   state.counters["ours_ms"] = median(ours) * 1000;
   state.counters["playbin3_ms"] = median(bare) * 1000;
   state.counters["ratio"] = median(ours) / median(bare);
-  // The media player is built on playbin (not playbin3): the same figure beside bare playbin shows
-  // what the SDK itself adds.
-  state.counters["playbin_ms"] = median(bareV2) * 1000;
-  state.counters["ratio_playbin"] = median(ours) / median(bareV2);
 }
 BENCHMARK(BM_PlayChannelToFirstFrame)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
@@ -329,7 +322,7 @@ int memorySdk(const std::string& settingsFolder) {
 // Child: plays `url` with bare playbin3 for as long, prints "RSS <kB>".
 int memoryPlaybin3(const std::string& url) {
   GstElement* playbin = nullptr;
-  if (!bareToFirstFrame("playbin3", url, &playbin)) return 1;
+  if (!bareToFirstFrame(url, &playbin)) return 1;
   g_usleep(static_cast<gulong>(kSettleSeconds * 1e6));
   std::printf("RSS %ld\n", residentKilobytes());
   std::fflush(stdout);
