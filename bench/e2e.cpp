@@ -162,17 +162,23 @@ class ScriptClient {
   }
   bool ready() const { return ready_; }
 
-  // Sends a command and returns its answer.
-  nlohmann::json call(nlohmann::json command) {
+  // Sends a command without waiting; its number for `answer`, or 0 when it could not be sent.
+  int send(nlohmann::json command) {
     command["id"] = ++next_;
-    if (!process_.writeLine(command.dump())) return {};
+    return process_.writeLine(command.dump()) ? next_ : 0;
+  }
+  // The answer to command `id` (empty when there is none within 20 s).
+  nlohmann::json answer(int id) {
+    if (id == 0) return {};
     while (auto line = process_.readLine(20)) {
       auto message = nlohmann::json::parse(*line, nullptr, false);
-      if (message.is_object() && message.value("id", 0) == next_) return message;
+      if (message.is_object() && message.value("id", 0) == id) return message;
       if (message.is_object() && message.contains("event")) events_.push_back(message);
     }
     return {};
   }
+  // Sends a command and returns its answer.
+  nlohmann::json call(nlohmann::json command) { return answer(send(std::move(command))); }
   // The monotonic nanoseconds at which this client saw `event` for `key`; none within 10 s.
   std::optional<std::int64_t> eventTime(const std::string& event, const std::string& key) {
     auto match = [&](const nlohmann::json& message) {
@@ -230,11 +236,14 @@ void BM_OverlayWriteToEngine(benchmark::State& state) {
   int index = 0;
   for (auto _ : state) {
     const std::string id = "bench-write-" + std::to_string(index++);
-    auto answer = writer.call({{"op", "set"}, {"path", "channels/demo/overlays/" + id}, {"value", imageOverlay(id, 0)}});
-    const std::int64_t sent = std::stoll(answer.value("sent", "0"));
+    // The main loop runs on while the write is acknowledged, as in a host app: the update may
+    // well arrive before the writer hears back from the server.
+    const int write =
+        writer.send({{"op", "set"}, {"path", "channels/demo/overlays/" + id}, {"value", imageOverlay(id, 0)}});
     if (!RunLoop::main().runUntil([&] { return countOverlays(*player.container, id) > 0; }, 10))
       return state.SkipWithError("the engine never held the overlay");
     const std::int64_t held = nowNanoseconds();
+    const std::int64_t sent = std::stoll(writer.answer(write).value("sent", "0"));
     auto seen = listener.eventTime("added", id);
     if (!seen) return state.SkipWithError("the second client never saw the write");
     ours.push_back((held - sent) / 1e6);
