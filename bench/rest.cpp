@@ -1,8 +1,11 @@
 // The seven REST requests against the loopback REST peer: the SDK's time from the call to the
 // decoded record, beside curl making the same requests to the same server in the same run
-// (curl's own per-request time, connection kept alive, as the SDK's client keeps it).
+// (curl's own per-request time, connection kept alive, as the SDK's client keeps it), and beside
+// libsoup alone (a session of its own, the same requests read whole, no SDK code), which shows
+// how much of the SDK's time is the HTTP library's.
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <libsoup/soup.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,12 +52,50 @@ otvtest::LoopbackPeer& peer() {
 
 std::vector<double> sdkSeconds;
 std::vector<double> curlSeconds;
+std::vector<double> soupSeconds;
 
 // Runs the main context until the promise has settled.
 template <class T>
 void await(const platform::runtime::Promise<T>& promise) {
   while (promise.isPending()) g_main_context_iteration(nullptr, TRUE);
 }
+
+// libsoup alone on its own kept-alive session: each route requested and read whole; each one's time.
+class BareSoup {
+ public:
+  BareSoup() : session_(soup_session_new_with_options("timeout", 30u, "idle-timeout", 60u, nullptr)) {}
+  ~BareSoup() { g_object_unref(session_); }
+  BareSoup(const BareSoup&) = delete;
+  BareSoup& operator=(const BareSoup&) = delete;
+
+  // The seconds of one request, or none when it failed.
+  std::optional<double> request(const Route& route) {
+    const auto start = Clock::now();
+    SoupMessage* message = soup_message_new(route.post ? "POST" : "GET", (peer().baseUrl() + route.path).c_str());
+    if (route.post) soup_message_add_flags(message, SOUP_MESSAGE_IDEMPOTENT);
+    struct Outcome {
+      bool done = false;
+      GBytes* body = nullptr;
+    } outcome;
+    soup_session_send_and_read_async(
+        session_, message, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* outcome = static_cast<Outcome*>(data);
+          outcome->body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+          outcome->done = true;
+        },
+        &outcome);
+    while (!outcome.done) g_main_context_iteration(nullptr, TRUE);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool ok = outcome.body && soup_message_get_status(message) == SOUP_STATUS_OK;
+    if (outcome.body) g_bytes_unref(outcome.body);
+    g_object_unref(message);
+    return ok ? std::optional<double>(seconds) : std::nullopt;
+  }
+
+ private:
+  SoupSession* session_;
+};
 
 // One curl process makes the seven requests on one connection and reports each one's time.
 std::vector<double> curlOnce() {
@@ -88,8 +130,9 @@ std::vector<double> curlOnce() {
   return times;
 }
 
-// Each iteration makes the seven requests through the SDK, then through curl, so both meet the
-// same machine load. The reported time is the SDK's; curl's goes into the summary line.
+// Each iteration makes the seven requests through the SDK and through libsoup alone, then
+// through curl, so all three meet the same machine load. The reported time is the SDK's; the
+// others go into the summary line.
 void BM_SevenRequestsSdkBesideCurl(benchmark::State& state) {
   otvtest::HostSettings settings;
   settings.setApiHost(peer().baseUrl());
@@ -104,16 +147,32 @@ void BM_SevenRequestsSdkBesideCurl(benchmark::State& state) {
       [&] { await(service.pollVote("poll1", "ch1")); },
       [&] { await(service.fetchChannelConfiguration("c1")); },
   };
-  requests[0]();  // opens the kept-alive connection
+  BareSoup soup;
+  requests[0]();  // opens the kept-alive connections
+  soup.request(kRoutes.front());
+  bool sdkFirst = true;
   for (auto _ : state) {
+    // The SDK's seven and libsoup's seven take turns at going first, right after curl's run.
     double total = 0;
-    for (const auto& request : requests) {
-      const auto start = Clock::now();
-      request();
-      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      sdkSeconds.push_back(seconds);
-      total += seconds;
+    for (const bool sdkTurn : {sdkFirst, !sdkFirst}) {
+      for (std::size_t i = 0; i < kRoutes.size(); ++i) {
+        if (sdkTurn) {
+          const auto start = Clock::now();
+          requests[i]();
+          const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+          sdkSeconds.push_back(seconds);
+          total += seconds;
+        } else {
+          const auto seconds = soup.request(kRoutes[i]);
+          if (!seconds) {
+            state.SkipWithError("libsoup alone failed a request");
+            return;
+          }
+          soupSeconds.push_back(*seconds);
+        }
+      }
     }
+    sdkFirst = !sdkFirst;
     state.SetIterationTime(total);
     quiet.clear();
     const auto times = curlOnce();
@@ -138,11 +197,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!sdkSeconds.empty() && !curlSeconds.empty()) {
+  if (!sdkSeconds.empty() && !curlSeconds.empty() && !soupSeconds.empty()) {
     const double sdk = median(sdkSeconds) * 1e6;
     const double curl = median(curlSeconds) * 1e6;
+    const double soup = median(soupSeconds) * 1e6;
     std::printf("rest: median request-to-record %.1f us (SDK) vs %.1f us (curl); ratio %.2f (goal <= 1.2)\n", sdk, curl,
                 sdk / curl);
+    std::printf("rest: libsoup alone %.1f us, %.2f x curl; the SDK is %.2f x libsoup alone\n", soup, soup / curl,
+                sdk / soup);
   }
   return 0;
 }
