@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "Platform/Foundation/FileReading.h"
-#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/PropertyListFile.h"
 #include "Platform/Foundation/ResourceBundle.h"
 
 namespace otv {
@@ -18,9 +17,7 @@ std::optional<SettingsHelper::Dictionary> SettingsHelper::loadPlist(std::optiona
 }
 
 std::optional<SettingsHelper::Dictionary> SettingsHelper::extractPlist(std::string_view path) {
-  const auto bytes = platform::foundation::readWholeFile(std::string(path));
-  if (!bytes) return std::nullopt;
-  auto value = platform::foundation::parsePropertyList(*bytes);
+  auto value = platform::foundation::readPropertyListFile(std::string(path));
   if (!value) return std::nullopt;
   if (const auto* dictionary = value->get<Dictionary>()) return *dictionary;
   return std::nullopt;

@@ -9,7 +9,7 @@ namespace otv {
 
 /// Reads the settings dictionaries that the host app ships: property-list files named
 /// "<name>.plist", looked up in the host app's resources first and in the library's own only when
-/// the host app has no file of that name. Keeps nothing and never logs.
+/// the host app has no file of that name. Never logs; an unchanged file is not parsed again.
 class SettingsHelper {
  public:
   using Dictionary = platform::foundation::PropertyListDictionary;
