@@ -22,6 +22,7 @@
 #include "Platform/UI/View.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "support/DemoBackend.h"
+#include "support/OverlayRecords.h"
 #include "support/PeerProcess.h"
 
 // The whole SDK on the demo's local backend, each figure beside its peer from the same run:
@@ -206,22 +207,15 @@ class ScriptClient {
   std::vector<nlohmann::json> events_;
 };
 
+// An image overlay named `id`, the `index`th in a grid of five columns, showing the backend's image.
 nlohmann::json imageOverlay(const std::string& id, int index) {
   const int column = index % 5;
   const int row = index / 5;
-  return {{"id", id},
-          {"name", id},
-          {"enabled", true},
-          {"live", true},
-          {"goLiveAt", false},
-          {"type", {{"name", "Image"}}},
-          {"data",
-           {{"hotspotIndex", 0},
-            {"hotspots",
-             {{{"position", {{"left", 2 + column * 19}, {"top", 2 + row * 24}}},
-               {"size", {{"width", 16}, {"height", 20}}},
-               {"properties", {{"opacity", 100}}},
-               {"assets", {{"images", {{{"url", backend().apiUrl() + "/images/image-a.png"}}}}}}}}}}}};
+  return otvtest::overlayJson({.id = id,
+                               .name = id,
+                               .hotspot = {.position = {2.0 + column * 19, 2.0 + row * 24},
+                                           .size = {16, 20},
+                                           .imageUrl = backend().apiUrl() + "/images/image-a.png"}});
 }
 
 void BM_OverlayWriteToEngine(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Render/CairoPaths.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/ManualRunLoop.h"
@@ -20,6 +21,7 @@
 
 using namespace platform::ui;
 using platform::render::Renderer;
+using platform::render::roundedRectPath;
 using platform::render::VideoLayerView;
 
 // One 1280x720 frame: a video picture under a poll-like overlay of 30 views of every kind
@@ -170,7 +172,8 @@ Scene makeScene() {
   return scene;
 }
 
-// The same frame with plain Cairo and Pango calls: no view tree, nothing measured.
+// The same frame with plain Cairo and Pango calls: no view tree, nothing measured. Rounded boxes
+// take the renderer's own Cairo path, so both sides trace the same shapes.
 void drawPlain(cairo_t* cr, const Scene& scene) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
@@ -181,19 +184,6 @@ void drawPlain(cairo_t* cr, const Scene& scene) {
   cairo_fill(cr);
   cairo_restore(cr);
 
-  auto rounded = [&](const Rect& r, double radius) {
-    radius = std::min(radius, std::min(r.width(), r.height()) / 2);
-    if (radius <= 0) {
-      cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-      return;
-    }
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-  };
   auto source = [&](const Color& color, Point at) {
     if (auto c = color.components()) {
       cairo_set_source_rgba(cr, c->red, c->green, c->blue, c->alpha);
@@ -214,14 +204,14 @@ void drawPlain(cairo_t* cr, const Scene& scene) {
   };
   auto box = [&](const Box& b) {
     if (b.fill) {
-      rounded(b.frame, b.radius);
+      roundedRectPath(cr, b.frame, b.radius);
       source(*b.fill, b.frame.origin);
       cairo_fill(cr);
     }
     if (b.border > 0) {
       const Rect inset(b.frame.minX() + b.border / 2, b.frame.minY() + b.border / 2, b.frame.width() - b.border,
                        b.frame.height() - b.border);
-      rounded(inset, std::max(0.0, b.radius - b.border / 2));
+      roundedRectPath(cr, inset, std::max(0.0, b.radius - b.border / 2));
       source(*b.borderColor, b.frame.origin);
       cairo_set_line_width(cr, b.border);
       cairo_stroke(cr);

@@ -16,6 +16,7 @@
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlaysContainerView.h"
 #include "support/InertPlayerView.h"
+#include "support/OverlayRecords.h"
 
 // The overlay engine's timeline in virtual time, with 1,000 image overlays:
 // - one tick over 1,000 views at rest (shown, idle), beside the same 1,000 views told the time
@@ -43,26 +44,13 @@ class IdleImageLoader final : public platform::net::ImageLoader {
 };
 
 otv::OTVOverlay imageRecord(int index) {
-  otv::OTVOverlay overlay;
-  overlay.id = "overlay-" + std::to_string(index);
-  overlay.type = "Image";
-  overlay.enabled = true;
-  overlay.streamON = true;
-  otv::OTVOverlayDataHotspot hotspot;
-  hotspot.position = {static_cast<double>(index % 10) * 10, static_cast<double>(index / 10 % 10) * 10};
-  hotspot.size = {8, 8};
-  otv::OTVOverlayDataHotspotProperties properties;
-  properties.href = "https://shop.test/" + std::to_string(index);
-  hotspot.properties = properties;
-  otv::OTVOverlayDataHotspotAssetImage image;
-  image.url = "https://img.test/" + std::to_string(index) + ".png";
-  otv::OTVOverlayDataHotspotAssets assets;
-  assets.images = std::vector<otv::OTVOverlayDataHotspotAssetImage>{image};
-  hotspot.assets = assets;
-  otv::OTVOverlayData data;
-  data.hotspots = std::vector<otv::OTVOverlayDataHotspot>{hotspot};
-  overlay.data = data;
-  return overlay;
+  const std::string number = std::to_string(index);
+  return otvtest::overlayRecord({.id = "overlay-" + number,
+                                 .hotspot = {.position = {static_cast<double>(index % 10) * 10,
+                                                          static_cast<double>(index / 10 % 10) * 10},
+                                             .size = {8, 8},
+                                             .properties = otvtest::HotspotProperties{.href = "https://shop.test/" + number},
+                                             .imageUrl = "https://img.test/" + number + ".png"}});
 }
 
 otv::OTVChannel channel() {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "Platform/Foundation/Utf8.h"
+#include "Platform/Render/CairoPaths.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Web/WebView.h"
 #include "Platform/Runtime/Log.h"
@@ -57,20 +58,6 @@ Rect cut(const Rect& rect, const Box& box) {
   double x0 = std::max(rect.minX(), box.x0), y0 = std::max(rect.minY(), box.y0);
   double x1 = std::min(rect.maxX(), box.x1), y1 = std::min(rect.maxY(), box.y1);
   return Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
-}
-
-void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
-  radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
-  if (!(radius > 0)) {
-    cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-    return;
-  }
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
-  cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
-  cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
-  cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
 }
 
 // Fills the current path with `color` (a pattern anchored at `anchor`) at `opacity`.

@@ -27,6 +27,7 @@
 #include "support/HostSettings.h"
 #include "support/LoopbackPeer.h"
 #include "support/MediaTestServer.h"
+#include "support/OverlayRecords.h"
 
 namespace otvtest {
 namespace {
@@ -76,20 +77,6 @@ bool videoInPicture(const platform::ui::View& container) {
     }
   }
   return colours.size() > 8;
-}
-
-nlohmann::json imageOverlay(const std::string& id) {
-  return {{"id", id},
-          {"name", "Live overlay"},
-          {"enabled", true},
-          {"live", true},
-          {"type", {{"name", "Image"}}},
-          {"data",
-           {{"hotspotIndex", 0},
-            {"hotspots",
-             {{{"position", {{"left", 5}, {"top", 5}}},
-               {"size", {{"width", 30}, {"height", 20}}},
-               {"properties", {{"opacity", 100}}}}}}}}};
 }
 
 class OrvaneTVChannelTest : public ::testing::Test {
@@ -163,7 +150,8 @@ TEST_F(OrvaneTVChannelTest, AChannelPlaysWithLiveOverlaysAndPresenceUntilStopped
   EXPECT_EQ(record["channel"], "c1");
   EXPECT_EQ(record["stream"], "s1");
 
-  ASSERT_TRUE(broadcaster->set("channels/c1/overlays/k1", imageOverlay("o1")));
+  const auto overlay = overlayJson({.id = "o1", .name = "Live overlay", .hotspot = {.position = {5, 5}, .size = {30, 20}}});
+  ASSERT_TRUE(broadcaster->set("channels/c1/overlays/k1", overlay));
   EXPECT_TRUE(waitFor([&] { return holdsOverlayView(*container, "o1"); }));
 
   player->stop();

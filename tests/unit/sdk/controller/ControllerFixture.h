@@ -21,6 +21,7 @@
 #include "Services/PlayerEngine/Layers/OTVPlayerEngineStateLayerView.h"
 #include "support/HostSettings.h"
 #include "support/Json.h"
+#include "support/OverlayRecords.h"
 #include "support/TestEnvironment.h"
 
 namespace otvtest {
@@ -114,22 +115,16 @@ inline nlohmann::json channelJson(const std::string& id, const std::optional<Str
   return channel;
 }
 
-/// An enabled, live image overlay record as the broadcaster writes it into the database.
+/// An enabled, live image overlay record as the broadcaster writes it into the database: one
+/// hotspot at 10 %, 10 % sized 20 % x 20 % that opens `href` when clicked and shows
+/// "http://img.test/<id>.png".
 inline nlohmann::json imageOverlayJson(const std::string& id, const std::optional<std::string>& href = std::nullopt) {
-  nlohmann::json properties = {{"opacity", 100}, {"behaviourOnClick", "openUrl"}};
-  if (href) properties["href"] = *href;
-  return {{"id", id},
-          {"name", "Overlay " + id},
-          {"enabled", true},
-          {"live", true},
-          {"type", {{"name", "Image"}}},
-          {"data",
-           {{"hotspotIndex", 0},
-            {"hotspots",
-             {{{"position", {{"left", 10}, {"top", 10}}},
-               {"size", {{"width", 20}, {"height", 20}}},
-               {"properties", properties},
-               {"assets", {{"images", {{{"url", "http://img.test/" + id + ".png"}}}}}}}}}}}};
+  return overlayJson({.id = id,
+                      .name = "Overlay " + id,
+                      .hotspot = {.position = {10, 10},
+                                  .size = {20, 20},
+                                  .properties = HotspotProperties{.click = "openUrl", .href = href},
+                                  .imageUrl = "http://img.test/" + id + ".png"}});
 }
 
 /// A player controller on the SDK's own services and engines, over the environment's fakes, in

@@ -17,6 +17,7 @@
 #include "Services/OverlayEngine/OTVOverlayEngineDelegate.h"
 #include "Services/PlayerEngine/Players/Base/OTVPlayerView.h"
 #include "support/InertPlayerView.h"
+#include "support/OverlayRecords.h"
 #include "support/TestEnvironment.h"
 
 namespace otvtest {
@@ -58,31 +59,18 @@ struct RecordSpec {
 /// A record `id` with one hotspot at 10 %, 20 % sized 30 % x 40 % (in the 400 x 200 root:
 /// frame (40, 40, 120, 80)) showing "http://img.test/<id>.png".
 inline otv::OTVOverlay overlayRecord(std::optional<std::string> id, const RecordSpec& spec = {}) {
-  otv::OTVOverlay overlay;
-  overlay.id = std::move(id);
-  overlay.type = spec.type;
-  overlay.enabled = spec.enabled;
-  overlay.streamON = spec.live;
-  overlay.goLiveAt = spec.goLiveAt;
-  overlay.start = spec.start;
-  overlay.stayLiveFor = spec.stayLiveFor;
-  overlay.duration = spec.duration;
-  otv::OTVOverlayDataHotspot hotspot;
-  hotspot.position = {10, 20};
-  hotspot.size = {30, 40};
-  otv::OTVOverlayDataHotspotProperties properties;
-  properties.href = spec.href;
-  properties.behaviourOnEnter = spec.enter;
-  hotspot.properties = properties;
-  otv::OTVOverlayDataHotspotAssetImage image;
-  image.url = "http://img.test/" + overlay.id.value_or("none") + ".png";
-  otv::OTVOverlayDataHotspotAssets assets;
-  assets.images = std::vector<otv::OTVOverlayDataHotspotAssetImage>{image};
-  hotspot.assets = assets;
-  otv::OTVOverlayData data;
-  data.hotspots = std::vector<otv::OTVOverlayDataHotspot>{hotspot};
-  overlay.data = data;
-  return overlay;
+  std::string image = "http://img.test/" + id.value_or("none") + ".png";
+  return overlayRecord(OverlaySpec{
+      .id = std::move(id),
+      .type = spec.type,
+      .enabled = spec.enabled,
+      .live = spec.live,
+      .schedule = {.goLiveAt = spec.goLiveAt, .start = spec.start, .stayLiveFor = spec.stayLiveFor, .duration = spec.duration},
+      .hotspot = {.position = {10, 20},
+                  .size = {30, 40},
+                  .properties = HotspotProperties{.enter = spec.enter, .href = spec.href},
+                  .imageUrl = std::move(image)},
+  });
 }
 
 /// A channel with its timeline enabled and an overlay frame of `width` x 720.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,46 +14,21 @@
 #include "Platform/UI/View.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewDelegate.h"
+#include "support/OverlayRecords.h"
 #include "support/TestEnvironment.h"
 
 namespace otvtest {
 
-/// The properties of one hotspot, as a record would carry them.
-struct HotspotProperties {
-  std::optional<std::string> enter = std::nullopt;
-  std::optional<std::string> exit = std::nullopt;
-  std::optional<std::string> click = std::nullopt;
-  std::optional<std::string> href = std::nullopt;
-  std::int64_t opacity = 100;
-};
-
 /// A hotspot at `position` with `size` (percent) and, when given, properties.
 inline otv::OTVOverlayDataHotspot hotspot(platform::ui::Point position, platform::ui::Size size,
                                           std::optional<HotspotProperties> properties = HotspotProperties{}) {
-  otv::OTVOverlayDataHotspot spot;
-  spot.position = position;
-  spot.size = size;
-  if (properties) {
-    otv::OTVOverlayDataHotspotProperties fields;
-    fields.behaviourOnEnter = properties->enter;
-    fields.behaviourOnExit = properties->exit;
-    fields.behaviourOnClick = properties->click;
-    fields.href = properties->href;
-    fields.opacity = properties->opacity;
-    spot.properties = fields;
-  }
-  return spot;
+  return hotspotRecord({.position = position, .size = size, .properties = std::move(properties)});
 }
 
-/// An enabled, live record whose only hotspot is `spot`.
+/// An enabled, live record "ov1" of no type whose only hotspot is `spot`.
 inline otv::OTVOverlay record(const otv::OTVOverlayDataHotspot& spot) {
-  otv::OTVOverlay overlay;
-  overlay.id = "ov1";
-  overlay.enabled = true;
-  overlay.streamON = true;
-  otv::OTVOverlayData data;
-  data.hotspots = std::vector<otv::OTVOverlayDataHotspot>{spot};
-  overlay.data = data;
+  otv::OTVOverlay overlay = overlayRecord({.id = "ov1", .type = std::nullopt});
+  overlay.data->hotspots = std::vector<otv::OTVOverlayDataHotspot>{spot};
   return overlay;
 }
 
@@ -62,27 +36,6 @@ inline otv::OTVOverlay record(const otv::OTVOverlayDataHotspot& spot) {
 /// 400 x 200 container: frame (40, 10, 100, 50)).
 inline otv::OTVOverlay record(const HotspotProperties& properties) {
   return record(hotspot({10, 5}, {25, 25}, properties));
-}
-
-/// An overlay record's schedule, in seconds of the overlay timeline.
-struct Schedule {
-  bool goLiveAt = false;
-  double start = 0;
-  bool stayLiveFor = false;
-  double duration = 0;
-  bool goLiveEvery = false;
-  double goLiveEveryValue = 0;
-};
-
-/// `overlay` with `schedule`.
-inline otv::OTVOverlay scheduled(otv::OTVOverlay overlay, const Schedule& schedule) {
-  overlay.goLiveAt = schedule.goLiveAt;
-  overlay.start = schedule.start;
-  overlay.stayLiveFor = schedule.stayLiveFor;
-  overlay.duration = schedule.duration;
-  overlay.goLiveEvery = schedule.goLiveEvery;
-  overlay.goLiveEveryValue = schedule.goLiveEveryValue;
-  return overlay;
 }
 
 /// Writes every report as one line: "show <state> alpha=<alpha>" or "open <url> <state>", with the
