@@ -28,7 +28,8 @@
 // The whole SDK on the demo's local backend, each figure beside its peer from the same run:
 //   BM_PlayChannelToFirstFrame   `play` of the demo channel by id until its first video frame is on
 //                                the container view (REST request, engine, media player), beside bare
-//                                playbin3 on the same HLS URL until its first video buffer.
+//                                playbin3 on the same HLS URL until its first video buffer reaches
+//                                its video sink (prerolled or rendered).
 //                                Goal: ours <= 1.15 x playbin3.
 //   BM_OverlayWriteToEngine      a broadcaster's overlay write (one JS database client) until the
 //                                overlay engine holds it as a view, beside a second JS client's own
@@ -98,8 +99,9 @@ struct Player {
   }
 };
 
-// A bare playbin3 on `url` with fake sinks; the seconds until its first video buffer, or none.
-// With `keep`, the playing pipeline is handed over instead of stopped.
+// A bare playbin3 on `url` with fake sinks; the seconds until its first video buffer reaches the
+// video sink, prerolled or rendered (a video sink shows the prerolled picture), or none. With
+// `keep`, the playing pipeline is handed over instead of stopped.
 std::optional<double> bareToFirstFrame(const std::string& url, GstElement** keep = nullptr) {
   GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
   GstElement* video = gst_element_factory_make("fakesink", nullptr);
@@ -109,16 +111,17 @@ std::optional<double> bareToFirstFrame(const std::string& url, GstElement** keep
   g_object_set(audio, "sync", TRUE, nullptr);
   g_object_set(playbin, "uri", url.c_str(), "video-sink", video, "audio-sink", audio, nullptr);
   std::atomic<bool> first{false};
-  const gulong handler = g_signal_connect(video, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer flag) {
-                                            static_cast<std::atomic<bool>*>(flag)->store(true);
-                                          }),
-                                          &first);
+  auto* seen =
+      +[](GstElement*, GstBuffer*, GstPad*, gpointer flag) { static_cast<std::atomic<bool>*>(flag)->store(true); };
+  const gulong handler = g_signal_connect(video, "handoff", G_CALLBACK(seen), &first);
+  const gulong prerollHandler = g_signal_connect(video, "preroll-handoff", G_CALLBACK(seen), &first);
   const auto start = Clock::now();
   gst_element_set_state(playbin, GST_STATE_PLAYING);
   const auto limit = start + std::chrono::seconds(30);
   while (!first.load() && Clock::now() < limit) g_usleep(200);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   g_signal_handler_disconnect(video, handler);
+  g_signal_handler_disconnect(video, prerollHandler);
   if (keep && first.load()) {
     *keep = playbin;
   } else {
