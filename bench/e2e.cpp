@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <unistd.h>
 
@@ -28,8 +29,8 @@
 // The whole SDK on the demo's local backend, each figure beside its peer from the same run:
 //   BM_PlayChannelToFirstFrame   `play` of the demo channel by id until its first video frame is on
 //                                the container view (REST request, engine, media player), beside bare
-//                                playbin3 on the same HLS URL until its first video buffer reaches
-//                                its video sink (prerolled or rendered).
+//                                playbin3 on the same HLS URL until its first picture reaches its
+//                                appsink as BGRx, the form the SDK's player hands its host.
 //                                Goal: ours <= 1.15 x playbin3.
 //   BM_OverlayWriteToEngine      a broadcaster's overlay write (one JS database client) until the
 //                                overlay engine holds it as a view, beside a second JS client's own
@@ -99,29 +100,34 @@ struct Player {
   }
 };
 
-// A bare playbin3 on `url` with fake sinks; the seconds until its first video buffer reaches the
-// video sink, prerolled or rendered (a video sink shows the prerolled picture), or none. With
-// `keep`, the playing pipeline is handed over instead of stopped.
+// A bare playbin3 on `url` whose pictures go to an appsink as BGRx (what a host drawing with
+// Cairo needs, and what the SDK's player gives it) and whose sound goes to a clock-synchronised
+// fake sink; the seconds until its first picture reaches the appsink, prerolled or played, or
+// none. With `keep`, the playing pipeline is handed over instead of stopped.
 std::optional<double> bareToFirstFrame(const std::string& url, GstElement** keep = nullptr) {
   GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
-  GstElement* video = gst_element_factory_make("fakesink", nullptr);
+  GstElement* video = gst_element_factory_make("appsink", nullptr);
   GstElement* audio = gst_element_factory_make("fakesink", nullptr);
   if (!playbin || !video || !audio) return std::nullopt;
-  g_object_set(video, "sync", TRUE, "signal-handoffs", TRUE, nullptr);
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+  g_object_set(video, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, nullptr);
+  gst_caps_unref(caps);
   g_object_set(audio, "sync", TRUE, nullptr);
   g_object_set(playbin, "uri", url.c_str(), "video-sink", video, "audio-sink", audio, nullptr);
   std::atomic<bool> first{false};
-  auto* seen =
-      +[](GstElement*, GstBuffer*, GstPad*, gpointer flag) { static_cast<std::atomic<bool>*>(flag)->store(true); };
-  const gulong handler = g_signal_connect(video, "handoff", G_CALLBACK(seen), &first);
-  const gulong prerollHandler = g_signal_connect(video, "preroll-handoff", G_CALLBACK(seen), &first);
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_preroll = callbacks.new_sample = +[](GstAppSink*, gpointer flag) {
+    static_cast<std::atomic<bool>*>(flag)->store(true);
+    return GST_FLOW_OK;
+  };
+  gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, &first, nullptr);
   const auto start = Clock::now();
   gst_element_set_state(playbin, GST_STATE_PLAYING);
   const auto limit = start + std::chrono::seconds(30);
   while (!first.load() && Clock::now() < limit) g_usleep(200);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  g_signal_handler_disconnect(video, handler);
-  g_signal_handler_disconnect(video, prerollHandler);
+  GstAppSinkCallbacks none{};
+  gst_app_sink_set_callbacks(GST_APP_SINK(video), &none, nullptr, nullptr);  // `first` goes with this call
   if (keep && first.load()) {
     *keep = playbin;
   } else {
@@ -140,11 +146,22 @@ void BM_PlayChannelToFirstFrame(benchmark::State& state) {
   Player& player = Player::shared(backend().settingsFolder());
   std::vector<double> ours;
   std::vector<double> bare;
+  // Single starts vary a lot (the live playlist moves on every 2 s; playbin3 alone starts in
+  // about 30 or about 65 ms), so there are many, and the two sides take turns at going first.
+  bool sdkFirst = true;
   for (auto _ : state) {
-    auto sdk = player.playToFirstFrame();
-    player.controller->stop();
-    RunLoop::main().runUntil([] { return false; }, 0.5);
-    auto peer = bareToFirstFrame(liveUrl());
+    std::optional<double> sdk;
+    std::optional<double> peer;
+    for (const bool sdkTurn : {sdkFirst, !sdkFirst}) {
+      if (sdkTurn) {
+        sdk = player.playToFirstFrame();
+        player.controller->stop();
+        RunLoop::main().runUntil([] { return false; }, 0.5);
+      } else {
+        peer = bareToFirstFrame(liveUrl());
+      }
+    }
+    sdkFirst = !sdkFirst;
     if (!sdk || !peer) return state.SkipWithError("no first frame within 30 s");
     ours.push_back(*sdk);
     bare.push_back(*peer);
@@ -154,7 +171,7 @@ void BM_PlayChannelToFirstFrame(benchmark::State& state) {
   state.counters["playbin3_ms"] = median(bare) * 1000;
   state.counters["ratio"] = median(ours) / median(bare);
 }
-BENCHMARK(BM_PlayChannelToFirstFrame)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayChannelToFirstFrame)->UseManualTime()->Iterations(24)->Unit(benchmark::kMillisecond);
 
 // A JS database client of the backend's database, driven line by line (tests/peers/rtdb/client.js).
 class ScriptClient {
