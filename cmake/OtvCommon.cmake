@@ -38,3 +38,17 @@ function(otv_install_headers root prefix)
     install(FILES "${header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${prefix}/${folder}")
   endforeach()
 endfunction()
+
+# Copies each of `files` into `destination` at build time (only when it changed) and appends the
+# copies to the list variable `outputs` in the caller's scope.
+function(otv_copy_files outputs destination)
+  set(copies ${${outputs}})
+  foreach(file ${ARGN})
+    get_filename_component(name "${file}" NAME)
+    add_custom_command(OUTPUT "${destination}/${name}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${file}" "${destination}/${name}"
+      DEPENDS "${file}")
+    list(APPEND copies "${destination}/${name}")
+  endforeach()
+  set(${outputs} ${copies} PARENT_SCOPE)
+endfunction()
