@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BarePlaybin3.h"
 #include "OrvaneTV.h"
 #include "Platform/Foundation/ResourceBundle.h"
 #include "Platform/Render/VideoLayerView.h"
@@ -100,20 +101,13 @@ struct Player {
   }
 };
 
-// A bare playbin3 on `url` whose pictures go to an appsink as BGRx (what a host drawing with
-// Cairo needs, and what the SDK's player gives it) and whose sound goes to a clock-synchronised
-// fake sink; the seconds until its first picture reaches the appsink, prerolled or played, or
-// none. With `keep`, the playing pipeline is handed over instead of stopped.
+// A bare playbin3 on `url` (see makeBarePlaybin3); the seconds until its first picture reaches
+// its appsink, prerolled or played, or none. With `keep`, the playing pipeline is handed over
+// instead of stopped.
 std::optional<double> bareToFirstFrame(const std::string& url, GstElement** keep = nullptr) {
-  GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
-  GstElement* video = gst_element_factory_make("appsink", nullptr);
-  GstElement* audio = gst_element_factory_make("fakesink", nullptr);
-  if (!playbin || !video || !audio) return std::nullopt;
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-  g_object_set(video, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, nullptr);
-  gst_caps_unref(caps);
-  g_object_set(audio, "sync", TRUE, nullptr);
-  g_object_set(playbin, "uri", url.c_str(), "video-sink", video, "audio-sink", audio, nullptr);
+  GstElement* video = nullptr;
+  GstElement* playbin = makeBarePlaybin3(url, video);
+  if (!playbin) return std::nullopt;
   std::atomic<bool> first{false};
   GstAppSinkCallbacks callbacks{};
   callbacks.new_preroll = callbacks.new_sample = +[](GstAppSink*, gpointer flag) {

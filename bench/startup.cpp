@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BarePlaybin3.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/View.h"
@@ -100,19 +101,10 @@ int engineChild(const std::string& url) {
   return 0;
 }
 
-// A playing playbin3 whose frames go to `appsink` as BGRx and whose sound goes to a
-// clock-synchronised fake sink.
+// A playing bare playbin3 (see makeBarePlaybin3).
 GstElement* startPlaybin3(const std::string& url, GstElement*& appsink) {
-  GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
-  appsink = gst_element_factory_make("appsink", nullptr);
-  GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);
-  if (playbin == nullptr || appsink == nullptr || audioSink == nullptr) return nullptr;
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-  g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, nullptr);
-  gst_caps_unref(caps);
-  g_object_set(audioSink, "sync", TRUE, nullptr);
-  g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
-  gst_element_set_state(playbin, GST_STATE_PLAYING);
+  GstElement* playbin = makeBarePlaybin3(url, appsink);
+  if (playbin != nullptr) gst_element_set_state(playbin, GST_STATE_PLAYING);
   return playbin;
 }
 

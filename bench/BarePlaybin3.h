@@ -1,0 +1,27 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <string>
+
+// The peer the start-up benchmarks measure the SDK's player against: a bare playbin3 on `url`
+// whose pictures go to `appsink` as BGRx (what a host drawing with Cairo needs, and what the
+// SDK's player hands its host), newest frame only, and whose sound goes to a clock-synchronised
+// fake sink. Made, not started; null when an element is missing.
+inline GstElement* makeBarePlaybin3(const std::string& url, GstElement*& appsink) {
+  GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
+  appsink = gst_element_factory_make("appsink", nullptr);
+  GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);
+  if (playbin == nullptr || appsink == nullptr || audioSink == nullptr) {
+    for (GstElement* element : {playbin, appsink, audioSink})
+      if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
+    appsink = nullptr;
+    return nullptr;
+  }
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+  g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, nullptr);
+  gst_caps_unref(caps);
+  g_object_set(audioSink, "sync", TRUE, nullptr);
+  g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
+  return playbin;
+}
