@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cctype>
 #include <string_view>
 #include <utility>
@@ -304,12 +305,21 @@ void GStreamerMediaPlayer::showSample(GstSample* sample) {
   GstCaps* caps = gst_sample_get_caps(sample);
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps)) return;
-  GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return;
-  sink->pushFrame(GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                  static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0)),
-                  static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)));
-  gst_video_frame_unmap(&frame);
+  // The mapping holds the buffer: the sink may keep showing the decoded picture where it lies
+  // until the next one instead of copying it, as a video sink keeps its last buffer.
+  auto mapped = std::make_unique<GstVideoFrame>();
+  if (!gst_video_frame_map(mapped.get(), &info, buffer, GST_MAP_READ)) return;
+  std::shared_ptr<GstVideoFrame> frame(mapped.release(), [](GstVideoFrame* held) {
+    gst_video_frame_unmap(held);
+    delete held;
+  });
+  render::VideoFrame picture;
+  picture.width = GST_VIDEO_FRAME_WIDTH(frame.get());
+  picture.height = GST_VIDEO_FRAME_HEIGHT(frame.get());
+  picture.stride = static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(frame.get(), 0));
+  picture.bgrx = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame.get(), 0));
+  picture.owner = std::move(frame);
+  sink->showFrame(std::move(picture));
 }
 
 }  // namespace platform::media

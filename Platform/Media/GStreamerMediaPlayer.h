@@ -18,8 +18,10 @@ namespace platform::media {
 /// Everything it reports reaches the main thread through GLib's default main context (the main
 /// run loop): bus messages through a bus watch, and decoded frames, converted to BGRx, through an
 /// `appsink` that keeps only the newest frame, so a busy main loop skips frames instead of
-/// queueing them. An item's first picture is shown as soon as it is decoded (the preroll),
-/// before the pipeline plays and also while the item stays paused. Rate and likely-to-keep-up follow the rules of MediaPlayer: the rate is 1 from
+/// queueing them. Frames go to the sink with `showFrame`, each holding its decoded buffer, so a
+/// sink may show it without a copy. An item's first picture is shown as soon as it is decoded
+/// (the preroll), before the pipeline plays and also while the item stays paused. Rate and
+/// likely-to-keep-up follow the rules of MediaPlayer: the rate is 1 from
 /// `play()`; buffering below 100 % holds the pipeline paused and makes the item not likely to
 /// keep up until the buffer is full; a prerolled or playing pipeline is likely to keep up. A
 /// stream that cannot be played, a missing GStreamer element or GStreamer failing to start shows
