@@ -19,6 +19,7 @@
 #include "BarePlaybin3.h"
 #include "OrvaneTV.h"
 #include "Platform/Foundation/ResourceBundle.h"
+#include "Platform/Media/DecoderThreads.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/View.h"
@@ -32,7 +33,9 @@
 //                                the container view (REST request, engine, media player), beside bare
 //                                playbin3 on the same HLS URL until its first picture reaches its
 //                                appsink as BGRx, the form the SDK's player hands its host.
-//                                Goal: ours <= 1.15 x playbin3.
+//                                Goal: ours <= 1.15 x playbin3. Also beside bare playbin3 whose
+//                                video decoder takes the SDK's thread count (`same_threads`), which
+//                                leaves the SDK's own share.
 //   BM_OverlayWriteToEngine      a broadcaster's overlay write (one JS database client) until the
 //                                overlay engine holds it as a view, beside a second JS client's own
 //                                event latency for the same write on the same server.
@@ -101,13 +104,18 @@ struct Player {
   }
 };
 
-// A bare playbin3 on `url` (see makeBarePlaybin3); the seconds until its first picture reaches
-// its appsink, prerolled or played, or none. With `keep`, the playing pipeline is handed over
-// instead of stopped.
-std::optional<double> bareToFirstFrame(const std::string& url, GstElement** keep = nullptr) {
+// A bare playbin3 on `url` (see makeBarePlaybin3); the seconds from making it until its first
+// picture reaches its appsink, prerolled or played, or none. With `sdkDecoderThreads`, its video
+// decoder takes the threads the SDK's player gives it. With `keep`, the playing pipeline is
+// handed over instead of stopped.
+std::optional<double> bareToFirstFrame(const std::string& url, bool sdkDecoderThreads = false,
+                                       GstElement** keep = nullptr) {
+  // Making the pipeline counts, as the SDK's player makes its own inside `play`.
+  const auto start = Clock::now();
   GstElement* video = nullptr;
   GstElement* playbin = makeBarePlaybin3(url, video);
   if (!playbin) return std::nullopt;
+  if (sdkDecoderThreads) platform::media::limitDecoderThreads(playbin);
   std::atomic<bool> first{false};
   GstAppSinkCallbacks callbacks{};
   callbacks.new_preroll = callbacks.new_sample = +[](GstAppSink*, gpointer flag) {
@@ -115,7 +123,6 @@ std::optional<double> bareToFirstFrame(const std::string& url, GstElement** keep
     return GST_FLOW_OK;
   };
   gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, &first, nullptr);
-  const auto start = Clock::now();
   gst_element_set_state(playbin, GST_STATE_PLAYING);
   const auto limit = start + std::chrono::seconds(30);
   while (!first.load() && Clock::now() < limit) g_usleep(200);
@@ -138,32 +145,45 @@ double median(std::vector<double> values) {
 
 void BM_PlayChannelToFirstFrame(benchmark::State& state) {
   Player& player = Player::shared(backend().settingsFolder());
-  std::vector<double> ours;
-  std::vector<double> bare;
-  // Single starts vary a lot (the live playlist moves on every 2 s; playbin3 alone starts in
-  // about 30 or about 65 ms), so there are many, and the two sides take turns at going first.
-  bool sdkFirst = true;
-  for (auto _ : state) {
-    std::optional<double> sdk;
-    std::optional<double> peer;
-    for (const bool sdkTurn : {sdkFirst, !sdkFirst}) {
-      if (sdkTurn) {
-        sdk = player.playToFirstFrame();
-        player.controller->stop();
-        RunLoop::main().runUntil([] { return false; }, 0.5);
-      } else {
-        peer = bareToFirstFrame(liveUrl());
-      }
+  // Three sides: the SDK, bare playbin3 (the goal's peer) and bare playbin3 whose decoder takes
+  // the SDK's thread count (what is left is the SDK's own work). After every start comes the same
+  // pause, the main loop running as in a host app: no start follows another's teardown at once
+  // (one that did was slower). One untimed start of each loads GStreamer's plugins and makes the
+  // SDK's first connections.
+  enum Side { sdk, playbin3, playbin3SameThreads, sides };
+  const auto start = [&](int side) {
+    std::optional<double> seconds;
+    if (side == sdk) {
+      seconds = player.playToFirstFrame();
+      player.controller->stop();
+    } else {
+      seconds = bareToFirstFrame(liveUrl(), side == playbin3SameThreads);
     }
-    sdkFirst = !sdkFirst;
-    if (!sdk || !peer) return state.SkipWithError("no first frame within 30 s");
-    ours.push_back(*sdk);
-    bare.push_back(*peer);
-    state.SetIterationTime(*sdk);
+    RunLoop::main().runUntil([] { return false; }, 0.5);
+    return seconds;
+  };
+  for (int side = 0; side < sides; ++side)
+    if (!start(side)) return state.SkipWithError("no first frame within 30 s");
+  std::vector<double> seconds[sides];
+  // Single starts vary a lot (the live playlist moves on every 2 s), so there are many, and the
+  // sides take turns at going first.
+  int first = 0;
+  for (auto _ : state) {
+    for (int turn = 0; turn < sides; ++turn) {
+      const int side = (first + turn) % sides;
+      auto taken = start(side);
+      if (!taken) return state.SkipWithError("no first frame within 30 s");
+      seconds[side].push_back(*taken);
+      if (side == sdk) state.SetIterationTime(*taken);
+    }
+    first = (first + 1) % sides;
   }
-  state.counters["ours_ms"] = median(ours) * 1000;
-  state.counters["playbin3_ms"] = median(bare) * 1000;
-  state.counters["ratio"] = median(ours) / median(bare);
+  const double ours = median(seconds[sdk]);
+  state.counters["ours_ms"] = ours * 1000;
+  state.counters["playbin3_ms"] = median(seconds[playbin3]) * 1000;
+  state.counters["ratio"] = ours / median(seconds[playbin3]);
+  state.counters["same_threads_ms"] = median(seconds[playbin3SameThreads]) * 1000;
+  state.counters["ratio_same_threads"] = ours / median(seconds[playbin3SameThreads]);
 }
 BENCHMARK(BM_PlayChannelToFirstFrame)->UseManualTime()->Iterations(24)->Unit(benchmark::kMillisecond);
 
@@ -339,7 +359,7 @@ int memorySdk(const std::string& settingsFolder) {
 // Child: plays `url` with bare playbin3 for as long, prints "RSS <kB>".
 int memoryPlaybin3(const std::string& url) {
   GstElement* playbin = nullptr;
-  if (!bareToFirstFrame(url, &playbin)) return 1;
+  if (!bareToFirstFrame(url, false, &playbin)) return 1;
   g_usleep(static_cast<gulong>(kSettleSeconds * 1e6));
   std::printf("RSS %ld\n", residentKilobytes());
   std::fflush(stdout);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Url.h"
+#include "Platform/Media/DecoderThreads.h"
 #include "Platform/Runtime/Log.h"
 
 namespace platform::media {
@@ -199,6 +200,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
                nullptr);
   gst_caps_unref(caps);
   g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
+  limitDecoderThreads(playbin);
   pipeline_ = playbin;
 
   handoff_ = std::make_shared<FrameHandoff>();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Media/GStreamerMediaPlayer.h"
@@ -28,6 +29,10 @@ class CountingSink : public platform::render::VideoFrameSink {
   bool pushFrame(int width, int height, std::size_t stride, const std::uint8_t* bgrx) override {
     ++frames;
     return view.pushFrame(width, height, stride, bgrx);
+  }
+  bool showFrame(platform::render::VideoFrame frame) override {
+    ++frames;
+    return view.showFrame(std::move(frame));
   }
   void clearFrame() override { view.clearFrame(); }
 
