@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,26 +117,44 @@ std::optional<double> bareToFirstFrame(const std::string& url, bool sdkDecoderTh
   GstElement* playbin = makeBarePlaybin3(url, video);
   if (!playbin) return std::nullopt;
   if (sdkDecoderThreads) platform::media::limitDecoderThreads(playbin);
-  std::atomic<bool> first{false};
+  // The first picture's time, taken in the streaming thread as the appsink gets it; the wait
+  // blocks until then, as a host waiting on the pipeline's callbacks would.
+  struct FirstPicture {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::optional<Clock::time_point> at;
+  };
+  auto first = std::make_shared<FirstPicture>();
   GstAppSinkCallbacks callbacks{};
-  callbacks.new_preroll = callbacks.new_sample = +[](GstAppSink*, gpointer flag) {
-    static_cast<std::atomic<bool>*>(flag)->store(true);
+  callbacks.new_preroll = callbacks.new_sample = +[](GstAppSink*, gpointer data) {
+    auto& picture = **static_cast<std::shared_ptr<FirstPicture>*>(data);
+    std::lock_guard<std::mutex> hold(picture.lock);
+    if (!picture.at) {
+      picture.at = Clock::now();
+      picture.arrived.notify_all();
+    }
     return GST_FLOW_OK;
   };
-  gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, &first, nullptr);
+  // The appsink holds its own reference, dropped once no callback of its runs any more.
+  gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, new std::shared_ptr<FirstPicture>(first),
+                             [](gpointer data) { delete static_cast<std::shared_ptr<FirstPicture>*>(data); });
   gst_element_set_state(playbin, GST_STATE_PLAYING);
-  const auto limit = start + std::chrono::seconds(30);
-  while (!first.load() && Clock::now() < limit) g_usleep(200);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::optional<Clock::time_point> at;
+  {
+    std::unique_lock<std::mutex> hold(first->lock);
+    first->arrived.wait_until(hold, start + std::chrono::seconds(30), [&] { return first->at.has_value(); });
+    at = first->at;
+  }
   GstAppSinkCallbacks none{};
-  gst_app_sink_set_callbacks(GST_APP_SINK(video), &none, nullptr, nullptr);  // `first` goes with this call
-  if (keep && first.load()) {
+  gst_app_sink_set_callbacks(GST_APP_SINK(video), &none, nullptr, nullptr);
+  if (keep && at) {
     *keep = playbin;
   } else {
     gst_element_set_state(playbin, GST_STATE_NULL);
     gst_object_unref(playbin);
   }
-  return first.load() ? std::optional<double>(seconds) : std::nullopt;
+  if (!at) return std::nullopt;
+  return std::chrono::duration<double>(*at - start).count();
 }
 
 double median(std::vector<double> values) {
