@@ -9,7 +9,8 @@ namespace platform::media {
 namespace {
 
 constexpr int kFewThreads = 2;
-constexpr long kFewThreadsUpToPixels = 1920L * 1080L;
+constexpr double kFewThreadsUpToPixelsPerSecond = 1920.0 * 1080.0 * 30.0;
+constexpr double kUnknownFramesPerSecond = 60;
 
 // Sets the decoder's thread count from each new stream format, before the decoder opens libav
 // for it.
@@ -25,8 +26,12 @@ GstPadProbeReturn onSinkEvent(GstPad* pad, GstPadProbeInfo* info, gpointer) {
       !gst_structure_get_int(format, "height", &height)) {
     return GST_PAD_PROBE_OK;
   }
+  gint frames = 0;
+  gint seconds = 1;
+  if (!gst_structure_get_fraction(format, "framerate", &frames, &seconds) || seconds <= 0) frames = 0;
+  const double framesPerSecond = frames > 0 ? static_cast<double>(frames) / seconds : 0;
   if (GstElement* decoder = gst_pad_get_parent_element(pad)) {
-    g_object_set(decoder, "max-threads", decoderThreadsFor(width, height), nullptr);
+    g_object_set(decoder, "max-threads", decoderThreadsFor(width, height, framesPerSecond), nullptr);
     gst_object_unref(decoder);
   }
   return GST_PAD_PROBE_OK;
@@ -53,9 +58,11 @@ void onElementSetup(GstElement*, GstElement* element, gpointer) {
 
 }  // namespace
 
-int decoderThreadsFor(int width, int height) {
+int decoderThreadsFor(int width, int height, double framesPerSecond) {
   if (width <= 0 || height <= 0) return 0;
-  return static_cast<long>(width) * static_cast<long>(height) <= kFewThreadsUpToPixels ? kFewThreads : 0;
+  const double rate = framesPerSecond > 0 ? framesPerSecond : kUnknownFramesPerSecond;
+  const double pixelsPerSecond = static_cast<double>(width) * static_cast<double>(height) * rate;
+  return pixelsPerSecond <= kFewThreadsUpToPixelsPerSecond ? kFewThreads : 0;
 }
 
 void limitDecoderThreads(GstElement* pipeline) {

@@ -21,8 +21,8 @@ namespace platform::media {
 /// queueing them. Frames go to the sink with `showFrame`, each holding its decoded buffer, so a
 /// sink may show it without a copy. An item's first picture is shown as soon as it is decoded
 /// (the preroll), before the pipeline plays and also while the item stays paused. Video decoders
-/// get few threads for pictures up to 1080p (see decoderThreadsFor), so the first picture is not
-/// held back behind a picture per processor. Rate and
+/// get few threads for streams up to 1080p at 30 frames a second (see decoderThreadsFor), so the
+/// first picture is not held back behind a picture per processor. Rate and
 /// likely-to-keep-up follow the rules of MediaPlayer: the rate is 1 from
 /// `play()`; buffering below 100 % holds the pipeline paused and makes the item not likely to
 /// keep up until the buffer is full; a prerolled or playing pipeline is likely to keep up. A
