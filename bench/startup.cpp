@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BarePlaybin3.h"
+#include "Platform/Media/DecoderThreads.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/View.h"
@@ -34,10 +35,12 @@
 // sides: the engine's first play initialises it), then again after 1 s of playing and a stop.
 // After the second start both play on for 3 s (the engine child drawing its container at 30
 // pictures a second) and report their resident memory. Runs alternate, engine first, after one
-// warm-up pair.
+// warm-up pair. A third child, playbin3 whose video decoder takes the engine's thread count,
+// runs after each pair and leaves the engine's own share.
 // Figures (medians over the runs):
 //   engine_first_frame_ms, playbin3_first_frame_ms, first_frame_ratio (goal <= 1.1): first start;
-//   engine_again_ms, playbin3_again_ms, again_ratio: the start after a stop;
+//   same_threads_first_frame_ms, first_frame_ratio_same_threads: the third child's first start;
+//   engine_again_ms, playbin3_again_ms, again_ratio, same_threads_again_ms: the start after a stop;
 //   engine_rss_mb, playbin3_rss_mb, rss_extra_mb (engine minus playbin3; goal <= 30).
 namespace {
 
@@ -101,9 +104,11 @@ int engineChild(const std::string& url) {
   return 0;
 }
 
-// A playing bare playbin3 (see makeBarePlaybin3).
-GstElement* startPlaybin3(const std::string& url, GstElement*& appsink) {
+// A playing bare playbin3 (see makeBarePlaybin3); with `sdkDecoderThreads`, its video decoder
+// takes the threads the engine's player gives it.
+GstElement* startPlaybin3(const std::string& url, GstElement*& appsink, bool sdkDecoderThreads) {
   GstElement* playbin = makeBarePlaybin3(url, appsink);
+  if (playbin != nullptr && sdkDecoderThreads) platform::media::limitDecoderThreads(playbin);
   if (playbin != nullptr) gst_element_set_state(playbin, GST_STATE_PLAYING);
   return playbin;
 }
@@ -127,19 +132,19 @@ void stopPlaybin3(GstElement* playbin) {
   gst_object_unref(playbin);
 }
 
-int playbin3Child(const std::string& url) {
+int playbin3Child(const std::string& url, bool sdkDecoderThreads) {
   // GStreamer's initialisation counts in the first start-up, as it does in the engine's first play.
   double start = monotonicMilliseconds();
   gst_init(nullptr, nullptr);
   GstElement* appsink = nullptr;
-  GstElement* playbin = startPlaybin3(url, appsink);
+  GstElement* playbin = startPlaybin3(url, appsink, sdkDecoderThreads);
   if (playbin == nullptr || !waitForFirstSample(appsink)) return 1;
   const double cold = monotonicMilliseconds() - start;
   g_usleep(G_USEC_PER_SEC);
   stopPlaybin3(playbin);
 
   start = monotonicMilliseconds();
-  playbin = startPlaybin3(url, appsink);
+  playbin = startPlaybin3(url, appsink, sdkDecoderThreads);
   if (playbin == nullptr || !waitForFirstSample(appsink)) return 1;
   const double warm = monotonicMilliseconds() - start;
 
@@ -199,11 +204,14 @@ void BM_StartupAndMemoryBesidePlaybin3(benchmark::State& state) {
   const std::string url = server.url(otvtest::MediaTestServer::Resource::vodPlaylist);
   if (!runChild("engine", url) || !runChild("playbin3", url)) return state.SkipWithError("a warm-up run failed");
   for (auto _ : state) {
-    std::vector<double> engineCold, playbinCold, engineWarm, playbinWarm, engineMb, playbinMb;
+    std::vector<double> engineCold, playbinCold, engineWarm, playbinWarm, engineMb, playbinMb, sameCold, sameWarm;
     for (int pair = 0; pair < kPairs; ++pair) {
       const auto engine = runChild("engine", url);
       const auto playbin = runChild("playbin3", url);
-      if (!engine || !playbin) return state.SkipWithError("a run failed");
+      const auto same = runChild("playbin3-same-threads", url);
+      if (!engine || !playbin || !same) return state.SkipWithError("a run failed");
+      sameCold.push_back(same->coldMs);
+      sameWarm.push_back(same->warmMs);
       engineCold.push_back(engine->coldMs);
       playbinCold.push_back(playbin->coldMs);
       engineWarm.push_back(engine->warmMs);
@@ -217,6 +225,9 @@ void BM_StartupAndMemoryBesidePlaybin3(benchmark::State& state) {
     state.counters["engine_again_ms"] = median(engineWarm);
     state.counters["playbin3_again_ms"] = median(playbinWarm);
     state.counters["again_ratio"] = median(engineWarm) / median(playbinWarm);
+    state.counters["same_threads_first_frame_ms"] = median(sameCold);
+    state.counters["first_frame_ratio_same_threads"] = median(engineCold) / median(sameCold);
+    state.counters["same_threads_again_ms"] = median(sameWarm);
     state.counters["engine_rss_mb"] = median(engineMb);
     state.counters["playbin3_rss_mb"] = median(playbinMb);
     state.counters["rss_extra_mb"] = median(engineMb) - median(playbinMb);
@@ -229,7 +240,8 @@ BENCHMARK(BM_StartupAndMemoryBesidePlaybin3)->Iterations(1)->Unit(benchmark::kSe
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--child=engine") == 0) return engineChild(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "--child=playbin3") == 0) return playbin3Child(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--child=playbin3") == 0) return playbin3Child(argv[2], false);
+  if (argc == 3 && std::strcmp(argv[1], "--child=playbin3-same-threads") == 0) return playbin3Child(argv[2], true);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
