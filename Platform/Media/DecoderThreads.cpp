@@ -19,7 +19,8 @@ GstPadProbeReturn onSinkEvent(GstPad* pad, GstPadProbeInfo* info, gpointer) {
   if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
   GstCaps* caps = nullptr;
   gst_event_parse_caps(event, &caps);
-  const GstStructure* format = caps != nullptr && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+  const GstStructure* format =
+      caps != nullptr && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
   gint width = 0;
   gint height = 0;
   if (format == nullptr || !gst_structure_get_int(format, "width", &width) ||

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cctype>
+#include <memory>
 #include <string_view>
 #include <utility>
 
