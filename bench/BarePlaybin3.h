@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "Platform/Media/DecoderThreads.h"
+
 // The peer the start-up benchmarks measure the SDK's player against: a bare playbin3 on `url`
 // whose pictures go to `appsink` as BGRx (what a host drawing with Cairo needs, and what the
 // SDK's player hands its host), newest frame only, and whose sound goes to a clock-synchronised
-// fake sink. Made, not started; null when an element is missing.
-inline GstElement* makeBarePlaybin3(const std::string& url, GstElement*& appsink) {
+// fake sink. With `sdkDecoderThreads`, its video decoder takes the threads the SDK's player gives
+// it. Made, not started; null when an element is missing.
+inline GstElement* makeBarePlaybin3(const std::string& url, GstElement*& appsink, bool sdkDecoderThreads = false) {
   GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
   appsink = gst_element_factory_make("appsink", nullptr);
   GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);
@@ -23,5 +26,6 @@ inline GstElement* makeBarePlaybin3(const std::string& url, GstElement*& appsink
   gst_caps_unref(caps);
   g_object_set(audioSink, "sync", TRUE, nullptr);
   g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
+  if (sdkDecoderThreads) platform::media::limitDecoderThreads(playbin);
   return playbin;
 }

@@ -20,7 +20,6 @@
 #include "BarePlaybin3.h"
 #include "OrvaneTV.h"
 #include "Platform/Foundation/ResourceBundle.h"
-#include "Platform/Media/DecoderThreads.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/View.h"
@@ -114,9 +113,8 @@ std::optional<double> bareToFirstFrame(const std::string& url, bool sdkDecoderTh
   // Making the pipeline counts, as the SDK's player makes its own inside `play`.
   const auto start = Clock::now();
   GstElement* video = nullptr;
-  GstElement* playbin = makeBarePlaybin3(url, video);
+  GstElement* playbin = makeBarePlaybin3(url, video, sdkDecoderThreads);
   if (!playbin) return std::nullopt;
-  if (sdkDecoderThreads) platform::media::limitDecoderThreads(playbin);
   // The first picture's time, taken in the streaming thread as the appsink gets it; the wait
   // blocks until then, as a host waiting on the pipeline's callbacks would.
   struct FirstPicture {

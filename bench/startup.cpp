@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "BarePlaybin3.h"
-#include "Platform/Media/DecoderThreads.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/View.h"
@@ -107,8 +106,7 @@ int engineChild(const std::string& url) {
 // A playing bare playbin3 (see makeBarePlaybin3); with `sdkDecoderThreads`, its video decoder
 // takes the threads the engine's player gives it.
 GstElement* startPlaybin3(const std::string& url, GstElement*& appsink, bool sdkDecoderThreads) {
-  GstElement* playbin = makeBarePlaybin3(url, appsink);
-  if (playbin != nullptr && sdkDecoderThreads) platform::media::limitDecoderThreads(playbin);
+  GstElement* playbin = makeBarePlaybin3(url, appsink, sdkDecoderThreads);
   if (playbin != nullptr) gst_element_set_state(playbin, GST_STATE_PLAYING);
   return playbin;
 }

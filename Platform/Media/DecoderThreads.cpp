@@ -45,8 +45,7 @@ bool isLibavVideoDecoder(GstElement* element) {
   const gchar* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
   GParamSpec* threads = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
   return klass != nullptr && name != nullptr && std::strncmp(name, "avdec_", 6) == 0 &&
-         std::strstr(klass, "Decoder") != nullptr && std::strstr(klass, "Video") != nullptr && threads != nullptr &&
-         G_PARAM_SPEC_VALUE_TYPE(threads) == G_TYPE_INT;
+         std::strstr(klass, "Video") != nullptr && threads != nullptr && G_PARAM_SPEC_VALUE_TYPE(threads) == G_TYPE_INT;
 }
 
 void onElementSetup(GstElement*, GstElement* element, gpointer) {
