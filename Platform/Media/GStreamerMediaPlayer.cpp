@@ -13,17 +13,47 @@
 
 #include "Platform/Foundation/Url.h"
 #include "Platform/Media/DecoderThreads.h"
+#include "Platform/Net/HttpUrl.h"
 #include "Platform/Runtime/Log.h"
 
 namespace platform::media {
 
 namespace {
 
+// The adaptive demuxers of GStreamer's adaptivedemux2 plugin and the older ones that do the same
+// work. In GStreamer 1.22 the newer ones' shared downloader mishandles a request that fails
+// without an HTTP answer (the server was stopped or froze: it logs "Did not find transfer ... in
+// the active transfer list" for each) and later aborts the process in one of libsoup's callbacks
+// on a freed mutex, or corrupts the heap. The older demuxers survive the same servers.
+constexpr std::pair<const char*, const char*> kAdaptiveDemuxers[] = {
+    {"hlsdemux2", "hlsdemux"}, {"dashdemux2", "dashdemux"}, {"mssdemux2", "mssdemux"}};
+
+// Ranks each newer adaptive demuxer just below the older one, where both exist, so that every
+// pipeline of the process picks the older one. A rank lives in the process's registry: the
+// choice holds for the host's own pipelines as well, which the same fault would take down with
+// the process, and it is not written to the registry cache.
+void preferOlderAdaptiveDemuxers() {
+  GstRegistry* registry = gst_registry_get();
+  for (const auto& [newer, older] : kAdaptiveDemuxers) {
+    GstPluginFeature* replaced = gst_registry_lookup_feature(registry, newer);
+    GstPluginFeature* kept = gst_registry_lookup_feature(registry, older);
+    if (replaced != nullptr && kept != nullptr && gst_plugin_feature_get_rank(kept) > GST_RANK_NONE &&
+        gst_plugin_feature_get_rank(replaced) >= gst_plugin_feature_get_rank(kept)) {
+      gst_plugin_feature_set_rank(replaced, gst_plugin_feature_get_rank(kept) - 1);
+    }
+    if (replaced != nullptr) gst_object_unref(replaced);
+    if (kept != nullptr) gst_object_unref(kept);
+  }
+}
+
 // GStreamer is initialised once per process; a failure is kept and reported by every item.
 const std::optional<std::string>& initialisationError() {
   static const std::optional<std::string> error = []() -> std::optional<std::string> {
     GError* failure = nullptr;
-    if (gst_init_check(nullptr, nullptr, &failure)) return std::nullopt;
+    if (gst_init_check(nullptr, nullptr, &failure)) {
+      preferOlderAdaptiveDemuxers();
+      return std::nullopt;
+    }
     std::string text = "GStreamer could not be initialised: ";
     text += failure != nullptr ? failure->message : "unknown reason";
     g_clear_error(&failure);
@@ -75,11 +105,9 @@ bool defaultAudioOutputWorks() {
 
 // HLS playlists play on playbin3 (it starts them sooner); everything else on playbin, which
 // survives being stopped while it starts (see the class comment).
-const char* pipelineElementFor(const std::string& url) {
-  const auto parsed = foundation::Url::parse(url);
-  if (!parsed) return "playbin";
+const char* pipelineElementFor(const foundation::Url& url) {
   constexpr std::string_view kPlaylistEnding = ".m3u8";
-  const std::string& path = parsed->path();
+  const std::string& path = url.path();
   const bool playlist =
       path.size() >= kPlaylistEnding.size() &&
       std::equal(kPlaylistEnding.begin(), kPlaylistEnding.end(), path.end() - kPlaylistEnding.size(),
@@ -167,12 +195,17 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
   if (auto sink = sink_.lock()) sink->clearFrame();
   setCurrentItem(url);
   if (!url) return;
-  if (const auto& error = initialisationError()) {
-    fail(*error);
+  // Only http and https reach GStreamer: any other scheme would make it read a file, bind a
+  // socket or read a descriptor of the host process. The address is not repeated: it may carry
+  // tokens.
+  if (const auto fault = net::httpUrlFault(*url)) {
+    std::string text = "refused a stream address: " + *fault;
+    runtime::Log::line("GStreamerMediaPlayer: " + text);
+    fail(std::move(text));
     return;
   }
-  if (!gst_uri_is_valid(url->c_str())) {
-    fail("Not a playable URL: " + *url);
+  if (const auto& error = initialisationError()) {
+    fail(*error);
     return;
   }
   if (const RequiredElement* missing = firstMissing(requiredElements_)) {
@@ -182,10 +215,10 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
     fail(std::move(text));
     return;
   }
-  startPipeline(*url);
+  startPipeline(*foundation::Url::parse(*url));
 }
 
-void GStreamerMediaPlayer::startPipeline(const std::string& url) {
+void GStreamerMediaPlayer::startPipeline(const foundation::Url& url) {
   GstElement* playbin = gst_element_factory_make(pipelineElementFor(url), nullptr);
   GstElement* appsink = gst_element_factory_make("appsink", nullptr);
   GstElement* audioSink = makeAudioSink();
@@ -199,7 +232,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE,
                nullptr);
   gst_caps_unref(caps);
-  g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
+  g_object_set(playbin, "uri", url.toString().c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
   limitDecoderThreads(playbin);
   pipeline_ = playbin;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Url.h"
 #include "Platform/Media/MediaPlayer.h"
 
 typedef struct _GstElement GstElement;
@@ -42,6 +43,17 @@ namespace platform::media {
 /// to a `fakesink` synchronised to the pipeline clock, so playback keeps its real pace. The probe
 /// runs once per process, at the first item.
 ///
+/// Only http and https addresses with a host reach GStreamer: any other item (another scheme
+/// such as file, udp or fd, no host, or text that is no URL) fails within `replaceCurrentItem`,
+/// as an item that cannot play does, with an error saying why and one console line
+/// ("GStreamerMediaPlayer: refused a stream address: not http or https"); neither names the
+/// address.
+///
+/// Adaptive streams: the process prefers GStreamer's older adaptive demuxers (hlsdemux,
+/// dashdemux, mssdemux) to those of the adaptivedemux2 plugin, which in GStreamer 1.22 abort the
+/// process in a download callback after a server stops or freezes mid-stream; see
+/// GStreamerMediaPlayer.cpp. The choice is made once, at the first item.
+///
 /// Before an item starts, the elements in `requiredElements` are looked up; the first one
 /// missing fails the item with an error naming it and the Debian package that provides it, and
 /// one console line saying the same.
@@ -71,7 +83,7 @@ class GStreamerMediaPlayer final : public MediaPlayer {
  private:
   struct FrameHandoff;
 
-  void startPipeline(const std::string& url);
+  void startPipeline(const foundation::Url& url);
   void teardown();
   void handleBusMessage(GstMessage* message);
   void fail(std::string description);
