@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Url.h"
+#include "Platform/Media/AudioDevices.h"
 #include "Platform/Media/DecoderThreads.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Runtime/Log.h"
@@ -73,6 +74,16 @@ const GStreamerMediaPlayer::RequiredElement* firstMissing(
   return nullptr;
 }
 
+// The player's GStreamer debug category ("otvmediaplayer"), for what it tells only when asked.
+GstDebugCategory* mediaPlayerCategory() {
+  static GstDebugCategory* category = [] {
+    GstDebugCategory* made = nullptr;
+    GST_DEBUG_CATEGORY_INIT(made, "otvmediaplayer", 0, "OrvaneTV media player");
+    return made;
+  }();
+  return category;
+}
+
 // Whether `bin` holds a fakesink: autoaudiosink falls back to one when no device opens.
 bool holdsFakeSink(GstElement* bin) {
   bool found = false;
@@ -88,16 +99,23 @@ bool holdsFakeSink(GstElement* bin) {
   return found;
 }
 
-// Whether sound can go to the default audio output; decided once per process.
+// Whether sound can go to the default audio output; decided once per process. Without any
+// device to open, the default output is not even tried: its tries would print ALSA's error
+// lines. The choice is told to GStreamer's debug log only.
 bool defaultAudioOutputWorks() {
   static const bool works = [] {
     const char* forced = g_getenv("OTV_FAKE_AUDIO_SINK");
     if (forced != nullptr && std::string_view(forced) == "1") return false;
+    if (!audioOutputMayOpen(AudioDevicePlaces::ofThisProcess())) {
+      GST_CAT_INFO(mediaPlayerCategory(), "no audio device: the sound goes to a fakesink");
+      return false;
+    }
     GstElement* probe = gst_element_factory_make("autoaudiosink", nullptr);
     if (probe == nullptr) return false;
     bool ready = gst_element_set_state(probe, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS && !holdsFakeSink(probe);
     gst_element_set_state(probe, GST_STATE_NULL);
     gst_object_unref(probe);
+    if (!ready) GST_CAT_INFO(mediaPlayerCategory(), "the default audio output does not open: the sound goes to a fakesink");
     return ready;
   }();
   return works;

@@ -38,10 +38,13 @@ namespace platform::media {
 /// and starts sooner there than on playbin.
 ///
 /// Sound: GStreamer's default audio output (`autoaudiosink`). When the environment variable
-/// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), or the default output cannot reach the
-/// READY state on a real device (no sound card: it would fall back to discarding), the sound goes
-/// to a `fakesink` synchronised to the pipeline clock, so playback keeps its real pace. The probe
-/// runs once per process, at the first item.
+/// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), when the machine offers no device
+/// (no sound server socket, no ALSA playback device: see AudioDevices.h), or when the default
+/// output cannot reach the READY state on a real device, the sound goes to a `fakesink`
+/// synchronised to the pipeline clock, so playback keeps its real pace. Without a device the
+/// default output is not tried, so ALSA prints nothing; the choice shows only in GStreamer's
+/// debug log (category "otvmediaplayer", GST_DEBUG=otvmediaplayer:4). It is made once per process,
+/// at the first item.
 ///
 /// Only http and https addresses with a host reach GStreamer: any other item (another scheme
 /// such as file, udp or fd, no host, or text that is no URL) fails within `replaceCurrentItem`,
