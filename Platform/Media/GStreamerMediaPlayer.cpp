@@ -4,9 +4,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -21,40 +19,11 @@ namespace platform::media {
 
 namespace {
 
-// The adaptive demuxers of GStreamer's adaptivedemux2 plugin and the older ones that do the same
-// work. In GStreamer 1.22 the newer ones' shared downloader mishandles a request that fails
-// without an HTTP answer (the server was stopped or froze: it logs "Did not find transfer ... in
-// the active transfer list" for each) and later aborts the process in one of libsoup's callbacks
-// on a freed mutex, or corrupts the heap. The older demuxers survive the same servers.
-constexpr std::pair<const char*, const char*> kAdaptiveDemuxers[] = {
-    {"hlsdemux2", "hlsdemux"}, {"dashdemux2", "dashdemux"}, {"mssdemux2", "mssdemux"}};
-
-// Ranks each newer adaptive demuxer just below the older one, where both exist, so that every
-// pipeline of the process picks the older one. A rank lives in the process's registry: the
-// choice holds for the host's own pipelines as well, which the same fault would take down with
-// the process, and it is not written to the registry cache.
-void preferOlderAdaptiveDemuxers() {
-  GstRegistry* registry = gst_registry_get();
-  for (const auto& [newer, older] : kAdaptiveDemuxers) {
-    GstPluginFeature* replaced = gst_registry_lookup_feature(registry, newer);
-    GstPluginFeature* kept = gst_registry_lookup_feature(registry, older);
-    if (replaced != nullptr && kept != nullptr && gst_plugin_feature_get_rank(kept) > GST_RANK_NONE &&
-        gst_plugin_feature_get_rank(replaced) >= gst_plugin_feature_get_rank(kept)) {
-      gst_plugin_feature_set_rank(replaced, gst_plugin_feature_get_rank(kept) - 1);
-    }
-    if (replaced != nullptr) gst_object_unref(replaced);
-    if (kept != nullptr) gst_object_unref(kept);
-  }
-}
-
 // GStreamer is initialised once per process; a failure is kept and reported by every item.
 const std::optional<std::string>& initialisationError() {
   static const std::optional<std::string> error = []() -> std::optional<std::string> {
     GError* failure = nullptr;
-    if (gst_init_check(nullptr, nullptr, &failure)) {
-      preferOlderAdaptiveDemuxers();
-      return std::nullopt;
-    }
+    if (gst_init_check(nullptr, nullptr, &failure)) return std::nullopt;
     std::string text = "GStreamer could not be initialised: ";
     text += failure != nullptr ? failure->message : "unknown reason";
     g_clear_error(&failure);
@@ -121,18 +90,6 @@ bool defaultAudioOutputWorks() {
   return works;
 }
 
-// HLS playlists play on playbin3 (it starts them sooner); everything else on playbin, which
-// survives being stopped while it starts (see the class comment).
-const char* pipelineElementFor(const foundation::Url& url) {
-  constexpr std::string_view kPlaylistEnding = ".m3u8";
-  const std::string& path = url.path();
-  const bool playlist =
-      path.size() >= kPlaylistEnding.size() &&
-      std::equal(kPlaylistEnding.begin(), kPlaylistEnding.end(), path.end() - kPlaylistEnding.size(),
-                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-  return playlist ? "playbin3" : "playbin";
-}
-
 GstElement* makeAudioSink() {
   if (defaultAudioOutputWorks()) return gst_element_factory_make("autoaudiosink", nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
@@ -144,8 +101,7 @@ GstElement* makeAudioSink() {
 
 const std::vector<GStreamerMediaPlayer::RequiredElement>& GStreamerMediaPlayer::defaultRequiredElements() {
   static const std::vector<RequiredElement> elements = {
-      {"playbin", "gstreamer1.0-plugins-base"},    {"playbin3", "gstreamer1.0-plugins-base"},
-      {"appsink", "gstreamer1.0-plugins-base"},
+      {"playbin", "gstreamer1.0-plugins-base"},      {"appsink", "gstreamer1.0-plugins-base"},
       {"videoconvert", "gstreamer1.0-plugins-base"}, {"souphttpsrc", "gstreamer1.0-plugins-good"},
       {"hlsdemux", "gstreamer1.0-plugins-bad"},    {"tsdemux", "gstreamer1.0-plugins-bad"},
       {"avdec_h264", "gstreamer1.0-libav"},        {"avdec_aac", "gstreamer1.0-libav"},
@@ -237,7 +193,7 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
 }
 
 void GStreamerMediaPlayer::startPipeline(const foundation::Url& url) {
-  GstElement* playbin = gst_element_factory_make(pipelineElementFor(url), nullptr);
+  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
   GstElement* appsink = gst_element_factory_make("appsink", nullptr);
   GstElement* audioSink = makeAudioSink();
   if (playbin == nullptr || appsink == nullptr || audioSink == nullptr) {

@@ -13,8 +13,7 @@ typedef struct _GstSample GstSample;
 
 namespace platform::media {
 
-/// The media player on GStreamer's `playbin3` (HLS playlists: a path ending in ".m3u8") and
-/// `playbin` (everything else), one pipeline per item.
+/// The media player on GStreamer's `playbin`, one pipeline per item.
 ///
 /// Everything it reports reaches the main thread through GLib's default main context (the main
 /// run loop): bus messages through a bus watch, and decoded frames, converted to BGRx, through an
@@ -30,12 +29,14 @@ namespace platform::media {
 /// stream that cannot be played, a missing GStreamer element or GStreamer failing to start shows
 /// as the item's `error`. Once destroyed it calls nothing.
 ///
-/// Why not `playbin3` for everything: in GStreamer 1.22 the `decodebin3` inside `playbin3` can
-/// crash (or abort on an internal assertion) when its pipeline is stopped while it is still
-/// starting, which happens under load when items are replaced or players torn down quickly (MP4
-/// over HTTP stopped within 300 ms of its start crashes in playbin3's state change to NULL within
-/// a few dozen starts; playbin survives the same). HLS on playbin3 survives the same treatment,
-/// and starts sooner there than on playbin.
+/// Why not `playbin3`: in GStreamer 1.22 its parts abort the process. Its `decodebin3` crashes
+/// (or aborts on an internal assertion) when its pipeline is stopped while it is still starting
+/// (MP4 over HTTP stopped within 300 ms of its start, within a few dozen starts). And for HLS it
+/// takes the `hlsdemux2` demuxer, whose downloader mishandles a request that fails without an
+/// HTTP answer (a server stopped or frozen mid-stream; GStreamer's log then says "Did not find
+/// transfer ... in the active transfer list" for each) and later aborts the process on a freed
+/// mutex in one of libsoup's callbacks, or corrupts the heap. `playbin` survives both: it
+/// plays HLS with the older `hlsdemux`, which downloads through `souphttpsrc`.
 ///
 /// Sound: GStreamer's default audio output (`autoaudiosink`). When the environment variable
 /// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), when the machine offers no device
@@ -52,11 +53,6 @@ namespace platform::media {
 /// ("GStreamerMediaPlayer: refused a stream address: not http or https"); neither names the
 /// address.
 ///
-/// Adaptive streams: the process prefers GStreamer's older adaptive demuxers (hlsdemux,
-/// dashdemux, mssdemux) to those of the adaptivedemux2 plugin, which in GStreamer 1.22 abort the
-/// process in a download callback after a server stops or freezes mid-stream; see
-/// GStreamerMediaPlayer.cpp. The choice is made once, at the first item.
-///
 /// Before an item starts, the elements in `requiredElements` are looked up; the first one
 /// missing fails the item with an error naming it and the Debian package that provides it, and
 /// one console line saying the same.
@@ -67,7 +63,7 @@ class GStreamerMediaPlayer final : public MediaPlayer {
     std::string element;
     std::string debianPackage;
   };
-  /// playbin, playbin3, appsink, souphttpsrc, hlsdemux, tsdemux, avdec_h264, avdec_aac,
+  /// playbin, appsink, souphttpsrc, hlsdemux, tsdemux, avdec_h264, avdec_aac,
   /// videoconvert.
   static const std::vector<RequiredElement>& defaultRequiredElements();
 
