@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
-#include "Platform/Foundation/Url.h"
 #include "Platform/Media/AudioDevices.h"
 #include "Platform/Media/DecoderThreads.h"
 #include "Platform/Net/HttpUrl.h"
@@ -88,6 +88,27 @@ bool defaultAudioOutputWorks() {
     return ready;
   }();
   return works;
+}
+
+// The error domain of addresses refused inside a pipeline.
+GQuark refusalQuark() { return g_quark_from_static_string("otv-media-refused-address"); }
+
+// Every address a pipeline's elements open goes through here as they make a source for it: the
+// item's own, and those a playlist lists (variants, segments, keys), which come from the
+// stream's server. HLS's demuxer makes a source of whatever scheme a playlist names, so an http
+// playlist listing file: or udp: segments would read the host's files or bind its sockets. Any
+// source for an address other than http or https is kept from starting (its state is locked
+// before its parent starts it) and the item fails.
+void onElementAdded(GstBin* pipeline, GstBin*, GstElement* element, gpointer) {
+  if (!GST_IS_URI_HANDLER(element) || gst_uri_handler_get_uri_type(GST_URI_HANDLER(element)) != GST_URI_SRC) return;
+  gchar* uri = gst_uri_handler_get_uri(GST_URI_HANDLER(element));
+  const std::optional<std::string> fault = net::httpUrlFault(uri != nullptr ? uri : "");
+  g_free(uri);
+  if (!fault) return;
+  gst_element_set_locked_state(element, TRUE);
+  GError* error = g_error_new(refusalQuark(), 0, "refused a stream address: %s", fault->c_str());
+  gst_element_post_message(GST_ELEMENT(pipeline), gst_message_new_error(GST_OBJECT(element), error, nullptr));
+  g_error_free(error);
 }
 
 GstElement* makeAudioSink() {
@@ -189,10 +210,10 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
     fail(std::move(text));
     return;
   }
-  startPipeline(*foundation::Url::parse(*url));
+  startPipeline(*url);
 }
 
-void GStreamerMediaPlayer::startPipeline(const foundation::Url& url) {
+void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   GstElement* playbin = gst_element_factory_make("playbin", nullptr);
   GstElement* appsink = gst_element_factory_make("appsink", nullptr);
   GstElement* audioSink = makeAudioSink();
@@ -206,8 +227,9 @@ void GStreamerMediaPlayer::startPipeline(const foundation::Url& url) {
   g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE,
                nullptr);
   gst_caps_unref(caps);
-  g_object_set(playbin, "uri", url.toString().c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
+  g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
   limitDecoderThreads(playbin);
+  g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&onElementAdded), nullptr);
   pipeline_ = playbin;
 
   handoff_ = std::make_shared<FrameHandoff>();
@@ -274,6 +296,9 @@ void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
       GError* failure = nullptr;
       gst_message_parse_error(message, &failure, nullptr);
       std::string text = failure != nullptr && failure->message != nullptr ? failure->message : "Playback failed";
+      if (failure != nullptr && failure->domain == refusalQuark() && !error()) {
+        runtime::Log::line("GStreamerMediaPlayer: " + text);
+      }
       g_clear_error(&failure);
       fail(std::move(text));
       break;

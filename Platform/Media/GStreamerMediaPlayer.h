@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Foundation/Url.h"
 #include "Platform/Media/MediaPlayer.h"
 
 typedef struct _GstElement GstElement;
@@ -51,7 +50,8 @@ namespace platform::media {
 /// such as file, udp or fd, no host, or text that is no URL) fails within `replaceCurrentItem`,
 /// as an item that cannot play does, with an error saying why and one console line
 /// ("GStreamerMediaPlayer: refused a stream address: not http or https"); neither names the
-/// address.
+/// address. The same holds for the addresses a playlist lists: a source the pipeline makes for
+/// any other address never starts, and the item fails the same way (from a main-loop event).
 ///
 /// Before an item starts, the elements in `requiredElements` are looked up; the first one
 /// missing fails the item with an error naming it and the Debian package that provides it, and
@@ -82,7 +82,7 @@ class GStreamerMediaPlayer final : public MediaPlayer {
  private:
   struct FrameHandoff;
 
-  void startPipeline(const foundation::Url& url);
+  void startPipeline(const std::string& url);
   void teardown();
   void handleBusMessage(GstMessage* message);
   void fail(std::string description);

@@ -237,6 +237,19 @@ TEST_F(GStreamerMediaPlayerTest, ADestroyedPlayerReportsAndShowsNothingMore) {
   EXPECT_EQ(sink_->frames, frames);
 }
 
+// A playlist comes from the stream's server: the addresses it lists must be http or https too,
+// or the server could make the host read its files (or bind sockets) through the HLS demuxer.
+TEST_F(GStreamerMediaPlayerTest, APlaylistListingAnythingButHttpFailsTheItemWithOneLine) {
+  platform::runtime::LogCapture log;
+  start(Resource::localFilePlaylist);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
+  EXPECT_EQ(*player_->error(), "refused a stream address: not http or https");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused a stream address: not http or https"});
+  wait(0.5);
+  EXPECT_EQ(sink_->frames, 0) << "no picture of a local file";
+  EXPECT_EQ(player_->rate(), 0);
+}
+
 // On a machine without a sound device the sound goes to a silent sink without a word: trying the
 // default output there makes ALSA write its error lines to the host's standard error.
 TEST_F(GStreamerMediaPlayerTest, WithoutASoundDeviceTheSoundGoesQuietlyToASilentSink) {
