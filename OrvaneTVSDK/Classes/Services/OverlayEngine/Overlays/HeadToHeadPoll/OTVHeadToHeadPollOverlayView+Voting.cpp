@@ -1,9 +1,6 @@
 // What the viewer does with the head-to-head poll: the button actions, the vote and its answer,
 // the error line, and the two animations of the "OR" badge.
 
-#include <algorithm>
-#include <cctype>
-
 #include "Platform/Foundation/Url.h"
 #include "Platform/Runtime/Log.h"
 #include "Services/API/OTVNetworkingService.h"
@@ -17,13 +14,6 @@ using platform::ui::Rect;
 
 namespace {
 
-bool isWebScheme(const platform::foundation::Url& url) {
-  if (!url.scheme()) return false;
-  std::string scheme = *url.scheme();
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  return scheme == "http" || scheme == "https";
-}
-
 // Hands the sponsor link `link` of the view's poll styling to its delegate. Only web addresses
 // are handed on: the link is opened by the system.
 void openSponsorLink(OTVHeadToHeadPollOverlayView& view,
@@ -34,7 +24,7 @@ void openSponsorLink(OTVHeadToHeadPollOverlayView& view,
   if (!address) return;
   const std::optional<platform::foundation::Url> url = platform::foundation::Url::parse(*address);
   if (!url) return;
-  if (!isWebScheme(*url)) {
+  if (!url->hasHttpScheme()) {
     Log::line("OTVHeadToHeadPollOverlayView: sponsor link is not a web address");
     return;
   }
