@@ -188,8 +188,8 @@ class OTVHeadToHeadPollOverlayView : public OTVOverlayView, public OTVHeadToHead
   void hideOR(OTVHeadToHeadPollOverlayOptionView& option);
   void layoutVoteButton(const OTVOverlayDataHotspotPoll& poll, double top);
   void layoutOptions(const OTVOverlayDataHotspotPoll& poll, double sponsorHeight, double titleHeight);
-  /// Shows a settled request's answer on this view, which the handler holds until then, unless
-  /// the view has left its container.
+  /// A handler that shows a settled request's answer on this view, unless the view has left its
+  /// container by then; it holds the view until it has run.
   OTVHeadToHeadPollVote::AnswerHandler answerHandler();
   /// The percentages on both options, or the error line.
   void showAnswer(const OTVHeadToHeadPollVote::Answer& answer);
