@@ -48,6 +48,10 @@ class FakePollService final : public otv::OTVNetworkingServiceProtocol {
     }
     open_.pop_front();
   }
+  /// Fails every request still open: a promise never settled would keep its steps for good.
+  void failOpenRequests() {
+    while (!open_.empty()) settle(std::nullopt);
+  }
 
   // Not requests of a poll.
   Promise<otv::OTVChannel> fetchChannelDetails(const std::string&) override { return unexpected<otv::OTVChannel>(); }
@@ -196,6 +200,8 @@ TEST_F(PollVoteTest, VotesAndReloadsByTheTable) {
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(),
                          "The operation couldn’t be completed. (OTVNetworkingServiceError.NotFound)"),
               static_cast<std::ptrdiff_t>(row.errorLines));
+    service->failOpenRequests();
+    loop->runPending();
   }
 }
 
