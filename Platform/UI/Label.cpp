@@ -22,12 +22,12 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 class FittingText {
  public:
   FittingText(std::string_view text, Size room, int64_t numberOfLines, const TextMeasurer& measurer)
-      : text_(text), room_(room), numberOfLines_(numberOfLines), measurer_(measurer) {}
+      : text_(text), count_(countCharacters(text)), room_(room), numberOfLines_(numberOfLines), measurer_(measurer) {}
 
   bool fits(const Font& font) {
     // Past what the room shows at this size the text cannot fit: not measured.
     const double lineHeight = numberOfLines_ == 1 ? 0 : measurer_.lineHeight(font);
-    if (exceedsLimit(text_, shownCharacterLimit(room_, font.pointSize(), lineHeight, numberOfLines_))) return false;
+    if (count_.exceeds(shownCharacterLimit(room_, font.pointSize(), lineHeight, numberOfLines_))) return false;
     if (numberOfLines_ == 1) {
       return measurer_.measure(text_, font, TextMeasurer::kUnbounded).width <= room_.width + kTolerance;
     }
@@ -58,6 +58,7 @@ class FittingText {
   }
 
   std::string_view text_;
+  TextCount count_;
   Size room_;
   int64_t numberOfLines_;
   const TextMeasurer& measurer_;

@@ -93,6 +93,15 @@ bool exceedsLimit(std::string_view text, std::size_t limit) {
   return advance(text, 0, count, limit) < text.size();
 }
 
+TextCount countCharacters(std::string_view text) {
+  Count count;
+  // A text past the largest limit is past every limit.
+  if (advance(text, 0, count, kMaxShownCharacters) < text.size()) {
+    return TextCount{kMaxShownCharacters + 1, 4 * kMaxShownCharacters + 1};
+  }
+  return TextCount{count.room, count.all};
+}
+
 TextCut cutToLimit(std::string_view text, std::size_t limit, LineBreakMode mode) {
   Count count;
   const std::size_t headEnd = advance(text, 0, count, limit);

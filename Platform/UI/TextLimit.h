@@ -38,6 +38,18 @@ std::size_t shownCharacterLimit(Size room, double pointSize, double lineHeight, 
 /// characters in all. Reads no further than that.
 bool exceedsLimit(std::string_view text, std::size_t limit);
 
+/// The characters of a text, counted once for many limits.
+struct TextCount {
+  std::size_t room = 0;  ///< characters that take room
+  std::size_t all = 0;   ///< every character
+  /// exceedsLimit for any `limit` up to kMaxShownCharacters.
+  bool exceeds(std::size_t limit) const { return room > limit || all > 4 * limit; }
+};
+
+/// The characters of `text`, read no further than it takes to tell whether it exceeds
+/// kMaxShownCharacters.
+TextCount countCharacters(std::string_view text);
+
 /// The bytes of a text that a cut keeps: [0, headEnd) and [tailStart, the end).
 struct TextCut {
   std::size_t headEnd = 0;

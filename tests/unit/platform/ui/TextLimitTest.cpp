@@ -93,6 +93,7 @@ TEST(TextLimit, CutsKeepWhatEachModeShowsAndNeverSplitACharacter) {
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(cut.isCut(), kept.size() < c.text.size());
     EXPECT_EQ(exceedsLimit(c.text, c.limit), cut.isCut());
+    EXPECT_EQ(countCharacters(c.text).exceeds(c.limit), cut.isCut());
     EXPECT_FALSE(exceedsLimit(kept, c.limit));
   }
 }
@@ -104,6 +105,9 @@ TEST(TextLimit, ACutOfAMegabyteKeepsTheLimit) {
     const TextCut cut = cutToLimit(word, kMaxShownCharacters, mode);
     EXPECT_EQ(cut.headEnd + (word.size() - cut.tailStart), kMaxShownCharacters);
   }
+  const TextCount count = countCharacters(word);
+  for (std::size_t limit : {std::size_t(0), std::size_t(100), kMaxShownCharacters}) EXPECT_TRUE(count.exceeds(limit));
+  EXPECT_FALSE(countCharacters(word.substr(0, kMaxShownCharacters)).exceeds(kMaxShownCharacters));
 }
 
 TEST(TextLimit, KeptTextKeepsEachRunsUnderline) {

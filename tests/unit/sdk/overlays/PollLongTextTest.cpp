@@ -53,6 +53,8 @@ TEST_F(PollFixture, EveryLabelARecordFillsStaysWithinWhatItShows) {
       {"poll title, short words", [](auto& poll) { poll.titleText = kShortWords; }, title, kShortWords.size()},
       {"left entry title", [](auto& poll) { poll.leftentry->title = kOneWord; }, leftTitle, kOneWord.size()},
       {"right entry title", [](auto& poll) { poll.rightentry->title = kShortWords; }, rightTitle, kShortWords.size()},
+      {"poll title in a 1 MB font family", [](auto& poll) { poll.titleFamily = std::string(1 << 20, 'A'); }, title,
+       std::string("Who wins tonight?").size()},
       {"time limit, the largest",
        [](auto& poll) {
          poll.timelimitEnable = true;
@@ -70,6 +72,7 @@ TEST_F(PollFixture, EveryLabelARecordFillsStaysWithinWhatItShows) {
     const auto label = row.label(*view);
     ASSERT_TRUE(label);
     ASSERT_EQ(label->text().value_or("").size(), row.textSize) << "the record's text reaches the label";
+    EXPECT_LT(label->font().postScriptName().size(), 64u);
 
     const std::size_t limit = label->textLimit(pango);
     const platform::ui::RecordingTextMeasurer recording(pango, limit);
