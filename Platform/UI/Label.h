@@ -77,9 +77,10 @@ class Label : public View {
   /// when the text fits as it is or the factor is not below 1 (or not above 0).
   ///
   /// A text that exceeds what the room shows at a size (shownCharacterLimit) does not fit at it
-  /// and is not measured there. Fitting measures at most two texts at each of at most 26 sizes,
-  /// and one more for a single line: `text` itself and its words one to a line, never longer
-  /// than the limit at the smallest size.
+  /// and is not measured there, so nothing longer than the limit at the smallest size is ever
+  /// measured. Fitting measures at most 52 texts: for several lines, the text and its words one
+  /// to a line at each of at most 26 sizes; for one line, the text at each of at most 27 sizes
+  /// and once more at the full size.
   static double fittedFontSize(std::string_view text, const Font& font, Size room, int64_t numberOfLines,
                                double minimumScaleFactor, const TextMeasurer& measurer);
 

@@ -17,8 +17,8 @@ namespace {
 using namespace platform::ui;
 
 constexpr std::size_t kLargestText = std::size_t(1) << 20;
-// Fitting tries at most 27 sizes with two measurements each; a layout measures once more.
-constexpr std::size_t kMostMeasurements = 2 * 27 + 1;
+// Fitting measures at most 52 texts (see Label::fittedFontSize); a layout measures once more.
+constexpr std::size_t kMostMeasurements = 2 * 26 + 1;
 constexpr LineBreakMode kModes[] = {LineBreakMode::byWordWrapping,   LineBreakMode::byCharWrapping,
                                     LineBreakMode::byClipping,       LineBreakMode::byTruncatingHead,
                                     LineBreakMode::byTruncatingTail, LineBreakMode::byTruncatingMiddle};

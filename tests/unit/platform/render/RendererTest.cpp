@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,11 +19,13 @@
 #include "Platform/UI/ActivityIndicator.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/CachedPangoTextMeasurer.h"
+#include "Platform/UI/FontManager.h"
 #include "Platform/UI/ImageRenderingMode.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Testing/Web/FakeWebView.h"
 #include "support/GoldenImage.h"
+#include "support/TestFonts.h"
 
 namespace otvtest {
 
@@ -344,6 +347,33 @@ TEST_F(RendererTest, ALabelPastWhatItShowsDrawsWhatItShows) {
       ASSERT_EQ(wholeImage.pixelAt(x, y), shownImage.pixelAt(x, y)) << x << ", " << y;
     }
   }
+}
+
+TEST_F(RendererTest, ALabelRedrawnIsDrawnAlikeUntilTheFontsChange) {
+  // Drawn again, a label looks the same; once the face it names is registered, it is drawn in it.
+  const std::string name = "OtvMonoTest003";
+  auto root = canvas(120, 30);
+  auto label = add<Label>(root, Rect(5, 5, 110, 20));
+  label->setText("iiiiiiii");
+  label->setFont(Font(name, 14));
+  const Image first = render(*root), again = render(*root);
+  auto bytes = otvtest::renamedFont(otvtest::liberationMonoBytes(), name, "OtvMonoFamily03");
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(FontManager::shared().registerFont(*bytes).ok());
+  const Image registered = render(*root);
+  // The monospaced face's i's reach further right than the fallback's narrow ones.
+  const auto rightmostInk = [](const Image& image) {
+    int rightmost = -1;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+      for (int x = 0; x < image.pixelWidth(); ++x) {
+        if (image.pixelAt(x, y)->red < 128) rightmost = std::max(rightmost, x);
+      }
+    }
+    return rightmost;
+  };
+  EXPECT_GT(rightmostInk(first), 0);
+  EXPECT_EQ(rightmostInk(again), rightmostInk(first));
+  EXPECT_GT(rightmostInk(registered), rightmostInk(first) + 20);
 }
 
 TEST_F(RendererTest, AWebViewShowsItsPagePictureOverItsBackgroundAndUnderItsSubviews) {

@@ -57,9 +57,8 @@ std::string repeated(std::string_view piece, std::size_t times) {
   return text;
 }
 
-// Fitting tries the full size, the smallest, one proportional guess and 24 halvings, measuring the
-// text and its words at each, and a text layout measures once more.
-constexpr std::size_t kMostLayoutMeasurements = 2 * 27 + 1;
+// Fitting measures at most 52 texts (see Label::fittedFontSize); a text layout measures once more.
+constexpr std::size_t kMostLayoutMeasurements = 2 * 26 + 1;
 
 }  // namespace
 

@@ -30,8 +30,8 @@ std::string repeated(std::string_view piece, std::size_t size) {
 const std::string kOneWord = repeated("Supercalifragilistic", 1 << 20);  // 1 MiB without a blank
 const std::string kShortWords = repeated("vote ", 500000);               // 100,000 words
 
-// Fitting tries at most 27 sizes with two measurements each; the layout measures once more.
-constexpr std::size_t kMostLayoutMeasurements = 2 * 27 + 1;
+// Fitting measures at most 52 texts (see Label::fittedFontSize); the layout measures once more.
+constexpr std::size_t kMostLayoutMeasurements = 2 * 26 + 1;
 
 // Every label of the poll that an overlay record fills, given a hostile value: each lays out no
 // more than it can show, measured by the real text measurer, and the poll draws.
