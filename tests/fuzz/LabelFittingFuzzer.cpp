@@ -1,8 +1,12 @@
 // Label texts of any length and bytes, fitted to labels of any shape: the size stays between the
 // smallest and the full one, and nothing past what the label shows is measured or laid out.
 //
-// Input: eight bytes of label and measurer settings, then the text, repeated up to 1 MiB by the
-// eighth byte. The fixed-advance measurer (its advance from the input) keeps each run fast.
+// Input: eight bytes of label and measurer settings, then the text, repeated to up to 2^15 times
+// its length (never past 1 MiB) by the eighth byte. Measured by a measurer that counts bytes (fast), or for one input
+// in eight by the fixed-advance one, which wraps by characters and words as Pango does; the advance comes from the
+// input.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -23,11 +27,35 @@ constexpr LineBreakMode kModes[] = {LineBreakMode::byWordWrapping,   LineBreakMo
                                     LineBreakMode::byClipping,       LineBreakMode::byTruncatingHead,
                                     LineBreakMode::byTruncatingTail, LineBreakMode::byTruncatingMiddle};
 
+// Every byte advances `advance` x the size; each line of the text wraps into as many lines as its
+// width needs.
+class ByteMeasurer final : public TextMeasurer {
+ public:
+  explicit ByteMeasurer(double advance) : advance_(advance) {}
+  Size measure(std::string_view text, const Font& font, double width) const override {
+    if (text.empty()) return Size{};
+    double widest = 0, lines = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      const double line = double(end - start) * advance_ * font.pointSize();
+      const bool wraps = std::isfinite(width) && width > 0 && line > width;
+      widest = std::max(widest, wraps ? width : line);
+      lines += wraps ? std::ceil(line / width) : 1;
+      start = end + 1;
+    }
+    return Size{widest, lines * lineHeight(font)};
+  }
+  double lineHeight(const Font& font) const override { return 1.2 * font.pointSize(); }
+
+ private:
+  double advance_;
+};
+
 std::string textFrom(std::string_view piece, unsigned repeat) {
   std::string text(piece);
-  if (piece.empty() || repeat == 0) return text;
-  const std::size_t size = std::min(kLargestText, piece.size() * repeat * 256);
-  while (text.size() < size) text.append(piece.substr(0, size - text.size()));
+  const std::size_t size = std::min(kLargestText, piece.size() << (repeat % 16));
+  text.reserve(size);
+  while (!piece.empty() && text.size() < size) text.append(text, 0, std::min(text.size(), size - text.size()));
   return text;
 }
 
@@ -41,11 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double factor = data[4] / 255.0;
   const int64_t numberOfLines = data[5] % 4;
   const LineBreakMode mode = kModes[data[6] % 6];
-  const std::string text = textFrom(otvfuzz::text(data + 8, size - 8), data[7]);
-  const FixedAdvanceTextMeasurer measurer(0.1 + (data[6] / 6) * 0.05, 1.2);
+  std::string built = textFrom(otvfuzz::text(data + 8, size - 8), data[7]);
+  const double advance = 0.1 + (data[6] / 6) * 0.05;
+  const FixedAdvanceTextMeasurer characters(advance, 1.2);
+  const ByteMeasurer bytes(advance);
+  const TextMeasurer& measurer = data[5] >= 224 ? static_cast<const TextMeasurer&>(characters) : bytes;
 
   auto label = std::make_shared<Label>(Rect(0, 0, room.width, room.height));
-  label->setText(text);
+  label->setText(std::move(built));
+  const std::string& text = *label->text();
   label->setFont(Font::systemFont(fullSize));
   label->setNumberOfLines(numberOfLines);
   label->setLineBreakMode(mode);
