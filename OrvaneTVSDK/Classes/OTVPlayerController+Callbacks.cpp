@@ -64,6 +64,12 @@ void OTVPlayerController::playerView(OTVPlayerView&, float didPlayTime) {
   if (auto delegate = _playbackDelegate) delegate->playerDidPlay(didPlayTime);
 }
 
+void OTVPlayerController::playerViewDidFail(OTVPlayerView&, const std::string& description) {
+  // The one error that comes with a message: the stream's server did not give a playable
+  // stream, and a host already shows this error's message.
+  tellHostOfFailure(OTVPlayerError::badServerResponse, "The stream could not be played: " + description);
+}
+
 void OTVPlayerController::overlayDidShow(const OTVOverlay& overlay) {
   if (channel) KeenHelper::instance()->addOverlayShowEvent(*channel, overlay);
 }

@@ -33,8 +33,9 @@ void OTVPlayerController::play(const std::string& channelId, const std::optional
                                std::optional<OTVPlatformType> platformType) {
   if (reachabilityManager &&
       reachabilityManager->status().state == platform::net::ReachabilityStatus::State::notReachable) {
-    if (auto delegate = _playbackDelegate) delegate->playerDidFail(OTVPlayerError::noInternetConnection, std::nullopt);
-    if (playerEngine) playerEngine->stateMessage("No internet connection");
+    if (tellHostOfFailure(OTVPlayerError::noInternetConnection, std::nullopt) && playerEngine) {
+      playerEngine->stateMessage("No internet connection");
+    }
     return;
   }
   const auto generation = ++generation_;
@@ -77,12 +78,16 @@ void OTVPlayerController::channelDidArrive(const OTVChannel& record, const std::
     type = stream->platform()->getPlatformType();
   }
 
+  const auto generation = generation_;
   playback_ = Playback::channel;
   // The overlays container comes first: the system player view reports `playing` from inside
   // the play call, and only a `playing` that follows the container's preparation starts its
   // overlays (a container prepared after it would wait for the next pause and play).
   if (overlayEngine) overlayEngine->prepare(record);
   if (playerEngine) playerEngine->play(stream->live(), *url, record.bannerUrl.value_or(""), type);
+  // The player reports the stream's first states to the host from inside that call; a play or a
+  // stop begun there leaves the rest of this answer stale.
+  if (generation_ != generation) return;
   if (stream->live()) {
     if (databaseService) {
       databaseService->startMonitoringOverlays(channelId);
@@ -99,17 +104,20 @@ void OTVPlayerController::channelDidArrive(const OTVChannel& record, const std::
 }
 
 void OTVPlayerController::showOffline() {
-  if (auto delegate = _playbackDelegate) delegate->playerDidFail(OTVPlayerError::channelIsOffline, std::nullopt);
-  if (!playerEngine) return;
+  if (!tellHostOfFailure(OTVPlayerError::channelIsOffline, std::nullopt) || !playerEngine) return;
   playerEngine->stop();
   playerEngine->stateOfflineCover();
 }
 
 void OTVPlayerController::channelDidFail(const platform::runtime::Error& error) {
-  if (auto delegate = _playbackDelegate) {
-    delegate->playerDidFail(OTVPlayerError::badServerResponse, error.description() + kChannelRequestHint);
-  }
+  if (!tellHostOfFailure(OTVPlayerError::badServerResponse, error.description() + kChannelRequestHint)) return;
   if (playerEngine) playerEngine->stateNone();
+}
+
+bool OTVPlayerController::tellHostOfFailure(OTVPlayerError error, const std::optional<std::string>& message) {
+  const auto generation = generation_;
+  if (auto delegate = _playbackDelegate) delegate->playerDidFail(error, message);
+  return generation_ == generation;
 }
 
 void OTVPlayerController::channelRequestDidSettle(const std::string& channelId) {

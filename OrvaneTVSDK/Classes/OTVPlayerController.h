@@ -39,9 +39,14 @@ class OTVPlayerControllerRelay;
 /// live-view event; on demand: with a stream-view event) or reports `channelIsOffline`; a failed
 /// request reports `badServerResponse`; either way the channel configuration is fetched and the
 /// channel's live status watched. Every play and `stop()` begins a new generation: the answer to
-/// an older request changes nothing. Overlay records reach the overlay engine only from the feed
+/// an older request changes nothing, and a play or stop the host begins from one of its callbacks
+/// (a failure, or the stream's first states, which the player reports from inside the play) ends
+/// the steps of the play that called it. Overlay records reach the overlay engine only from the feed
 /// of the channel being played. Watches and the presence record end under the ids they began
 /// with.
+///
+/// A stream that the player cannot play (a dead stream, a missing playlist, a refused address) is
+/// told to the host as `badServerResponse` with the player's description, besides the states.
 ///
 /// Reachability: each change is told to the host, who is asked whether to carry playback across
 /// a loss. A loss while playing pauses the player (host agrees) or stops it; a later return
@@ -91,6 +96,9 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   // OTVPlayerViewPlayback
   void playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) override;
   void playerView(OTVPlayerView& playerView, float didPlayTime) override;
+  /// Tells the host `badServerResponse` with "The stream could not be played: " and the player's
+  /// description; the player's states reach the host as they come.
+  void playerViewDidFail(OTVPlayerView& playerView, const std::string& description) override;
 
   // OTVOverlayEngineDelegate
   void overlayDidShow(const OTVOverlay& overlay) override;
@@ -123,6 +131,9 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   void getChannelConfiguration();
   /// Reports `channelIsOffline`, stops the player and shows the offline cover.
   void showOffline();
+  /// Tells the host of `error`. False when the host began another play, or stopped, from inside
+  /// its callback: the failed play's remaining steps must then leave that alone.
+  bool tellHostOfFailure(OTVPlayerError error, const std::optional<std::string>& message);
 
   OTVPlayerControllerFactories factories_;
   std::shared_ptr<OTVPlayerControllerRelay> relay_;

@@ -28,6 +28,10 @@ void OTVPlayerControllerRelay::playerView(OTVPlayerView& playerView, float didPl
   if (auto controller = controller_.lock()) controller->playerView(playerView, didPlayTime);
 }
 
+void OTVPlayerControllerRelay::playerViewDidFail(OTVPlayerView& playerView, const std::string& description) {
+  if (auto controller = controller_.lock()) controller->playerViewDidFail(playerView, description);
+}
+
 void OTVPlayerControllerRelay::overlayDidShow(const OTVOverlay& overlay) {
   if (auto controller = controller_.lock()) controller->overlayDidShow(overlay);
 }

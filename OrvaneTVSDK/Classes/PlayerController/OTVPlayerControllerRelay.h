@@ -31,6 +31,7 @@ class OTVPlayerControllerRelay final : public OTVDatabaseServiceDelegate,
 
   void playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) override;
   void playerView(OTVPlayerView& playerView, float didPlayTime) override;
+  void playerViewDidFail(OTVPlayerView& playerView, const std::string& description) override;
 
   void overlayDidShow(const OTVOverlay& overlay) override;
   void requiredToOpenUrl(const OTVOverlay& overlay, const platform::foundation::Url& url) override;

@@ -42,6 +42,9 @@ class JournalListener final : public otv::OTVPlayerViewPlayback {
   void playerView(otv::OTVPlayerView&, float seconds) override {
     journal_.push_back(name_ + " time " + std::to_string(static_cast<int>(seconds)));
   }
+  void playerViewDidFail(otv::OTVPlayerView&, const std::string& description) override {
+    journal_.push_back(name_ + " failed " + description);
+  }
 
   std::vector<const otv::OTVPlayerView*> views;
   std::function<void(otv::OTVPlayerState)> onState;
