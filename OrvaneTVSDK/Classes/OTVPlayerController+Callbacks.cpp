@@ -40,7 +40,7 @@ void OTVPlayerController::channelDidChangeStatus(const std::string&, const std::
 void OTVPlayerController::channelDidChangeOverlay(const std::string& channelId,
                                                   OTVDatabaseServiceOverlayOperation operation,
                                                   const OTVOverlay& overlay) {
-  if (!overlayEngine || playingChannelId_ != channelId) return;
+  if (!overlayEngine || channelPlay_.channelId != channelId) return;
   switch (operation) {
     case OTVDatabaseServiceOverlayOperation::added:
       overlayEngine->addOverlayView(overlay);
@@ -71,12 +71,12 @@ void OTVPlayerController::playerViewDidFail(OTVPlayerView&, const std::string& d
 }
 
 void OTVPlayerController::overlayDidShow(const OTVOverlay& overlay) {
-  if (channel) KeenHelper::instance()->addOverlayShowEvent(*channel, overlay);
+  if (const auto& channel = channelPlay_.channel) KeenHelper::instance()->addOverlayShowEvent(*channel, overlay);
 }
 
 void OTVPlayerController::requiredToOpenUrl(const OTVOverlay& overlay, const platform::foundation::Url&) {
   if (playerEngine) playerEngine->pause();
-  if (channel) KeenHelper::instance()->addOverlayClickEvent(*channel, overlay);
+  if (const auto& channel = channelPlay_.channel) KeenHelper::instance()->addOverlayClickEvent(*channel, overlay);
 }
 
 }  // namespace otv

@@ -95,7 +95,10 @@ void OTVPlayerEngine::removeControlsLayer() {
     // A layer taken away listens no more, so it can go (switching the controls off and on must
     // not pile up layers that still react to every report).
     if (playbackDelegates_) {
-      std::erase_if(*playbackDelegates_, [&](const auto& listener) { return listener == controlsLayerView_; });
+      std::erase_if(*playbackDelegates_, [&](const auto& listener) {
+        const auto alive = listener.lock();
+        return !alive || alive == controlsLayerView_;
+      });
     }
     controlsLayerView_->tearDown();
     controlsLayerView_->removeFromSuperview();
@@ -149,8 +152,9 @@ void OTVPlayerEngine::removePlayer() {
 
 // Listeners.
 
-void OTVPlayerEngine::addPlaybackDelegate(std::shared_ptr<OTVPlayerViewPlayback> playbackDelegate) {
+void OTVPlayerEngine::addPlaybackDelegate(std::weak_ptr<OTVPlayerViewPlayback> playbackDelegate) {
   if (!playbackDelegates_) playbackDelegates_.emplace();
+  std::erase_if(*playbackDelegates_, [](const auto& listener) { return listener.expired(); });
   playbackDelegates_->push_back(std::move(playbackDelegate));
 }
 
@@ -163,7 +167,10 @@ void OTVPlayerEngine::tellListeners(const Report& report) {
   // A listener may let the engine go (a new container view); it lives until this report ends.
   const auto self = shared_from_this();
   if (!playbackDelegates_) return;
-  const auto listeners = *playbackDelegates_;
+  std::vector<std::shared_ptr<OTVPlayerViewPlayback>> listeners;
+  for (const auto& listener : *playbackDelegates_) {
+    if (auto alive = listener.lock()) listeners.push_back(std::move(alive));
+  }
   for (const auto& listener : listeners) report(*listener);
 }
 

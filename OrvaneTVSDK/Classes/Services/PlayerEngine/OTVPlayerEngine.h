@@ -27,7 +27,8 @@ namespace otv {
 ///
 /// Listeners hear every state, play time and failure of the current player view, in registration
 /// order, each call finishing before the next; the list is read once per report, so a listener
-/// added or the list emptied during a report changes nothing for that report. After the
+/// added or the list emptied during a report changes nothing for that report. The engine does not
+/// own its listeners: one that has gone is skipped. After the
 /// listeners, a state updates the state layer: `playing` and `paused` clear it, `stopped` shows
 /// the offline cover; `unknown`, `buffering` and `ready` leave it. A failure changes no layer.
 ///
@@ -37,9 +38,12 @@ namespace otv {
 /// channel writes "OTVPlayerEngine, play: no Twitch channel name" and plays nothing. A failed
 /// exchange writes "error " and the error's description and changes nothing else. An exchange
 /// that settles after a newer play (however that play ends, also for want of a channel) or a
-/// `stop()` changes nothing. The pending exchange holds the
-/// engine until it settles; nothing else holds it but its owner (the controls layer and the
-/// player views refer to it without owning it).
+/// `stop()` changes nothing.
+///
+/// Ownership: the engine owns its layers, its player view and the custom player view, and keeps
+/// the container alive. A pending Twitch exchange holds the engine until it settles; nothing else
+/// holds it but its owner (its listeners, the controls layer and the player views refer to it
+/// without owning it, and it owns none of them but the controls layer).
 ///
 /// Console: "play channelId: play url=" and "Twitch: stream url=" show the address without its
 /// query or fragment (a Twitch playlist's query holds its access token).
@@ -74,7 +78,7 @@ class OTVPlayerEngine final : public OTVPlayerEngineProtocol,
   std::shared_ptr<OTVPlayerView> customPlayer() override { return customPlayerView_; }
   void setCustomPlayer(std::shared_ptr<OTVPlayerView> player) override { customPlayerView_ = std::move(player); }
 
-  void addPlaybackDelegate(std::shared_ptr<OTVPlayerViewPlayback> playbackDelegate) override;
+  void addPlaybackDelegate(std::weak_ptr<OTVPlayerViewPlayback> playbackDelegate) override;
   void removeAllPlaybackDelegates() override;
 
   void play() override;
@@ -130,7 +134,8 @@ class OTVPlayerEngine final : public OTVPlayerEngineProtocol,
   std::shared_ptr<platform::ui::View> overlaysLayerView_;
   std::shared_ptr<OTVPlayerControlsLayerView> controlsLayerView_;
   bool isPlaybackControlsEnabled_ = false;
-  std::optional<std::vector<std::shared_ptr<OTVPlayerViewPlayback>>> playbackDelegates_;
+  // Not owned: a listener that has gone is skipped, and dropped at the next registration.
+  std::optional<std::vector<std::weak_ptr<OTVPlayerViewPlayback>>> playbackDelegates_;
   bool isLive_ = false;
   std::optional<std::string> playbackUrl_;
   std::optional<std::string> coverUrl_;

@@ -35,7 +35,8 @@ class RecordingHost final : public otv::OTVPlayerPlaybackProtocol {
  public:
   void playerDidChange(otv::OTVPlayerState state) override {
     calls.push_back("state " + std::string(otv::caseName(state)));
-    if (onState) onState(state);
+    // A copy runs, so that it may clear the hook.
+    if (auto act = onState) act(state);
   }
   void playerDidPlay(float time) override {
     std::ostringstream text;
@@ -44,7 +45,7 @@ class RecordingHost final : public otv::OTVPlayerPlaybackProtocol {
   }
   void playerDidFail(otv::OTVPlayerError error, const std::optional<std::string>& message) override {
     calls.push_back("fail " + std::string(otv::caseName(error)) + (message ? ": " + *message : ""));
-    if (onFail) onFail(error);
+    if (auto act = onFail) act(error);
   }
   void networkReachabilityDidChange(bool isReachable) override {
     calls.push_back(isReachable ? "reachable" : "not reachable");

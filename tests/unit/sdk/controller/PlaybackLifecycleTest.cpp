@@ -212,6 +212,24 @@ TEST_F(PlaybackLifecycleTest, AStopFromTheHostsStateCallbackWhileTheStreamStarts
   EXPECT_TRUE(analyticsEvents().empty());
 }
 
+TEST_F(PlaybackLifecycleTest, AChannelPlayTheHostBeginsWhenToldOfAStopStands) {
+  serveChannel("c1", StreamSpec{});
+  serveChannel("c2", StreamSpec{.id = "s2", .src = "http://media.test/two/index.m3u8"});
+  controller->play("c1");
+  settle();
+  host->onState = [this](otv::OTVPlayerState state) {
+    if (state != otv::OTVPlayerState::stopped) return;
+    host->onState = nullptr;
+    controller->play("c2", "http://media.test/override/index.m3u8", std::nullopt);
+  };
+  controller->stop();
+  settle();
+  EXPECT_EQ(playedItems(), Strings{"http://media.test/override/index.m3u8"});
+  EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c2/live", "/channels/c2/overlays"}));
+  EXPECT_TRUE(viewers("c1", "s1").is_null());
+  EXPECT_EQ(viewers("c2", "s2").size(), 1u);
+}
+
 TEST_F(PlaybackLifecycleTest, AFailedStreamKeepsItsStatesAndIsToldToTheHost) {
   serveChannel("c1", StreamSpec{});
   controller->play("c1");

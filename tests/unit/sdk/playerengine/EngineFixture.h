@@ -61,9 +61,11 @@ class EngineFixture : public PlayerEngineFixture {
     if (engine && engine->controlsLayer()) tracksAnimationsOf(engine->controlsLayer());
   }
 
+  /// A listener registered with the engine, which does not own it: the fixture keeps it.
   std::shared_ptr<JournalListener> listen(const std::string& name) {
     auto listener = std::make_shared<JournalListener>(name, journal);
     engine->addPlaybackDelegate(listener);
+    listeners.push_back(listener);
     return listener;
   }
 
@@ -107,6 +109,7 @@ class EngineFixture : public PlayerEngineFixture {
   }();
   std::shared_ptr<otv::OTVPlayerEngine> engine = otv::OTVPlayerEngine::make(root);
   std::vector<std::string> journal;
+  std::vector<std::shared_ptr<JournalListener>> listeners;
 };
 
 }  // namespace otvtest

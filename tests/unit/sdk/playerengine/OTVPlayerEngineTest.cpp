@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -218,16 +219,32 @@ TEST_F(OTVPlayerEngineTest, AReportGoesToTheListenersAsTheyWereWhenItBegan) {
   engine->play(kStreamUrl);
   auto first = listen("first");
   listen("second");
+  const auto late = std::make_shared<JournalListener>("late", journal);
+  bool replaced = false;
   first->onState = [&](OTVPlayerState) {
-    first->onState = nullptr;
+    if (std::exchange(replaced, true)) return;
     engine->removeAllPlaybackDelegates();
-    engine->addPlaybackDelegate(std::make_shared<JournalListener>("late", journal));
+    engine->addPlaybackDelegate(late);
   };
   custom->changeState(OTVPlayerState::paused);
   EXPECT_EQ(journal, (Strings{"first paused", "second paused"}));
   journal.clear();
   custom->changeState(OTVPlayerState::unknown);
   EXPECT_EQ(journal, (Strings{"late unknown"}));
+}
+
+TEST_F(OTVPlayerEngineTest, TheEngineDoesNotKeepItsListenersAlive) {
+  auto custom = std::make_shared<ScriptedPlayerView>();
+  engine->setCustomPlayer(custom);
+  engine->play(kStreamUrl);
+  auto gone = std::make_shared<JournalListener>("gone", journal);
+  engine->addPlaybackDelegate(gone);
+  listen("a");
+  const std::weak_ptr<JournalListener> weak = gone;
+  gone.reset();
+  EXPECT_TRUE(weak.expired());
+  custom->changeState(OTVPlayerState::paused);
+  EXPECT_EQ(journal, Strings{"a paused"});
 }
 
 TEST_F(OTVPlayerEngineTest, StopTakesThePlayerViewAwayLoudlyHidesTheLayersAndSaysSo) {
