@@ -188,6 +188,11 @@ TEST_P(RetryFromFailureTest, APlayTheHostBeginsFromItsFailureCallbackIsNotUndone
   }
   // The failed play's last step (configuration request, live-status watch) is stale as well.
   EXPECT_TRUE(listenedPaths().empty());
+  if (toChannel) {
+    ASSERT_TRUE(env.http().completeHeld(channelUrl("c2"), FakeHttpClient::Reply::status(404)));
+    settle();
+    EXPECT_EQ(listenedPaths(), std::set<std::string>{"/channels/c2/live"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RetryFromFailureTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
