@@ -1,7 +1,5 @@
 #include "AutoViewer.h"
 
-#include <algorithm>
-
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayView.h"
 #include "Services/OverlayEngine/Overlays/OTVBannerOverlayView.h"
 #include "ViewSearch.h"
@@ -12,8 +10,8 @@ namespace {
 
 // How long each thing stays on screen before the viewer acts, so the frames show it: the
 // collapsed poll, the revealed options, and the banner.
-constexpr double kPollPause = 1.5;
-constexpr double kOptionsPause = 1.0;
+constexpr double kPollPause = 1.0;
+constexpr double kOptionsPause = 0.5;
 constexpr double kBannerPause = 4.0;
 // A button counts as ready once it is drawn this opaque.
 constexpr double kReadyAlpha = 0.95;
@@ -28,16 +26,6 @@ std::string title(const otv::OTVHeadToHeadPollOverlayOptionView& option) {
 
 AutoViewer::AutoViewer(std::shared_ptr<platform::ui::View> root, Tap tap, Report report)
     : root_(std::move(root)), tap_(std::move(tap)), report_(std::move(report)) {}
-
-AutoViewer::Acting& AutoViewer::acting(const std::shared_ptr<platform::ui::View>& view) {
-  acting_.erase(std::remove_if(acting_.begin(), acting_.end(), [](const Acting& a) { return a.view.expired(); }),
-                acting_.end());
-  for (auto& a : acting_) {
-    if (a.view.lock() == view) return a;
-  }
-  acting_.push_back(Acting{view});
-  return acting_.back();
-}
 
 bool AutoViewer::tapWhenReady(Acting& acting, const platform::ui::View* button, bool isReady, double now, double pause,
                               const std::string& what) {
@@ -59,7 +47,7 @@ void AutoViewer::look(double now) {
   using otv::OTVOverlayState;
   for (const auto& poll : findViews<otv::OTVHeadToHeadPollOverlayView>(root_)) {
     if (poll->getState() != OTVOverlayState::idle) continue;
-    Acting& step = acting(poll);
+    Acting& step = entryFor(acting_, poll);
     if (step.step == 0) {
       tapWhenReady(step, poll->voteButton().get(), ready(poll->voteButton()), now, kPollPause,
                    "opens the poll (taps VOTE NOW)");
@@ -71,7 +59,7 @@ void AutoViewer::look(double now) {
   }
   for (const auto& banner : findViews<otv::OTVBannerOverlayView>(root_)) {
     if (banner->getState() != OTVOverlayState::idle) continue;
-    Acting& step = acting(banner);
+    Acting& step = entryFor(acting_, banner);
     if (step.step == 0) {
       tapWhenReady(step, banner->closeButton().get(), ready(banner->closeButton()), now, kBannerPause,
                    "closes the banner (taps its close button)");

@@ -35,7 +35,6 @@ class AutoViewer {
     double readySince = -1;
   };
 
-  Acting& acting(const std::shared_ptr<platform::ui::View>& view);
   /// Taps `button`'s centre once it has been ready `pause` seconds; true when it tapped.
   bool tapWhenReady(Acting& acting, const platform::ui::View* button, bool ready, double now, double pause,
                     const std::string& what);

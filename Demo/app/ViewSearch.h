@@ -20,6 +20,19 @@ std::vector<std::shared_ptr<T>> findViews(const std::shared_ptr<platform::ui::Vi
   return found;
 }
 
+/// What a watcher keeps for `view` among its `entries` (each holds the view it is about as a weak
+/// pointer `view`): the entry there is, or a new one made from the view. Entries of views that are
+/// gone are dropped first; the reference holds until the next call.
+template <class Entry, class V>
+Entry& entryFor(std::vector<Entry>& entries, const std::shared_ptr<V>& view) {
+  std::erase_if(entries, [](const Entry& entry) { return entry.view.expired(); });
+  for (auto& entry : entries) {
+    if (entry.view.lock() == view) return entry;
+  }
+  entries.push_back(Entry{view});
+  return entries.back();
+}
+
 /// Where `view` is drawn now (its presentation frame) in the coordinates of `root`, an ancestor.
 platform::ui::Rect frameIn(const platform::ui::View& root, const platform::ui::View& view);
 

@@ -1,7 +1,5 @@
 #include "VoteWatcher.h"
 
-#include <algorithm>
-
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayView.h"
 #include "ViewSearch.h"
 
@@ -25,20 +23,10 @@ std::string result(const std::shared_ptr<OTVHeadToHeadPollOverlayOptionView>& op
 VoteWatcher::VoteWatcher(std::shared_ptr<platform::ui::View> root, Report report)
     : root_(std::move(root)), report_(std::move(report)) {}
 
-VoteWatcher::Poll& VoteWatcher::poll(const std::shared_ptr<otv::OTVHeadToHeadPollOverlayView>& view) {
-  polls_.erase(std::remove_if(polls_.begin(), polls_.end(), [](const Poll& p) { return p.view.expired(); }),
-               polls_.end());
-  for (auto& p : polls_) {
-    if (p.view.lock() == view) return p;
-  }
-  polls_.push_back(Poll{view});
-  return polls_.back();
-}
-
 void VoteWatcher::look() {
   for (const auto& view : findViews<otv::OTVHeadToHeadPollOverlayView>(root_)) {
     if (!view->isVoted()) continue;
-    Poll& seen = poll(view);
+    Poll& seen = entryFor(polls_, view);
     const std::string id = view->overlay().id.value_or("?");
     if (!seen.toldSent) {
       seen.toldSent = true;

@@ -34,8 +34,6 @@ class VoteWatcher {
     bool toldOutcome = false;
   };
 
-  Poll& poll(const std::shared_ptr<otv::OTVHeadToHeadPollOverlayView>& view);
-
   std::shared_ptr<platform::ui::View> root_;
   Report report_;
   std::vector<Poll> polls_;

@@ -24,7 +24,7 @@ TIMELINE = [
     (4.5, "change", "image"),
     (8.0, "remove", "image"),
     (9.5, "remove", "banner"),
-    (12.5, "remove", "poll"),
+    (13.0, "remove", "poll"),
 ]
 CYCLE_SECONDS = 15.0
 

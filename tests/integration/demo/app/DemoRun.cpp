@@ -1,6 +1,9 @@
 #include "DemoRun.h"
 
+#include <chrono>
 #include <regex>
+
+#include "support/PeerProcess.h"
 
 namespace otvtest {
 
@@ -54,6 +57,20 @@ std::string DemoRun::take(const std::string& line) {
     failures.push_back(what);
   }
   return "";
+}
+
+void DemoRun::readToEnd(PeerProcess& process, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto line = process.readLine(1)) {
+      take(*line);
+    } else if (auto status = process.waitForExit(0)) {
+      while (auto rest = process.readLine(0.5)) take(*rest);
+      exitStatus = status;
+      return;
+    }
+  }
+  exitStatus = process.terminate();
 }
 
 std::optional<double> DemoRun::timeOf(const std::string& prefix) const {

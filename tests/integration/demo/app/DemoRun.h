@@ -7,6 +7,8 @@
 
 namespace otvtest {
 
+class PeerProcess;
+
 /// A rectangle of the player, in points.
 struct DemoRect {
   double x = 0, y = 0, width = 0, height = 0;
@@ -50,6 +52,9 @@ struct DemoRun {
   std::optional<int> thumbnails;
   std::optional<int> exitStatus;
 
+  /// Takes every line `process` prints until it exits, then its exit status; after `seconds`
+  /// it is ended and its status taken.
+  void readToEnd(PeerProcess& process, double seconds);
   /// Takes one line; returns the event it carried ("shown <id>", "on <id>", "moved <id>", or "").
   std::string take(const std::string& line);
 

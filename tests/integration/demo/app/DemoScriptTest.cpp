@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,21 +24,6 @@ namespace {
 
 const std::string kScript = std::string(OTV_DEMO_SOURCE_DIR) + "/../scripts/demo";
 const std::string kRunner = std::string(OTV_DEMO_SOURCE_DIR) + "/run-demo";
-
-// Reads the script's lines until it exits, or until `seconds` have passed (then ends it).
-void readToEnd(PeerProcess& script, DemoRun& run, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (auto line = script.readLine(1)) {
-      run.take(*line);
-    } else if (auto status = script.waitForExit(0)) {
-      while (auto rest = script.readLine(0.5)) run.take(*rest);
-      run.exitStatus = status;
-      return;
-    }
-  }
-  run.exitStatus = script.terminate();
-}
 
 bool said(const DemoRun& run, const std::string& text) {
   for (const auto& line : run.lines) {
@@ -60,7 +46,7 @@ TEST(DemoScript, AnswersHelpAtOnceBeforeAnyBuild) {
   const auto started = std::chrono::steady_clock::now();
   PeerProcess script({"bash", kScript, "--help"}, options);
   DemoRun run;
-  readToEnd(script, run, 30);
+  run.readToEnd(script, 30);
   EXPECT_EQ(run.exitStatus, 0) << run.transcript();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   for (const char* text : {"usage: scripts/demo [options]", "--port N", "--media DIR", "--tap T:X,Y", "Example: "}) {
@@ -72,10 +58,13 @@ TEST(DemoScript, TakesTheBackendsPortAndNamesTheFramesFolderAtTheEnd) {
   const int port = freeBackendPorts();
   ScratchFolder scratch;
   const std::string frames = (scratch.path() / "frames").string();
+  // An earlier run's log, which the runner must not take for this run's.
+  std::ofstream(std::string(OTV_BUILD_DIR) + "/demo-backend.log")
+      << "backend: ready {\"api\": \"http://127.0.0.1:9\", \"database\": \"http://127.0.0.1:9?ns=demo\"}\n";
   PeerProcess script(
       {kRunner, OTV_BUILD_DIR, "--port", std::to_string(port), "--headless", "--seconds", "4", "--frames", frames});
   DemoRun run;
-  readToEnd(script, run, 150);
+  run.readToEnd(script, 150);
   EXPECT_EQ(run.exitStatus, 0) << run.transcript();
   EXPECT_TRUE(said(run, "demo: backend running ({\"api\": \"http://127.0.0.1:" + std::to_string(port) + "\""))
       << run.transcript();
