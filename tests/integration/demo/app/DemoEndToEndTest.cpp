@@ -157,7 +157,9 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
   const auto writes = broadcasterWrites(backend);
   const std::optional<double> closedBanner = run.timeOf("viewer: closes the banner");
   ASSERT_TRUE(closedBanner.has_value());
-  for (const auto& [id, colour] : kOverlayColours) {
+  for (const auto& overlay : kOverlayColours) {
+    const std::string& id = overlay.first;
+    const Rgb& colour = overlay.second;
     SCOPED_TRACE(id);
     ASSERT_TRUE(writes.count("add " + id)) << "the broadcaster never added it";
     ASSERT_TRUE(writes.count("remove " + id)) << "the broadcaster never removed it";
