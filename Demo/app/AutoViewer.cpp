@@ -12,7 +12,7 @@ namespace {
 // collapsed poll, the revealed options, and the banner.
 constexpr double kPollPause = 1.0;
 constexpr double kOptionsPause = 0.5;
-constexpr double kBannerPause = 4.0;
+constexpr double kBannerPause = 3.0;
 // A button counts as ready once it is drawn this opaque.
 constexpr double kReadyAlpha = 0.95;
 

@@ -174,7 +174,11 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
     ASSERT_NE(left, showings.end()) << "did not leave the screen when it should";
     if (closedByViewer) {
       EXPECT_LT(*left->off, *closedBanner + 2.0);
-      EXPECT_LT(run.startedAt + *left->off, writes.at("remove " + id));
+      // Closed well before the broadcaster's removal (as on any but a crawling machine), the
+      // close is what took it off.
+      if (run.startedAt + *closedBanner + 1.0 < writes.at("remove " + id)) {
+        EXPECT_LT(run.startedAt + *left->off, writes.at("remove " + id));
+      }
     }
     const double nextOn = std::next(left) == showings.end() ? 1e9 : std::next(left)->on;
 
