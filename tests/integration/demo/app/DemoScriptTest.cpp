@@ -105,9 +105,17 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
   EXPECT_EQ(status, 128 + signalCase.signal) << run.transcript();
   EXPECT_TRUE(run.timeOf("stopping")) << "the app did not wind down\n" << run.transcript();
   ASSERT_FALSE(run.lines.empty());
+  // The signal may come before the first frame was written: the closing line tells what really happened.
+  bool wroteFrames = false;
+  if (std::filesystem::is_directory(frames)) {
+    for (const auto& entry : std::filesystem::directory_iterator(frames)) {
+      wroteFrames = wroteFrames || entry.path().extension() == ".png";
+    }
+  }
+  EXPECT_TRUE(!signalCase.window || !wroteFrames) << "a window run writes no frames";
   EXPECT_EQ(run.lines.back(),
-            signalCase.window ? "demo: no frames were written"
-                              : "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)");
+            wroteFrames ? "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)"
+                        : "demo: no frames were written");
 
   bool alive = groupAlive(group);
   for (int i = 0; i < 100 && alive; ++i) {
