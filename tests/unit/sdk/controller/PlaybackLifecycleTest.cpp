@@ -104,6 +104,12 @@ TEST_F(PlaybackLifecycleTest, TheLiveStatusWatchStartsWhileTheChannelRequestIsOu
   settle();
   EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c2/live", "/channels/c2/overlays"}));
   EXPECT_EQ(playedItems(), Strings{"http://media.test/live/index.m3u8"});
+  // The first play's late answer starts nothing.
+  ASSERT_TRUE(
+      env.http().completeHeld(channelUrl("c1"), FakeHttpClient::Reply::status(200, channelJson("c1", StreamSpec{}).dump())));
+  settle();
+  EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c2/live", "/channels/c2/overlays"}));
+  EXPECT_EQ(playedItems(), Strings{"http://media.test/live/index.m3u8"});
 }
 
 TEST_F(PlaybackLifecycleTest, AnAnswerThatArrivesAfterStopChangesNothing) {
