@@ -2,11 +2,14 @@
 #include <glib.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "support/MediaTestServer.h"
+#include "support/ScratchFolder.h"
 
 namespace otvtest {
 namespace {
@@ -248,6 +252,111 @@ TEST_F(GStreamerMediaPlayerTest, APlaylistListingAnythingButHttpFailsTheItemWith
   wait(0.5);
   EXPECT_EQ(sink_->frames, 0) << "no picture of a local file";
   EXPECT_EQ(player_->rate(), 0);
+}
+
+// The process's standard input is a pipe holding a few bytes for the life of the object; its
+// writing end stays open, as a terminal's would, so a reader waits for more.
+class PipeOnStandardInput {
+ public:
+  PipeOnStandardInput() {
+    if (pipe(ends_) != 0) return;
+    saved_ = dup(STDIN_FILENO);
+    dup2(ends_[0], STDIN_FILENO);
+    static const char kBytes[] = "host input the SDK must never read\n";
+    written_ = static_cast<int>(write(ends_[1], kBytes, sizeof kBytes - 1));
+  }
+  ~PipeOnStandardInput() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDIN_FILENO);
+      close(saved_);
+    }
+    for (int end : ends_)
+      if (end >= 0) close(end);
+  }
+  PipeOnStandardInput(const PipeOnStandardInput&) = delete;
+  PipeOnStandardInput& operator=(const PipeOnStandardInput&) = delete;
+
+  bool ready() const { return saved_ >= 0 && written_ > 0; }
+  // Whether every byte written is still there.
+  bool unread() const {
+    int waiting = 0;
+    return ioctl(ends_[0], FIONREAD, &waiting) == 0 && waiting == written_;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+  int saved_ = -1;
+  int written_ = 0;
+};
+
+// Tells whether anything opened a file of `folder` since the object was made.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::filesystem::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_OPEN) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  bool ready() const { return fd_ >= 0; }
+  bool anythingOpened() const {
+    alignas(inotify_event) char events[4096];
+    return read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The addresses a playlist lists come from the stream's server. GStreamer's HLS demuxer fetches
+// variant playlists and keys itself, outside the pipeline, with a source for whatever scheme they
+// name: a variant or key on fd://0 would read the host's standard input (and wait there for more),
+// one on file:// would open the host's files. The item fails before the demuxer reads the
+// playlist, as for any other refused address, and nothing is opened or read.
+TEST_F(GStreamerMediaPlayerTest, APlaylistNamingAVariantOrKeyOutsideHttpFailsBeforeAnythingIsRead) {
+  ScratchFolder scratch;
+  const std::string local = "file://" + scratch.file("variant.m3u8").string();
+  const std::string localKey = "file://" + scratch.file("key").string();
+  const auto master = [](const std::string& variant) {
+    return "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\n" + variant + "\n";
+  };
+  const auto encrypted = [](const std::string& key) {
+    return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-KEY:METHOD=AES-128,URI=\"" + key +
+           "\"\n#EXTINF:2,\n/vod/segment00.ts\n#EXT-X-ENDLIST\n";
+  };
+  MediaTestServer hostile({{"/variant-on-input.m3u8", master("fd://0")},
+                           {"/variant-in-file.m3u8", master(local)},
+                           {"/key-on-input.m3u8", encrypted("fd://0")},
+                           {"/key-in-file.m3u8", encrypted(localKey)}});
+  // Were they read, the local variant would play and the local key would be taken.
+  scratch.write("variant.m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" +
+                                    hostile.url("/vod/segment00.ts") + "\n#EXT-X-ENDLIST\n");
+  scratch.write("key", "0123456789abcdef");
+
+  for (const char* path :
+       {"/variant-on-input.m3u8", "/variant-in-file.m3u8", "/key-on-input.m3u8", "/key-in-file.m3u8"}) {
+    SCOPED_TRACE(path);
+    PipeOnStandardInput input;
+    OpenWatch opens(scratch.path());
+    ASSERT_TRUE(input.ready() && opens.ready());
+    platform::runtime::LogCapture log;
+    player_->replaceCurrentItem(hostile.url(path));
+    player_->play();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
+    EXPECT_EQ(player_->error().value_or("none"), "refused a stream address: not http or https");
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"GStreamerMediaPlayer: refused a stream address: not http or https"});
+    EXPECT_EQ(player_->rate(), 0);
+    player_->replaceCurrentItem(std::nullopt);
+    EXPECT_TRUE(input.unread()) << "the host's standard input was read";
+    EXPECT_FALSE(opens.anythingOpened()) << "a local file was opened";
+  }
 }
 
 // On a machine without a sound device the sound goes to a silent sink without a word: trying the
