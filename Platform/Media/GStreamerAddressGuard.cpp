@@ -102,6 +102,13 @@ bool readsHlsPlaylists(GstElement* element) {
   return hls;
 }
 
+// Whether `element` is an adaptive demuxer (HLS, DASH, Smooth Streaming): one that fetches
+// further documents and segments from the addresses its manifest names.
+bool isAdaptiveDemuxer(GstElement* element) {
+  const gchar* klass = gst_element_get_metadata(element, GST_ELEMENT_METADATA_KLASS);
+  return klass != nullptr && std::string_view(klass).find("Demuxer/Adaptive") != std::string_view::npos;
+}
+
 void readPlaylistsOf(GstElement* demuxer) {
   GstPad* sink = gst_element_get_static_pad(demuxer, "sink");
   if (sink == nullptr) return;
@@ -115,9 +122,18 @@ void readPlaylistsOf(GstElement* demuxer) {
 // Every element a pipeline's bins add passes here before it starts: the item's own source, the
 // demuxer, and the sources the demuxer makes for the addresses a playlist lists (segments,
 // initialisation sections), which come from the stream's server. A source for an address other
-// than http or https is kept from starting (its state is locked before its parent starts it).
+// than http or https, and an adaptive demuxer whose manifest we do not read, are kept from
+// starting (the state is locked before the parent starts the element).
 void onElementAdded(GstBin* pipeline, GstBin*, GstElement* element, gpointer) {
-  if (readsHlsPlaylists(element)) readPlaylistsOf(element);
+  if (readsHlsPlaylists(element)) {
+    readPlaylistsOf(element);
+    return;
+  }
+  if (isAdaptiveDemuxer(element)) {
+    gst_element_set_locked_state(element, TRUE);
+    postRefusal(GST_ELEMENT(pipeline), GST_OBJECT(element), "refused an adaptive stream other than HLS");
+    return;
+  }
   if (!GST_IS_URI_HANDLER(element) || gst_uri_handler_get_uri_type(GST_URI_HANDLER(element)) != GST_URI_SRC) return;
   gchar* uri = gst_uri_handler_get_uri(GST_URI_HANDLER(element));
   const std::optional<std::string> fault = net::httpUrlFault(uri != nullptr ? uri : "");

@@ -16,16 +16,21 @@ namespace platform::media {
 /// - an HLS playlist is read as it enters the demuxer (a probe on its sink pad), and one that
 ///   lists another address (see playlistAddressFault), or that is longer than
 ///   `kLargestPlaylist`, never reaches it: the demuxer acts on a playlist only once it is whole,
-///   so a variant, rendition or key it names is never fetched.
-/// Either way the pipeline's bus carries an error from the element concerned, whose domain
-/// `isAddressRefusal` recognises and whose text says why without repeating the address:
-/// "refused a stream address: not http or https" or "refused a playlist larger than 16 MiB".
+///   so a variant, rendition or key it names is never fetched;
+/// - any other adaptive demuxer (DASH, Smooth Streaming) never starts: it fetches documents its
+///   manifest names (a DASH clock source, for one) the way described below, and its manifest is
+///   not read here.
+/// Each way the pipeline's bus carries an error from the element concerned, whose domain
+/// `isAddressRefusal` recognises and whose text says why without repeating an address:
+/// "refused a stream address: not http or https", "refused a playlist larger than 16 MiB" or
+/// "refused an adaptive stream other than HLS".
 ///
 /// What no per-pipeline hook can see: GStreamer's HLS demuxer (`hlsdemux`) fetches variant
-/// playlists, the reloads of a live playlist and keys through a downloader of its own, whose
-/// source has no parent and a private bus and feeds a pad outside the pipeline. So a playlist
-/// the demuxer fetches itself (a variant of a master playlist, a reload) is not read here; the
-/// segments it lists are still refused as sources, but a key it names is fetched as named.
+/// playlists, rendition playlists, the reloads of a live playlist and keys through a downloader
+/// of its own, whose source element has no parent, posts to a private bus and feeds a pad
+/// outside the pipeline. So a playlist the demuxer fetches itself (a variant of a master
+/// playlist, a reload) is not read here: the segments it lists are still refused as sources,
+/// but a key it names is fetched as named.
 ///
 /// Nothing here changes GStreamer for the rest of the process: only the pipeline's own signal
 /// and pads are used.

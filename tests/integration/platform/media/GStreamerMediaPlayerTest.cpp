@@ -359,6 +359,52 @@ TEST_F(GStreamerMediaPlayerTest, APlaylistNamingAVariantOrKeyOutsideHttpFailsBef
   }
 }
 
+// The demuxer gathers a playlist whole before reading it: one without end would take the host's
+// memory. A playable playlist padded past 16 MiB with comment lines fails the item.
+TEST_F(GStreamerMediaPlayerTest, APlaylistLongerThan16MiBFailsTheItem) {
+  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+  const std::string padding = "#" + std::string(1023, 'x') + "\n";
+  while (playlist.size() <= 16 * 1024 * 1024) playlist += padding;
+  playlist += "#EXTINF:2,\n/vod/segment00.ts\n#EXT-X-ENDLIST\n";
+  MediaTestServer hostile({{"/long.m3u8", std::move(playlist)}});
+  platform::runtime::LogCapture log;
+  player_->replaceCurrentItem(hostile.url("/long.m3u8"));
+  player_->play();
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
+  EXPECT_EQ(player_->error().value_or("none"), "refused a playlist larger than 16 MiB");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused a playlist larger than 16 MiB"});
+  EXPECT_EQ(sink_->frames, 0);
+}
+
+// GStreamer's other adaptive demuxers fetch documents their manifest names through the same
+// kind of downloader, which no check of ours sees: a DASH manifest's clock source on file://
+// opened the host's files. Only HLS, whose playlists are checked, plays.
+TEST_F(GStreamerMediaPlayerTest, AnAdaptiveStreamOtherThanHlsFailsBeforeItsManifestIsRead) {
+  ScratchFolder scratch;
+  scratch.write("clock", "2024-01-01T00:00:00Z");
+  MediaTestServer hostile(
+      {{"/clock.mpd",
+        "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"dynamic\" "
+        "profiles=\"urn:mpeg:dash:profile:isoff-live:2011\" availabilityStartTime=\"2024-01-01T00:00:00Z\" "
+        "minimumUpdatePeriod=\"PT2S\" minBufferTime=\"PT1S\">"
+        "<UTCTiming schemeIdUri=\"urn:mpeg:dash:utc:http-xsdate:2014\" value=\"file://" +
+            scratch.file("clock").string() +
+            "\"/><Period id=\"p\" start=\"PT0S\"><AdaptationSet mimeType=\"video/mp2t\">"
+            "<Representation id=\"r\" bandwidth=\"800000\"><SegmentTemplate media=\"/vod/segment00.ts?$Number$\" "
+            "duration=\"2\" startNumber=\"1\"/></Representation></AdaptationSet></Period></MPD>\n"}});
+  OpenWatch opens(scratch.path());
+  ASSERT_TRUE(opens.ready());
+  platform::runtime::LogCapture log;
+  player_->replaceCurrentItem(hostile.url("/clock.mpd"));
+  player_->play();
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
+  EXPECT_EQ(player_->error().value_or("none"), "refused an adaptive stream other than HLS");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused an adaptive stream other than HLS"});
+  wait(1);
+  player_->replaceCurrentItem(std::nullopt);
+  EXPECT_FALSE(opens.anythingOpened()) << "a local file was opened";
+}
+
 // On a machine without a sound device the sound goes to a silent sink without a word: trying the
 // default output there makes ALSA write its error lines to the host's standard error.
 TEST_F(GStreamerMediaPlayerTest, WithoutASoundDeviceTheSoundGoesQuietlyToASilentSink) {
