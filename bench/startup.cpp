@@ -169,7 +169,18 @@ std::string selfPath() {
   return length > 0 ? std::string(path.data(), std::size_t(length)) : std::string();
 }
 
-std::optional<RunFigures> runChild(const std::string& kind, const std::string& url) {
+// How a child that gave no figures ended, for the benchmark's error line.
+std::string failureOf(const std::string& kind, otvtest::PeerProcess& child) {
+  const std::optional<int> status = child.waitForExit(1);
+  std::string text = "the " + kind + " child ";
+  if (!status) return text + "sent nothing for " + std::to_string(int(kChildTimeout * 2)) + " s";
+  if (*status > 128)
+    return text + "was killed by signal " + std::to_string(*status - 128) + " (" + strsignal(*status - 128) + ")";
+  return text + "exited with status " + std::to_string(*status) + " before reporting";
+}
+
+// Runs one child; without figures, `failure` says which child failed and how.
+std::optional<RunFigures> runChild(const std::string& kind, const std::string& url, std::string& failure) {
   otvtest::PeerProcess::Options options;
   options.environment = {"OTV_FAKE_AUDIO_SINK=1"};
   otvtest::PeerProcess child({selfPath(), "--child=" + kind, url}, options);
@@ -181,7 +192,10 @@ std::optional<RunFigures> runChild(const std::string& kind, const std::string& u
   } fields[] = {{"COLD_MS ", &figures.coldMs}, {"WARM_MS ", &figures.warmMs}, {"RSS_MB ", &figures.rssMb}};
   while (found < 3) {
     const auto line = child.readLine(kChildTimeout * 2);
-    if (!line) return std::nullopt;
+    if (!line) {
+      failure = failureOf(kind, child);
+      return std::nullopt;
+    }
     for (const auto& field : fields) {
       if (line->rfind(field.prefix, 0) != 0) continue;
       *field.value = std::stod(line->substr(std::strlen(field.prefix)));
@@ -200,14 +214,17 @@ double median(std::vector<double> values) {
 void BM_StartupAndMemoryBesidePlaybin3(benchmark::State& state) {
   otvtest::MediaTestServer server;
   const std::string url = server.url(otvtest::MediaTestServer::Resource::vodPlaylist);
-  if (!runChild("engine", url) || !runChild("playbin3", url)) return state.SkipWithError("a warm-up run failed");
+  std::string failure;
+  if (!runChild("engine", url, failure) || !runChild("playbin3", url, failure)) {
+    return state.SkipWithError(("warm-up: " + failure).c_str());
+  }
   for (auto _ : state) {
     std::vector<double> engineCold, playbinCold, engineWarm, playbinWarm, engineMb, playbinMb, sameCold, sameWarm;
     for (int pair = 0; pair < kPairs; ++pair) {
-      const auto engine = runChild("engine", url);
-      const auto playbin = runChild("playbin3", url);
-      const auto same = runChild("playbin3-same-threads", url);
-      if (!engine || !playbin || !same) return state.SkipWithError("a run failed");
+      const auto engine = runChild("engine", url, failure);
+      const auto playbin = engine ? runChild("playbin3", url, failure) : std::nullopt;
+      const auto same = playbin ? runChild("playbin3-same-threads", url, failure) : std::nullopt;
+      if (!same) return state.SkipWithError(("pair " + std::to_string(pair + 1) + ": " + failure).c_str());
       sameCold.push_back(same->coldMs);
       sameWarm.push_back(same->warmMs);
       engineCold.push_back(engine->coldMs);

@@ -14,9 +14,8 @@ char lowered(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 bool namesAnotherScheme(std::string_view address) {
   if (address.empty() || !isLetter(address[0])) return false;
   std::size_t end = 1;
-  while (end < address.size() &&
-         (isLetter(address[end]) || isDigit(address[end]) || address[end] == '+' || address[end] == '-' ||
-          address[end] == '.'))
+  while (end < address.size() && (isLetter(address[end]) || isDigit(address[end]) || address[end] == '+' ||
+                                  address[end] == '-' || address[end] == '.'))
     ++end;
   if (end == address.size() || address[end] != ':') return false;
   std::string scheme;

@@ -56,8 +56,8 @@ TEST(PlaylistAddressesTest, APlaylistNamingAnAddressOutsideHttpIsRefusedWherever
       {"rendition read from its first quote", "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,URI=x\"fd://0\"\n", true},
       {"I-frame variant", "#EXTM3U\n#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=1,URI=\"file:///etc/passwd\"\n", true},
       {"an unknown tag's address", "#EXTM3U\n#EXT-X-SESSION-KEY:METHOD=AES-128,URI=\"fd://0\"\n", true},
-      {"a quote past the value's end is not read",
-       "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,URI=en.m3u8,NAME=\"fd:0\"\n", false},
+      {"a quote past the value's end is not read", "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,URI=en.m3u8,NAME=\"fd:0\"\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
