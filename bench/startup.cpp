@@ -60,6 +60,13 @@ double residentMegabytes() {
   return 0;
 }
 
+// A child that cannot measure says why on a line of its own, and exits with status 1.
+int fail(const std::string& why) {
+  std::printf("FAILED %s\n", why.c_str());
+  std::fflush(stdout);
+  return 1;
+}
+
 void report(double coldMs, double warmMs, double rssMb) {
   std::printf("COLD_MS %.3f\nWARM_MS %.3f\nRSS_MB %.3f\n", coldMs, warmMs, rssMb);
   std::fflush(stdout);
@@ -90,11 +97,11 @@ int engineChild(const std::string& url) {
   auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, kWidth, kHeight));
   auto engine = otv::OTVPlayerEngine::make(root);
   const auto cold = engineStartup(*engine, url);
-  if (!cold) return 1;
+  if (!cold) return fail("first start: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
   RunLoop::main().runUntil([] { return false; }, 1);
   engine->stop();
   const auto warm = engineStartup(*engine, url);
-  if (!warm) return 1;
+  if (!warm) return fail("start after a stop: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
 
   auto drawing = RunLoop::main().schedule(1.0 / 30, true, [&] { draw(*root); });
   RunLoop::main().runUntil([] { return false; }, kPlaySeconds);
@@ -136,14 +143,18 @@ int playbin3Child(const std::string& url, bool sdkDecoderThreads) {
   gst_init(nullptr, nullptr);
   GstElement* appsink = nullptr;
   GstElement* playbin = startPlaybin3(url, appsink, sdkDecoderThreads);
-  if (playbin == nullptr || !waitForFirstSample(appsink)) return 1;
+  if (playbin == nullptr) return fail("no playbin3, appsink or fakesink element");
+  if (!waitForFirstSample(appsink))
+    return fail("first start: no picture within " + std::to_string(int(kChildTimeout)) + " s");
   const double cold = monotonicMilliseconds() - start;
   g_usleep(G_USEC_PER_SEC);
   stopPlaybin3(playbin);
 
   start = monotonicMilliseconds();
   playbin = startPlaybin3(url, appsink, sdkDecoderThreads);
-  if (playbin == nullptr || !waitForFirstSample(appsink)) return 1;
+  if (playbin == nullptr) return fail("no playbin3, appsink or fakesink element");
+  if (!waitForFirstSample(appsink))
+    return fail("start after a stop: no picture within " + std::to_string(int(kChildTimeout)) + " s");
   const double warm = monotonicMilliseconds() - start;
 
   const double until = monotonicMilliseconds() + kPlaySeconds * 1000;
@@ -194,6 +205,10 @@ std::optional<RunFigures> runChild(const std::string& kind, const std::string& u
     const auto line = child.readLine(kChildTimeout * 2);
     if (!line) {
       failure = failureOf(kind, child);
+      return std::nullopt;
+    }
+    if (line->rfind("FAILED ", 0) == 0) {
+      failure = "the " + kind + " child failed: " + line->substr(7);
       return std::nullopt;
     }
     for (const auto& field : fields) {

@@ -84,6 +84,16 @@ class GStreamerMediaPlayerTest : public testing::Test {
     return RunLoop::main().runUntil(
         [&] { return player_->isPlaybackLikelyToKeepUp() && sink_->frames >= target; }, seconds);
   }
+  // Plays `url` and expects the item to fail with `error` within 15 s, told on one console line.
+  void expectFailure(const std::string& url, const std::string& error) {
+    platform::runtime::LogCapture log;
+    player_->replaceCurrentItem(url);
+    player_->play();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
+    EXPECT_EQ(player_->error().value_or("none"), error);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: " + error});
+    EXPECT_EQ(player_->rate(), 0);
+  }
   std::string state() const {
     return "rate " + std::to_string(player_->rate()) + ", likely " +
            std::to_string(player_->isPlaybackLikelyToKeepUp()) + ", frames " + std::to_string(sink_->frames) +
@@ -244,14 +254,9 @@ TEST_F(GStreamerMediaPlayerTest, ADestroyedPlayerReportsAndShowsNothingMore) {
 // A playlist comes from the stream's server: the addresses it lists must be http or https too,
 // or the server could make the host read its files (or bind sockets) through the HLS demuxer.
 TEST_F(GStreamerMediaPlayerTest, APlaylistListingAnythingButHttpFailsTheItemWithOneLine) {
-  platform::runtime::LogCapture log;
-  start(Resource::localFilePlaylist);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
-  EXPECT_EQ(*player_->error(), "refused a stream address: not http or https");
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused a stream address: not http or https"});
+  expectFailure(server_.url(Resource::localFilePlaylist), "refused a stream address: not http or https");
   wait(0.5);
   EXPECT_EQ(sink_->frames, 0) << "no picture of a local file";
-  EXPECT_EQ(player_->rate(), 0);
 }
 
 // The process's standard input is a pipe holding a few bytes for the life of the object; its
@@ -345,14 +350,7 @@ TEST_F(GStreamerMediaPlayerTest, APlaylistNamingAVariantOrKeyOutsideHttpFailsBef
     PipeOnStandardInput input;
     OpenWatch opens(scratch.path());
     ASSERT_TRUE(input.ready() && opens.ready());
-    platform::runtime::LogCapture log;
-    player_->replaceCurrentItem(hostile.url(path));
-    player_->play();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
-    EXPECT_EQ(player_->error().value_or("none"), "refused a stream address: not http or https");
-    EXPECT_EQ(log.lines(),
-              std::vector<std::string>{"GStreamerMediaPlayer: refused a stream address: not http or https"});
-    EXPECT_EQ(player_->rate(), 0);
+    expectFailure(hostile.url(path), "refused a stream address: not http or https");
     player_->replaceCurrentItem(std::nullopt);
     EXPECT_TRUE(input.unread()) << "the host's standard input was read";
     EXPECT_FALSE(opens.anythingOpened()) << "a local file was opened";
@@ -367,12 +365,7 @@ TEST_F(GStreamerMediaPlayerTest, APlaylistLongerThan16MiBFailsTheItem) {
   while (playlist.size() <= 16 * 1024 * 1024) playlist += padding;
   playlist += "#EXTINF:2,\n/vod/segment00.ts\n#EXT-X-ENDLIST\n";
   MediaTestServer hostile({{"/long.m3u8", std::move(playlist)}});
-  platform::runtime::LogCapture log;
-  player_->replaceCurrentItem(hostile.url("/long.m3u8"));
-  player_->play();
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
-  EXPECT_EQ(player_->error().value_or("none"), "refused a playlist larger than 16 MiB");
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused a playlist larger than 16 MiB"});
+  expectFailure(hostile.url("/long.m3u8"), "refused a playlist larger than 16 MiB");
   EXPECT_EQ(sink_->frames, 0);
 }
 
@@ -394,12 +387,7 @@ TEST_F(GStreamerMediaPlayerTest, AnAdaptiveStreamOtherThanHlsFailsBeforeItsManif
             "duration=\"2\" startNumber=\"1\"/></Representation></AdaptationSet></Period></MPD>\n"}});
   OpenWatch opens(scratch.path());
   ASSERT_TRUE(opens.ready());
-  platform::runtime::LogCapture log;
-  player_->replaceCurrentItem(hostile.url("/clock.mpd"));
-  player_->play();
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
-  EXPECT_EQ(player_->error().value_or("none"), "refused an adaptive stream other than HLS");
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused an adaptive stream other than HLS"});
+  expectFailure(hostile.url("/clock.mpd"), "refused an adaptive stream other than HLS");
   wait(1);
   player_->replaceCurrentItem(std::nullopt);
   EXPECT_FALSE(opens.anythingOpened()) << "a local file was opened";
