@@ -23,7 +23,8 @@ void postRefusal(GstElement* poster, GstObject* source, const std::string& text)
 }
 
 // The text of one playlist on its way into the demuxer. The probe runs on the streaming
-// thread; buffers, EOS and FLUSH_STOP are serialised on the pad, so no lock is needed.
+// thread; buffers and EOS are serialised on the pad, so no lock is needed. A flush clears
+// nothing: what is checked is then all the demuxer may have gathered, and perhaps more.
 struct PlaylistReading {
   std::string text;
   bool refused = false;
@@ -59,17 +60,7 @@ struct PlaylistReading {
       return result;
     }
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (event == nullptr) return GST_PAD_PROBE_OK;
-    switch (GST_EVENT_TYPE(event)) {
-      case GST_EVENT_FLUSH_STOP:
-        // The demuxer drops what it had gathered, and so do we.
-        reading.text.clear();
-        return GST_PAD_PROBE_OK;
-      case GST_EVENT_EOS:
-        return reading.onEnd(pad);
-      default:
-        return GST_PAD_PROBE_OK;
-    }
+    return event != nullptr && GST_EVENT_TYPE(event) == GST_EVENT_EOS ? reading.onEnd(pad) : GST_PAD_PROBE_OK;
   }
 
   GstPadProbeReturn onBuffer(GstPad* pad, GstBuffer* buffer) {
