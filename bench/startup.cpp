@@ -63,6 +63,13 @@ double residentMegabytes() {
   return 0;
 }
 
+// A child that cannot measure says why on a line of its own, and exits with status 1.
+int fail(const std::string& why) {
+  std::printf("FAILED %s\n", why.c_str());
+  std::fflush(stdout);
+  return 1;
+}
+
 void report(double coldMs, double warmMs, double rssMb) {
   std::printf("COLD_MS %.3f\nWARM_MS %.3f\nRSS_MB %.3f\n", coldMs, warmMs, rssMb);
   std::fflush(stdout);
@@ -93,11 +100,11 @@ int engineChild(const std::string& url) {
   auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, kWidth, kHeight));
   auto engine = otv::OTVPlayerEngine::make(root);
   const auto cold = engineStartup(*engine, url);
-  if (!cold) return 1;
+  if (!cold) return fail("first start: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
   RunLoop::main().runUntil([] { return false; }, 1);
   engine->stop();
   const auto warm = engineStartup(*engine, url);
-  if (!warm) return 1;
+  if (!warm) return fail("start after a stop: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
 
   auto drawing = RunLoop::main().schedule(1.0 / 30, true, [&] { draw(*root); });
   RunLoop::main().runUntil([] { return false; }, kPlaySeconds);
@@ -148,14 +155,18 @@ int peerChild(const Peer& peer, const std::string& url) {
   gst_init(nullptr, nullptr);
   GstElement* appsink = nullptr;
   GstElement* playbin = startPeer(peer, url, appsink);
-  if (playbin == nullptr || !waitForFirstSample(appsink)) return 1;
+  if (playbin == nullptr) return fail("no " + std::string(peer.name) + " pipeline, appsink or fakesink element");
+  if (!waitForFirstSample(appsink))
+    return fail("first start: no picture within " + std::to_string(int(kChildTimeout)) + " s");
   const double cold = monotonicMilliseconds() - start;
   g_usleep(G_USEC_PER_SEC);
   stopPeer(playbin);
 
   start = monotonicMilliseconds();
   playbin = startPeer(peer, url, appsink);
-  if (playbin == nullptr || !waitForFirstSample(appsink)) return 1;
+  if (playbin == nullptr) return fail("no " + std::string(peer.name) + " pipeline, appsink or fakesink element");
+  if (!waitForFirstSample(appsink))
+    return fail("start after a stop: no picture within " + std::to_string(int(kChildTimeout)) + " s");
   const double warm = monotonicMilliseconds() - start;
 
   const double until = monotonicMilliseconds() + kPlaySeconds * 1000;
@@ -181,7 +192,18 @@ std::string selfPath() {
   return length > 0 ? std::string(path.data(), std::size_t(length)) : std::string();
 }
 
-std::optional<RunFigures> runChild(const std::string& kind, const std::string& url) {
+// How a child that gave no figures ended, for the benchmark's error line.
+std::string failureOf(const std::string& kind, otvtest::PeerProcess& child) {
+  const std::optional<int> status = child.waitForExit(1);
+  std::string text = "the " + kind + " child ";
+  if (!status) return text + "sent nothing for " + std::to_string(int(kChildTimeout * 2)) + " s";
+  if (*status > 128)
+    return text + "was killed by signal " + std::to_string(*status - 128) + " (" + strsignal(*status - 128) + ")";
+  return text + "exited with status " + std::to_string(*status) + " before reporting";
+}
+
+// Runs one child; without figures, `failure` says which child failed and how.
+std::optional<RunFigures> runChild(const std::string& kind, const std::string& url, std::string& failure) {
   otvtest::PeerProcess::Options options;
   options.environment = {"OTV_FAKE_AUDIO_SINK=1"};
   otvtest::PeerProcess child({selfPath(), "--child=" + kind, url}, options);
@@ -193,7 +215,14 @@ std::optional<RunFigures> runChild(const std::string& kind, const std::string& u
   } fields[] = {{"COLD_MS ", &figures.coldMs}, {"WARM_MS ", &figures.warmMs}, {"RSS_MB ", &figures.rssMb}};
   while (found < 3) {
     const auto line = child.readLine(kChildTimeout * 2);
-    if (!line) return std::nullopt;
+    if (!line) {
+      failure = failureOf(kind, child);
+      return std::nullopt;
+    }
+    if (line->rfind("FAILED ", 0) == 0) {
+      failure = "the " + kind + " child failed: " + line->substr(7);
+      return std::nullopt;
+    }
     for (const auto& field : fields) {
       if (line->rfind(field.prefix, 0) != 0) continue;
       *field.value = std::stod(line->substr(std::strlen(field.prefix)));
@@ -212,20 +241,23 @@ double median(std::vector<double> values) {
 void BM_StartupAndMemoryBesidePlaybin3(benchmark::State& state) {
   otvtest::MediaTestServer server;
   const std::string url = server.url(otvtest::MediaTestServer::Resource::vodPlaylist);
-  if (!runChild("engine", url) || !runChild(kPeers[0].name, url)) return state.SkipWithError("a warm-up run failed");
+  std::string failure;
+  if (!runChild("engine", url, failure) || !runChild(kPeers[0].name, url, failure)) {
+    return state.SkipWithError(("warm-up: " + failure).c_str());
+  }
   constexpr std::size_t peers = std::size(kPeers);
   for (auto _ : state) {
     std::vector<double> engineCold, engineWarm, engineMb;
     std::vector<double> peerCold[peers], peerWarm[peers], peerMb[peers];
     for (int round = 0; round < kRounds; ++round) {
-      const auto engine = runChild("engine", url);
-      if (!engine) return state.SkipWithError("a run failed");
+      const auto engine = runChild("engine", url, failure);
+      if (!engine) return state.SkipWithError(("round " + std::to_string(round + 1) + ": " + failure).c_str());
       engineCold.push_back(engine->coldMs);
       engineWarm.push_back(engine->warmMs);
       engineMb.push_back(engine->rssMb);
       for (std::size_t peer = 0; peer < peers; ++peer) {
-        const auto figures = runChild(kPeers[peer].name, url);
-        if (!figures) return state.SkipWithError("a run failed");
+        const auto figures = runChild(kPeers[peer].name, url, failure);
+        if (!figures) return state.SkipWithError(("round " + std::to_string(round + 1) + ": " + failure).c_str());
         peerCold[peer].push_back(figures->coldMs);
         peerWarm[peer].push_back(figures->warmMs);
         peerMb[peer].push_back(figures->rssMb);
