@@ -242,6 +242,7 @@ TEST_F(PlaybackLifecycleTest, AStopFromTheHostsStateCallbackWhileTheStreamStarts
   EXPECT_TRUE(listenedPaths().empty());
   EXPECT_TRUE(viewers("c1", "s1").is_null());
   EXPECT_TRUE(analyticsEvents().empty());
+  EXPECT_EQ(shown(), "message Stream is stopped") << "the report the stop came from does not clear it";
 }
 
 TEST_F(PlaybackLifecycleTest, AChannelPlayTheHostBeginsWhenToldOfAStopStands) {
