@@ -1,13 +1,13 @@
 #include <benchmark/benchmark.h>
-#include <time.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Median.h"
+#include "startcost/ChildReport.h"
 #include "support/DemoBackend.h"
 #include "support/MediaTestServer.h"
 #include "support/PeerProcess.h"
@@ -32,12 +32,6 @@ constexpr int kPairs = 15;
 constexpr double kLineTimeout = 60;
 constexpr double kExitTimeout = 20;
 
-std::int64_t monotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 struct Run {
   double readyMs = 0;
   double readyCpuMs = 0;
@@ -50,7 +44,7 @@ std::optional<Run> runChild(const std::string& program, const std::string& url, 
   otvtest::PeerProcess::Options options;
   options.environment = {"OTV_FAKE_AUDIO_SINK=1", "OTV_HOST_RESOURCES_DIR=" + settingsFolder};
   options.showErrors = false;
-  const std::int64_t spawned = monotonicNanoseconds();
+  const std::int64_t spawned = startcost::monotonicNanoseconds();
   otvtest::PeerProcess child({program, url}, options);
   Run run;
   const struct {
@@ -75,12 +69,6 @@ std::optional<Run> runChild(const std::string& program, const std::string& url, 
   // The next run starts once this process is gone, teardown included.
   if (child.waitForExit(kExitTimeout) != 0) return std::nullopt;
   return run;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void BM_HostStartBesideBareGStreamer(benchmark::State& state) {
