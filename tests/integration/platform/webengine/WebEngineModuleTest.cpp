@@ -57,7 +57,9 @@ TEST_F(WebEngineModuleTest, TheWebEngineIsLoadedWithTheFirstWebViewOnly) {
   LogCapture log;
   const auto view = WebView::make(platform::ui::Rect(0, 0, 320, 180));
   ASSERT_NE(view, nullptr);
-  EXPECT_NE(std::string(typeid(*view).name()).find("WebKitWebView"), std::string::npos) << typeid(*view).name();
+  const WebView& made = *view;
+  const std::string type = typeid(made).name();
+  EXPECT_NE(type.find("WebKitWebView"), std::string::npos) << type;
   EXPECT_EQ(view->frame().size.width, 320);
   EXPECT_TRUE(WebEngineModule::shared().isLoaded());
   EXPECT_TRUE(isLibraryLoaded("libotvplatform-webkit.so"));
