@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BarePlaybin3.h"
+#include "Median.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/View.h"
@@ -230,12 +231,6 @@ std::optional<RunFigures> runChild(const std::string& kind, const std::string& u
     }
   }
   return figures;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void BM_StartupAndMemoryBesidePlaybin3(benchmark::State& state) {
