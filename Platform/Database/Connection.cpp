@@ -61,9 +61,16 @@ void Connection::connect() {
 }
 
 void Connection::received(std::string text) {
-  auto complete = frames_.add(std::move(text));
-  if (!complete) return;
-  const std::string& whole = *complete;
+  auto framed = frames_.add(std::move(text));
+  if (framed.tooLong) {
+    // The pieces still to come cannot be told from the messages after them: the socket goes,
+    // as after any loss.
+    Log::line(Transport::tooLongLine());
+    socketEnded();
+    return;
+  }
+  if (!framed.message) return;
+  const std::string& whole = *framed.message;
   if (!foundation::isWithinJsonDepth(whole)) {
     Log::line("Database: refused a message from the server nested deeper than " +
               std::to_string(foundation::kMaxJsonDepth) + " levels");

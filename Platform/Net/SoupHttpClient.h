@@ -15,7 +15,8 @@ namespace platform::net {
 class SoupHttpClient final : public HttpClient {
  public:
   struct Options {
-    /// Seconds without progress after which a request fails with no response.
+    /// Seconds without progress after which a request fails with no response (each request's
+    /// own deadline bounds its whole time besides).
     unsigned timeoutSeconds = 30;
     std::string userAgent = "OrvaneTVSDK";
   };

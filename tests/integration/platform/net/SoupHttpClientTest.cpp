@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -76,6 +77,65 @@ TEST_F(SoupHttpClientTest, ValidatesTheStatusAndKeepsTheResponseOnFailure) {
   }
   EXPECT_EQ(platform::net::decodeRecord<Named>(get("/channels/c1"))->name, "Loopback Channel");
   EXPECT_FALSE(platform::net::decodeRecord<Named>(get("/channels/body-notjson")));
+}
+
+// A body is not read past the request's limit, whether its length is announced, unknown
+// (chunked) or hidden by compression, and the body of a refused status is not read at all: the
+// server gets only a little of its 100 MiB out, and the session goes on serving.
+TEST_F(SoupHttpClientTest, HugeBodiesStopAtTheLimitAndRefusedOnesAreNotRead) {
+  struct Case {
+    std::string id;
+    int status;
+    HttpFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"huge-100", 200, HttpFailure::bodyTooLarge},
+      {"streamed-100", 200, HttpFailure::bodyTooLarge},
+      {"gzipped-100", 200, HttpFailure::bodyTooLarge},
+      {"huge-100-500", 500, HttpFailure::unacceptableStatus},
+      {"huge-100-404", 404, HttpFailure::unacceptableStatus},
+  };
+  for (const auto& c : cases) {
+    const HttpResult result = get("/channels/" + c.id);
+    EXPECT_EQ(result.failure, c.failure) << c.id;
+    ASSERT_TRUE(result.response) << c.id;
+    EXPECT_EQ(result.response->statusCode, c.status) << c.id;
+    EXPECT_TRUE(result.body.empty()) << c.id;
+  }
+  EXPECT_TRUE(get("/channels/c1").succeeded());
+
+  // What the server got out before the client stopped reading (compressed bodies are small).
+  nlohmann::json sent;
+  RunLoop::main().runUntil([&] {
+    sent = parseJson(get("/__sent").body);
+    return sent.size() >= cases.size();
+  }, 10.0);
+  for (const auto& c : cases) {
+    if (c.id.rfind("gzipped", 0) == 0) continue;
+    ASSERT_TRUE(sent.contains("/channels/" + c.id)) << c.id;
+    EXPECT_LT(sent["/channels/" + c.id].get<std::int64_t>(), 32 * 1024 * 1024) << c.id;
+  }
+}
+
+TEST_F(SoupHttpClientTest, BodiesUpToTheLimitAreReadWhole) {
+  for (const std::string id : {"huge-1", "streamed-1", "gzipped-1"}) {
+    const HttpResult result = get("/channels/" + id);
+    EXPECT_TRUE(result.succeeded()) << id << ": " << result.failureDescription;
+    EXPECT_EQ(result.body.size(), HttpRequest::kDefaultMaxBodyBytes) << id;
+  }
+}
+
+// libsoup's own time-out counts only time without progress; a byte every 100 ms would hold the
+// request for 100 s. The deadline ends it.
+TEST_F(SoupHttpClientTest, AnAnswerTricklingInEndsAtTheRequestsDeadline) {
+  HttpRequest request;
+  request.url = peer->baseUrl() + "/channels/trickle-100";
+  request.deadlineSeconds = 1;
+  const HttpResult result = run(request);
+  EXPECT_EQ(result.failure, HttpFailure::transport);
+  EXPECT_FALSE(result.response);
+  EXPECT_TRUE(result.body.empty());
+  EXPECT_TRUE(get("/channels/c1").succeeded());
 }
 
 TEST_F(SoupHttpClientTest, PostWithoutBodySendsNoContentTypeAndPostWithBodySendsIt) {
