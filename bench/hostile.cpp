@@ -2,10 +2,11 @@
 // beside the same answers met by libsoup alone (its session reading a body whole; its websocket
 // with the 64 MiB message limit the SDK's transport used to set), against the goal of 100 ms:
 // - REST (tests/peers/rest): 100 MiB with its length, chunked, gzip-compressed and under a 500; a
-//   channel record of exactly 1 MiB, which is read and decoded (the JSON work an accepted body
-//   may cost);
+//   record of exactly 1 MiB with 58,000 values, which is read and decoded (the JSON work an
+//   accepted body may cost); 1 MiB of half a million numbers, refused for its values;
 // - realtime database (tests/peers/rtdb_hostile): 100 MiB in one frame, fragments that never end,
-//   the protocol's pieces that never end; a push just under 1 MiB, which is read and applied.
+//   the protocol's pieces that never end; a push just under 1 MiB with 52,000 values, which is
+//   read and applied; one of 330,000 numbers, refused for its values.
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown.
 #include <glib.h>
@@ -98,8 +99,12 @@ double sdkDatabase(const std::string& mode) {
   bool taken = false;
   database->root().child("a").observe(platform::database::EventType::value,
                                       [&](const platform::database::DataSnapshot& snapshot) { taken = snapshot.exists(); });
-  const double longest =
-      longestTurn([&] { return taken || log.contains(platform::database::Transport::tooLongLine()); });
+  // Taken, or refused for its length or its values.
+  const double longest = longestTurn([&] {
+    return taken || std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+             return line.rfind("Database: refused a message", 0) == 0;
+           });
+  });
   database.reset();
   return longest;
 }
@@ -161,10 +166,12 @@ int main() {
       {"REST 100 MiB gzip-compressed", [] { return sdkRest("gzipped-100"); }, [] { return soupRest("gzipped-100"); }},
       {"REST 500 with 100 MiB", [] { return sdkRest("huge-100-500"); }, [] { return soupRest("huge-100-500"); }},
       {"REST 1 MiB record, decoded", [] { return sdkRest("huge-1"); }, [] { return soupRest("huge-1"); }},
+      {"REST 1 MiB of numbers", [] { return sdkRest("numbers-1"); }, [] { return soupRest("numbers-1"); }},
       {"database 100 MiB in one frame", [] { return sdkDatabase("single"); }, [] { return soupDatabase("single"); }},
       {"database endless fragments", [] { return sdkDatabase("fragments"); }, [] { return soupDatabase("fragments"); }},
       {"database endless pieces", [] { return sdkDatabase("pieces"); }, [] { return soupDatabase("pieces"); }},
       {"database 0.94 MiB push, applied", [] { return sdkDatabase("bigpush"); }, [] { return soupDatabase("bigpush"); }},
+      {"database 0.94 MiB of numbers", [] { return sdkDatabase("numbers"); }, [] { return soupDatabase("numbers"); }},
   };
   for (const auto& c : cases) {
     const double sdk = worstOf(c.sdk);

@@ -71,10 +71,17 @@ void Connection::received(std::string text) {
   }
   if (!framed.message) return;
   const std::string& whole = *framed.message;
-  if (!foundation::isWithinJsonDepth(whole)) {
-    Log::line("Database: refused a message from the server nested deeper than " +
-              std::to_string(foundation::kMaxJsonDepth) + " levels");
-    return;
+  switch (foundation::jsonBoundsProblem(whole)) {
+    case foundation::JsonBoundsProblem::tooDeep:
+      Log::line("Database: refused a message from the server nested deeper than " +
+                std::to_string(foundation::kMaxJsonDepth) + " levels");
+      return;
+    case foundation::JsonBoundsProblem::tooManyValues:
+      Log::line("Database: refused a message from the server with more than " +
+                std::to_string(foundation::kMaxJsonValues) + " values");
+      return;
+    case foundation::JsonBoundsProblem::none:
+      break;
   }
   auto message = nlohmann::json::parse(whole, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {

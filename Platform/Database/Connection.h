@@ -22,8 +22,9 @@ namespace platform::database {
 /// Keeps one socket to the server: sends requests with ids and routes the server's
 /// acknowledgements to them, cuts long messages into frames and joins the server's frames, sends a
 /// keepalive after a quiet spell, follows the server's hello, reset and shutdown, and reconnects
-/// with backoff when the socket drops. A server message nested deeper than `kMaxJsonDepth` is
-/// refused before it is read, with a console line. A server message longer than
+/// with backoff when the socket drops. A server message nested deeper than `kMaxJsonDepth` or
+/// holding more than `kMaxJsonValues` values is refused before it is read, with a console line.
+/// A server message longer than
 /// `Transport::kMaxMessageBytes`, whole or in pieces, is refused with a console line as soon as
 /// it passes the limit, and the socket is dropped as after any loss (the pieces still to come
 /// could not be told from the messages after them).

@@ -16,6 +16,7 @@ An id chooses a special answer:
                   with its Content-Length
   streamed-<MiB>  the same body, chunked (no length known in advance)
   gzipped-<MiB>   the same body gzip-compressed (a few KB on the wire)
+  numbers-<MiB>   status 200 and a JSON object holding one array of zeros, <MiB> MiB in all
   trickle-<ms>    status 200 and a 1000-byte body with its length, one byte every <ms>
 GET /__requests returns every request so far (method, path, headers, body, and the client's port, which
 names its connection) as JSON. GET /__sent returns, for every huge, streamed and trickling answer that
@@ -50,11 +51,10 @@ ODD_BODIES = {"empty": b"", "notjson": b"<html>not json</html>", "object": b"{}"
 CHUNK = 64 * 1024
 
 
-def huge_body_pieces(mebibytes):
-    """A JSON object holding one array of strings, exactly `mebibytes` MiB, in pieces of CHUNK bytes."""
+def huge_body_pieces(mebibytes, item=b'"0123456789abcde",'):
+    """A JSON object holding one array of `item`s, exactly `mebibytes` MiB, in pieces of CHUNK bytes."""
     total = mebibytes * 1024 * 1024
     head, tail = b'{"_id":"big","items":[', b'"end"]}'
-    item = b'"0123456789abcde",'  # 18 bytes
     middle = total - len(head) - len(tail)
     count, rest = divmod(middle, len(item))
     yield head + b" " * rest
@@ -118,6 +118,10 @@ class Handler(peer_http.Handler):
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.send_pieces([body[i:i + CHUNK] for i in range(0, len(body), CHUNK)])
+        elif kind == "numbers":
+            self.send_header("Content-Length", str(mebibytes * 1024 * 1024))
+            self.end_headers()
+            self.send_pieces(huge_body_pieces(mebibytes, item=b"0,"))
         elif kind == "streamed":
             self.send_header("Transfer-Encoding", "chunked")
             self.end_headers()
@@ -165,7 +169,7 @@ class Handler(peer_http.Handler):
                     return
                 elif segment.startswith("slow-"):
                     time.sleep(int(segment[len("slow-"):]) / 1000.0)
-                elif segment.split("-", 1)[0] in ("huge", "streamed", "gzipped"):
+                elif segment.split("-", 1)[0] in ("huge", "streamed", "gzipped", "numbers"):
                     kind, argument = segment.split("-", 1)
                     self.answer_huge(kind, argument)
                     return

@@ -10,6 +10,8 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
   fragments  a text message fragmented into 64 KiB frames that never ends (up to 200 MiB)
   pieces     the protocol's count "999999", then 16 KiB pieces that never end (up to 200 MiB)
   announced  a frame header announcing 100 MiB, then 1 KiB every 10 ms
+  numbers    one data push at "/a" of about 1,000,000 bytes holding one array of zeros, in the
+             protocol's 16 KiB pieces
   push       one ordinary data push: {"a":1} at "/a"
   bigpush    one data push at "/a" of about 1,000,000 bytes (an object holding one array), in the
              protocol's 16 KiB pieces
@@ -78,8 +80,8 @@ def hostile(connection, mode):
             connection.sendall(b"x" * 1024)
             sent += 1024
             time.sleep(0.01)
-    elif mode == "bigpush":
-        items = ["0123456789abcde"] * 52000
+    elif mode in ("bigpush", "numbers"):
+        items = ["0123456789abcde"] * 52000 if mode == "bigpush" else [0] * 330000
         message = json.dumps({"t": "d", "d": {"a": "d", "b": {"p": "a", "d": {"items": items}}}}).encode()
         pieces = [message[i:i + 16384] for i in range(0, len(message), 16384)]
         connection.sendall(frame(1, str(len(pieces)).encode()))

@@ -6,6 +6,7 @@
 
 #include "unit/platform/database/DatabaseFixture.h"
 #include "Platform/Database/Connection.h"
+#include "Platform/Foundation/JsonDepth.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Platform/Runtime/Log.h"
 
@@ -244,6 +245,27 @@ TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
   push("a", 2);
   EXPECT_EQ(seen.back(), (Seen{"value", "a", 2}));
   EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(WireTest, MessagesWithMoreValuesThanTheBoundAreRefusedBeforeReading) {
+  runtime::LogCapture log;
+  hello();
+  std::vector<Seen> seen;
+  watch("a", {EventType::value}, seen);
+  // The message, its body and the push's body open three objects, the array a fourth; the
+  // message and its body hold two commas, the push's body one.
+  const auto pushOfNumbers = [](std::size_t count) {
+    std::string numbers = "[0";
+    for (std::size_t i = 1; i < count; ++i) numbers += ",0";
+    return R"({"t":"d","d":{"a":"d","b":{"p":"a","d":)" + numbers + "]}}}";
+  };
+  socket()->deliver(pushOfNumbers(foundation::kMaxJsonValues - 6));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(log.lines().empty());
+  socket()->deliver(pushOfNumbers(foundation::kMaxJsonValues - 5));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Database: refused a message from the server with more than 65536 values"});
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(socket()->isLive()) << "the message's framing was sound: only it is dropped";
 }
 
 // A push to "a" whose message is exactly `size` bytes (its data is one long text).
