@@ -10,6 +10,7 @@
 
 #include "Platform/Net/CallbackHold.h"
 #include "Platform/Net/CompletingHttpTask.h"
+#include "Platform/Net/DeadlineQueue.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/MainContextScope.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -24,10 +25,13 @@ using runtime::RunLoop;
 // reports the end, so dropping the handle never stops a request.
 class SoupTask final : public CompletingHttpTask, public std::enable_shared_from_this<SoupTask> {
  public:
-  SoupTask(HttpRequest request, HttpClient::Completion completion)
-      : CompletingHttpTask(std::move(completion)), request_(std::move(request)), cancellable_(g_cancellable_new()) {}
+  SoupTask(HttpRequest request, HttpClient::Completion completion, std::shared_ptr<DeadlineQueue> deadlines)
+      : CompletingHttpTask(std::move(completion)),
+        request_(std::move(request)),
+        cancellable_(g_cancellable_new()),
+        deadlines_(std::move(deadlines)) {}
   ~SoupTask() override {
-    deadline_.cancel();
+    clearDeadline();
     if (stream_) g_object_unref(stream_);
     if (message_) g_object_unref(message_);
     g_object_unref(cancellable_);
@@ -60,7 +64,7 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
     }
     // libsoup's own time-out counts only time without progress: a server sending a byte now and
     // then would hold the request forever.
-    deadline_ = RunLoop::main().schedule(request_.deadlineSeconds, false, [weak = weak_from_this()] {
+    deadline_ = deadlines_->add(request_.deadlineSeconds, [weak = weak_from_this()] {
       if (auto self = weak.lock()) self->deadlinePassed();
     });
     MainContextScope onMainLoop;
@@ -166,21 +170,27 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
   void complete() {
     // The whole body is in: closing does no I/O and lets the connection serve the next request.
     g_input_stream_close(stream_, nullptr, nullptr);
-    deadline_.cancel();
+    clearDeadline();
     finish(HttpResult::fromResponse(status(), std::move(body_), request_));
   }
 
   // Ends the request before its body was read to the end: libsoup then drops the connection
   // instead of reading the rest.
   void end(const HttpResult& result) {
-    deadline_.cancel();
+    clearDeadline();
     finish(result);
     body_.clear();
     g_cancellable_cancel(cancellable_);
     g_input_stream_close(stream_, nullptr, nullptr);
   }
 
+  void clearDeadline() {
+    if (deadline_) deadlines_->remove(*deadline_);
+    deadline_.reset();
+  }
+
   void deadlinePassed() {
+    deadline_.reset();  // the queue let go of it
     std::ostringstream why;
     why << "no complete response within " << request_.deadlineSeconds << " s";
     finish(HttpResult::withoutResponse(HttpFailure::transport, why.str()));
@@ -189,7 +199,7 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
   }
 
   void fail(GError* error) {
-    deadline_.cancel();
+    clearDeadline();
     finish(HttpResult::withoutResponse(HttpFailure::transport, error ? error->message : "no response"));
     if (error) g_error_free(error);
   }
@@ -199,19 +209,21 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
   SoupMessage* message_ = nullptr;
   GInputStream* stream_ = nullptr;
   std::string body_;
-  runtime::Timer deadline_;
+  std::shared_ptr<DeadlineQueue> deadlines_;
+  std::optional<DeadlineQueue::Handle> deadline_;
 };
 
 }  // namespace
 
 SoupHttpClient::SoupHttpClient(const Options& options)
     : session_(soup_session_new_with_options("timeout", options.timeoutSeconds, "idle-timeout", 60u, "user-agent",
-                                             options.userAgent.c_str(), nullptr)) {}
+                                             options.userAgent.c_str(), nullptr)),
+      deadlines_(std::make_shared<DeadlineQueue>()) {}
 
 SoupHttpClient::~SoupHttpClient() { g_object_unref(session_); }
 
 std::shared_ptr<HttpTask> SoupHttpClient::send(HttpRequest request, Completion completion) {
-  auto task = std::make_shared<SoupTask>(std::move(request), std::move(completion));
+  auto task = std::make_shared<SoupTask>(std::move(request), std::move(completion), deadlines_);
   task->start(session_);
   return task;
 }

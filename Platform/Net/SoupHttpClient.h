@@ -9,6 +9,8 @@ typedef struct _SoupSession SoupSession;
 
 namespace platform::net {
 
+class DeadlineQueue;
+
 /// HttpClient over a libsoup 3 session. TLS goes through glib-networking and the system's CA
 /// store. Completions are dispatched by the GLib main context of the main run loop, so this
 /// client needs the main loop to be a GLibRunLoop (unit tests use FakeHttpClient instead).
@@ -31,6 +33,7 @@ class SoupHttpClient final : public HttpClient {
 
  private:
   SoupSession* session_;
+  std::shared_ptr<DeadlineQueue> deadlines_;
 };
 
 }  // namespace platform::net

@@ -299,8 +299,12 @@ TEST_F(WireTest, MessagesPastTheLimitAreRefusedWholeOrInPiecesAndTheClientReconn
       {"framed, past the limit", [&](FakeSocket& s) { deliverFramed(s, pushOfSize(limit + 1)); }, false},
       {"pieces that never end",
        [&](FakeSocket& s) {
+         // Three times the limit in pieces (not all 999999: a client without the limit would
+         // hold 16 GB).
          s.deliver("999999");
-         for (int i = 0; i < 999999 && s.isLive(); ++i) s.deliver(std::string(Connection::kMaxFrameBytes, 'x'));
+         for (std::size_t i = 0; i < 3 * limit / Connection::kMaxFrameBytes && s.isLive(); ++i) {
+           s.deliver(std::string(Connection::kMaxFrameBytes, 'x'));
+         }
        },
        false},
   };
