@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,7 +16,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "support/Json.h"
 #include "support/LoopbackPeer.h"
-#include "support/ScratchFolder.h"
+#include "support/SelfSignedCertificate.h"
 #include "support/SendAndWait.h"
 
 namespace otvtest {
@@ -106,15 +105,9 @@ TEST_F(HostileServerTest, OrdinaryMessagesArriveOverTheSameSocket) {
 // wss goes through TLS with the system's authorities: a server whose certificate none of them
 // signed gets no upgrade request, and the console says why.
 TEST(HostileServerTls, RefusesAServerCertificateNoAuthoritySigned) {
-  ScratchFolder folder;
-  const std::string cert = folder.file("cert.pem").string();
-  const std::string key = folder.file("key.pem").string();
-  const std::string make =
-      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-      key + " -out " + cert + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
-  LoopbackPeer tlsPeer("rtdb_hostile/server.py", {"--tls", cert, key});
+  const SelfSignedCertificate certificate;
+  ASSERT_TRUE(certificate.made()) << "openssl could not make a certificate";
+  LoopbackPeer tlsPeer("rtdb_hostile/server.py", {"--tls", certificate.certificate(), certificate.key()});
   LogCapture log;
   auto database = Database::open(tlsPeer.baseUrl("https") + "?ns=push");
   ASSERT_TRUE(database);

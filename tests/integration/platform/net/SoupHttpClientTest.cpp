@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -15,7 +14,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "support/LoopbackPeer.h"
 #include "support/SendAndWait.h"
-#include "support/ScratchFolder.h"
+#include "support/SelfSignedCertificate.h"
 #include "support/Json.h"
 
 namespace otvtest {
@@ -239,15 +238,9 @@ TEST_F(SoupHttpClientTest, NoConnectionAndUnformableUrlsFailWithoutResponse) {
 // TLS goes through glib-networking and the system's CA store: a server whose certificate no
 // known authority signed gets no request, and the failure says why.
 TEST(SoupHttpClientTls, RefusesAServerCertificateNoAuthoritySigned) {
-  otvtest::ScratchFolder folder;
-  const std::string cert = folder.file("cert.pem").string();
-  const std::string key = folder.file("key.pem").string();
-  const std::string make =
-      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-      key + " -out " + cert + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
-  otvtest::LoopbackPeer tlsPeer("rest/server.py", {"--tls", cert, key});
+  const otvtest::SelfSignedCertificate certificate;
+  ASSERT_TRUE(certificate.made()) << "openssl could not make a certificate";
+  otvtest::LoopbackPeer tlsPeer("rest/server.py", {"--tls", certificate.certificate(), certificate.key()});
   SoupHttpClient client;
   HttpRequest request;
   request.url = tlsPeer.baseUrl("https") + "/channels/c1";
