@@ -2,16 +2,17 @@
 
 #include <utility>
 
+#include "Platform/Runtime/NeverDestroyed.h"
 #include "Platform/Web/WebKitWebView.h"
 
 namespace platform::web {
 
 runtime::Service<WebView::Factory>& WebView::service() {
-  static runtime::Service<Factory> factory([] {
+  static runtime::NeverDestroyed<runtime::Service<Factory>> factory([] {
     return std::make_shared<Factory>(
         [](const ui::Rect& frame) -> std::shared_ptr<WebView> { return std::make_shared<WebKitWebView>(frame); });
   });
-  return factory;
+  return *factory;
 }
 
 std::shared_ptr<WebView> WebView::make(const ui::Rect& frame) {

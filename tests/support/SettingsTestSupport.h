@@ -24,20 +24,15 @@ inline std::string plistXml(const std::map<std::string, std::string>& entries) {
 inline std::string str(const std::string& text) { return "<string>" + text + "</string>"; }
 
 /// Points the host app's and the library's resource folders at empty temporary folders (or at a
-/// fixture folder) and forgets the once-only settings before and after each test.
+/// fixture folder) and starts the once-only settings afresh for each test, putting back what they
+/// held before when it ends.
 class SettingsTest : public testing::Test {
  protected:
   SettingsTest() {
     libraryVariable_.emplace(library_.path());
     platform::foundation::ResourceBundle::setHostDirectory(host_.path());
-    otv::Constants::Twitch::resetForTesting();
-    otv::Constants::Firebase::resetForTesting();
   }
-  ~SettingsTest() override {
-    platform::foundation::ResourceBundle::setHostDirectory(std::nullopt);
-    otv::Constants::Twitch::resetForTesting();
-    otv::Constants::Firebase::resetForTesting();
-  }
+  ~SettingsTest() override { platform::foundation::ResourceBundle::setHostDirectory(std::nullopt); }
 
   void useHostFixture(const std::string& name) {
     platform::foundation::ResourceBundle::setHostDirectory(kFixtures + name);
@@ -52,6 +47,9 @@ class SettingsTest : public testing::Test {
   otvtest::ScratchFolder host_;
   otvtest::ScratchFolder library_;
   std::optional<otvtest::ScopedLibraryResources> libraryVariable_;
+  platform::runtime::ScopedOnceValue<std::string> twitchClientId_{otv::Constants::Twitch::streamAppIdValue()};
+  platform::runtime::ScopedOnceValue<otv::SettingsHelper::Dictionary> firebaseOptions_{
+      otv::Constants::Firebase::propertiesValue()};
 };
 
 }  // namespace otvtest

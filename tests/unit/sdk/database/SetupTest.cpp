@@ -21,10 +21,10 @@ class SetupTest : public ::testing::Test {
  protected:
   SetupTest() {
     platform::foundation::ResourceBundle::setHostDirectory(folder.path());
-    Constants::Firebase::resetForTesting();
+    Constants::Firebase::propertiesValue().reset();
   }
   ~SetupTest() override {
-    Constants::Firebase::resetForTesting();
+    Constants::Firebase::propertiesValue().reset();
     platform::foundation::ResourceBundle::setHostDirectory(std::nullopt);
   }
 
