@@ -2,7 +2,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -301,6 +303,65 @@ void BM_PlainCairoFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCairoFrame)->Unit(benchmark::kMillisecond);
 
+// A poll title's label (60 points shrinking to 3, any number of lines, centred, with a shadow)
+// given a new text and drawn, as when a record changes it: a 100-character title beside titles of
+// 1 MiB of one word and of 100,000 short words. Each pass changes the text's first characters so
+// that nothing is remembered from the pass before.
+struct LongLabel {
+  std::shared_ptr<View> root = std::make_shared<View>(Rect(0, 0, 400, 100));
+  std::shared_ptr<Label> label = std::make_shared<Label>(Rect(40, 30, 320, 41.65));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 100);
+  std::uint64_t pass = 0;
+
+  LongLabel() {
+    root->setBackgroundColor(Color(0.1, 0.15, 0.25));
+    root->addSubview(label);
+    label->setFont(Font::systemFont(60));
+    label->setTextColor(Color::white());
+    label->setTextAlignment(TextAlignment::center);
+    label->setNumberOfLines(0);
+    label->setTextShadowColor(Color::white(0, 0.5));
+    label->setTextShadowOffset(Size{0, 1});
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.05);
+    label->setBaselineAdjustment(BaselineAdjustment::alignCenters);
+  }
+  ~LongLabel() { cairo_surface_destroy(surface); }
+
+  void drawWith(std::string text) {
+    for (std::uint64_t n = pass++, i = 0; i < 4; ++i, n /= 26) text[i] = char('a' + n % 26);
+    label->setText(std::move(text));
+    cairo_t* cr = cairo_create(surface);
+    Renderer::draw(cr, *root);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+  }
+};
+
+std::string repeatedTo(std::string_view piece, std::size_t size) {
+  std::string text;
+  text.reserve(size + piece.size());
+  while (text.size() < size) text += piece;
+  return text;
+}
+
+const std::string kHundredCharacters =
+    "Xxxx: who wins the crown in tonight's final, the Blue Team or the Red Team? Cast your vote by noon!!";
+const std::string kOneWord = repeatedTo("Supercalifragilistic", std::size_t(1) << 20);
+const std::string kShortWords = repeatedTo("vote ", 500000);
+
+void drawLongLabel(benchmark::State& state, const std::string& text) {
+  static LongLabel* made = new LongLabel();
+  for (auto _ : state) made->drawWith(text);
+}
+
+void BM_Label100Characters(benchmark::State& state) { drawLongLabel(state, kHundredCharacters); }
+BENCHMARK(BM_Label100Characters)->Unit(benchmark::kMillisecond);
+void BM_LabelOneMegabyteWord(benchmark::State& state) { drawLongLabel(state, kOneWord); }
+BENCHMARK(BM_LabelOneMegabyteWord)->Unit(benchmark::kMillisecond);
+void BM_Label100000Words(benchmark::State& state) { drawLongLabel(state, kShortWords); }
+BENCHMARK(BM_Label100000Words)->Unit(benchmark::kMillisecond);
+
 // Keeps each run's time per iteration so that the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -324,6 +385,17 @@ int main(int argc, char** argv) {
   if (ours != reporter.milliseconds.end() && plain != reporter.milliseconds.end() && plain->second > 0) {
     std::printf("render 1280x720 frame: renderer %.3f ms, plain Cairo %.3f ms, ratio %.2f (goal <= 1.3 and <= 8 ms)\n",
                 ours->second, plain->second, ours->second / plain->second);
+  }
+  const auto shortLabel = reporter.milliseconds.find("BM_Label100Characters");
+  const auto word = reporter.milliseconds.find("BM_LabelOneMegabyteWord");
+  const auto words = reporter.milliseconds.find("BM_Label100000Words");
+  if (shortLabel != reporter.milliseconds.end() && word != reporter.milliseconds.end() &&
+      words != reporter.milliseconds.end() && shortLabel->second > 0) {
+    const double wordRatio = word->second / shortLabel->second, wordsRatio = words->second / shortLabel->second;
+    std::printf("label fitted and drawn: 100 characters %.3f ms, 1 MiB word %.3f ms (%.2f x), 100,000 words %.3f ms "
+                "(%.2f x) (goal <= 10 x)\n",
+                shortLabel->second, word->second, wordRatio, words->second, wordsRatio);
+    std::printf("long_label_ratio=%.2f\n", std::max(wordRatio, wordsRatio));
   }
   benchmark::Shutdown();
   return 0;

@@ -134,12 +134,19 @@ bool DemoApp::openPresentation() {
   return true;
 }
 
+void DemoApp::look() {
+  watcher_->look();
+  votes_->look();
+  connection_->watch();
+  if (viewer_) viewer_->look(RunLoop::main().now() - startedAt_);
+}
+
 void DemoApp::startTimers() {
   RunLoop& loop = RunLoop::main();
-  timers_.push_back(loop.schedule(kWatchSeconds, true, [this] { watcher_->look(); }));
+  timers_.push_back(loop.schedule(kWatchSeconds, true, [this] { look(); }));
   if (recorder_) {
     timers_.push_back(loop.schedule(1.0 / options_.framesPerSecond, true, [this] {
-      watcher_->look();
+      look();
       const std::string path = recorder_->capture(*container_, RunLoop::main().now() - startedAt_);
       report(path.empty() ? "cannot write frame " + std::to_string(recorder_->frameCount() + 1)
                           : "frame " + std::to_string(recorder_->frameCount()) + " " + path);
@@ -151,8 +158,8 @@ void DemoApp::startTimers() {
   if (options_.seconds) {
     timers_.push_back(loop.schedule(*options_.seconds, false, [] { RunLoop::main().quit(); }));
   }
-  // Ctrl-C or a polite kill ends the run the same way as its time running out.
-  for (int signal : {SIGINT, SIGTERM}) {
+  // Ctrl-C, a polite kill or a closed terminal ends the run the same way as its time running out.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     signalWatches_.push_back(g_unix_signal_add(
         signal,
         [](gpointer) -> gboolean {
@@ -192,7 +199,9 @@ void DemoApp::finish() {
   if (recorder_) {
     const std::string sheet = recorder_->writeContactSheet();
     report(std::to_string(recorder_->frameCount()) + " frames in " + recorder_->folder() +
-           (sheet.empty() ? "" : ", contact sheet " + sheet));
+           (sheet.empty()
+                ? ""
+                : ", contact sheet " + sheet + " (" + std::to_string(recorder_->thumbnailCount()) + " thumbnails)"));
   }
   window_.reset();
 }
@@ -224,9 +233,17 @@ int DemoApp::run() {
   container_ = std::make_shared<platform::ui::View>(platform::ui::Rect(platform::ui::Point{}, options_.size));
   container_->setBackgroundColor(platform::ui::Color::black());
   if (!openPresentation()) return 2;
-  watcher_ = std::make_unique<SceneWatcher>(container_, [this](const std::string& line) { report(line); });
+  const auto say = [this](const std::string& line) { report(line); };
+  watcher_ = std::make_unique<SceneWatcher>(container_, say);
+  votes_ = std::make_unique<VoteWatcher>(container_, say);
+  connection_ = std::make_unique<ConnectionWatcher>(say);
+  if (recorder_ && options_.taps.empty()) {
+    viewer_ = std::make_unique<AutoViewer>(
+        container_, [this](platform::ui::Point point) { tap(point); }, say);
+    report("headless without taps of its own: the demo acts as a viewer (opens the poll, votes, closes the banner)");
+  }
 
-  delegate_ = std::make_shared<HostDelegate>([this](const std::string& line) { report(line); });
+  delegate_ = std::make_shared<HostDelegate>(say);
   player_ = otv::OrvaneTV::player();
   player_->setPlaybackDelegate(delegate_);
   player_->setContainerView(container_);

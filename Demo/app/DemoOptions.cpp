@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "DemoUsage.h"
+
 namespace demo {
 
 namespace {
@@ -33,18 +35,8 @@ std::optional<std::pair<double, double>> pair(const std::string& text, char sepa
 }  // namespace
 
 const char* DemoOptions::usage() {
-  return "usage: orvanetv-demo [options]\n"
-         "  --channel ID       the channel to play (default: demo)\n"
-         "  --window           show the player in a window (the default when there is a display)\n"
-         "  --headless         write frames as PNG files instead (the default without a display)\n"
-         "  --seconds S        play for S seconds (default: until the window closes; 30 headless)\n"
-         "  --frames DIR       where headless frames and the contact sheet go (default: demo-frames)\n"
-         "  --fps R            headless frames per second (default: 2)\n"
-         "  --size WxH         the player's size (default: 960x540)\n"
-         "  --tap T:X,Y        tap the player at X,Y, T seconds after the start (repeatable)\n"
-         "  --settings DIR     the folder of the host settings files (default: the program's folder)\n"
-         "  --verbose          also print the SDK's own console lines\n"
-         "While it runs, lines on stdin command it: \"tap X Y\", \"quit\".\n";
+  static const std::string text = std::string("usage: orvanetv-demo [options]\n") + kDemoUsage;
+  return text.c_str();
 }
 
 DemoOptions DemoOptions::parse(const std::vector<std::string>& arguments, std::string& problem) {

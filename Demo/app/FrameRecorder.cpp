@@ -15,7 +15,7 @@ namespace demo {
 namespace {
 
 constexpr int kThumbnailWidth = 240;
-constexpr int kColumns = 5;
+constexpr int kColumns = 6;
 constexpr int kCaptionHeight = 18;
 constexpr int kGap = 6;
 
@@ -50,28 +50,45 @@ std::string FrameRecorder::capture(platform::ui::View& root, double seconds) {
   const auto image = platform::render::Renderer::render(root, width, height);
   if (!image) return "";
   char name[32];
-  std::snprintf(name, sizeof name, "frame-%04d.png", frameCount() + 1);
+  std::snprintf(name, sizeof name, "frame-%04d.png", frames_ + 1);
   const std::string path = (std::filesystem::path(folder_) / name).string();
   if (!platform::render::Renderer::writePng(*image, path)) return "";
+  ++frames_;
+  if ((frames_ - 1) % thumbnailEvery_ == 0) keepThumbnail(image->surface(), width, height, seconds);
+  return path;
+}
 
+void FrameRecorder::keepThumbnail(cairo_surface_t* image, int width, int height, double seconds) {
   const int thumbnailHeight = std::max(1, static_cast<int>(std::lround(kThumbnailWidth * size_.height / size_.width)));
   cairo_surface_t* thumbnail = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kThumbnailWidth, thumbnailHeight);
   cairo_t* cr = cairo_create(thumbnail);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
   cairo_scale(cr, double(kThumbnailWidth) / width, double(thumbnailHeight) / height);
-  cairo_set_source_surface(cr, image->surface(), 0, 0);
+  cairo_set_source_surface(cr, image, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
-  thumbnails_.push_back({thumbnail, seconds});
-  return path;
+  thumbnails_.push_back({thumbnail, seconds, frames_});
+  if (static_cast<int>(thumbnails_.size()) <= kMaxThumbnails) return;
+  // Thin out to every other step, keeping the first frame.
+  thumbnailEvery_ *= 2;
+  std::vector<Thumbnail> kept;
+  for (const Thumbnail& each : thumbnails_) {
+    if ((each.frame - 1) % thumbnailEvery_ == 0) {
+      kept.push_back(each);
+    } else {
+      cairo_surface_destroy(each.surface);
+    }
+  }
+  thumbnails_ = std::move(kept);
 }
 
 std::string FrameRecorder::writeContactSheet() const {
   if (thumbnails_.empty()) return "";
   const int thumbnailHeight = cairo_image_surface_get_height(thumbnails_.front().surface);
-  const int columns = std::min(kColumns, frameCount());
-  const int rows = (frameCount() + columns - 1) / columns;
+  const int count = thumbnailCount();
+  const int columns = std::min(kColumns, count);
+  const int rows = (count + columns - 1) / columns;
   const int cellHeight = thumbnailHeight + kCaptionHeight;
   cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kGap + columns * (kThumbnailWidth + kGap),
                                                       kGap + rows * (cellHeight + kGap));
@@ -80,13 +97,14 @@ std::string FrameRecorder::writeContactSheet() const {
   cairo_paint(cr);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 12);
-  for (int i = 0; i < frameCount(); ++i) {
+  for (int i = 0; i < count; ++i) {
+    const Thumbnail& thumbnail = thumbnails_[static_cast<std::size_t>(i)];
     const double x = kGap + (i % columns) * (kThumbnailWidth + kGap);
     const double y = kGap + (i / columns) * (cellHeight + kGap);
-    cairo_set_source_surface(cr, thumbnails_[static_cast<std::size_t>(i)].surface, x, y);
+    cairo_set_source_surface(cr, thumbnail.surface, x, y);
     cairo_paint(cr);
     char caption[48];
-    std::snprintf(caption, sizeof caption, "#%d  %.1f s", i + 1, thumbnails_[static_cast<std::size_t>(i)].seconds);
+    std::snprintf(caption, sizeof caption, "#%d  %.1f s", thumbnail.frame, thumbnail.seconds);
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
     cairo_move_to(cr, x + 2, y + thumbnailHeight + 13);
     cairo_show_text(cr, caption);

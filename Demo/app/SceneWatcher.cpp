@@ -5,6 +5,7 @@
 
 #include "Platform/Render/VideoLayerView.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
+#include "ViewSearch.h"
 
 namespace demo {
 
@@ -40,8 +41,7 @@ void SceneWatcher::visit(platform::ui::View& view, double alpha, std::map<std::s
     }
   }
   if (auto* overlay = dynamic_cast<otv::OTVOverlayView*>(&view)) {
-    const platform::ui::Rect frame(root_->convertFrom(presentation.frame.origin, view.superview().get()),
-                                   presentation.frame.size);
+    const platform::ui::Rect frame = frameIn(*root_, view);
     if (alpha >= kVisibleAlpha && frame.width() > 1 && frame.height() > 1) {
       onScreen[overlay->overlay().id.value_or("?")] = Seen{overlay->overlay().type.value_or("?"), frame};
     }

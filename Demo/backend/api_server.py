@@ -1,5 +1,7 @@
 """The demo's HTTP side on 127.0.0.1: the broadcaster platform's REST API for the demo channels,
-the HLS video as a finished playlist and as a sliding live one, and the overlay pictures.
+the match video as a finished HLS playlist and as a sliding live one, and the overlay pictures.
+The pictures and the video are drawn at build time (Demo/media) into one folder:
+images/<name>.png, video/playlist.m3u8 and its segments.
 
 REST paths are those of the test peer (tests/peers/rest); the answers are the demo's records,
 and a vote is counted. GET /__state answers the backend's state as JSON: votes per choice,
@@ -16,14 +18,12 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import demo_channel
 from console import say
-import images
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "peers", "rest"))
 from server import ROUTES  # noqa: E402  (the REST route table the SDK's tests use)
 import peer_http  # noqa: E402  (tests/peers/peer_http.py, on the path the REST peer sets)
 
-HLS_DIR = os.path.join(ROOT, "tests", "fixtures", "media", "hls")
 LIVE_WINDOW = 3        # segments listed by the live playlist
 SEGMENT_SECONDS = 2.0  # the live playlist moves on by one segment this often
 
@@ -45,10 +45,10 @@ class BackendState:
 
 
 class Media:
-    """The HLS fixture: its segments read once, the live playlist made from the clock."""
+    """The match video: its segments read once, the live playlist made from the clock."""
 
-    def __init__(self):
-        with open(os.path.join(HLS_DIR, "playlist.m3u8"), encoding="utf-8") as f:
+    def __init__(self, folder):
+        with open(os.path.join(folder, "playlist.m3u8"), encoding="utf-8") as f:
             self.vod_playlist = f.read().encode()
         self.segments = []  # (duration text, file name)
         duration = None
@@ -59,7 +59,7 @@ class Media:
                 self.segments.append((duration, line))
         self.files = {}
         for _, name in self.segments:
-            with open(os.path.join(HLS_DIR, name), "rb") as f:
+            with open(os.path.join(folder, name), "rb") as f:
                 self.files[name] = f.read()
         self.started = time.monotonic()
 
@@ -75,6 +75,16 @@ class Media:
             duration, name = self.segments[n % count]
             lines += [f"#EXTINF:{duration},", name]
         return ("\n".join(lines) + "\n").encode()
+
+
+def read_pictures(folder):
+    """The overlay pictures by name ("<name>.png" is its path below /images/)."""
+    found = {}
+    for entry in sorted(os.listdir(folder)):
+        if entry.endswith(".png"):
+            with open(os.path.join(folder, entry), "rb") as f:
+                found[entry[:-len(".png")]] = f.read()
+    return found
 
 
 def make_handler(state, media, pictures, base_url):
@@ -147,13 +157,18 @@ def make_handler(state, media, pictures, base_url):
 
 
 class ApiServer:
-    """Serves on 127.0.0.1:`port` (0: a free one) from a thread of its own."""
+    """Serves on 127.0.0.1:`port` (0: a free one) from a thread of its own, with the pictures
+    and the video of the `media` folder."""
 
-    def __init__(self, port, state):
+    def __init__(self, port, state, media):
         self.server = ThreadingHTTPServer(("127.0.0.1", port), BaseHTTPRequestHandler)
         self.server.daemon_threads = True
+        # Stopping does not wait for a viewer's kept-alive connection to end (it would wait as
+        # long as the viewer keeps it).
+        self.server.block_on_close = False
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
-        self.server.RequestHandlerClass = make_handler(state, Media(), images.pictures(), self.url)
+        self.server.RequestHandlerClass = make_handler(state, Media(os.path.join(media, "video")),
+                                                         read_pictures(os.path.join(media, "images")), self.url)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
 
     def start(self):

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The demo's local backend, all on 127.0.0.1, started by this one command:
 
-    Demo/backend/backend.py [--port N] [--settings-dir DIR]
+    Demo/backend/backend.py [--port N] [--settings-dir DIR] [--media DIR]
 
   port N      the REST API, the HLS video and the pictures (default 8710)
   port N+1    the realtime database (the test peer tests/peers/rtdb/peer.js)
@@ -9,10 +9,11 @@
   and the scripted broadcaster, a second database client (tests/peers/rtdb/client.js).
 
 With --port 0 every service takes a free port. --settings-dir writes the host settings files the
-SDK reads (REST host, database URL, analytics collector) for the ports in use into DIR.
+SDK reads (REST host, database URL, analytics collector) for the ports in use into DIR. --media
+names the folder of the pictures and the match video the build draws (default: build/Demo/media).
 Prints "backend: ready <json of the addresses>" once everything answers, then runs until
 SIGTERM or SIGINT, or until its stdin closes when stdin is a pipe; then it stops every child.
-Exits with 2 and one line when a port is taken or a service does not start.
+Exits with 2 and one line when a port is taken, the media are missing or a service does not start.
 """
 import argparse
 import errno
@@ -37,6 +38,7 @@ from console import say  # noqa: E402
 ROOT = api_server.ROOT
 PEERS = os.path.join(ROOT, "tests", "peers")
 DEFAULT_PORT = 8710
+DEFAULT_MEDIA = os.path.join(ROOT, "build", "Demo", "media")
 
 
 class BackendError(Exception):
@@ -47,8 +49,12 @@ def check_free(port, what):
     if port == 0:
         return
     probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    # As the servers themselves bind: connections of an earlier run still in TIME-WAIT do not
+    # keep the port, a socket that listens on it does.
+    probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     try:
         probe.bind(("127.0.0.1", port))
+        probe.listen(1)
     except OSError as error:
         if error.errno == errno.EADDRINUSE:
             raise BackendError(f"port {port} ({what}) is taken on 127.0.0.1: stop what uses it "
@@ -56,6 +62,13 @@ def check_free(port, what):
         raise BackendError(f"cannot use port {port} ({what}): {error.strerror}") from None
     finally:
         probe.close()
+
+
+def check_media(folder):
+    if not os.path.isfile(os.path.join(folder, "media.stamp")):
+        raise BackendError(f"the demo's pictures and video are not in {folder}: build them with "
+                           f"cmake --build build --target orvanetv-demo-media-files (scripts/demo does), "
+                           f"or name their folder with --media")
 
 
 def first_line(child, seconds, what):
@@ -82,6 +95,8 @@ def main():
     parser.add_argument("--port", type=int, default=DEFAULT_PORT,
                         help="REST/video port; the database takes the next, the collector the one after (0: free ports)")
     parser.add_argument("--settings-dir", help="write the host settings files for these ports here")
+    parser.add_argument("--media", default=DEFAULT_MEDIA,
+                        help="the folder of the pictures and video the build draws (default: build/Demo/media)")
     args = parser.parse_args()
 
     ports = [0, 0, 0] if args.port == 0 else [args.port, args.port + 1, args.port + 2]
@@ -90,9 +105,10 @@ def main():
     api = None
     broadcaster = None
     try:
+        check_media(args.media)
         for port, what in zip(ports, ("REST API and video", "realtime database", "analytics collector")):
             check_free(port, what)
-        api = api_server.ApiServer(ports[0], state)
+        api = api_server.ApiServer(ports[0], state, args.media)
         api.start()
 
         database = Child("database", ["node", os.path.join(PEERS, "rtdb", "peer.js"), str(ports[1])])

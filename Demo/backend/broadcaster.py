@@ -15,15 +15,16 @@ import time
 import demo_channel
 from console import say
 
-# Seconds after a cycle starts, what happens, and to which overlay.
+# Seconds after a cycle starts, what happens, and to which overlay. The poll stays long enough for
+# a viewer to open it, vote once its options are shown, and see the results.
 TIMELINE = [
     (0.5, "add", "image"),
     (1.5, "add", "banner"),
     (2.5, "add", "poll"),
     (4.5, "change", "image"),
     (8.0, "remove", "image"),
-    (9.0, "remove", "banner"),
-    (11.0, "remove", "poll"),
+    (9.5, "remove", "banner"),
+    (13.0, "remove", "poll"),
 ]
 CYCLE_SECONDS = 15.0
 

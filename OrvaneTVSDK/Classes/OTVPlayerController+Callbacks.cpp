@@ -40,7 +40,7 @@ void OTVPlayerController::channelDidChangeStatus(const std::string&, const std::
 void OTVPlayerController::channelDidChangeOverlay(const std::string& channelId,
                                                   OTVDatabaseServiceOverlayOperation operation,
                                                   const OTVOverlay& overlay) {
-  if (!overlayEngine || playingChannelId_ != channelId) return;
+  if (!overlayEngine || channelPlay_.channelId != channelId) return;
   switch (operation) {
     case OTVDatabaseServiceOverlayOperation::added:
       overlayEngine->addOverlayView(overlay);
@@ -64,13 +64,19 @@ void OTVPlayerController::playerView(OTVPlayerView&, float didPlayTime) {
   if (auto delegate = _playbackDelegate) delegate->playerDidPlay(didPlayTime);
 }
 
+void OTVPlayerController::playerViewDidFail(OTVPlayerView&, const std::string& description) {
+  // The one error that comes with a message: the stream's server did not give a playable
+  // stream, and a host already shows this error's message.
+  tellHostOfFailure(OTVPlayerError::badServerResponse, "The stream could not be played: " + description);
+}
+
 void OTVPlayerController::overlayDidShow(const OTVOverlay& overlay) {
-  if (channel) KeenHelper::instance()->addOverlayShowEvent(*channel, overlay);
+  if (const auto& channel = channelPlay_.channel) KeenHelper::instance()->addOverlayShowEvent(*channel, overlay);
 }
 
 void OTVPlayerController::requiredToOpenUrl(const OTVOverlay& overlay, const platform::foundation::Url&) {
   if (playerEngine) playerEngine->pause();
-  if (channel) KeenHelper::instance()->addOverlayClickEvent(*channel, overlay);
+  if (const auto& channel = channelPlay_.channel) KeenHelper::instance()->addOverlayClickEvent(*channel, overlay);
 }
 
 }  // namespace otv

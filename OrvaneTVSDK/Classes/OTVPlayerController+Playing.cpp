@@ -18,7 +18,8 @@ constexpr const char* kChannelRequestHint =
 }  // namespace
 
 void OTVPlayerController::playWithStreamUrl(const std::string& streamUrl) {
-  ++generation_;
+  // The channel's watches and record stay; only its pending answer is dropped.
+  ++channelPlay_.generation;
   pausedForConnectionLoss_ = false;
   playback_ = Playback::streamUrl;
   streamUrl_ = streamUrl;
@@ -33,23 +34,26 @@ void OTVPlayerController::play(const std::string& channelId, const std::optional
                                std::optional<OTVPlatformType> platformType) {
   if (reachabilityManager &&
       reachabilityManager->status().state == platform::net::ReachabilityStatus::State::notReachable) {
-    if (auto delegate = _playbackDelegate) delegate->playerDidFail(OTVPlayerError::noInternetConnection, std::nullopt);
-    if (playerEngine) playerEngine->stateMessage("No internet connection");
+    if (tellHostOfFailure(OTVPlayerError::noInternetConnection, std::nullopt) && playerEngine) {
+      playerEngine->stateMessage("No internet connection");
+    }
     return;
   }
-  const auto generation = ++generation_;
-  endChannelWatches();
+  ChannelPlay next;
+  next.channelId = channelId;
+  next.src = src;
+  next.platformType = platformType;
+  // Until the new record arrives the last one stays: a failed request asks for its configuration.
+  next.channel = std::move(channelPlay_.channel);
+  const auto generation = beginChannelPlay(std::move(next));
   pausedForConnectionLoss_ = false;
-  playingChannelId_ = channelId;
-  this->src = src;
-  this->platformType = platformType;
   if (playerEngine) playerEngine->stateLoading();
   if (!networkingService) return;
 
   // Each step holds the controller only weakly and returns when a newer play or a stop came first.
   auto current = [weak = weak_from_this(), generation]() -> std::shared_ptr<OTVPlayerController> {
     auto controller = weak.lock();
-    return controller && controller->generation_ == generation ? controller : nullptr;
+    return controller && controller->channelPlay_.generation == generation ? controller : nullptr;
   };
   networkingService->fetchChannelDetails(channelId)
       .then([current, channelId](const OTVChannel& record) {
@@ -64,32 +68,36 @@ void OTVPlayerController::play(const std::string& channelId, const std::optional
 }
 
 void OTVPlayerController::channelDidArrive(const OTVChannel& record, const std::string& channelId) {
-  channel = record;
+  channelPlay_.channel = record;
   const std::shared_ptr<OTVStream> stream = record.live;
   if (!stream || !(stream->live() || stream->vod())) return showOffline();
   // A stream with nothing to play counts as offline.
-  const std::optional<std::string> url = src ? src : stream->src();
+  const std::optional<std::string> url = channelPlay_.src ? channelPlay_.src : stream->src();
   if (!url) return showOffline();
   OTVPlatformType type = OTVPlatformType::unknown;
-  if (platformType) {
-    type = *platformType;
+  if (channelPlay_.platformType) {
+    type = *channelPlay_.platformType;
   } else if (stream->platform()) {
     type = stream->platform()->getPlatformType();
   }
 
+  const auto generation = channelPlay_.generation;
   playback_ = Playback::channel;
   // The overlays container comes first: the system player view reports `playing` from inside
   // the play call, and only a `playing` that follows the container's preparation starts its
   // overlays (a container prepared after it would wait for the next pause and play).
   if (overlayEngine) overlayEngine->prepare(record);
   if (playerEngine) playerEngine->play(stream->live(), *url, record.bannerUrl.value_or(""), type);
+  // The player reports the stream's first states to the host from inside that call; a play or a
+  // stop begun there leaves the rest of this answer stale.
+  if (channelPlay_.generation != generation) return;
   if (stream->live()) {
     if (databaseService) {
       databaseService->startMonitoringOverlays(channelId);
-      overlaysWatchId_ = channelId;
+      channelPlay_.overlaysWatchId = channelId;
       if (stream->id()) {
         databaseService->registerConcurrentViewer(channelId, *stream->id());
-        presenceRegistered_ = true;
+        channelPlay_.presenceRegistered = true;
       }
     }
     KeenHelper::instance()->addPlayingLiveChannelEvent(record);
@@ -99,27 +107,31 @@ void OTVPlayerController::channelDidArrive(const OTVChannel& record, const std::
 }
 
 void OTVPlayerController::showOffline() {
-  if (auto delegate = _playbackDelegate) delegate->playerDidFail(OTVPlayerError::channelIsOffline, std::nullopt);
-  if (!playerEngine) return;
+  if (!tellHostOfFailure(OTVPlayerError::channelIsOffline, std::nullopt) || !playerEngine) return;
   playerEngine->stop();
   playerEngine->stateOfflineCover();
 }
 
 void OTVPlayerController::channelDidFail(const platform::runtime::Error& error) {
-  if (auto delegate = _playbackDelegate) {
-    delegate->playerDidFail(OTVPlayerError::badServerResponse, error.description() + kChannelRequestHint);
-  }
+  if (!tellHostOfFailure(OTVPlayerError::badServerResponse, error.description() + kChannelRequestHint)) return;
   if (playerEngine) playerEngine->stateNone();
+}
+
+bool OTVPlayerController::tellHostOfFailure(OTVPlayerError error, const std::optional<std::string>& message) {
+  const auto generation = channelPlay_.generation;
+  if (auto delegate = _playbackDelegate) delegate->playerDidFail(error, message);
+  return channelPlay_.generation == generation;
 }
 
 void OTVPlayerController::channelRequestDidSettle(const std::string& channelId) {
   getChannelConfiguration();
   if (!databaseService) return;
   databaseService->startMonitoringChannel(channelId);
-  statusWatchId_ = channelId;
+  channelPlay_.statusWatchId = channelId;
 }
 
 void OTVPlayerController::getChannelConfiguration() {
+  const auto& channel = channelPlay_.channel;
   if (!networkingService || !channel || !channel->id) return;
   networkingService->fetchChannelConfiguration(*channel->id).then([](const OTVChannelConfiguration&) {
     platform::runtime::Log::line("The channel configuration has been retrieved.");
@@ -137,26 +149,23 @@ void OTVPlayerController::pause() {
 }
 
 void OTVPlayerController::stop() {
-  ++generation_;
   pausedForConnectionLoss_ = false;
   playback_ = Playback::none;
+  // The channel play ends before the player reports its stop, so that a play the host begins
+  // from that report stands.
+  beginChannelPlay({});
   if (playerEngine) playerEngine->stop();
-  endChannelWatches();
-  playingChannelId_.reset();
-  channel.reset();
-  src.reset();
-  platformType.reset();
 }
 
-void OTVPlayerController::endChannelWatches() {
+std::uint64_t OTVPlayerController::beginChannelPlay(ChannelPlay next) {
   if (databaseService) {
-    if (statusWatchId_) databaseService->stopMonitoringChannel(*statusWatchId_);
-    if (overlaysWatchId_) databaseService->stopMonitoringOverlays(*overlaysWatchId_);
-    if (presenceRegistered_) databaseService->unregisterConcurrentViewer();
+    if (channelPlay_.statusWatchId) databaseService->stopMonitoringChannel(*channelPlay_.statusWatchId);
+    if (channelPlay_.overlaysWatchId) databaseService->stopMonitoringOverlays(*channelPlay_.overlaysWatchId);
+    if (channelPlay_.presenceRegistered) databaseService->unregisterConcurrentViewer();
   }
-  statusWatchId_.reset();
-  overlaysWatchId_.reset();
-  presenceRegistered_ = false;
+  next.generation = channelPlay_.generation + 1;
+  channelPlay_ = std::move(next);
+  return channelPlay_.generation;
 }
 
 }  // namespace otv

@@ -5,7 +5,6 @@
 #include "Common/Constants.h"
 #include "Helpers/KeenHelper.h"
 #include "Platform/Runtime/Log.h"
-#include "PlayerController/OTVPlayerControllerRelay.h"
 
 namespace otv {
 
@@ -44,8 +43,7 @@ OTVPlayerController::~OTVPlayerController() {
 }
 
 void OTVPlayerController::prepare() {
-  relay_ = std::make_shared<OTVPlayerControllerRelay>(weak_from_this());
-  if (databaseService) databaseService->setDelegate(relay_);
+  if (databaseService) databaseService->setDelegate(weak_from_this());
   listenForReachability();
   KeenHelper::instance();
 }
@@ -65,23 +63,21 @@ void OTVPlayerController::setContainerView(std::shared_ptr<platform::ui::View> v
   if (factories_.makePlayerEngine) playerEngine = factories_.makePlayerEngine(_containerView);
   if (!playerEngine) return;
   if (_isPlaybackControlsEnabled) playerEngine->setIsPlaybackControlsEnabled(*_isPlaybackControlsEnabled);
-  playerEngine->addPlaybackDelegate(relay_);
+  playerEngine->addPlaybackDelegate(weak_from_this());
   auto overlaysLayer = playerEngine->getOverlaysLayer();
   if (!overlaysLayer || !factories_.makeOverlayEngine) {
     platform::runtime::Log::line("Can't get overlays layer for overlay engine.");
     return;
   }
-  auto made = factories_.makeOverlayEngine(std::move(overlaysLayer));
-  overlayEngine = std::move(made.engine);
-  overlayEngineListener_ = std::move(made.listener);
-  if (overlayEngine) overlayEngine->setDelegate(relay_);
-  if (overlayEngineListener_) playerEngine->addPlaybackDelegate(overlayEngineListener_);
+  overlayEngine = factories_.makeOverlayEngine(std::move(overlaysLayer));
+  if (!overlayEngine) return;
+  overlayEngine->setDelegate(weak_from_this());
+  playerEngine->addPlaybackDelegate(overlayEngine);
 }
 
 void OTVPlayerController::retireEngines() {
   pausedForConnectionLoss_ = false;
   playback_ = Playback::none;
-  overlayEngineListener_.reset();
   overlayEngine.reset();
   // Nothing the old player does from here on reaches the host; its teardown takes its layers
   // and player view out of the old container once the last reference goes.

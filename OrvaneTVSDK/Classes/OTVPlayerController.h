@@ -21,16 +21,16 @@
 
 namespace otv {
 
-class OTVPlayerControllerRelay;
-
 /// The player controller behind OTVPlayerControllerProtocol. It holds the REST service, the
 /// realtime database service, a reachability monitor for the REST API's host and, per container
 /// view, a player engine with an overlay engine on its overlays layer; it turns a channel id into
 /// a playing stream with live overlays, viewer presence and analytics, and tells the host.
 ///
-/// Ownership: made shared (`make`). What it holds refers back to it only through a relay that
-/// does not own it (the database service's and the overlay engine's delegate, the player engine's
-/// listener, the reachability listener), so letting the controller go tears everything down.
+/// Ownership: made shared (`make`), so that it can hand itself out as a reference that does not
+/// own it: it is the database service's and the overlay engine's delegate, the player engine's
+/// listener (beside the overlay engine, which it keeps) and the reachability listener, and none
+/// of them keeps it alive. It holds the host's delegate strongly. Letting the controller go tears
+/// everything down.
 ///
 /// A channel play, in order: the reachability gate (a definite "not reachable" fails it with
 /// `noInternetConnection`); the end of what the previous channel play started (its overlays
@@ -39,9 +39,14 @@ class OTVPlayerControllerRelay;
 /// live-view event; on demand: with a stream-view event) or reports `channelIsOffline`; a failed
 /// request reports `badServerResponse`; either way the channel configuration is fetched and the
 /// channel's live status watched. Every play and `stop()` begins a new generation: the answer to
-/// an older request changes nothing. Overlay records reach the overlay engine only from the feed
-/// of the channel being played. Watches and the presence record end under the ids they began
-/// with.
+/// an older request changes nothing, and a play or stop the host begins from one of its callbacks
+/// (a failure, or the stream's first states, which the player reports from inside the play) ends
+/// the steps of the play that called it. Overlay records reach the overlay engine only from the
+/// feed of the channel being played. Watches and the presence record end under the ids they
+/// began with.
+///
+/// A stream that the player cannot play (a dead stream, a missing playlist, a refused address) is
+/// told to the host as `badServerResponse` with the player's description, besides the states.
 ///
 /// Reachability: each change is told to the host, who is asked whether to carry playback across
 /// a loss. A loss while playing pauses the player (host agrees) or stops it; a later return
@@ -91,6 +96,9 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   // OTVPlayerViewPlayback
   void playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) override;
   void playerView(OTVPlayerView& playerView, float didPlayTime) override;
+  /// Tells the host `badServerResponse` with "The stream could not be played: " and the player's
+  /// description; the player's states reach the host as they come.
+  void playerViewDidFail(OTVPlayerView& playerView, const std::string& description) override;
 
   // OTVOverlayEngineDelegate
   void overlayDidShow(const OTVOverlay& overlay) override;
@@ -109,13 +117,32 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   /// What is playing, so that a return of the network resumes the right thing.
   enum class Playback { none, channel, streamUrl };
 
+  /// What the current channel play began. A channel play and `stop()` each put a new one in place
+  /// (`beginChannelPlay`); a stream URL played alone only moves the generation.
+  struct ChannelPlay {
+    /// Its steps are stale once this has moved on.
+    std::uint64_t generation = 0;
+    /// The channel id played: its overlays feed's records get through.
+    std::optional<std::string> channelId;
+    /// The host's overrides of the stream's source and platform type.
+    std::optional<std::string> src;
+    std::optional<OTVPlatformType> platformType;
+    /// The last channel record received.
+    std::optional<OTVChannel> channel;
+    /// The ids under which the overlays feed and the live-status watch were started.
+    std::optional<std::string> overlaysWatchId;
+    std::optional<std::string> statusWatchId;
+    bool presenceRegistered = false;
+  };
+
   /// Construction steps that need the shared controller.
   void prepare();
   void listenForReachability();
   /// Stops the previous pair of engines, takes its layers away and drops it.
   void retireEngines();
-  /// Ends the overlays feed, live-status watch and presence record that channel plays started.
-  void endChannelWatches();
+  /// Ends what the current channel play began (its overlays feed, live-status watch and presence
+  /// record) and puts `next` in its place, one generation on; returns that generation.
+  std::uint64_t beginChannelPlay(ChannelPlay next);
 
   void channelDidArrive(const OTVChannel& channel, const std::string& channelId);
   void channelDidFail(const platform::runtime::Error& error);
@@ -123,9 +150,11 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   void getChannelConfiguration();
   /// Reports `channelIsOffline`, stops the player and shows the offline cover.
   void showOffline();
+  /// Tells the host of `error`. False when the host began another play, or stopped, from inside
+  /// its callback: the failed play's remaining steps must then leave that alone.
+  bool tellHostOfFailure(OTVPlayerError error, const std::optional<std::string>& message);
 
   OTVPlayerControllerFactories factories_;
-  std::shared_ptr<OTVPlayerControllerRelay> relay_;
 
   std::shared_ptr<platform::ui::View> _containerView;
   std::shared_ptr<OTVPlayerPlaybackProtocol> _playbackDelegate;
@@ -134,20 +163,10 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   std::shared_ptr<OTVDatabaseServiceProtocol> databaseService;
   std::shared_ptr<OTVPlayerEngineProtocol> playerEngine;
   std::shared_ptr<OTVOverlayEngineProtocol> overlayEngine;
-  std::shared_ptr<OTVPlayerViewPlayback> overlayEngineListener_;
   const std::shared_ptr<platform::net::ReachabilityMonitor> reachabilityManager;
-  std::optional<OTVChannel> channel;
-  std::optional<std::string> src;
-  std::optional<OTVPlatformType> platformType;
+  ChannelPlay channelPlay_;
 
-  /// Bumped by every play and stop; a channel answer of an older generation is dropped.
-  std::uint64_t generation_ = 0;
-  /// The channel id of the running channel play (its overlays feed's records get through).
-  std::optional<std::string> playingChannelId_;
-  /// The ids under which the overlays feed and the live-status watch were started.
-  std::optional<std::string> overlaysWatchId_;
-  std::optional<std::string> statusWatchId_;
-  bool presenceRegistered_ = false;
+  /// What the player plays, for a return of the network: a failed channel play leaves it as it was.
   Playback playback_ = Playback::none;
   std::string streamUrl_;
   /// Set when the controller paused the player for a lost connection.

@@ -11,7 +11,7 @@ namespace otv {
 /// What can go wrong for the host, told through OTVPlayerPlaybackProtocol::playerDidFail.
 enum class OTVPlayerError {
   channelIsOffline,      // the channel has no live and no on-demand stream
-  badServerResponse,     // the channel request failed
+  badServerResponse,     // the channel request failed, or the stream could not be played
   noInternetConnection,  // a channel play began while the network was not reachable
 };
 

@@ -20,8 +20,12 @@ class OTVPlayerPlaybackProtocol {
   /// The play position in seconds, from player views that report it (the YouTube player does,
   /// the system player does not).
   virtual void playerDidPlay(float time) = 0;
-  /// A channel play failed: `noInternetConnection` and `channelIsOffline` come without a message,
-  /// `badServerResponse` with the request error's description and a hint to check the channel id.
+  /// A play failed. A channel play: `noInternetConnection` and `channelIsOffline` come without a
+  /// message, `badServerResponse` with the request error's description and a hint to check the
+  /// channel id. A stream the player cannot play (a dead stream, a missing playlist, an address it
+  /// refuses), whether played for a channel or alone: `badServerResponse` with "The stream could
+  /// not be played: " and the player's description; the player's states come as well (the system
+  /// player's falls to `paused`). A play begun from inside this call stands.
   virtual void playerDidFail(OTVPlayerError error, const std::optional<std::string>& message) = 0;
   /// Each reachability change: false only when the network is definitely not reachable.
   virtual void networkReachabilityDidChange(bool isReachable) = 0;

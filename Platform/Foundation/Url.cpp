@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Url.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace platform::foundation {
 
@@ -122,6 +123,15 @@ std::optional<Url> Url::parse(std::string_view text) {
   if (!consistsOf(rest, ":@/")) return std::nullopt;
   url.path_ = std::string(rest);
   return url;
+}
+
+bool Url::hasHttpScheme() const {
+  if (!scheme_) return false;
+  const auto equalsIgnoringCase = [this](std::string_view name) {
+    return std::equal(scheme_->begin(), scheme_->end(), name.begin(), name.end(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  };
+  return equalsIgnoringCase("http") || equalsIgnoringCase("https");
 }
 
 std::string Url::toString() const {

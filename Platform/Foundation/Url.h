@@ -23,6 +23,9 @@ class Url {
 
   /// The scheme without ":" (as written; compare case-insensitively).
   const std::optional<std::string>& scheme() const { return scheme_; }
+  /// Whether the scheme is http or https, in any letter case ("HTTPS://host/x" yes;
+  /// "file:///x", "ftp://host/x", "//host/x" no). Says nothing about the host.
+  bool hasHttpScheme() const;
   /// The user information before "@" in the authority.
   const std::optional<std::string>& userInfo() const { return userInfo_; }
   /// Present when there is an authority ("//..."); may be empty ("file:///x"). IPv6 literals

@@ -4,8 +4,6 @@
 #include <spawn.h>
 #include <sys/types.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -18,15 +16,9 @@ extern char** environ;
 namespace platform::foundation {
 namespace {
 
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // Why `url` may not be opened, as the end of a console line; nothing when it may.
 std::optional<std::string> refusal(const Url& url) {
-  const std::string scheme = lowercase(url.scheme().value_or(""));
-  if (scheme != "http" && scheme != "https") {
+  if (!url.hasHttpScheme()) {
     return "a URL that is not http or https (scheme " + quotedLogText(url.scheme().value_or("")) + ")";
   }
   if (!url.host() || url.host()->empty()) return "a URL without a host: " + quotedLogText(url.toString());

@@ -4,15 +4,15 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
-#include "Platform/Foundation/Url.h"
+#include "Platform/Media/AudioDevices.h"
 #include "Platform/Media/DecoderThreads.h"
+#include "Platform/Net/HttpUrl.h"
 #include "Platform/Runtime/Log.h"
 
 namespace platform::media {
@@ -43,6 +43,16 @@ const GStreamerMediaPlayer::RequiredElement* firstMissing(
   return nullptr;
 }
 
+// The player's GStreamer debug category ("otvmediaplayer"), for what it tells only when asked.
+GstDebugCategory* mediaPlayerCategory() {
+  static GstDebugCategory* category = [] {
+    GstDebugCategory* made = nullptr;
+    GST_DEBUG_CATEGORY_INIT(made, "otvmediaplayer", 0, "OrvaneTV media player");
+    return made;
+  }();
+  return category;
+}
+
 // Whether `bin` holds a fakesink: autoaudiosink falls back to one when no device opens.
 bool holdsFakeSink(GstElement* bin) {
   bool found = false;
@@ -58,33 +68,47 @@ bool holdsFakeSink(GstElement* bin) {
   return found;
 }
 
-// Whether sound can go to the default audio output; decided once per process.
+// Whether sound can go to the default audio output; decided once per process. Without any
+// device to open, the default output is not even tried: its tries would print ALSA's error
+// lines. The choice is told to GStreamer's debug log only.
 bool defaultAudioOutputWorks() {
   static const bool works = [] {
     const char* forced = g_getenv("OTV_FAKE_AUDIO_SINK");
     if (forced != nullptr && std::string_view(forced) == "1") return false;
+    if (!audioOutputMayOpen(AudioDevicePlaces::ofThisProcess())) {
+      GST_CAT_INFO(mediaPlayerCategory(), "no audio device: the sound goes to a fakesink");
+      return false;
+    }
     GstElement* probe = gst_element_factory_make("autoaudiosink", nullptr);
     if (probe == nullptr) return false;
     bool ready = gst_element_set_state(probe, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS && !holdsFakeSink(probe);
     gst_element_set_state(probe, GST_STATE_NULL);
     gst_object_unref(probe);
+    if (!ready) GST_CAT_INFO(mediaPlayerCategory(), "the default audio output does not open: the sound goes to a fakesink");
     return ready;
   }();
   return works;
 }
 
-// HLS playlists play on playbin3 (it starts them sooner); everything else on playbin, which
-// survives being stopped while it starts (see the class comment).
-const char* pipelineElementFor(const std::string& url) {
-  const auto parsed = foundation::Url::parse(url);
-  if (!parsed) return "playbin";
-  constexpr std::string_view kPlaylistEnding = ".m3u8";
-  const std::string& path = parsed->path();
-  const bool playlist =
-      path.size() >= kPlaylistEnding.size() &&
-      std::equal(kPlaylistEnding.begin(), kPlaylistEnding.end(), path.end() - kPlaylistEnding.size(),
-                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-  return playlist ? "playbin3" : "playbin";
+// The error domain of addresses refused inside a pipeline.
+GQuark refusalQuark() { return g_quark_from_static_string("otv-media-refused-address"); }
+
+// Every address a pipeline's elements open goes through here as they make a source for it: the
+// item's own, and those a playlist lists (variants, segments, keys), which come from the
+// stream's server. HLS's demuxer makes a source of whatever scheme a playlist names, so an http
+// playlist listing file: or udp: segments would read the host's files or bind its sockets. Any
+// source for an address other than http or https is kept from starting (its state is locked
+// before its parent starts it) and the item fails.
+void onElementAdded(GstBin* pipeline, GstBin*, GstElement* element, gpointer) {
+  if (!GST_IS_URI_HANDLER(element) || gst_uri_handler_get_uri_type(GST_URI_HANDLER(element)) != GST_URI_SRC) return;
+  gchar* uri = gst_uri_handler_get_uri(GST_URI_HANDLER(element));
+  const std::optional<std::string> fault = net::httpUrlFault(uri != nullptr ? uri : "");
+  g_free(uri);
+  if (!fault) return;
+  gst_element_set_locked_state(element, TRUE);
+  GError* error = g_error_new(refusalQuark(), 0, "refused a stream address: %s", fault->c_str());
+  gst_element_post_message(GST_ELEMENT(pipeline), gst_message_new_error(GST_OBJECT(element), error, nullptr));
+  g_error_free(error);
 }
 
 GstElement* makeAudioSink() {
@@ -98,8 +122,7 @@ GstElement* makeAudioSink() {
 
 const std::vector<GStreamerMediaPlayer::RequiredElement>& GStreamerMediaPlayer::defaultRequiredElements() {
   static const std::vector<RequiredElement> elements = {
-      {"playbin", "gstreamer1.0-plugins-base"},    {"playbin3", "gstreamer1.0-plugins-base"},
-      {"appsink", "gstreamer1.0-plugins-base"},
+      {"playbin", "gstreamer1.0-plugins-base"},      {"appsink", "gstreamer1.0-plugins-base"},
       {"videoconvert", "gstreamer1.0-plugins-base"}, {"souphttpsrc", "gstreamer1.0-plugins-good"},
       {"hlsdemux", "gstreamer1.0-plugins-bad"},    {"tsdemux", "gstreamer1.0-plugins-bad"},
       {"avdec_h264", "gstreamer1.0-libav"},        {"avdec_aac", "gstreamer1.0-libav"},
@@ -167,12 +190,17 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
   if (auto sink = sink_.lock()) sink->clearFrame();
   setCurrentItem(url);
   if (!url) return;
-  if (const auto& error = initialisationError()) {
-    fail(*error);
+  // Only http and https reach GStreamer: any other scheme would make it read a file, bind a
+  // socket or read a descriptor of the host process. The address is not repeated: it may carry
+  // tokens.
+  if (const auto fault = net::httpUrlFault(*url)) {
+    std::string text = "refused a stream address: " + *fault;
+    runtime::Log::line("GStreamerMediaPlayer: " + text);
+    fail(std::move(text));
     return;
   }
-  if (!gst_uri_is_valid(url->c_str())) {
-    fail("Not a playable URL: " + *url);
+  if (const auto& error = initialisationError()) {
+    fail(*error);
     return;
   }
   if (const RequiredElement* missing = firstMissing(requiredElements_)) {
@@ -186,7 +214,7 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
 }
 
 void GStreamerMediaPlayer::startPipeline(const std::string& url) {
-  GstElement* playbin = gst_element_factory_make(pipelineElementFor(url), nullptr);
+  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
   GstElement* appsink = gst_element_factory_make("appsink", nullptr);
   GstElement* audioSink = makeAudioSink();
   if (playbin == nullptr || appsink == nullptr || audioSink == nullptr) {
@@ -201,6 +229,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   gst_caps_unref(caps);
   g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
   limitDecoderThreads(playbin);
+  g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&onElementAdded), nullptr);
   pipeline_ = playbin;
 
   handoff_ = std::make_shared<FrameHandoff>();
@@ -267,6 +296,9 @@ void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
       GError* failure = nullptr;
       gst_message_parse_error(message, &failure, nullptr);
       std::string text = failure != nullptr && failure->message != nullptr ? failure->message : "Playback failed";
+      if (failure != nullptr && failure->domain == refusalQuark() && !error()) {
+        runtime::Log::line("GStreamerMediaPlayer: " + text);
+      }
       g_clear_error(&failure);
       fail(std::move(text));
       break;

@@ -12,8 +12,7 @@ typedef struct _GstSample GstSample;
 
 namespace platform::media {
 
-/// The media player on GStreamer's `playbin3` (HLS playlists: a path ending in ".m3u8") and
-/// `playbin` (everything else), one pipeline per item.
+/// The media player on GStreamer's `playbin`, one pipeline per item.
 ///
 /// Everything it reports reaches the main thread through GLib's default main context (the main
 /// run loop): bus messages through a bus watch, and decoded frames, converted to BGRx, through an
@@ -29,18 +28,30 @@ namespace platform::media {
 /// stream that cannot be played, a missing GStreamer element or GStreamer failing to start shows
 /// as the item's `error`. Once destroyed it calls nothing.
 ///
-/// Why not `playbin3` for everything: in GStreamer 1.22 the `decodebin3` inside `playbin3` can
-/// crash (or abort on an internal assertion) when its pipeline is stopped while it is still
-/// starting, which happens under load when items are replaced or players torn down quickly (MP4
-/// over HTTP stopped within 300 ms of its start crashes in playbin3's state change to NULL within
-/// a few dozen starts; playbin survives the same). HLS on playbin3 survives the same treatment,
-/// and starts sooner there than on playbin.
+/// Why not `playbin3`: in GStreamer 1.22 its parts abort the process. Its `decodebin3` crashes
+/// (or aborts on an internal assertion) when its pipeline is stopped while it is still starting
+/// (MP4 over HTTP stopped within 300 ms of its start, within a few dozen starts). And for HLS it
+/// takes the `hlsdemux2` demuxer, whose downloader mishandles a request that fails without an
+/// HTTP answer (a server stopped or frozen mid-stream; GStreamer's log then says "Did not find
+/// transfer ... in the active transfer list" for each) and later aborts the process on a freed
+/// mutex in one of libsoup's callbacks, or corrupts the heap. `playbin` survives both: it
+/// plays HLS with the older `hlsdemux`, which downloads through `souphttpsrc`.
 ///
 /// Sound: GStreamer's default audio output (`autoaudiosink`). When the environment variable
-/// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), or the default output cannot reach the
-/// READY state on a real device (no sound card: it would fall back to discarding), the sound goes
-/// to a `fakesink` synchronised to the pipeline clock, so playback keeps its real pace. The probe
-/// runs once per process, at the first item.
+/// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), when the machine offers no device
+/// (no sound server socket, no ALSA playback device: see AudioDevices.h), or when the default
+/// output cannot reach the READY state on a real device, the sound goes to a `fakesink`
+/// synchronised to the pipeline clock, so playback keeps its real pace. Without a device the
+/// default output is not tried, so ALSA prints nothing; the choice shows only in GStreamer's
+/// debug log (category "otvmediaplayer", GST_DEBUG=otvmediaplayer:4). It is made once per process,
+/// at the first item.
+///
+/// Only http and https addresses with a host reach GStreamer: any other item (another scheme
+/// such as file, udp or fd, no host, or text that is no URL) fails within `replaceCurrentItem`,
+/// as an item that cannot play does, with an error saying why and one console line
+/// ("GStreamerMediaPlayer: refused a stream address: not http or https"); neither names the
+/// address. The same holds for the addresses a playlist lists: a source the pipeline makes for
+/// any other address never starts, and the item fails the same way (from a main-loop event).
 ///
 /// Before an item starts, the elements in `requiredElements` are looked up; the first one
 /// missing fails the item with an error naming it and the Debian package that provides it, and
@@ -52,7 +63,7 @@ class GStreamerMediaPlayer final : public MediaPlayer {
     std::string element;
     std::string debianPackage;
   };
-  /// playbin, playbin3, appsink, souphttpsrc, hlsdemux, tsdemux, avdec_h264, avdec_aac,
+  /// playbin, appsink, souphttpsrc, hlsdemux, tsdemux, avdec_h264, avdec_aac,
   /// videoconvert.
   static const std::vector<RequiredElement>& defaultRequiredElements();
 

@@ -7,21 +7,21 @@
 #include <climits>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Render/CairoPaths.h"
+#include "Platform/Render/LabelLayoutCache.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Web/WebView.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ActivityIndicator.h"
+#include "Platform/UI/CachedPangoTextMeasurer.h"
 #include "Platform/UI/ColorCairo.h"
-#include "Platform/UI/FontManager.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/PangoText.h"
-#include "Platform/UI/PangoTextMeasurer.h"
+#include "Platform/UI/TextCacheKey.h"
 
 namespace platform::render {
 
@@ -95,66 +95,7 @@ bool isVisibleColor(const Color& color) {
 
 // --- Content of the platform's own view classes, drawn in bounds coordinates. ---
 
-// Pango's measurements, remembered across frames: a scene redrawn every frame asks the same
-// questions again and again, and font metrics in particular cost a shaping run each. Forgotten
-// whenever the set of fonts changes, and wholesale once the tables grow large.
-class CachedPangoMeasurer final : public ui::TextMeasurer {
- public:
-  ui::Size measure(std::string_view text, const ui::Font& font, double width) const override {
-    refresh();
-    std::string key(text);
-    key += '\0';
-    key += fontKey(font);
-    key += std::to_string(width);
-    if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
-    if (sizes_.size() >= kMaxEntries) sizes_.clear();
-    return sizes_[key] = pango_.measure(text, font, width);
-  }
-  double lineHeight(const ui::Font& font) const override { return metrics(font).lineHeight; }
-  double ascent(const ui::Font& font) const { return metrics(font).ascent; }
-
- private:
-  static constexpr std::size_t kMaxEntries = 1024;
-  struct Metrics {
-    double lineHeight;
-    double ascent;
-  };
-
-  static std::string fontKey(const ui::Font& font) {
-    return font.postScriptName() + '\0' + std::to_string(font.pointSize()) + '\0';
-  }
-
-  void refresh() const {
-    const std::uint64_t generation = ui::FontManager::shared().generation();
-    if (generation == generation_) return;
-    generation_ = generation;
-    sizes_.clear();
-    metrics_.clear();
-  }
-
-  const Metrics& metrics(const ui::Font& font) const {
-    refresh();
-    const std::string key = fontKey(font);
-    if (auto it = metrics_.find(key); it != metrics_.end()) return it->second;
-    if (metrics_.size() >= kMaxEntries) metrics_.clear();
-    PangoFontDescription* description = ui::newFontDescription(font);
-    PangoFontMetrics* fontMetrics = pango_context_get_metrics(ui::textContext(), description, nullptr);
-    const double ascent = double(pango_font_metrics_get_ascent(fontMetrics)) / PANGO_SCALE;
-    pango_font_metrics_unref(fontMetrics);
-    pango_font_description_free(description);
-    return metrics_[key] = Metrics{pango_.lineHeight(font), ascent};
-  }
-
-  ui::PangoTextMeasurer pango_;
-  mutable std::uint64_t generation_ = 0;
-  mutable std::unordered_map<std::string, ui::Size> sizes_;
-  mutable std::unordered_map<std::string, Metrics> metrics_;
-};
-
-const CachedPangoMeasurer& textMetrics() {
-  static const CachedPangoMeasurer* measurer = new CachedPangoMeasurer();
-  return *measurer;
-}
+const ui::CachedPangoTextMeasurer& textMetrics() { return ui::CachedPangoTextMeasurer::shared(); }
 
 PangoEllipsizeMode ellipsizeOf(ui::LineBreakMode mode) {
   switch (mode) {
@@ -169,26 +110,24 @@ PangoEllipsizeMode ellipsizeOf(ui::LineBreakMode mode) {
   }
 }
 
-void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
-  const Rect bounds = label.bounds();
-  if (!visible.intersects(bounds)) return;
-  const std::string text = label.attributedText() ? label.attributedText()->string() : label.text().value_or("");
-  if (text.empty()) return;
-  // Placed with the measurer whose measurements the glyphs drawn here have.
-  const ui::LabelTextLayout placed = label.textLayout(textMetrics());
-  if (placed.maxLines <= 0 || !placed.textRect.isFinite()) return;
+// A layout of what `placed` shows, ellipsized by `mode` at `width` points.
+PangoLayout* newLabelLayout(const ui::LabelTextLayout& placed, const std::string& text, ui::LineBreakMode mode,
+                            double width) {
   const bool wraps = std::isfinite(placed.wrapWidth);
   PangoLayout* layout = ui::newTextLayout(text, placed.font, wraps ? std::optional(placed.wrapWidth) : std::nullopt);
-  const PangoEllipsizeMode ellipsize = ellipsizeOf(label.lineBreakMode());
-  if (ellipsize != PANGO_ELLIPSIZE_NONE && bounds.width() * PANGO_SCALE < double(INT_MAX)) {
-    if (!wraps) pango_layout_set_width(layout, static_cast<int>(std::max(0.0, bounds.width()) * PANGO_SCALE));
+  const PangoEllipsizeMode ellipsize = ellipsizeOf(mode);
+  if (ellipsize != PANGO_ELLIPSIZE_NONE && width * PANGO_SCALE < double(INT_MAX)) {
+    if (!wraps) pango_layout_set_width(layout, static_cast<int>(std::max(0.0, width) * PANGO_SCALE));
     pango_layout_set_ellipsize(layout, ellipsize);
     pango_layout_set_height(layout, -static_cast<int>(std::min<int64_t>(placed.maxLines, 1 << 20)));
   }
-  if (label.attributedText() && foundation::utf8::isValid(text)) {
+  const bool underlined = std::any_of(placed.text.runs.begin(), placed.text.runs.end(), [](const ui::TextRun& run) {
+    return run.underline == ui::UnderlineStyle::single;
+  });
+  if (underlined && foundation::utf8::isValid(text)) {
     PangoAttrList* attributes = pango_attr_list_new();
     std::size_t start = 0;
-    for (const ui::TextRun& run : label.attributedText()->runs) {
+    for (const ui::TextRun& run : placed.text.runs) {
       if (run.underline == ui::UnderlineStyle::single) {
         PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         underline->start_index = static_cast<guint>(start);
@@ -200,6 +139,32 @@ void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
   }
+  return layout;
+}
+
+// The layout of what `placed` shows, laid out once for as long as it is drawn alike.
+PangoLayout* labelLayout(const ui::LabelTextLayout& placed, ui::LineBreakMode mode, double width) {
+  static LabelLayoutCache* layouts = new LabelLayoutCache();
+  ui::TextCacheKey key;
+  key.add(placed.font).add(placed.wrapWidth).add(std::uint64_t(mode)).add(width).add(std::uint64_t(placed.maxLines));
+  std::string text;
+  for (const ui::TextRun& run : placed.text.runs) {
+    key.add(std::uint64_t(run.underline)).add(std::uint64_t(run.text.size()));
+    text += run.text;
+  }
+  key.add(text);
+  return layouts->layout(key.take(), [&] { return newLabelLayout(placed, text, mode, width); });
+}
+
+void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
+  const Rect bounds = label.bounds();
+  if (!visible.intersects(bounds)) return;
+  if (const auto& whole = label.text(); !whole || whole->empty()) return;
+  // Placed with the measurer whose measurements the glyphs drawn here have; only the text the
+  // label can show is laid out.
+  const ui::LabelTextLayout placed = label.textLayout(textMetrics());
+  if (placed.text.runs.empty() || placed.maxLines <= 0 || !placed.textRect.isFinite()) return;
+  PangoLayout* layout = labelLayout(placed, label.lineBreakMode(), bounds.width());
 
   const double lineHeight = textMetrics().lineHeight(placed.font);
   const double ascent = textMetrics().ascent(placed.font);
@@ -233,7 +198,6 @@ void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
   ui::setSourceColor(cr, label.textColor(), bounds.origin);
   drawLines(Point{});
   cairo_restore(cr);
-  g_object_unref(layout);
 }
 
 // Paints `surface` (`pixelWidth` x `pixelHeight`) stretched over `target`, only inside `area`:

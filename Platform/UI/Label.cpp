@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <optional>
+#include <string>
 
 #include "Platform/UI/Button.h"
+#include "Platform/UI/TextLimit.h"
 
 namespace platform::ui {
 
@@ -15,42 +17,54 @@ constexpr double kTolerance = 1e-9;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Whether every word of `text` fits on a line of `width` (so wrapping breaks no word).
-bool wordsFit(std::string_view text, const Font& font, double width, const TextMeasurer& measurer) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    while (start < text.size() && isBlank(text[start])) ++start;
-    std::size_t end = start;
-    while (end < text.size() && !isBlank(text[end])) ++end;
-    if (end > start && measurer.measure(text.substr(start, end - start), font, TextMeasurer::kUnbounded).width >
-                           width + kTolerance) {
+// `text` measured for fitting at one size after another. Its words one to a line measure as wide
+// as the widest word, so one measurement tells whether wrapping breaks a word.
+class FittingText {
+ public:
+  FittingText(std::string_view text, Size room, int64_t numberOfLines, const TextMeasurer& measurer)
+      : text_(text), count_(countCharacters(text)), room_(room), numberOfLines_(numberOfLines), measurer_(measurer) {}
+
+  bool fits(const Font& font) {
+    // Past what the room shows at this size the text cannot fit: not measured.
+    const double lineHeight = numberOfLines_ == 1 ? 0 : measurer_.lineHeight(font);
+    if (count_.exceeds(shownCharacterLimit(room_, font.pointSize(), lineHeight, numberOfLines_))) return false;
+    if (numberOfLines_ == 1) {
+      return measurer_.measure(text_, font, TextMeasurer::kUnbounded).width <= room_.width + kTolerance;
+    }
+    const Size measured = measurer_.measure(text_, font, room_.width);
+    if (!(measured.height <= room_.height + kTolerance)) return false;
+    if (numberOfLines_ > 0 && lineHeight > 0 && std::llround(measured.height / lineHeight) > numberOfLines_) {
       return false;
     }
-    start = end;
+    return wordsFit(font);
   }
-  return true;
-}
 
-bool textFits(std::string_view text, const Font& font, Size room, int64_t numberOfLines,
-              const TextMeasurer& measurer) {
-  if (numberOfLines == 1) {
-    return measurer.measure(text, font, TextMeasurer::kUnbounded).width <= room.width + kTolerance;
+ private:
+  // Whether every word fits on a line of the room's width (so wrapping breaks no word).
+  bool wordsFit(const Font& font) {
+    if (!wordLines_) {
+      wordLines_.emplace(text_);
+      hasWords_ = false;
+      for (char& c : *wordLines_) {
+        if (isBlank(c)) {
+          c = '\n';
+        } else {
+          hasWords_ = true;
+        }
+      }
+    }
+    return !hasWords_ ||
+           measurer_.measure(*wordLines_, font, TextMeasurer::kUnbounded).width <= room_.width + kTolerance;
   }
-  const Size measured = measurer.measure(text, font, room.width);
-  if (!(measured.height <= room.height + kTolerance)) return false;
-  if (numberOfLines > 0) {
-    const double lineHeight = measurer.lineHeight(font);
-    if (lineHeight > 0 && std::llround(measured.height / lineHeight) > numberOfLines) return false;
-  }
-  return wordsFit(text, font, room.width, measurer);
-}
 
-// Lines of `lineHeight` that fit `height`: at least one.
-int64_t linesFitting(double height, double lineHeight) {
-  if (!(lineHeight > 0) || !(height >= lineHeight)) return 1;
-  const double lines = std::floor(height / lineHeight + kTolerance);
-  return lines >= double(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max() : int64_t(lines);
-}
+  std::string_view text_;
+  TextCount count_;
+  Size room_;
+  int64_t numberOfLines_;
+  const TextMeasurer& measurer_;
+  std::optional<std::string> wordLines_;
+  bool hasWords_ = false;
+};
 
 }  // namespace
 
@@ -86,7 +100,8 @@ double Label::fittedFontSize(std::string_view text, const Font& font, Size room,
                              double minimumScaleFactor, const TextMeasurer& measurer) {
   const double full = font.pointSize();
   if (text.empty() || !(minimumScaleFactor > 0) || minimumScaleFactor >= 1) return full;
-  auto fits = [&](double size) { return textFits(text, font.withSize(size), room, numberOfLines, measurer); };
+  FittingText fitting(text, room, numberOfLines, measurer);
+  auto fits = [&](double size) { return fitting.fits(font.withSize(size)); };
   if (fits(full)) return full;
   const double smallest = full * minimumScaleFactor;
   if (!fits(smallest)) return smallest;
@@ -116,20 +131,41 @@ double Label::fittedFontSize(std::string_view text, const Font& font, Size room,
   return low;
 }
 
+Font Label::smallestFont() const {
+  const bool shrinks = adjustsFontSize_ && minimumScaleFactor_ > 0 && minimumScaleFactor_ < 1;
+  return shrinks ? font_.withSize(font_.pointSize() * minimumScaleFactor_) : font_;
+}
+
+std::size_t Label::textLimit(const TextMeasurer& measurer) const {
+  const Font smallest = smallestFont();
+  return shownCharacterLimit(bounds().size, smallest.pointSize(),
+                             numberOfLines_ == 1 ? 0 : measurer.lineHeight(smallest), numberOfLines_);
+}
+
 LabelTextLayout Label::textLayout(const TextMeasurer& measurer) const {
-  const std::string content = text_.value_or(std::string());
   const Rect box = bounds();
+  // Nothing past what the label shows at its smallest size is ever laid out.
+  const std::string_view whole = text_ ? std::string_view(*text_) : std::string_view();
+  const TextCut cut = cutToLimit(whole, textLimit(measurer), lineBreakMode_);
+  AttributedText shown = attributedText_ ? keptText(*attributedText_, cut) : AttributedText{};
+  const std::string content = shown.string();
+
+  // A cut text fills every line the label shows even at its smallest size.
   Font font = font_;
-  if (adjustsFontSize_) {
-    font = font_.withSize(
-        fittedFontSize(content, font_, box.size, numberOfLines_, minimumScaleFactor_, measurer));
+  if (cut.isCut()) {
+    font = smallestFont();
+  } else if (adjustsFontSize_) {
+    font = font_.withSize(fittedFontSize(content, font_, box.size, numberOfLines_, minimumScaleFactor_, measurer));
   }
   const double wrapWidth = numberOfLines_ == 1 ? TextMeasurer::kUnbounded : box.width();
   const double lineHeight = measurer.lineHeight(font);
-  const Size measured = measurer.measure(content, font, wrapWidth);
-  const int64_t lines = lineHeight > 0 ? std::llround(measured.height / lineHeight) : 0;
   int64_t maxLines = linesFitting(box.height(), lineHeight);
   if (numberOfLines_ > 0) maxLines = std::min(maxLines, numberOfLines_);
+  int64_t lines = maxLines;
+  if (!cut.isCut()) {
+    const Size measured = measurer.measure(content, font, wrapWidth);
+    lines = lineHeight > 0 ? std::llround(measured.height / lineHeight) : 0;
+  }
   const double height = double(std::min(lines, maxLines)) * lineHeight;
 
   double y = (box.height() - height) / 2;
@@ -147,7 +183,8 @@ LabelTextLayout Label::textLayout(const TextMeasurer& measurer) const {
         break;
     }
   }
-  return LabelTextLayout{font, Rect(box.minX(), box.minY() + y, box.width(), height), wrapWidth, maxLines};
+  return LabelTextLayout{std::move(shown), font, Rect(box.minX(), box.minY() + y, box.width(), height), wrapWidth,
+                         maxLines};
 }
 
 }  // namespace platform::ui

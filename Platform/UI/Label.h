@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,12 +15,13 @@
 
 namespace platform::ui {
 
-/// Where and how large a label's text is drawn (see Label::textLayout).
+/// What of a label's text is drawn, where and how large (see Label::textLayout).
 struct LabelTextLayout {
-  Font font;          ///< the label's font at the size drawn (shrunk when fitting)
-  Rect textRect;      ///< bounds coordinates: x 0, the bounds' width; y and height of the lines shown
-  double wrapWidth;   ///< where lines wrap; TextMeasurer::kUnbounded for a single-line label
-  int64_t maxLines;   ///< lines shown at most (the rest is cut by the line-break mode)
+  AttributedText text;  ///< the label's text, cut to what it can show (see TextLimit.h)
+  Font font;            ///< the label's font at the size drawn (shrunk when fitting)
+  Rect textRect;        ///< bounds coordinates: x 0, the bounds' width; y and height of the lines shown
+  double wrapWidth;     ///< where lines wrap; TextMeasurer::kUnbounded for a single-line label
+  int64_t maxLines;     ///< lines shown at most (the rest is cut by the line-break mode)
   friend bool operator==(const LabelTextLayout&, const LabelTextLayout&) = default;
 };
 
@@ -73,12 +75,27 @@ class Label : public View {
   /// wrapped at the room's width with no word broken, no taller than the room, and within
   /// `numberOfLines` lines when that is not 0. The smallest size when none fits; the font's size
   /// when the text fits as it is or the factor is not below 1 (or not above 0).
+  ///
+  /// A text that exceeds what the room shows at a size (shownCharacterLimit) does not fit at it
+  /// and is not measured there, so nothing longer than the limit at the smallest size is ever
+  /// measured. Fitting measures at most 52 texts: for several lines, the text and its words one
+  /// to a line at each of at most 26 sizes; for one line, the text at each of at most 27 sizes
+  /// and once more at the full size.
   static double fittedFontSize(std::string_view text, const Font& font, Size room, int64_t numberOfLines,
                                double minimumScaleFactor, const TextMeasurer& measurer);
 
-  /// Where the text goes in the current bounds, measured with `measurer`: the fitted font when
-  /// shrinking is on, lines limited by `numberOfLines` and by the bounds' height (at least one),
-  /// the block centred vertically (a shrunk single line placed by `baselineAdjustment`).
+  /// The font at the smallest size the label draws: `font` at `minimumScaleFactor` of its size
+  /// when shrinking is on (with a factor above 0 and below 1), else `font`.
+  Font smallestFont() const;
+  /// The most characters the label lays out in its current bounds: what it shows at its smallest
+  /// size (shownCharacterLimit), lines measured with `measurer`.
+  std::size_t textLimit(const TextMeasurer& measurer = TextMeasurer::shared()) const;
+
+  /// What the label draws in the current bounds, measured with `measurer`: the text cut to
+  /// `textLimit` (cutToLimit, by the line-break mode) before anything is measured; a text that
+  /// had to be cut in the smallest font, unmeasured, any other in the fitted font when shrinking
+  /// is on; lines limited by `numberOfLines` and by the bounds' height (at least one); the block
+  /// centred vertically (a shrunk single line placed by `baselineAdjustment`).
   LabelTextLayout textLayout(const TextMeasurer& measurer = TextMeasurer::shared()) const;
 
  private:

@@ -4,9 +4,12 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "Platform/Net/HttpUrl.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebViewError.h"
 
@@ -32,6 +35,17 @@ int pixels(double length) { return std::max(1, static_cast<int>(length)); }
 bool isInterruption(const GError* error) {
   return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
          g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
+// Why a page may not be loaded under `baseUrl`, or nothing when it may: only "about:blank" (also
+// when none is given) and http and https addresses with a host. A page under any other address
+// (a file, data or custom scheme) would get that origin's rights, such as reading local files.
+// The address is not repeated: it may carry tokens.
+std::optional<std::string> baseUrlRefusal(const std::optional<std::string>& baseUrl) {
+  if (!baseUrl || *baseUrl == "about:blank") return std::nullopt;
+  const auto fault = net::httpUrlFault(*baseUrl);
+  if (!fault) return std::nullopt;
+  return "refused to load a page under an address: " + *fault;
 }
 
 runtime::Error unavailableError() {
@@ -260,10 +274,17 @@ WebKitWebView::~WebKitWebView() {
 bool WebKitWebView::isAvailable() const { return impl_->window != nullptr; }
 
 void WebKitWebView::loadHtmlString(const std::string& html, const std::optional<std::string>& baseUrl) {
-  if (!isAvailable()) {
+  std::optional<runtime::Error> failure;
+  if (auto reason = baseUrlRefusal(baseUrl)) {
+    runtime::Log::line("WebKitWebView: " + *reason);
+    failure = makeWebViewError(WebViewError::loadFailed, *reason);
+  } else if (!isAvailable()) {
+    failure = unavailableError();
+  }
+  if (failure) {
     std::weak_ptr<View> alive = weak_from_this();
-    runtime::RunLoop::main().post([this, alive] {
-      if (alive.lock()) reportFailed(unavailableError());
+    runtime::RunLoop::main().post([this, alive, failure = std::move(*failure)] {
+      if (alive.lock()) reportFailed(failure);
     });
     return;
   }

@@ -22,6 +22,11 @@ namespace platform::web {
 /// (the address reaches the delegate without the secret mark that function adds; a fragment
 /// left empty by it is dropped).
 ///
+/// A page loads only under "about:blank" (also when no base address is given) or an http or
+/// https address with a host; any other base address is refused with one console line
+/// ("WebKitWebView: refused to load a page under an address: ...", without the address) and
+/// reaches the delegate as a failed load (`WebViewError::loadFailed`).
+///
 /// Autoplay: the page's website policy always allows media to start by themselves, sound
 /// included; `setMediaPlaybackRequiresUserAction(false)` lifts the gesture rule as well. Media
 /// always play inline in this engine, so `setAllowsInlineMediaPlayback` only records the value.

@@ -8,7 +8,8 @@ namespace otvtest {
 
 DemoBackend::DemoBackend(double seconds) {
   process_ = std::make_unique<PeerProcess>(std::vector<std::string>{
-      "python3", "-u", std::string(OTV_DEMO_BACKEND), "--port", "0", "--settings-dir", settingsFolder()});
+      "python3", "-u", std::string(OTV_DEMO_BACKEND), "--port", "0", "--settings-dir", settingsFolder(),
+      "--media", OTV_DEMO_MEDIA});
   const std::string ready = "backend: ready ";
   auto line = waitForLine(ready, seconds);
   if (!line) throw std::runtime_error("the demo backend did not get ready");

@@ -27,6 +27,8 @@ std::string pathOf(MediaTestServer::Resource resource) {
       return "/text/clip.mp4";
     case MediaTestServer::Resource::mp4:
       return "/clip.mp4";
+    case MediaTestServer::Resource::localFilePlaylist:
+      return "/local/playlist.m3u8";
   }
   return "/";
 }
@@ -72,6 +74,12 @@ void MediaTestServer::loadFixtures() {
     }
   }
   if (segments_.empty()) ADD_FAILURE() << "the VOD fixture playlist lists no segment";
+  std::string local = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n";
+  for (const Segment& segment : segments_) {
+    local += "#EXTINF:" + segment.duration + ",\nfile://" + std::string(OTV_TEST_FIXTURES_DIR) + "/media/hls/" +
+             segment.name + "\n";
+  }
+  files_["/local/playlist.m3u8"] = {kPlaylistType, local + "#EXT-X-ENDLIST\n"};
   const std::string text = readFixture("not-media.txt");
   files_["/text/playlist.m3u8"] = {kPlaylistType, text};
   files_["/text/clip.mp4"] = {"video/mp4", text};

@@ -27,6 +27,7 @@ class MediaTestServer {
     notMediaPlaylist,    ///< plain text served as an .m3u8 playlist
     notMediaMp4,         ///< plain text served as an .mp4 file
     mp4,                 ///< the 3 s MP4 clip
+    localFilePlaylist,   ///< an http playlist whose segments are file: addresses of the fixture
   };
 
   /// The VOD stream: 640x360 H.264 with AAC audio, six segments of about 2 s.

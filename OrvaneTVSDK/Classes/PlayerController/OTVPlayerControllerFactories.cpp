@@ -15,8 +15,7 @@ OTVPlayerControllerFactories OTVPlayerControllerFactories::defaults() {
     return OTVPlayerEngine::make(std::move(rootView));
   };
   factories.makeOverlayEngine = [](std::shared_ptr<platform::ui::View> rootView) {
-    auto engine = std::make_shared<OTVOverlayEngine>(std::move(rootView));
-    return OverlayEngine{engine, engine};
+    return std::make_shared<OTVOverlayEngine>(std::move(rootView));
   };
   return factories;
 }

@@ -8,7 +8,6 @@
 #include "Services/Database/OTVDatabaseServiceProtocol.h"
 #include "Services/OverlayEngine/OTVOverlayEngineProtocol.h"
 #include "Services/PlayerEngine/OTVPlayerEngineProtocol.h"
-#include "Services/PlayerEngine/Players/Base/OTVPlayerViewPlayback.h"
 
 namespace otv {
 
@@ -19,14 +18,11 @@ namespace otv {
 struct OTVPlayerControllerFactories {
   using MakeNetworkingService = std::function<std::shared_ptr<OTVNetworkingServiceProtocol>()>;
   using MakeDatabaseService = std::function<std::shared_ptr<OTVDatabaseServiceProtocol>()>;
-  using MakePlayerEngine = std::function<std::shared_ptr<OTVPlayerEngineProtocol>(std::shared_ptr<platform::ui::View> rootView)>;
-  /// Makes the overlay engine on the player engine's overlays layer. The engine is also what the
-  /// player engine's fan-out calls, so it is handed back as a listener as well.
-  struct OverlayEngine {
-    std::shared_ptr<OTVOverlayEngineProtocol> engine;
-    std::shared_ptr<OTVPlayerViewPlayback> listener;
-  };
-  using MakeOverlayEngine = std::function<OverlayEngine(std::shared_ptr<platform::ui::View> rootView)>;
+  using MakePlayerEngine =
+      std::function<std::shared_ptr<OTVPlayerEngineProtocol>(std::shared_ptr<platform::ui::View> rootView)>;
+  /// Makes the overlay engine on the player engine's overlays layer.
+  using MakeOverlayEngine =
+      std::function<std::shared_ptr<OTVOverlayEngineProtocol>(std::shared_ptr<platform::ui::View> rootView)>;
 
   /// OTVNetworkingService, OTVDatabaseService, OTVPlayerEngine and OTVOverlayEngine.
   static OTVPlayerControllerFactories defaults();

@@ -7,10 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string_view>
 #include <utility>
 
+#include "Helpers/YouTube/YTAllowedPages.h"
 #include "Helpers/YouTube/YTPageText.h"
 #include "Platform/Foundation/FileReading.h"
 #include "Platform/Foundation/JsonAccess.h"
@@ -58,31 +58,6 @@ std::optional<YTPlayerCallback> callbackNamed(std::string_view name) {
   return std::nullopt;
 }
 
-// The pages of the video service that load inside the web view, in the order they are tried:
-// embed pages, ad conversions, sign-in, the API's static proxy and ad syndication. Only https,
-// dots escaped, each host anchored between the scheme and the first "/".
-const std::vector<std::regex>& allowedPagePatterns() {
-  static const std::vector<std::regex> kPatterns = [] {
-    const char* sources[] = {
-        R"(^https://(www\.)?youtube\.com/embed/(.*)$)",
-        R"(^https://googleads\.g\.doubleclick\.net/pagead/conversion/)",
-        R"(^https://accounts\.google\.com/o/oauth2/(.*)$)",
-        R"(^https://content\.googleapis\.com/static/proxy\.html(.*)$)",
-        R"(^https://tpc\.googlesyndication\.com/sodar/(.*)\.html$)",
-    };
-    std::vector<std::regex> compiled;
-    for (const char* source : sources) compiled.emplace_back(source, std::regex::ECMAScript | std::regex::icase);
-    return compiled;
-  }();
-  return kPatterns;
-}
-
-bool matchesAllowedPage(const std::string& url) {
-  const auto& patterns = allowedPagePatterns();
-  return std::any_of(patterns.begin(), patterns.end(),
-                     [&url](const std::regex& pattern) { return std::regex_search(url, pattern); });
-}
-
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -90,12 +65,6 @@ std::string lowercase(std::string text) {
 }
 
 bool isWebScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
-
-// Scheme, host and port of an http(s) address, compared without regard to letter case.
-bool sameOrigin(const Url& a, const Url& b) {
-  return a.scheme() && b.scheme() && lowercase(*a.scheme()) == lowercase(*b.scheme()) && a.host() && b.host() &&
-         lowercase(*a.host()) == lowercase(*b.host()) && a.port() == b.port();
-}
 
 // The text between the first "=" of the query and the next "=" (or its end).
 std::optional<std::string> callbackData(const Url& url) {
@@ -304,11 +273,10 @@ void YTPlayerView::notifyDelegateOfYouTubeCallbackUrl(const Url& url) {
 }
 
 bool YTPlayerView::handleHttpNavigationToUrl(const std::string& url) {
-  auto parsed = Url::parse(url);
-  if (lowercase(url.substr(0, 6)) == "https:" && matchesAllowedPage(url)) return true;
-  auto apiUrl = Url::parse(iframeApiUrl());
-  if (parsed && apiUrl && sameOrigin(*parsed, *apiUrl)) return true;
-  if (parsed) platform::foundation::UrlOpener::shared().open(*parsed);
+  if (isAllowedPlayerPage(url)) return true;
+  // Any other page, the service's own included, would replace the player page or sit in its
+  // frames: the system opens it instead.
+  if (auto parsed = Url::parse(url)) platform::foundation::UrlOpener::shared().open(*parsed);
   return false;
 }
 

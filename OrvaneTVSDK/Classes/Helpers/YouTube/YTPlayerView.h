@@ -24,13 +24,13 @@ namespace otv {
 /// delegate calls. Calling order: make the view (std::make_shared), set the delegate, put it in
 /// a view tree, `load`, wait for `playerViewDidBecomeReady`, then send commands.
 ///
-/// What loads inside the web view: the page itself (its own load, in the main frame); the
+/// What loads inside the web view: the page itself (its own load, in the main frame), and the
 /// service's embed, ad-conversion, sign-in, static-proxy and ad-syndication pages over https
-/// ("www." optional where the service uses it); and pages of the iframe API's origin (see
-/// `setIframeApiUrl`). Callback addresses are taken from the main frame only and never load.
-/// Every other http or https address is handed to the system's URL opener and does not load;
-/// file, data, javascript and any other scheme are refused ("about:blank", the empty frame,
-/// excepted).
+/// (see YTAllowedPages.h). Callback addresses are taken from the main frame only and never load.
+/// Every other http or https address, the service's other pages and the iframe API's own site
+/// included, is handed to the system's URL opener and does not load; file, data, javascript and
+/// any other scheme are refused ("about:blank", the empty frame, excepted). Addresses of any
+/// length are decided in time linear in their length.
 ///
 /// Getters: `duration()`, `videoUrl()` and `videoEmbedCode()` answer at once from the last values
 /// the page gave. The web engine runs scripts asynchronously, and a getter that waited for the
@@ -51,9 +51,8 @@ class YTPlayerView : public platform::ui::View, public platform::web::WebViewDel
   explicit YTPlayerView(const platform::ui::Rect& frame = platform::ui::Rect());
   ~YTPlayerView() override;
 
-  /// The address of the iframe API script the pages of later loads use; its origin (scheme, host
-  /// and port) may also load inside the web view. None restores the default. An address that is
-  /// not an absolute http or https URL is refused with a console line.
+  /// The address of the iframe API script the pages of later loads use. None restores the
+  /// default. An address that is not an absolute http or https URL is refused with a console line.
   static void setIframeApiUrl(const std::optional<std::string>& url);
   static std::string iframeApiUrl();
   /// Holds the address `setIframeApiUrl` installed; `kDefaultIframeApiUrl` by default.

@@ -107,7 +107,7 @@ void OTVDatabaseService::startMonitoringChannel(const std::string& channelId) {
     JsonObject status = objectOf(snapshot);
     std::optional<std::string> streamId = status.text("id");
     bool live = status.boolean("live").value_or(false);
-    if (self->_delegate) self->_delegate->channelDidChangeStatus(channelId, streamId, live);
+    if (auto delegate = self->delegate()) delegate->channelDidChangeStatus(channelId, streamId, live);
     Log::line("monitorChannel info, channelId=" + channelId + ", streamId=" + platform::foundation::logText(streamId) +
               ", live:" + (live ? "true" : "false"));
   });
@@ -132,7 +132,7 @@ void OTVDatabaseService::startMonitoringOverlays(const std::string& channelId) {
     auto operation = observer.second;
     observe(path, observer.first, [self = shared_from_this(), channelId, operation](const DataSnapshot& snapshot) {
       auto overlay = getOverlay(objectOf(snapshot));
-      if (self->_delegate) self->_delegate->channelDidChangeOverlay(channelId, operation, *overlay);
+      if (auto delegate = self->delegate()) delegate->channelDidChangeOverlay(channelId, operation, *overlay);
       Log::line("monitorOverlays, channelId=" + channelId + ", " + std::string(caseName(operation)));
     });
   }
@@ -150,7 +150,7 @@ void OTVDatabaseService::startMonitoringOverlay(const std::string& channelId, co
   if (!root || !beginWatching(path)) return;
   observe(path, EventType::value, [self = shared_from_this(), channelId, overlayId](const DataSnapshot& snapshot) {
     auto overlay = getOverlay(objectOf(snapshot));
-    if (self->_delegate) self->_delegate->overlayDidChange(channelId, overlayId, *overlay);
+    if (auto delegate = self->delegate()) delegate->overlayDidChange(channelId, overlayId, *overlay);
     Log::line("monitorOverlay, channelId=" + channelId + ", overlayId=" + overlayId);
   });
 }

@@ -13,7 +13,8 @@
 namespace otv {
 
 /// The library's user of the realtime database client. Only made shared (`make`): every observer
-/// callback it registers holds it, so it lives while any of its observers does.
+/// callback it registers holds it, so it lives while any of its observers does. It does not own
+/// its delegate (its owner, the player controller), which is told nothing once it has gone.
 ///
 /// Locations (ids go in unchanged; an id the database cannot store as a key (empty, longer than
 /// 768 bytes, not valid UTF-8, or holding "/", ".", "#", "$", "[", "]" or a control character) is
@@ -36,8 +37,8 @@ class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
   /// A service on the given database root (hosts and tests that bring their own client).
   static std::shared_ptr<OTVDatabaseService> make(platform::database::Reference root);
 
-  std::shared_ptr<OTVDatabaseServiceDelegate> delegate() const override { return _delegate; }
-  void setDelegate(std::shared_ptr<OTVDatabaseServiceDelegate> delegate) override { _delegate = std::move(delegate); }
+  std::shared_ptr<OTVDatabaseServiceDelegate> delegate() const override { return _delegate.lock(); }
+  void setDelegate(std::weak_ptr<OTVDatabaseServiceDelegate> delegate) override { _delegate = std::move(delegate); }
 
   void startMonitoringChannel(const std::string& channelId) override;
   void stopMonitoringChannel(const std::string& channelId) override;
@@ -72,7 +73,7 @@ class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
   void observe(const std::string& path, platform::database::EventType type, platform::database::Reference::Callback callback);
   void connectionChanged(const std::string& channelId, const std::string& streamId, const platform::database::DataSnapshot& snapshot);
 
-  std::shared_ptr<OTVDatabaseServiceDelegate> _delegate;
+  std::weak_ptr<OTVDatabaseServiceDelegate> _delegate;
   std::optional<platform::database::Reference> ref;
   std::optional<platform::database::Reference> concurrentViewerRef;
   std::set<std::string> watchedPaths_;

@@ -14,9 +14,9 @@ class OTVDatabaseServiceProtocol {
  public:
   virtual ~OTVDatabaseServiceProtocol() = default;
 
-  /// The delegate, held strongly; it may be set or cleared at any time.
+  /// The delegate, not owned (none once it has gone); it may be set or cleared at any time.
   virtual std::shared_ptr<OTVDatabaseServiceDelegate> delegate() const = 0;
-  virtual void setDelegate(std::shared_ptr<OTVDatabaseServiceDelegate> delegate) = 0;
+  virtual void setDelegate(std::weak_ptr<OTVDatabaseServiceDelegate> delegate) = 0;
 
   virtual void startMonitoringChannel(const std::string& channelId) = 0;
   virtual void stopMonitoringChannel(const std::string& channelId) = 0;

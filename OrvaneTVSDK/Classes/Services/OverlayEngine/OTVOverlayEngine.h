@@ -54,7 +54,6 @@ namespace otv {
 class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
                                public OTVOverlaysContainerViewDelegate,
                                public OTVOverlayViewDelegate,
-                               public OTVPlayerViewPlayback,
                                public std::enable_shared_from_this<OTVOverlayEngine> {
  public:
   /// An engine on `rootView` with no records, no container, no timer and the count at 0. Nothing

@@ -8,18 +8,20 @@
 #include "Services/API/Entities/OTVChannel.h"
 #include "Services/API/Entities/OTVOverlay.h"
 #include "Services/OverlayEngine/OTVOverlayEngineDelegate.h"
+#include "Services/PlayerEngine/Players/Base/OTVPlayerViewPlayback.h"
 
 namespace otv {
 
 /// The overlay engine as the player controller holds it: it is prepared with each channel that
-/// starts to play and is fed the overlay records the realtime database reports. Main thread only;
-/// no operation fails or reports to its caller (problems are console lines).
-class OTVOverlayEngineProtocol {
+/// starts to play and is fed the overlay records the realtime database reports. It is also a
+/// listener of the player engine, whose states drive its timeline. Main thread only; no
+/// operation fails or reports to its caller (problems are console lines).
+class OTVOverlayEngineProtocol : public OTVPlayerViewPlayback {
  public:
   /// Overlay records by overlay id; an absent record stands for "no record under this id".
   using OverlayMap = std::map<std::string, std::optional<OTVOverlay>>;
 
-  virtual ~OTVOverlayEngineProtocol() = default;
+  ~OTVOverlayEngineProtocol() override = default;
 
   /// The receiver of shows and link taps; not owned (none once it has gone).
   virtual std::shared_ptr<OTVOverlayEngineDelegate> delegate() const = 0;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Common/Constants.h"
 #include "Helpers/Twitch/TwitchChannelName.h"
@@ -91,6 +92,14 @@ void OTVPlayerEngine::addControlsLayer() {
 
 void OTVPlayerEngine::removeControlsLayer() {
   if (controlsLayerView_) {
+    // A layer taken away listens no more, so it can go (switching the controls off and on must
+    // not pile up layers that still react to every report).
+    if (playbackDelegates_) {
+      std::erase_if(*playbackDelegates_, [&](const auto& listener) {
+        const auto alive = listener.lock();
+        return !alive || alive == controlsLayerView_;
+      });
+    }
     controlsLayerView_->tearDown();
     controlsLayerView_->removeFromSuperview();
     controlsLayerView_.reset();
@@ -143,8 +152,9 @@ void OTVPlayerEngine::removePlayer() {
 
 // Listeners.
 
-void OTVPlayerEngine::addPlaybackDelegate(std::shared_ptr<OTVPlayerViewPlayback> playbackDelegate) {
+void OTVPlayerEngine::addPlaybackDelegate(std::weak_ptr<OTVPlayerViewPlayback> playbackDelegate) {
   if (!playbackDelegates_) playbackDelegates_.emplace();
+  std::erase_if(*playbackDelegates_, [](const auto& listener) { return listener.expired(); });
   playbackDelegates_->push_back(std::move(playbackDelegate));
 }
 
@@ -152,13 +162,22 @@ void OTVPlayerEngine::removeAllPlaybackDelegates() {
   if (playbackDelegates_) playbackDelegates_->clear();
 }
 
-void OTVPlayerEngine::playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) {
+template <typename Report>
+void OTVPlayerEngine::tellListeners(const Report& report) {
   // A listener may let the engine go (a new container view); it lives until this report ends.
   const auto self = shared_from_this();
-  if (playbackDelegates_) {
-    const auto listeners = *playbackDelegates_;
-    for (const auto& listener : listeners) listener->playerView(playerView, didChangeToState);
+  if (!playbackDelegates_) return;
+  std::vector<std::shared_ptr<OTVPlayerViewPlayback>> listeners;
+  for (const auto& listener : *playbackDelegates_) {
+    if (auto alive = listener.lock()) listeners.push_back(std::move(alive));
   }
+  for (const auto& listener : listeners) report(*listener);
+}
+
+void OTVPlayerEngine::playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) {
+  // The engine outlives a listener that lets it go until the state layer is updated as well.
+  const auto self = shared_from_this();
+  tellListeners([&](OTVPlayerViewPlayback& listener) { listener.playerView(playerView, didChangeToState); });
   switch (didChangeToState) {
     case OTVPlayerState::playing:
     case OTVPlayerState::paused:
@@ -175,10 +194,11 @@ void OTVPlayerEngine::playerView(OTVPlayerView& playerView, OTVPlayerState didCh
 }
 
 void OTVPlayerEngine::playerView(OTVPlayerView& playerView, float didPlayTime) {
-  const auto self = shared_from_this();
-  if (!playbackDelegates_) return;
-  const auto listeners = *playbackDelegates_;
-  for (const auto& listener : listeners) listener->playerView(playerView, didPlayTime);
+  tellListeners([&](OTVPlayerViewPlayback& listener) { listener.playerView(playerView, didPlayTime); });
+}
+
+void OTVPlayerEngine::playerViewDidFail(OTVPlayerView& playerView, const std::string& description) {
+  tellListeners([&](OTVPlayerViewPlayback& listener) { listener.playerViewDidFail(playerView, description); });
 }
 
 // Playback.
@@ -213,6 +233,8 @@ void OTVPlayerEngine::play(bool isLive, const std::string& channelUrl, const std
 }
 
 void OTVPlayerEngine::resolveTwitchChannel(bool isLive, const std::string& channelUrl, const std::string& coverUrl) {
+  // Every play makes an older exchange stale, also one that ends here for want of a channel.
+  const auto generation = ++playGeneration_;
   const auto channelName = twitchChannelName(channelUrl);
   if (!channelName) {
     Log::line("OTVPlayerEngine, play: no Twitch channel name");
@@ -221,7 +243,6 @@ void OTVPlayerEngine::resolveTwitchChannel(bool isLive, const std::string& chann
   // The view in place goes now: its stop must not reach the listeners once the new stream's
   // overlays may have arrived.
   removePlayer();
-  const auto generation = ++playGeneration_;
   auto retriever = std::make_shared<TwitchStreamRetriever>(Constants::Twitch::streamAppId());
   const auto self = shared_from_this();
   retriever->getStreamUrl(*channelName)

@@ -25,20 +25,25 @@ namespace otv {
 /// before any asynchronous step; a view that a connection loss already stopped silently is
 /// replaced silently. A replaced view reaches this engine no more.
 ///
-/// Listeners hear every state and play time of the current player view, in registration order,
-/// each call finishing before the next; the list is read once per report, so a listener added or
-/// the list emptied during a report changes nothing for that report. After the listeners, a
-/// state updates the state layer: `playing` and `paused` clear it, `stopped` shows the offline
-/// cover; `unknown`, `buffering` and `ready` leave it.
+/// Listeners hear every state, play time and failure of the current player view, in registration
+/// order, each call finishing before the next; the list is read once per report, so a listener
+/// added or the list emptied during a report changes nothing for that report. The engine does not
+/// own its listeners: one that has gone is skipped. After the
+/// listeners, a state updates the state layer: `playing` and `paused` clear it, `stopped` shows
+/// the offline cover; `unknown`, `buffering` and `ready` leave it. A failure changes no layer.
 ///
 /// Twitch (`play(isLive, channelUrl, coverUrl, videoTwitch)`): the channel is the URL's query item
 /// "channel" (see twitchChannelName); its playlist comes from a TwitchStreamRetriever with the
 /// configured client id, and then plays as `playWithM3u8` with `videoTwitch`. A URL that names no
 /// channel writes "OTVPlayerEngine, play: no Twitch channel name" and plays nothing. A failed
 /// exchange writes "error " and the error's description and changes nothing else. An exchange
-/// that settles after a newer play or a `stop()` changes nothing. The pending exchange holds the
-/// engine until it settles; nothing else holds it but its owner (the controls layer and the
-/// player views refer to it without owning it).
+/// that settles after a newer play (however that play ends, also for want of a channel) or a
+/// `stop()` changes nothing.
+///
+/// Ownership: the engine owns its layers, its player view and the custom player view, and keeps
+/// the container alive. A pending Twitch exchange holds the engine until it settles; nothing else
+/// holds it but its owner (its listeners, the controls layer and the player views refer to it
+/// without owning it, and it owns none of them but the controls layer).
 ///
 /// Console: "play channelId: play url=" and "Twitch: stream url=" show the address without its
 /// query or fragment (a Twitch playlist's query holds its access token).
@@ -66,14 +71,14 @@ class OTVPlayerEngine final : public OTVPlayerEngineProtocol,
   OTVPlayerState getPlayerState() override;
 
   bool isPlaybackControlsEnabled() override { return isPlaybackControlsEnabled_; }
-  /// False takes the controls layer out of the container (it stays in the listener list, where it
-  /// reacts to nothing visible); true puts a new one on top and appends it to the list.
+  /// False takes the controls layer out of the container and out of the listener list (it then
+  /// goes); true puts a new one on top and appends it to the list.
   void setIsPlaybackControlsEnabled(bool enabled) override;
 
   std::shared_ptr<OTVPlayerView> customPlayer() override { return customPlayerView_; }
   void setCustomPlayer(std::shared_ptr<OTVPlayerView> player) override { customPlayerView_ = std::move(player); }
 
-  void addPlaybackDelegate(std::shared_ptr<OTVPlayerViewPlayback> playbackDelegate) override;
+  void addPlaybackDelegate(std::weak_ptr<OTVPlayerViewPlayback> playbackDelegate) override;
   void removeAllPlaybackDelegates() override;
 
   void play() override;
@@ -96,6 +101,7 @@ class OTVPlayerEngine final : public OTVPlayerEngineProtocol,
   // OTVPlayerViewPlayback: the current player view's reports.
   void playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) override;
   void playerView(OTVPlayerView& playerView, float didPlayTime) override;
+  void playerViewDidFail(OTVPlayerView& playerView, const std::string& description) override;
 
  private:
   struct Key {};
@@ -116,6 +122,9 @@ class OTVPlayerEngine final : public OTVPlayerEngineProtocol,
   void removePlayer();
   void setLayersHidden(bool hidden);
   void setState(OTVPlayerEngineState state, const std::optional<std::string>& data = std::nullopt);
+  /// Calls `report` with every listener of the list as it is now, in order.
+  template <typename Report>
+  void tellListeners(const Report& report);
   void resolveTwitchChannel(bool isLive, const std::string& channelUrl, const std::string& coverUrl);
 
   std::shared_ptr<platform::ui::View> rootView_;
@@ -125,7 +134,8 @@ class OTVPlayerEngine final : public OTVPlayerEngineProtocol,
   std::shared_ptr<platform::ui::View> overlaysLayerView_;
   std::shared_ptr<OTVPlayerControlsLayerView> controlsLayerView_;
   bool isPlaybackControlsEnabled_ = false;
-  std::optional<std::vector<std::shared_ptr<OTVPlayerViewPlayback>>> playbackDelegates_;
+  // Not owned: a listener that has gone is skipped, and dropped at the next registration.
+  std::optional<std::vector<std::weak_ptr<OTVPlayerViewPlayback>>> playbackDelegates_;
   bool isLive_ = false;
   std::optional<std::string> playbackUrl_;
   std::optional<std::string> coverUrl_;

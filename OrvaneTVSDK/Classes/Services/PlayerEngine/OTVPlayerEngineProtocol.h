@@ -37,9 +37,10 @@ class OTVPlayerEngineProtocol {
   virtual std::shared_ptr<OTVPlayerView> customPlayer() = 0;
   virtual void setCustomPlayer(std::shared_ptr<OTVPlayerView> player) = 0;
 
-  /// Appends a listener; each state and play time of the current player view reaches every
-  /// listener in registration order. The same listener added twice hears everything twice.
-  virtual void addPlaybackDelegate(std::shared_ptr<OTVPlayerViewPlayback> playbackDelegate) = 0;
+  /// Appends a listener, not owned: each state, play time and failure of the current player view
+  /// reaches every listener that still lives, in registration order. The same listener added
+  /// twice hears everything twice.
+  virtual void addPlaybackDelegate(std::weak_ptr<OTVPlayerViewPlayback> playbackDelegate) = 0;
   /// Empties the listener list.
   virtual void removeAllPlaybackDelegates() = 0;
 

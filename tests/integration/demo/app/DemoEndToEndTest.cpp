@@ -1,20 +1,26 @@
 // The demo run end to end: the demo host app plays the demo channel headless from the local
-// backend for about 15 s, and the test checks what a viewer and the broadcaster would see.
+// backend for about 19 s, acting as a viewer by itself, and the test checks what a viewer and the
+// broadcaster would see.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Demo/app/FrameRecorder.h"
+#include "Demo/media/Palette.h"
+#include "DemoRun.h"
+#include "TcpRelay.h"
 #include "support/DemoBackend.h"
 #include "support/PeerProcess.h"
 #include "support/PrivateXvfb.h"
@@ -23,110 +29,22 @@
 namespace otvtest {
 namespace {
 
-constexpr double kDemoSeconds = 16;
-// The expanded poll reveals its options with animations; their vote buttons take taps after this.
-constexpr double kOptionsRevealSeconds = 3;
+using demo::palette::Rgb;
+
+constexpr double kDemoSeconds = 19;
+constexpr double kFramesPerSecond = 4;
 // Everything the run may take on a loaded machine, start-up and wind-down included.
 constexpr double kRunLimitSeconds = 150;
 
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-};
-
-// The colours the backend paints its overlay pictures in (Demo/backend/images.py) and the poll's
-// background (Demo/backend/demo_channel.py).
-const std::map<std::string, Rgb> kOverlayColours = {
-    {"demo-image", {224, 32, 144}}, {"demo-banner", {16, 160, 176}}, {"demo-poll-overlay", {242, 194, 0}}};
-const Rgb kChangedImageColour{240, 128, 16};
-
-struct Rect {
-  double x = 0, y = 0, width = 0, height = 0;
-};
-
-// One overlay's time on screen as the demo reported it, in seconds of the demo's run: from the
-// moment it is drawn (`on`, maybe still entering), through the end of its enter animation
-// (`shown`, the SDK's show report), to the moment it is no longer drawn (`off`).
-struct Showing {
-  double on = 0;
-  std::optional<double> shown;
-  std::optional<double> off;
-  Rect frame;
-};
-
-struct Frame {
-  double seconds;
-  std::string path;
-};
-
-// What the demo printed, read line by line.
-struct DemoRun {
-  double startedAt = 0;  // monotonic seconds of the demo's t=0
-  double latest = 0;     // the time of the latest line
-  std::vector<std::string> lines;
-  std::optional<double> firstVideoFrame;
-  std::map<std::string, std::vector<Showing>> showings;
-  std::vector<Frame> frames;
-  std::vector<std::string> analytics;
-  std::vector<std::string> failures;
-  std::optional<int> exitStatus;
-
-  // Takes one line; returns the event it carried ("" for none).
-  std::string take(const std::string& line) {
-    lines.push_back(line);
-    static const std::regex pattern(R"(^demo: t=([0-9.]+) (.*)$)");
-    std::smatch match;
-    if (!std::regex_match(line, match, pattern)) return "";
-    const double t = std::stod(match[1]);
-    latest = t;
-    const std::string what = match[2];
-    std::smatch detail;
-    static const std::regex started(R"(^started, monotonic clock ([0-9.]+)$)");
-    static const std::regex onScreen(R"(^overlay on screen (\S+) \(.*\) at (-?[0-9]+),(-?[0-9]+) size ([0-9]+)x([0-9]+)$)");
-    static const std::regex moved(R"(^overlay moved (\S+) at (-?[0-9]+),(-?[0-9]+) size ([0-9]+)x([0-9]+)$)");
-    static const std::regex offScreen(R"(^overlay off screen (\S+)$)");
-    static const std::regex frame(R"(^frame [0-9]+ (\S+)$)");
-    auto rect = [&](int first) {
-      return Rect{std::stod(detail[first]), std::stod(detail[first + 1]), std::stod(detail[first + 2]),
-                  std::stod(detail[first + 3])};
-    };
-    if (std::regex_match(what, detail, started)) {
-      startedAt = std::stod(detail[1]);
-    } else if (what.rfind("overlay shown ", 0) == 0) {
-      const std::string id = what.substr(14);
-      if (!showings[id].empty() && !showings[id].back().shown) showings[id].back().shown = t;
-      return "shown " + id;
-    } else if (what == "first video frame") {
-      firstVideoFrame = t;
-    } else if (std::regex_match(what, detail, onScreen)) {
-      showings[detail[1]].push_back(Showing{t, std::nullopt, std::nullopt, rect(2)});
-      return "on " + std::string(detail[1]);
-    } else if (std::regex_match(what, detail, moved)) {
-      if (!showings[detail[1]].empty()) showings[detail[1]].back().frame = rect(2);
-      return "moved " + std::string(detail[1]);
-    } else if (std::regex_match(what, detail, offScreen)) {
-      if (!showings[detail[1]].empty()) showings[detail[1]].back().off = t;
-    } else if (std::regex_match(what, detail, frame)) {
-      frames.push_back(Frame{t, detail[1]});
-    } else if (what.rfind("analytics ", 0) == 0 && what.find(':') != std::string::npos) {
-      analytics.push_back(what);
-    } else if (what.rfind("failed ", 0) == 0) {
-      failures.push_back(what);
-    }
-    return "";
-  }
-
-  std::string transcript() const {
-    std::string text;
-    for (const auto& line : lines) text += line + "\n";
-    return text;
-  }
-};
+// The colour that fills most of each overlay: the pictures' (Demo/media/Palette.h), and the
+// poll's panel in the broadcaster's record (Demo/backend/demo_channel.py).
+const std::map<std::string, Rgb> kOverlayColours = {{"demo-image", demo::palette::kSponsorVolta},
+                                                    {"demo-banner", demo::palette::kLowerThird},
+                                                    {"demo-poll-overlay", Rgb{0x14, 0x21, 0x3D}}};
 
 // The share of the pixels of `rect` (shrunk by a margin against anti-aliased edges and the fade)
 // within a small distance of `colour`; none when the picture cannot be read.
-std::optional<double> colourShare(const std::string& path, const Rect& rect, const Rgb& colour) {
+std::optional<double> colourShare(const std::string& path, const DemoRect& rect, const Rgb& colour) {
   cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(image);
@@ -152,7 +70,8 @@ std::optional<double> colourShare(const std::string& path, const Rect& rect, con
       const int green = (pixel >> 8) & 0xFF;
       const int blue = pixel & 0xFF;
       ++total;
-      if (std::abs(red - colour.red) <= 16 && std::abs(green - colour.green) <= 16 && std::abs(blue - colour.blue) <= 16)
+      if (std::abs(red - colour.red) <= 16 && std::abs(green - colour.green) <= 16 &&
+          std::abs(blue - colour.blue) <= 16)
         ++matching;
     }
   }
@@ -174,47 +93,37 @@ std::map<std::string, double> broadcasterWrites(DemoBackend& backend) {
   return writes;
 }
 
+// The example tap of the demo's options text: "--tap T:X,Y taps the poll's VOTE NOW button".
+struct ExampleTap {
+  double seconds = 0, x = 0, y = 0;
+};
+std::optional<ExampleTap> exampleTap() {
+  std::ifstream file(std::string(OTV_DEMO_SOURCE_DIR) + "/app/usage.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  static const std::regex pattern(R"(Example: .*--tap ([0-9.]+):([0-9]+),([0-9]+) taps the poll's VOTE NOW button)");
+  std::smatch match;
+  const std::string all = text.str();
+  if (!std::regex_search(all, match, pattern)) return std::nullopt;
+  return ExampleTap{std::stod(match[1]), std::stod(match[2]), std::stod(match[3])};
+}
+
 class DemoEndToEndTest : public ::testing::Test {
  protected:
-  // Runs the demo to its end, tapping the poll's vote button and then its first option as soon
-  // as each is on screen. Checks on the backend while the channel plays are made here too.
   void runDemo() {
     PeerProcess demo({OTV_DEMO_APP, "--headless", "--channel", "demo", "--seconds", std::to_string(kDemoSeconds),
-                      "--fps", "4", "--frames", frames.path().string(), "--settings", backend.settingsFolder()});
+                      "--fps", std::to_string(kFramesPerSecond), "--frames", frames.path().string(), "--settings",
+                      backend.settingsFolder()});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRunLimitSeconds);
-    bool tappedVote = false;
-    bool tappedOption = false;
-    std::optional<double> expandedAt;
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto line = demo.readLine(1);
-      if (!line) {
-        if (auto status = demo.waitForExit(0)) {
-          while (auto rest = demo.readLine(0.5)) run.take(*rest);
-          run.exitStatus = status;
-          break;
-        }
-        continue;
-      }
-      const std::string event = run.take(*line);
-      if (run.firstVideoFrame && !viewersWhilePlaying) viewersWhilePlaying = backend.state()["viewers"].size();
-      if (event == "shown demo-poll-overlay" && !tappedVote) {
-        const Rect poll = run.showings["demo-poll-overlay"].back().frame;
-        // Collapsed, the vote button fills the lower part of the poll, below its title.
-        tappedVote = demo.writeLine(point(poll.x + poll.width / 2, poll.y + poll.height * 0.8));
-      } else if (event == "moved demo-poll-overlay" && tappedVote && !expandedAt) {
-        expandedAt = run.latest;
-      } else if (expandedAt && !tappedOption && run.latest > *expandedAt + kOptionsRevealSeconds) {
-        const Rect poll = run.showings["demo-poll-overlay"].back().frame;
-        // Expanded, each option shows its picture, its title and its own vote button at the
-        // bottom: press the first option's.
-        tappedOption = demo.writeLine(point(poll.x + poll.width * 0.25, poll.y + poll.height * 0.925));
+    while (!run.exitStatus && std::chrono::steady_clock::now() < deadline) {
+      if (auto line = demo.readLine(1)) {
+        run.take(*line);
+        if (run.firstVideoFrame && !viewersWhilePlaying) viewersWhilePlaying = backend.state()["viewers"].size();
+      } else if (auto status = demo.waitForExit(0)) {
+        run.readToEnd(demo, 5);
       }
     }
     if (!run.exitStatus) run.exitStatus = demo.terminate();
-  }
-
-  static std::string point(double x, double y) {
-    return "tap " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
   }
 
   DemoBackend backend;
@@ -224,15 +133,15 @@ class DemoEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) {
-  const int votesBefore = backend.state()["votes"]["home"].get<int>() + backend.state()["votes"]["away"].get<int>();
   runDemo();
   SCOPED_TRACE(run.transcript());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(run.failures.empty());
 
-  // The video plays.
+  // The video plays, and the database connection is told.
   ASSERT_TRUE(run.firstVideoFrame.has_value());
   ASSERT_FALSE(run.frames.empty());
+  EXPECT_TRUE(run.timeOf("realtime database connected"));
 
   // The viewer is present while playing and gone after stop.
   EXPECT_EQ(viewersWhilePlaying, 1u);
@@ -243,8 +152,11 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
   EXPECT_TRUE(viewersAfter.empty()) << viewersAfter.dump();
   EXPECT_EQ(backend.state()["viewersSeen"].size(), 1u);
 
-  // Each overlay comes on screen after the broadcaster adds it and leaves after it removes it.
+  // Each overlay comes on screen after the broadcaster adds it. The image and the poll leave
+  // after the broadcaster removes them; the banner leaves when the viewer closes it, before that.
   const auto writes = broadcasterWrites(backend);
+  const std::optional<double> closedBanner = run.timeOf("viewer: closes the banner");
+  ASSERT_TRUE(closedBanner.has_value());
   for (const auto& overlay : kOverlayColours) {
     const std::string& id = overlay.first;
     const Rgb& colour = overlay.second;
@@ -254,10 +166,20 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
     const auto& showings = run.showings[id];
     ASSERT_FALSE(showings.empty()) << "never on screen";
     EXPECT_GE(run.startedAt + showings.front().on, writes.at("add " + id));
-    const auto left = std::find_if(showings.begin(), showings.end(), [&](const Showing& showing) {
-      return showing.off && run.startedAt + *showing.off >= writes.at("remove " + id);
+    const bool closedByViewer = id == "demo-banner";
+    const auto left = std::find_if(showings.begin(), showings.end(), [&](const DemoShowing& showing) {
+      if (!showing.off) return false;
+      return closedByViewer ? *showing.off >= *closedBanner : run.startedAt + *showing.off >= writes.at("remove " + id);
     });
-    ASSERT_NE(left, showings.end()) << "did not leave the screen after the broadcaster removed it";
+    ASSERT_NE(left, showings.end()) << "did not leave the screen when it should";
+    if (closedByViewer) {
+      EXPECT_LT(*left->off, *closedBanner + 2.0);
+      // Closed well before the broadcaster's removal (as on any but a crawling machine), the
+      // close is what took it off.
+      if (run.startedAt + *closedBanner + 1.0 < writes.at("remove " + id)) {
+        EXPECT_LT(run.startedAt + *left->off, writes.at("remove " + id));
+      }
+    }
     const double nextOn = std::next(left) == showings.end() ? 1e9 : std::next(left)->on;
 
     // Its pixels are in the frames while it is shown, and gone once it has left.
@@ -268,9 +190,9 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
         if (!showing.shown || !showing.off || frame.seconds <= *showing.shown + 0.2 ||
             frame.seconds >= *showing.off - 0.3)
           continue;
-        const bool changedImage = id == "demo-image" && writes.count("change demo-image") &&
-                                  run.startedAt + showing.on > writes.at("change demo-image");
-        auto share = colourShare(frame.path, showing.frame, changedImage ? kChangedImageColour : colour);
+        // The broadcaster's change shows the next sponsor lower down (Demo/backend/demo_channel.py).
+        const bool changedImage = id == "demo-image" && showing.frame.y > 0.3 * 540;
+        auto share = colourShare(frame.path, showing.frame, changedImage ? demo::palette::kSponsorKestrel : colour);
         ASSERT_TRUE(share.has_value()) << frame.path;
         EXPECT_GT(*share, 0.15) << frame.path << " at " << frame.seconds << " s";
         ++framesShowing;
@@ -286,8 +208,39 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
     EXPECT_GT(framesAfter, 0);
   }
 
-  // The vote from the poll reached the backend and was counted.
-  EXPECT_EQ(backend.state()["votes"]["home"].get<int>() + backend.state()["votes"]["away"].get<int>(), votesBefore + 1);
+  // The whole story of the poll, in order: opened, voted in, the vote sent, counted by the
+  // backend, and its results on screen for a while before the poll leaves.
+  const auto opened = run.timeOf("viewer: opens the poll");
+  const auto voted = run.timeOf("viewer: votes for Riverside");
+  const auto sent = run.timeOf("vote sent for Riverside in demo-poll-overlay");
+  const auto counted = run.timeOf("vote counted by the backend: ");
+  ASSERT_TRUE(opened && voted && sent && counted);
+  EXPECT_LT(*opened, *voted);
+  EXPECT_LE(*voted, *sent);
+  EXPECT_LE(*sent, *counted);
+  EXPECT_EQ(run.event("vote counted by the backend: "),
+            "vote counted by the backend: Riverside 100% \u00b7 Harbour 0%");
+  EXPECT_EQ(backend.state()["votes"]["home"], 1);
+  EXPECT_EQ(backend.state()["votes"]["away"], 0);
+  const auto& poll = run.showings["demo-poll-overlay"].front();
+  ASSERT_TRUE(poll.off.has_value());
+  EXPECT_TRUE(std::any_of(run.frames.begin(), run.frames.end(), [&](const DemoRun::Frame& frame) {
+    return frame.seconds > *counted + 1.0 && frame.seconds < *poll.off - 0.3;
+  })) << "no frame shows the results";
+
+  // Every tap of the viewer was taken by a button, and the example tap of the options hits the
+  // collapsed poll's vote button where and while it is shown.
+  ASSERT_FALSE(run.taps.empty());
+  for (const auto& tap : run.taps) EXPECT_EQ(tap.takenBy, "platform::ui::Button") << tap.seconds;
+  const auto example = exampleTap();
+  ASSERT_TRUE(example.has_value()) << "no example tap in Demo/app/usage.txt";
+  const auto openTap =
+      std::find_if(run.taps.begin(), run.taps.end(), [&](const auto& tap) { return tap.seconds >= *opened; });
+  ASSERT_NE(openTap, run.taps.end());
+  EXPECT_NEAR(example->x, openTap->x, 50) << "the vote button is 144 points wide";
+  EXPECT_NEAR(example->y, openTap->y, 10) << "the vote button is 32 points high";
+  EXPECT_GE(example->seconds, poll.shown.value_or(1e9));
+  EXPECT_LT(example->seconds, *poll.off - 1);
 
   // Analytics: the live-channel view and the overlay shows, printed and at the collector.
   auto printed = [&](const std::string& text) {
@@ -299,10 +252,24 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
   std::map<std::string, int> collected;
   for (const auto& upload : backend.collected()) {
     if (!upload["body"].is_object()) continue;
-    for (const auto& [collection, events] : upload["body"].items()) collected[collection] += static_cast<int>(events.size());
+    for (const auto& [collection, events] : upload["body"].items())
+      collected[collection] += static_cast<int>(events.size());
   }
   EXPECT_GE(collected["VIDEO VIEW"], 1);
   EXPECT_GE(collected["OVERLAY VIEW"], 3);
+
+  // The contact sheet holds the run's frames (FrameRecorderTest checks its bound).
+  ASSERT_TRUE(run.thumbnails.has_value());
+  const int frameCount = static_cast<int>(run.frames.size());
+  if (frameCount <= demo::FrameRecorder::kMaxThumbnails) {
+    EXPECT_EQ(*run.thumbnails, frameCount);
+  } else {
+    EXPECT_LE(*run.thumbnails, demo::FrameRecorder::kMaxThumbnails);
+    EXPECT_GT(*run.thumbnails, demo::FrameRecorder::kMaxThumbnails / 2);
+  }
+  cairo_surface_t* sheet = cairo_image_surface_create_from_png(frames.file("contact-sheet.png").c_str());
+  EXPECT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(sheet);
 }
 
 TEST(DemoInAWindow, ShowsThePlayerInAWindowWhenThereIsADisplayAndTakesTaps) {
@@ -327,21 +294,63 @@ TEST(DemoInAWindow, ShowsThePlayerInAWindowWhenThereIsADisplayAndTakesTaps) {
   EXPECT_TRUE(run.firstVideoFrame.has_value()) << said;
   EXPECT_NE(said.find("tap at 480,270 taken by"), std::string::npos) << said;
   EXPECT_TRUE(run.frames.empty()) << "a window writes no frames";
+  EXPECT_FALSE(run.timeOf("viewer: ")) << "in a window the person watching is the viewer";
+}
+
+TEST(DemoDatabaseConnection, SaysOnceWhenItIsLostAndOnceWhenItIsBack) {
+  DemoBackend backend;
+  static const std::regex databasePort(R"(^http://127\.0\.0\.1:([0-9]+)\?)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(backend.databaseUrl(), match, databasePort)) << backend.databaseUrl();
+  TcpRelay relay(std::stoi(match[1]));
+  // The host settings of the backend, with the database reached through the relay.
+  ScratchFolder settings;
+  for (const char* name : {"OrvaneTVSDKNetwork.plist", "OrvaneSDKFirebase.plist", "OrvaneTVSDKKeen.plist"}) {
+    std::ifstream file(backend.settingsFolder() + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    settings.write(name, std::regex_replace(text.str(), std::regex("127\\.0\\.0\\.1:" + std::string(match[1])),
+                                            "127.0.0.1:" + std::to_string(relay.port())));
+  }
+  ScratchFolder frames;
+  PeerProcess demo({OTV_DEMO_APP, "--headless", "--seconds", "90", "--fps", "1", "--frames", frames.path().string(),
+                    "--settings", settings.path().string()});
+  DemoRun run;
+  auto waitFor = [&](const std::string& prefix, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!run.timeOf(prefix) && std::chrono::steady_clock::now() < deadline) {
+      if (auto line = demo.readLine(1)) run.take(*line);
+    }
+    return run.timeOf(prefix).has_value();
+  };
+  ASSERT_TRUE(waitFor("realtime database connected", 60)) << run.transcript();
+  relay.cut();
+  EXPECT_TRUE(waitFor("realtime database connection lost", 30)) << run.transcript();
+  relay.restore();
+  EXPECT_TRUE(waitFor("realtime database connection back", 60)) << run.transcript();
+  demo.writeLine("quit");
+  run.readToEnd(demo, 60);
+  const auto count = [&](const std::string& prefix) {
+    return std::count_if(run.events.begin(), run.events.end(),
+                         [&](const auto& event) { return event.second.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(count("realtime database connection lost"), 1) << run.transcript();
+  EXPECT_EQ(count("realtime database connection back"), 1) << run.transcript();
 }
 
 TEST(DemoWithoutBackend, SaysTheBackendIsNotRunning) {
   ScratchFolder settings;
-  settings.write("OrvaneTVSDKNetwork.plist",
-                 R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
-                 R"(<key>API_Host_Environment</key><string>Demo</string>)"
-                 R"(<key>Demo</key><string>http://127.0.0.1:9</string></dict></plist>)");
+  settings.write("OrvaneTVSDKNetwork.plist", R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                                             R"(<key>API_Host_Environment</key><string>Demo</string>)"
+                                             R"(<key>Demo</key><string>http://127.0.0.1:9</string></dict></plist>)");
   ScratchFolder frames;
   PeerProcess demo({OTV_DEMO_APP, "--headless", "--seconds", "5", "--frames", frames.path().string(), "--settings",
                     settings.path().string()});
   std::string said;
   while (auto line = demo.readLine(30)) said += *line + "\n";
   EXPECT_EQ(demo.waitForExit(30), 3);
-  EXPECT_NE(said.find("the demo backend is not running: the REST API does not answer at 127.0.0.1:9"), std::string::npos)
+  EXPECT_NE(said.find("the demo backend is not running: the REST API does not answer at 127.0.0.1:9"),
+            std::string::npos)
       << said;
 }
 

@@ -1,6 +1,6 @@
 // The demo's local backend: the REST records the SDK reads, the vote count, the video in both
-// forms, the host settings it writes, the broadcaster driven by viewer presence, and its clear
-// exit when a port is taken.
+// forms, the host settings it writes, the broadcaster driven by viewer presence, its clear exit
+// when a port is taken or its media are missing, and a restart on the same ports at once.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,12 +8,17 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "integration/demo/FreePorts.h"
 #include "support/DemoBackend.h"
 #include "support/Json.h"
 #include "support/PeerProcess.h"
+#include "support/ScratchFolder.h"
 
 namespace otvtest {
 namespace {
@@ -134,7 +139,38 @@ TEST_F(DemoBackendTest, BroadcasterPlaysItsTimelineWhileAViewerIsPresentAndClear
   EXPECT_FALSE(overlays.contains("demo-image"));
 }
 
-TEST(DemoBackendPorts, ExitsWithAClearStatusWhenAPortIsTaken) {
+// The backend as a person starts it: on fixed ports, with its settings files in a scratch folder.
+std::unique_ptr<PeerProcess> startBackend(int port, const std::string& settings, const std::string& media) {
+  PeerProcess::Options quiet;
+  quiet.showErrors = false;
+  return std::make_unique<PeerProcess>(
+      std::vector<std::string>{"python3", "-u", OTV_DEMO_BACKEND, "--port", std::to_string(port), "--settings-dir",
+                               settings, "--media", media},
+      quiet);
+}
+
+bool becomesReady(PeerProcess& backend) {
+  while (auto line = backend.readLine(90)) {
+    if (line->rfind("backend: ready ", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Whether a connection of 127.0.0.1:`port` is in TIME-WAIT, from the kernel's table.
+bool timeWaitOn(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (state == "06" && std::stoi(local.substr(local.find(':') + 1), nullptr, 16) == port) return true;
+  }
+  return false;
+}
+
+TEST(DemoBackendPorts, ExitsWithAClearStatusWhenAPortIsTakenOrTheMediaAreMissing) {
   const int taken = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -143,13 +179,47 @@ TEST(DemoBackendPorts, ExitsWithAClearStatusWhenAPortIsTaken) {
   ASSERT_EQ(listen(taken, 1), 0);
   socklen_t length = sizeof address;
   getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
-  const int port = ntohs(address.sin_port);
-
-  PeerProcess::Options quiet;
-  quiet.showErrors = false;
-  PeerProcess backend({"python3", OTV_DEMO_BACKEND, "--port", std::to_string(port)}, quiet);
-  EXPECT_EQ(backend.waitForExit(30), 2);
+  ScratchFolder settings;
+  ScratchFolder noMedia;
+  struct Case {
+    const char* what;
+    int port;
+    std::string media;
+  };
+  for (const Case& each : {Case{"a port taken", ntohs(address.sin_port), OTV_DEMO_MEDIA},
+                           Case{"no media", freeBackendPorts(), noMedia.path().string()}}) {
+    SCOPED_TRACE(each.what);
+    auto backend = startBackend(each.port, settings.path().string(), each.media);
+    EXPECT_EQ(backend->waitForExit(30), 2);
+  }
   close(taken);
+}
+
+TEST(DemoBackendPorts, StartsAgainOnItsPortsRightAfterStopping) {
+  const int port = freeBackendPorts();
+  ScratchFolder settings;
+  auto first = startBackend(port, settings.path().string(), OTV_DEMO_MEDIA);
+  ASSERT_TRUE(becomesReady(*first));
+  // A viewer's kept-alive connection, as a player holds one, open while the backend stops: the
+  // backend closes it first, and its side stays in TIME-WAIT for a while.
+  const int viewer = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(connect(viewer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string request = "GET /channels/demo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(write(viewer, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  char answer[4096];
+  ASSERT_GT(read(viewer, answer, sizeof answer), 0);
+  first->terminate();
+  while (read(viewer, answer, sizeof answer) > 0) {
+  }
+  close(viewer);
+  ASSERT_TRUE(timeWaitOn(port)) << "the test needs a connection in TIME-WAIT on the port";
+
+  auto second = startBackend(port, settings.path().string(), OTV_DEMO_MEDIA);
+  EXPECT_TRUE(becomesReady(*second)) << "a port with a connection in TIME-WAIT counted as taken";
 }
 
 }  // namespace

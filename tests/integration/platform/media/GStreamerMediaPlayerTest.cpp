@@ -1,14 +1,18 @@
 #include <cairo.h>
+#include <glib.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Platform/Media/AudioDevices.h"
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/Log.h"
@@ -182,6 +186,8 @@ TEST_F(GStreamerMediaPlayerTest, AnItemThatCannotPlayReportsItsErrorThenRateZero
       {"text served as a playlist", server_.url(Resource::notMediaPlaylist)},
       {"text served as an MP4", server_.url(Resource::notMediaMp4)},
       {"no URL at all", "not a url"},
+      // GStreamer would play it: only http and https reach it.
+      {"a playable local file", "file://" + std::string(OTV_TEST_FIXTURES_DIR) + "/media/clip.mp4"},
   };
   for (const Case& c : cases) {
     changes_.clear();
@@ -229,6 +235,44 @@ TEST_F(GStreamerMediaPlayerTest, ADestroyedPlayerReportsAndShowsNothingMore) {
   wait(0.5);
   EXPECT_EQ(changes_.size(), heard);
   EXPECT_EQ(sink_->frames, frames);
+}
+
+// A playlist comes from the stream's server: the addresses it lists must be http or https too,
+// or the server could make the host read its files (or bind sockets) through the HLS demuxer.
+TEST_F(GStreamerMediaPlayerTest, APlaylistListingAnythingButHttpFailsTheItemWithOneLine) {
+  platform::runtime::LogCapture log;
+  start(Resource::localFilePlaylist);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
+  EXPECT_EQ(*player_->error(), "refused a stream address: not http or https");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused a stream address: not http or https"});
+  wait(0.5);
+  EXPECT_EQ(sink_->frames, 0) << "no picture of a local file";
+  EXPECT_EQ(player_->rate(), 0);
+}
+
+// On a machine without a sound device the sound goes to a silent sink without a word: trying the
+// default output there makes ALSA write its error lines to the host's standard error.
+TEST_F(GStreamerMediaPlayerTest, WithoutASoundDeviceTheSoundGoesQuietlyToASilentSink) {
+  using platform::media::AudioDevicePlaces;
+  if (platform::media::audioOutputMayOpen(AudioDevicePlaces::ofThisProcess()))
+    GTEST_SKIP() << "this machine has a sound device";
+  g_unsetenv("OTV_FAKE_AUDIO_SINK");
+  std::fflush(stderr);
+  const int savedError = dup(STDERR_FILENO);
+  std::FILE* captured = std::tmpfile();
+  ASSERT_NE(captured, nullptr);
+  dup2(fileno(captured), STDERR_FILENO);
+  start(Resource::vodPlaylist);
+  const bool played = playsOn(3);
+  std::fflush(stderr);
+  dup2(savedError, STDERR_FILENO);
+  close(savedError);
+  std::rewind(captured);
+  std::string written;
+  for (int c = std::fgetc(captured); c != EOF; c = std::fgetc(captured)) written.push_back(char(c));
+  std::fclose(captured);
+  EXPECT_TRUE(played) << state();
+  EXPECT_EQ(written, "");
 }
 
 }  // namespace

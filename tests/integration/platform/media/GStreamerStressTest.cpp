@@ -1,14 +1,21 @@
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Render/VideoFrameSink.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
+#include "support/PeerProcess.h"
 
 namespace otvtest {
 namespace {
@@ -82,6 +89,164 @@ TEST(GStreamerStressTest, HundredsOfPlayersStartAndStopInParallelBatches) {
   }
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(shown, kBatches * kGroupSize);
+}
+
+// The HLS fixture served by a process of its own (tests/peers/media/server.py), which the test
+// takes away mid-stream as a backend goes away: killed (its connections reset, new ones refused)
+// or frozen with SIGSTOP (connections stay open and nothing answers), then back on the same port.
+class MediaPeer {
+ public:
+  MediaPeer() { start(); }
+  ~MediaPeer() { thaw(); }
+
+  std::string liveUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/live/playlist.m3u8"; }
+  bool running() const { return process_ != nullptr; }
+
+  void freeze() {
+    ::kill(process_->pid(), SIGSTOP);
+    frozen_ = true;
+  }
+  void thaw() {
+    if (frozen_ && process_) ::kill(process_->pid(), SIGCONT);
+    frozen_ = false;
+  }
+  void kill() {
+    ::kill(process_->pid(), SIGKILL);
+    process_.reset();
+    frozen_ = false;
+  }
+  // Starts the server, on the port it had when it ran before.
+  void start() {
+    PeerProcess::Options options;
+    options.showErrors = false;
+    process_ = std::make_unique<PeerProcess>(
+        std::vector<std::string>{"python3", std::string(OTV_TEST_PEERS_DIR) + "/media/server.py", std::to_string(port_)},
+        options);
+    const auto port = process_->readNumberAfter("LISTENING ", 30);
+    ASSERT_TRUE(port.has_value()) << "the media peer did not start";
+    port_ = *port;
+  }
+
+ private:
+  std::unique_ptr<PeerProcess> process_;
+  int port_ = 0;
+  bool frozen_ = false;
+};
+
+double secondsSince(double start) { return RunLoop::main().now() - start; }
+
+// Destroys `player` and gives the seconds that took on the main thread.
+double destroy(std::unique_ptr<GStreamerMediaPlayer>& player) {
+  const double start = RunLoop::main().now();
+  player.reset();
+  return secondsSince(start);
+}
+
+// HLS players started, stopped, paused and restarted in every order while their server goes away
+// mid-start or mid-stream, killed or frozen, and comes back. GStreamer 1.22's hlsdemux2 aborted
+// the process here within a few rounds (a freed mutex in one of its download callbacks); no
+// player may take the process down or hold the main thread for long, each left running ends
+// failed or playing, and once the server is back a new player shows a picture.
+TEST(GStreamerStressTest, HlsStartsAndStopsInEveryOrderWhileTheServerStopsOrFreezesMidStream) {
+  if (const std::string missing = missingGStreamerElement(); !missing.empty())
+    GTEST_SKIP() << "GStreamer element missing: " << missing;
+  MediaPeer server;
+  ASSERT_TRUE(server.running());
+  enum class Away { killed, frozen };
+  enum class Road { destroyed, pausedThenDestroyed, restarted, startedWhileAway, leftAlone };
+  struct Case {
+    const char* what;
+    Away away;
+    bool midStream;  // false: while the players start
+  };
+  const std::vector<Case> cases = {
+      {"killed while starting", Away::killed, false},
+      {"killed mid-stream", Away::killed, true},
+      {"frozen while starting", Away::frozen, false},
+      {"frozen mid-stream", Away::frozen, true},
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kRepeats = 1;
+#else
+  constexpr int kRepeats = 3;
+#endif
+  const std::vector<Road> roads = {Road::destroyed, Road::pausedThenDestroyed, Road::restarted,
+                                   Road::startedWhileAway, Road::leftAlone, Road::leftAlone};
+  // A teardown that waits for a silent server would freeze the host's main loop.
+  constexpr double kLongestTeardown = 5;
+  double longestTeardown = 0;
+  for (int repeat = 0; repeat < kRepeats; ++repeat) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string url = server.liveUrl();
+      std::vector<std::unique_ptr<GStreamerMediaPlayer>> players;
+      std::vector<std::shared_ptr<FrameCounter>> sinks;
+      const auto startPlayer = [&](std::size_t i) {
+        players[i] = std::make_unique<GStreamerMediaPlayer>();
+        players[i]->setVideoSink(sinks[i]);
+        players[i]->replaceCurrentItem(url);
+        players[i]->play();
+      };
+      for (std::size_t i = 0; i < roads.size(); ++i) {
+        players.emplace_back();
+        sinks.push_back(std::make_shared<FrameCounter>());
+        if (roads[i] != Road::startedWhileAway) startPlayer(i);
+      }
+      if (c.midStream) {
+        // The players started before the server goes away all show pictures.
+        RunLoop::main().runUntil(
+            [&] { return std::count_if(sinks.begin(), sinks.end(), [](const auto& s) { return s->frames > 0; }) >= 5; },
+            15);
+      } else {
+        RunLoop::main().runUntil([] { return false; }, 0.05 * repeat);
+      }
+      if (c.away == Away::killed) server.kill(); else server.freeze();
+
+      // Each road in turn, a little apart, while the server is away.
+      for (std::size_t i = 0; i < roads.size(); ++i) {
+        RunLoop::main().runUntil([] { return false; }, 0.15);
+        switch (roads[i]) {
+          case Road::destroyed:
+            longestTeardown = std::max(longestTeardown, destroy(players[i]));
+            break;
+          case Road::pausedThenDestroyed:
+            players[i]->pause();
+            RunLoop::main().runUntil([] { return false; }, 0.2);
+            longestTeardown = std::max(longestTeardown, destroy(players[i]));
+            break;
+          case Road::restarted:
+            players[i]->replaceCurrentItem(url);
+            players[i]->play();
+            break;
+          case Road::startedWhileAway:
+            startPlayer(i);
+            break;
+          case Road::leftAlone:
+            break;
+        }
+      }
+      RunLoop::main().runUntil([] { return false; }, 1.5);
+      if (c.away == Away::killed) server.start(); else server.thaw();
+      ASSERT_TRUE(server.running());
+      RunLoop::main().runUntil([] { return false; }, 1);
+      for (auto& player : players) {
+        if (!player) continue;
+        // Failed, or playing: never stuck with a rate of 1 and no word.
+        EXPECT_TRUE(player->error() || player->rate() == 1);
+        longestTeardown = std::max(longestTeardown, destroy(player));
+      }
+
+      auto fresh = std::make_unique<GStreamerMediaPlayer>();
+      auto sink = std::make_shared<FrameCounter>();
+      fresh->setVideoSink(sink);
+      fresh->replaceCurrentItem(url);
+      fresh->play();
+      EXPECT_TRUE(RunLoop::main().runUntil([&] { return sink->frames > 0 || fresh->error(); }, 20));
+      EXPECT_GT(sink->frames, 0) << "error: " << fresh->error().value_or("none");
+      longestTeardown = std::max(longestTeardown, destroy(fresh));
+    }
+  }
+  EXPECT_LT(longestTeardown, kLongestTeardown);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Helpers/YouTube/YTPlayerView.h"
@@ -132,6 +133,35 @@ TEST_F(YTPlayerViewPlaysTest, OtherHostsGoToTheSystemAndNeverLoadInside) {
   delegate->heard.clear();
   player->pauseVideo();
   EXPECT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
+}
+
+// The script's own site and very long addresses, from an inner frame and from the main frame's
+// script: each is decided (handed to the system), none loads inside, and the page keeps playing.
+TEST_F(YTPlayerViewPlaysTest, TheScriptsSiteAndLongAddressesGoToTheSystemFromEitherFrame) {
+  playClip();
+  const std::string watch = site.origin() + "/watch?v=" + VideoSiteStandIn::kVideoId;
+  const std::string embed = site.origin() + "/embed/" + VideoSiteStandIn::kVideoId;
+  const std::string longPrefix = "https://tpc.googlesyndication.com/sodar/";
+  const std::string longPage = longPrefix + std::string(std::size_t(1) << 20, 'a');
+  const std::string makeLong = "'" + longPrefix + "' + 'a'.repeat(1 << 20)";
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"var f = document.createElement('iframe'); f.src = " + makeLong + " + '1'; document.body.appendChild(f);",
+       longPage + "1"},
+      {"var g = document.createElement('iframe'); g.src = '" + embed + "'; document.body.appendChild(g);", embed},
+      {"window.mainFrameNavigate('" + watch + "');", watch},
+      {"window.mainFrameNavigate(" + makeLong + " + '2');", longPage + "2"},
+  };
+  for (const auto& [script, opened] : steps) {
+    const std::size_t before = opener->opened().size();
+    player->webView()->evaluateJavaScript(script, nullptr);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() > before; }, kTimeout))
+        << opened.substr(0, 64);
+    EXPECT_EQ(opener->opened().back().toString(), opened);
+  }
+  delegate->heard.clear();
+  player->pauseVideo();
+  EXPECT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
+  EXPECT_EQ(opener->opened().size(), steps.size());
 }
 
 TEST_F(YTPlayerViewPlaysTest, AnApiThatCannotLoadOnlyTakesTheLoadingViewAway) {

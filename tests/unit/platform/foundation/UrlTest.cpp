@@ -117,6 +117,20 @@ TEST(PercentEncoding, DotSegmentsAreFoundAlsoWhenEncoded) {
   }
 }
 
+TEST(UrlParse, TellsHttpAndHttpsFromEveryOtherSchemeInAnyLetterCase) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"http://host/x", true},     {"HTTPS://host/x", true},   {"hTtP:/path-only", true},
+      {"http:///no-host", true},   {"file:///etc/passwd", false}, {"httpx://host/", false},
+      {"http+unix://host/", false}, {"ftp://host/", false},     {"ws://host/", false},
+      {"//host/x", false},         {"/x", false},               {"about:blank", false},
+  };
+  for (const auto& [text, web] : cases) {
+    const auto url = Url::parse(text);
+    ASSERT_TRUE(url.has_value()) << text;
+    EXPECT_EQ(url->hasHttpScheme(), web) << text;
+  }
+}
+
 }  // namespace
 
 }  // namespace otvtest

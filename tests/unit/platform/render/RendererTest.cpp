@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,11 +18,14 @@
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/UI/ActivityIndicator.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/CachedPangoTextMeasurer.h"
+#include "Platform/UI/FontManager.h"
 #include "Platform/UI/ImageRenderingMode.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Testing/Web/FakeWebView.h"
 #include "support/GoldenImage.h"
+#include "support/TestFonts.h"
 
 namespace otvtest {
 
@@ -299,6 +303,77 @@ TEST_F(RendererTest, LabelsButtonsAndIndicator) {
   indicator->startAnimating();
   loop->advance(0.25);
   EXPECT_TRUE(matchesGolden(render(*root, 2), "labels_buttons_indicator"));
+}
+
+TEST_F(RendererTest, ALabelPastWhatItShowsDrawsWhatItShows) {
+  // Each label's text is far longer than it shows, with an underlined run at either end: drawn, it
+  // looks as the label looks holding only the part it lays out.
+  struct Setup {
+    Rect frame;
+    int64_t lines;
+    LineBreakMode mode;
+  };
+  const Setup setups[] = {
+      {Rect(5, 5, 150, 24), 0, LineBreakMode::byTruncatingTail},
+      {Rect(5, 35, 150, 14), 1, LineBreakMode::byTruncatingHead},
+      {Rect(5, 55, 150, 14), 1, LineBreakMode::byTruncatingMiddle},
+  };
+  std::string middle;
+  for (int i = 0; i < 400; ++i) middle += "many words ";
+  const AttributedText text{{{"Start here ", UnderlineStyle::single},
+                             {middle, UnderlineStyle::none},
+                             {"and end here", UnderlineStyle::single}}};
+  auto whole = canvas(160, 75);
+  auto shown = canvas(160, 75);
+  for (const Setup& setup : setups) {
+    for (const auto& root : {whole, shown}) {
+      auto label = add<Label>(root, setup.frame);
+      label->setFont(Font::systemFont(24));
+      label->setNumberOfLines(setup.lines);
+      label->setLineBreakMode(setup.mode);
+      label->setAdjustsFontSizeToFitWidth(true);
+      label->setMinimumScaleFactor(0.25);
+      label->setAttributedText(text);
+      if (root == shown) {
+        const LabelTextLayout layout = label->textLayout(CachedPangoTextMeasurer::shared());
+        ASSERT_LT(layout.text.string().size(), middle.size());
+        label->setAttributedText(layout.text);
+      }
+    }
+  }
+  const Image wholeImage = render(*whole, 2), shownImage = render(*shown, 2);
+  for (int y = 0; y < wholeImage.pixelHeight(); ++y) {
+    for (int x = 0; x < wholeImage.pixelWidth(); ++x) {
+      ASSERT_EQ(wholeImage.pixelAt(x, y), shownImage.pixelAt(x, y)) << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(RendererTest, ALabelRedrawnIsDrawnAlikeUntilTheFontsChange) {
+  // Drawn again, a label looks the same; once the face it names is registered, it is drawn in it.
+  const std::string name = "OtvMonoTest003";
+  auto root = canvas(120, 30);
+  auto label = add<Label>(root, Rect(5, 5, 110, 20));
+  label->setText("iiiiiiii");
+  label->setFont(Font(name, 14));
+  const Image first = render(*root), again = render(*root);
+  auto bytes = otvtest::renamedFont(otvtest::liberationMonoBytes(), name, "OtvMonoFamily03");
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(FontManager::shared().registerFont(*bytes).ok());
+  const Image registered = render(*root);
+  // The monospaced face's i's reach further right than the fallback's narrow ones.
+  const auto rightmostInk = [](const Image& image) {
+    int rightmost = -1;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+      for (int x = 0; x < image.pixelWidth(); ++x) {
+        if (image.pixelAt(x, y)->red < 128) rightmost = std::max(rightmost, x);
+      }
+    }
+    return rightmost;
+  };
+  EXPECT_GT(rightmostInk(first), 0);
+  EXPECT_EQ(rightmostInk(again), rightmostInk(first));
+  EXPECT_GT(rightmostInk(registered), rightmostInk(first) + 20);
 }
 
 TEST_F(RendererTest, AWebViewShowsItsPagePictureOverItsBackgroundAndUnderItsSubviews) {

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "Testing/UI/FixedAdvanceTextMeasurer.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/PangoTextMeasurer.h"
+#include "Platform/UI/TextLimit.h"
+#include "Testing/UI/FixedAdvanceTextMeasurer.h"
+#include "Testing/UI/RecordingTextMeasurer.h"
 #include "unit/platform/ui/GeometryPrinters.h"
 
 namespace otvtest {
@@ -46,6 +49,16 @@ const FitCase kFitCases[] = {
     {"a line limit shrinks until the text fits in it", "AA BB CC", 20, {20, 1000}, 2, 0.1, 8},
     {"a room of no size gives the minimum", "HELLO", 20, {0, 0}, 0, 0.5, 10},
 };
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Fitting measures at most 52 texts (see Label::fittedFontSize); a text layout measures once more.
+constexpr std::size_t kMostLayoutMeasurements = 2 * 26 + 1;
 
 }  // namespace
 
@@ -193,6 +206,122 @@ TEST(LabelFitting, ALabelSizedToItsMeasuredTextShowsAllOfIt) {
     EXPECT_GE(layout.maxLines, lines);
     EXPECT_NEAR(layout.textRect.minY(), 0, 1e-9);
     EXPECT_NEAR(layout.textRect.height(), size.height, 1e-9);
+  }
+}
+
+TEST(LabelFitting, TextsPastWhatTheRoomShowsAreNotMeasuredAtThatSize) {
+  const RecordingTextMeasurer recording(kMeasurer);
+  // 100 x 24 at 10 points (lines of 12) shows 2 lines of 40 + 2 characters: 84.
+  const std::string fits = repeated("ab ", 28);           // 84 characters
+  const std::string tooLong = repeated("ab ", 28) + "a";  // 85
+  EXPECT_LT(Label::fittedFontSize(fits, Font::systemFont(20), {100, 24}, 0, 0.5, recording), 20);
+  EXPECT_GT(recording.measurements(), 0u);
+
+  const RecordingTextMeasurer untouched(kMeasurer);
+  EXPECT_EQ(Label::fittedFontSize(tooLong, Font::systemFont(20), {100, 24}, 0, 0.5, untouched), 10);
+  EXPECT_EQ(untouched.measurements(), 0u);
+}
+
+TEST(LabelFitting, ACutTextFillsTheLabelAtItsSmallestSize) {
+  // 100 x 24 at 10 points shows 84 characters (see above); 20 points is the full size.
+  const std::string text = repeated("abcdefghij", 20);
+  struct Case {
+    LineBreakMode mode;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {LineBreakMode::byTruncatingTail, text.substr(0, 84)},
+      {LineBreakMode::byClipping, text.substr(0, 84)},
+      {LineBreakMode::byTruncatingHead, text.substr(text.size() - 84)},
+      {LineBreakMode::byTruncatingMiddle, text.substr(0, 42) + text.substr(text.size() - 42)},
+  };
+  for (const auto& c : cases) {
+    auto label = std::make_shared<Label>(Rect(0, 0, 100, 24));
+    label->setAttributedText(
+        AttributedText{{{text.substr(0, 100), UnderlineStyle::none}, {text.substr(100), UnderlineStyle::single}}});
+    label->setFont(Font::systemFont(20));
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(c.mode);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5);
+    const RecordingTextMeasurer recording(kMeasurer);
+    const LabelTextLayout layout = label->textLayout(recording);
+    EXPECT_EQ(layout.text.string(), c.kept);
+    EXPECT_EQ(layout.font, Font::systemFont(10));
+    EXPECT_EQ(layout.maxLines, 2);
+    EXPECT_NEAR(layout.textRect.height(), 24, 1e-9);
+    EXPECT_EQ(recording.measurements(), 0u) << "a cut text is not measured";
+  }
+}
+
+TEST(LabelFitting, AMegabyteTextLaysOutNoMoreThanTheLabelShows) {
+  // The real measurer, refusing anything past what each label shows at its smallest size.
+  const PangoTextMeasurer pango;
+  const std::string word = repeated("Supercalifragilistic", 1 << 16);  // 1.25 MiB, no blank
+  const std::string words = repeated("vote ", 100000);
+  struct Case {
+    const char* name;
+    Rect frame;
+    double size;
+    int64_t lines;
+    double factor;
+  };
+  const Case cases[] = {
+      {"a poll title", Rect(0, 0, 320, 41.65), 60, 0, 0.05},
+      {"an option title", Rect(0, 0, 148, 22.275), 60, 0, 0.01},
+      {"one line", Rect(0, 0, 200, 30), 30, 1, 0.5},
+      {"two lines without shrinking", Rect(0, 0, 200, 60), 17, 2, 0},
+  };
+  for (const auto& c : cases) {
+    for (const std::string* text : {&word, &words}) {
+      for (LineBreakMode mode : {LineBreakMode::byTruncatingTail, LineBreakMode::byTruncatingHead,
+                                 LineBreakMode::byTruncatingMiddle, LineBreakMode::byWordWrapping}) {
+        SCOPED_TRACE(std::string(c.name) + (text == &word ? ", one word" : ", short words") + ", mode " +
+                     std::to_string(int(mode)));
+        auto label = std::make_shared<Label>(c.frame);
+        label->setText(*text);
+        label->setFont(Font::systemFont(c.size));
+        label->setNumberOfLines(c.lines);
+        label->setLineBreakMode(mode);
+        label->setAdjustsFontSizeToFitWidth(c.factor > 0);
+        label->setMinimumScaleFactor(c.factor);
+        const Font smallest = Font::systemFont(c.factor > 0 ? c.size * c.factor : c.size);
+        EXPECT_EQ(label->smallestFont(), smallest);
+        const std::size_t limit = label->textLimit(pango);
+        EXPECT_EQ(limit, shownCharacterLimit(c.frame.size, smallest.pointSize(),
+                                             c.lines == 1 ? 0 : pango.lineHeight(smallest), c.lines));
+        const RecordingTextMeasurer recording(pango, limit);
+        const LabelTextLayout layout = label->textLayout(recording);
+        EXPECT_EQ(recording.refused(), 0u);
+        EXPECT_LE(recording.measurements(), kMostLayoutMeasurements);
+        EXPECT_FALSE(exceedsLimit(layout.text.string(), limit));
+        EXPECT_EQ(layout.font, smallest);
+      }
+    }
+  }
+}
+
+TEST(LabelFitting, WordsOneToALineMeasureAsTheWidestWord) {
+  // Fitting checks that no word is wider than the label with one measurement of the words one to
+  // a line; Pango measures each line as it measures that word alone.
+  const PangoTextMeasurer pango;
+  const std::vector<std::vector<std::string>> texts = {
+      {"Who", "wins", "tonight?"},
+      {"AVAVA", "To", "Wolf", "\u00c9t\u00e9", "fi", "ffl", "Ta"},
+      {"\u05e9\u05dc\u05d5\u05dd", "\u0645\u0631\u062d\u0628\u0627", "\u4f60\u597d\u4e16\u754c", "e\u0301te\u0301"},
+      {"\U0001F600\U0001F44D", "x"},
+  };
+  for (double size : {60.0, 13.7, 3.0, 0.6}) {
+    for (const auto& words : texts) {
+      std::string lines;
+      double widest = 0;
+      for (const auto& word : words) {
+        lines += (lines.empty() ? "" : "\n") + word;
+        widest = std::max(widest, pango.measure(word, Font::systemFont(size), TextMeasurer::kUnbounded).width);
+      }
+      EXPECT_EQ(pango.measure(lines, Font::systemFont(size), TextMeasurer::kUnbounded).width, widest)
+          << lines << " at " << size;
+    }
   }
 }
 

@@ -185,11 +185,17 @@ TEST_F(LayoutTest, LayoutIfNeededRunsNowAndOnlyOnce) {
 }
 
 TEST_F(LayoutTest, ViewsFreedBeforeThePassAreSkipped) {
-  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
-  view->setNeedsLayout();
-  view.reset();
+  std::vector<std::string> log;
+  auto freed = std::make_shared<RecordingView>(Rect(0, 0, 10, 10), &log, "freed");
+  auto kept = std::make_shared<RecordingView>(Rect(0, 0, 20, 20), &log, "kept");
+  freed->setNeedsLayout();
+  kept->setNeedsLayout();
+  const std::weak_ptr<View> watch = freed;
+  freed.reset();
+  // The queued pass does not keep the view alive, and it lays out only the view that is left.
+  EXPECT_TRUE(watch.expired());
   loop->runPending();
-  SUCCEED();
+  EXPECT_EQ(log, (std::vector<std::string>{"kept 20"}));
 }
 
 TEST(LayoutPassLoop, ALoopDroppedWithAPassQueuedDoesNotStopLaterPasses) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Testing/UI/FixedAdvanceTextMeasurer.h"
+#include "Platform/UI/CachedPangoTextMeasurer.h"
+#include "Platform/UI/FontManager.h"
 #include "Platform/UI/Graphemes.h"
 #include "Platform/UI/PangoTextMeasurer.h"
 #include "Platform/UI/TextMeasurer.h"
+#include "Testing/UI/FixedAdvanceTextMeasurer.h"
+#include "support/TestFonts.h"
 
 namespace otvtest {
 
@@ -45,6 +49,44 @@ TEST(SharedTextMeasurer, SharedIsPangoUntilReplaced) {
     EXPECT_NE(dynamic_cast<const FixedAdvanceTextMeasurer*>(&TextMeasurer::shared()), nullptr);
   }
   EXPECT_NE(dynamic_cast<const PangoTextMeasurer*>(&TextMeasurer::shared()), nullptr);
+}
+
+TEST(CachedPangoTextMeasurer, AnswersAsPangoDoesAndForgetsWhenFontsChange) {
+  const PangoTextMeasurer pango;
+  const CachedPangoTextMeasurer cached;
+  struct Question {
+    std::string text;
+    Font font;
+    double width;
+  };
+  // Questions that differ only in one part each; every one asked twice.
+  const std::vector<Question> questions = {
+      {"ab cd", Font::systemFont(20), 40},
+      {"ab cd", Font::systemFont(20), 41},
+      {"ab cd", Font::systemFont(20.001), 40},
+      {"ab cd", Font::boldSystemFont(20), 40},
+      {"ab cd", Font::systemFont(20), INFINITY},
+      {"ab cde", Font::systemFont(20), 40},
+      {std::string("ab\0cd", 5), Font::systemFont(20), 40},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& q : questions) {
+      EXPECT_EQ(cached.measure(q.text, q.font, q.width), pango.measure(q.text, q.font, q.width)) << q.text;
+      EXPECT_EQ(cached.lineHeight(q.font), pango.lineHeight(q.font));
+    }
+  }
+
+  // A face registered under a name asked for before: the answers given for the fallback go.
+  const std::string name = "OtvMonoTest002";
+  const Font mono(name, 10);
+  const double before = cached.measure("iiii", mono, TextMeasurer::kUnbounded).width;
+  auto bytes = otvtest::renamedFont(otvtest::liberationMonoBytes(), name, "OtvMonoFamily02");
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(FontManager::shared().registerFont(*bytes).ok());
+  EXPECT_NEAR(cached.measure("iiii", mono, TextMeasurer::kUnbounded).width, 24.0, 0.01);
+  EXPECT_LT(before, 19);
+  EXPECT_GT(cached.ascent(mono), 0);
+  EXPECT_LT(cached.ascent(mono), cached.lineHeight(mono));
 }
 
 TEST(Graphemes, BoundariesFollowWhatAReaderSees) {

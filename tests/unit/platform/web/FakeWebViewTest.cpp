@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Testing/Web/FakeWebView.h"
 #include "Platform/Web/WebKitWebView.h"
@@ -176,6 +177,47 @@ TEST_F(FakeWebViewTest, TheRealWebViewWithoutADisplayReportsItselfUnavailable) {
   EXPECT_EQ(delegate->heard[0].rfind("failed ", 0), 0u) << delegate->heard[0];
   ASSERT_TRUE(outcome.has_value() && outcome->failed());
   EXPECT_EQ(outcome->error->as<WebViewError>(), WebViewError::unavailable);
+}
+
+// A page under an address other than about:blank or http(s) would get that origin's rights (a
+// file: page reads local files): such a load is refused with one console line, before the view
+// even looks for its engine, and reaches the delegate as a failed load.
+TEST_F(FakeWebViewTest, ThePageAddressOfTheRealWebViewMustBeHttpOrHttps) {
+  g_unsetenv("DISPLAY");
+  g_unsetenv("WAYLAND_DISPLAY");
+  struct Case {
+    std::optional<std::string> baseUrl;
+    std::string reason;  // empty: not refused
+  };
+  const std::vector<Case> cases = {
+      {"file:///etc/", "not http or https"},
+      {"data:text/html,x", "not http or https"},
+      {"myapp://page?token=secret", "not http or https"},
+      {"http:///no-host", "no host"},
+      {"not a url", "not a URL"},
+      {"/relative/page", "not absolute"},
+      {std::nullopt, ""},
+      {"about:blank", ""},
+      {"HTTPS://www.example.com/page", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baseUrl.value_or("(none)"));
+    auto real = std::make_shared<WebKitWebView>(platform::ui::Rect(0, 0, 320, 180));
+    auto heard = std::make_shared<SchemeDelegate>();
+    real->setDelegate(heard);
+    platform::runtime::LogCapture log;
+    real->loadHtmlString("<p>page</p>", c.baseUrl);
+    loop->runPending();
+    ASSERT_EQ(heard->heard.size(), 1u);
+    if (c.reason.empty()) {
+      EXPECT_TRUE(log.lines().empty());
+      EXPECT_EQ(heard->heard[0].rfind("failed The web view cannot run", 0), 0u) << heard->heard[0];
+      continue;
+    }
+    const std::string line = "refused to load a page under an address: " + c.reason;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"WebKitWebView: " + line});
+    EXPECT_EQ(heard->heard[0], "failed " + line);
+  }
 }
 
 }  // namespace

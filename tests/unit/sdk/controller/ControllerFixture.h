@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,11 +29,14 @@ namespace otvtest {
 
 using Strings = std::vector<std::string>;
 
-/// The host: every call it gets, one line each, and a scripted answer to the resume question.
+/// The host: every call it gets, one line each, a scripted answer to the resume question, and
+/// what it does when told of a state or a failure.
 class RecordingHost final : public otv::OTVPlayerPlaybackProtocol {
  public:
   void playerDidChange(otv::OTVPlayerState state) override {
     calls.push_back("state " + std::string(otv::caseName(state)));
+    // A copy runs, so that it may clear the hook.
+    if (auto act = onState) act(state);
   }
   void playerDidPlay(float time) override {
     std::ostringstream text;
@@ -41,6 +45,7 @@ class RecordingHost final : public otv::OTVPlayerPlaybackProtocol {
   }
   void playerDidFail(otv::OTVPlayerError error, const std::optional<std::string>& message) override {
     calls.push_back("fail " + std::string(otv::caseName(error)) + (message ? ": " + *message : ""));
+    if (auto act = onFail) act(error);
   }
   void networkReachabilityDidChange(bool isReachable) override {
     calls.push_back(isReachable ? "reachable" : "not reachable");
@@ -52,6 +57,8 @@ class RecordingHost final : public otv::OTVPlayerPlaybackProtocol {
 
   bool resume = false;
   Strings calls;
+  std::function<void(otv::OTVPlayerState)> onState;
+  std::function<void(otv::OTVPlayerError)> onFail;
 };
 
 /// A player view of the host's: it records what it is asked, reports `playing` when resumed,

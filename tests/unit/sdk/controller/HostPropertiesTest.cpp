@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,30 @@ TEST_F(HostPropertiesTest, PlaybackControlsAreShownUnlessTheHostTurnsThemOffBefo
   attach(second);
   EXPECT_EQ(controlsLayers(*second), 0u);
   EXPECT_FALSE(controller->isPlaybackControlsEnabled());
+}
+
+TEST_F(HostPropertiesTest, ControlsSwitchedOffAndOnLeaveNoLayerListeningBehind) {
+  attach();
+  std::vector<std::weak_ptr<View>> removed;
+  for (int i = 0; i < 10; ++i) {
+    for (const auto& subview : container->subviews()) {
+      if (std::dynamic_pointer_cast<otv::OTVPlayerControlsLayerView>(subview)) removed.push_back(subview);
+    }
+    controller->setIsPlaybackControlsEnabled(false);
+    controller->setIsPlaybackControlsEnabled(true);
+  }
+  settle();
+  ASSERT_EQ(removed.size(), 10u);
+  for (const auto& layer : removed) EXPECT_TRUE(layer.expired());
+  EXPECT_EQ(controlsLayers(*container), 1u);
+
+  log.clear();
+  controller->playWithStreamUrl("http://media.test/alone/index.m3u8");
+  settle();
+  const auto controlsLines = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+    return line.rfind("OTVPlayerControlsLayerView:", 0) == 0;
+  });
+  EXPECT_EQ(controlsLines, 3) << "buffering, ready and playing, heard by one layer";
 }
 
 TEST_F(HostPropertiesTest, AFlagSetBeforeTheContainerReachesThePlayer) {

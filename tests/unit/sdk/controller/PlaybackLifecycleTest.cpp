@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "unit/sdk/controller/ControllerFixture.h"
 
@@ -151,6 +152,113 @@ TEST_F(PlaybackLifecycleTest, AStreamUrlPlaysAloneAndLeavesTheChannelAsItWas) {
   EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c1/live", "/channels/c1/overlays"}));
   EXPECT_EQ(viewers("c1", "s1").size(), 1u);
   EXPECT_EQ(analyticsEvents(), Strings{"VIDEO VIEW/Play Channel Live"});
+}
+
+// What a host may do from inside its failure callback: fall back to a stream URL, or try another
+// channel (whose answer is still on its way). The failed play's remaining steps undo neither.
+class RetryFromFailureTest : public PlaybackLifecycleTest,
+                             public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(RetryFromFailureTest, APlayTheHostBeginsFromItsFailureCallbackIsNotUndone) {
+  const auto [offline, toChannel] = GetParam();
+  if (offline) {
+    serveChannel("c1", std::nullopt);
+  } else {
+    env.http().script(channelUrl("c1"), FakeHttpClient::Reply::status(404));
+  }
+  env.http().script(channelUrl("c2"), FakeHttpClient::Reply::hold());
+  host->onFail = [this, toChannel = toChannel](otv::OTVPlayerError) {
+    host->onFail = nullptr;
+    if (toChannel) {
+      controller->play("c2");
+    } else {
+      controller->playWithStreamUrl("http://media.test/fallback/index.m3u8");
+    }
+  };
+  controller->play("c1");
+  settle();
+
+  if (toChannel) {
+    EXPECT_EQ(shown(), "loading");
+    EXPECT_EQ(env.http().heldUrls(), Strings{channelUrl("c2")});
+  } else {
+    EXPECT_EQ(playedItems(), Strings{"http://media.test/fallback/index.m3u8"});
+    EXPECT_EQ(host->calls.back(), "state playing");
+    EXPECT_EQ(shown(), "none");
+  }
+  // The failed play's last step (configuration request, live-status watch) is stale as well.
+  EXPECT_TRUE(listenedPaths().empty());
+  if (toChannel) {
+    ASSERT_TRUE(env.http().completeHeld(channelUrl("c2"), FakeHttpClient::Reply::status(404)));
+    settle();
+    EXPECT_EQ(listenedPaths(), std::set<std::string>{"/channels/c2/live"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RetryFromFailureTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                           return std::string(std::get<0>(info.param) ? "Offline" : "BadResponse") + "To" +
+                                  (std::get<1>(info.param) ? "Channel" : "StreamUrl");
+                         });
+
+// The system player reports its start from inside the channel's play; a host that stops there
+// ends the channel play, and the rest of its answer starts nothing.
+TEST_F(PlaybackLifecycleTest, AStopFromTheHostsStateCallbackWhileTheStreamStartsEndsTheChannelPlay) {
+  serveChannel("c1", StreamSpec{});
+  host->onState = [this](otv::OTVPlayerState state) {
+    if (state != otv::OTVPlayerState::playing) return;
+    host->onState = nullptr;
+    controller->stop();
+  };
+  controller->play("c1");
+  settle();
+  EXPECT_TRUE(listenedPaths().empty());
+  EXPECT_TRUE(viewers("c1", "s1").is_null());
+  EXPECT_TRUE(analyticsEvents().empty());
+}
+
+TEST_F(PlaybackLifecycleTest, AChannelPlayTheHostBeginsWhenToldOfAStopStands) {
+  serveChannel("c1", StreamSpec{});
+  serveChannel("c2", StreamSpec{.id = "s2", .src = "http://media.test/two/index.m3u8"});
+  controller->play("c1");
+  settle();
+  host->onState = [this](otv::OTVPlayerState state) {
+    if (state != otv::OTVPlayerState::stopped) return;
+    host->onState = nullptr;
+    controller->play("c2", "http://media.test/override/index.m3u8", std::nullopt);
+  };
+  controller->stop();
+  settle();
+  EXPECT_EQ(playedItems(), Strings{"http://media.test/override/index.m3u8"});
+  EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c2/live", "/channels/c2/overlays"}));
+  EXPECT_TRUE(viewers("c1", "s1").is_null());
+  EXPECT_EQ(viewers("c2", "s2").size(), 1u);
+}
+
+TEST_F(PlaybackLifecycleTest, AFailedStreamKeepsItsStatesAndIsToldToTheHost) {
+  serveChannel("c1", StreamSpec{});
+  controller->play("c1");
+  settle();
+  host->calls.clear();
+  env.latestMediaPlayer()->failCurrentItem("Not Found (404)");
+  settle();
+  EXPECT_EQ(host->calls,
+            (Strings{"fail badServerResponse: The stream could not be played: Not Found (404)", "state paused"}));
+}
+
+TEST_F(PlaybackLifecycleTest, AHostMayFallBackToAnotherStreamWhenToldOfAFailedOne) {
+  controller->playWithStreamUrl("http://media.test/dead/index.m3u8");
+  settle();
+  host->calls.clear();
+  host->onFail = [this](otv::OTVPlayerError) {
+    host->onFail = nullptr;
+    controller->playWithStreamUrl("http://media.test/fallback/index.m3u8");
+  };
+  env.latestMediaPlayer()->failCurrentItem("Not Found (404)");
+  settle();
+  EXPECT_EQ(host->calls, (Strings{"fail badServerResponse: The stream could not be played: Not Found (404)",
+                                  "state stopped", "state buffering", "state ready", "state playing"}));
+  EXPECT_EQ(playedItems(), Strings{"http://media.test/fallback/index.m3u8"});
 }
 
 TEST_F(PlaybackLifecycleTest, PlayAndPauseActOnTheCurrentPlayerView) {

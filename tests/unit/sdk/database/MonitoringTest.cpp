@@ -73,7 +73,7 @@ TEST_F(MonitoringTest, OverlaysFeedReportsExistingChildrenFirstThenEachChange) {
 }
 
 TEST_F(MonitoringTest, WithoutADelegateLinesStillPrintAndALaterDelegateHearsLaterEvents) {
-  service->setDelegate(nullptr);
+  service->setDelegate({});
   service->startMonitoringOverlay("c1", "o1");
   settle();
   EXPECT_EQ(log.lines(), Strings{"monitorOverlay, channelId=c1, overlayId=o1"});

@@ -244,6 +244,23 @@ TEST_F(OverlayBehaviourTest, WobbleMovesTheCentreSoTheViewLandsWithoutAJump) {
   EXPECT_EQ(view->presentation().frame, kFrame);
 }
 
+// Whatever its enter behaviour leaves on screen, a view that comes to rest shows at its opacity
+// before its show is reported (a zoom-out's held opacity is taken off).
+TEST_F(OverlayBehaviourTest, AViewThatComesToRestIsVisible) {
+  for (const char* enter : {"zoom_out_up", "zoom_out_right", "zoom_out_down", "zoom_out_left", "fade_out", "shrink",
+                            "specific-animation-h2h_exit_default"}) {
+    reports->clear();
+    auto view = makeView(record(HotspotProperties{.enter = enter, .opacity = 80}));
+    view->start(0);
+    loop->advance(1.0);
+    EXPECT_EQ(view->getState(), OTVOverlayState::idle) << enter;
+    EXPECT_DOUBLE_EQ(view->presentation().alpha, 0.8) << enter;
+    EXPECT_TRUE(platform::animation::animationKeys(*view).empty()) << enter;
+    EXPECT_EQ(*reports, Strings{"show idle alpha=0.8"}) << enter;
+    view->removeFromSuperview();
+  }
+}
+
 // A zoom-out holds its faded opacity after its end; the view's return to `unknown` takes the hold
 // off, so the next show is visible.
 TEST_F(OverlayBehaviourTest, ZoomOutExitDoesNotLeaveTheNextShowInvisible) {

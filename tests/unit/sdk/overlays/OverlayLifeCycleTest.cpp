@@ -273,6 +273,39 @@ TEST_F(OverlayLifeCycleTest, TapWhileEnteringReportsTheLinkAndTheShowStillFollow
   EXPECT_EQ(*reports, (Strings{"open https://example.com idle", "show idle alpha=1.0"}));
 }
 
+// A tap that sends the view away while it enters: the end of the enter animation neither brings
+// the view back nor reports it, and a running exit animation still counts as animating.
+TEST_F(OverlayLifeCycleTest, AnEnterThatEndsAfterATapSentTheViewAwayChangesNothing) {
+  struct Case {
+    const char* exit;
+    S afterTap;
+    bool animatingWhenTheEnterEnds;
+  };
+  const Case cases[] = {
+      {"none", S::unknown, false},
+      {"fade_out", S::exit, true},
+  };
+  for (const Case& c : cases) {
+    auto view = makeView(record(
+        HotspotProperties{.enter = "fade_in", .exit = c.exit, .click = "open_url_exit", .href = "https://example.com"}));
+    view->start(0);
+    loop->advance(0.5);
+    view->onTapAction(nullptr);
+    EXPECT_EQ(view->getState(), c.afterTap) << c.exit;
+    loop->advance(0.5);  // the enter animation ends
+    EXPECT_EQ(view->getState(), c.afterTap) << c.exit;
+    EXPECT_EQ(view->isAnimating(), c.animatingWhenTheEnterEnds) << c.exit;
+    loop->advance(0.5);
+    EXPECT_EQ(view->getState(), S::unknown) << c.exit;
+    EXPECT_FALSE(view->isAnimating()) << c.exit;
+    EXPECT_EQ(view->frame(), Rect()) << c.exit;
+    EXPECT_EQ(view->alpha(), 0) << c.exit;
+    EXPECT_EQ(*reports, Strings{"open https://example.com " + std::string(caseName(c.afterTap))}) << c.exit;
+    reports->clear();
+    view->removeFromSuperview();
+  }
+}
+
 TEST_F(OverlayLifeCycleTest, TapWhileExitingIsRefusedAndTheExitEndsHidden) {
   auto view = makeView(record(HotspotProperties{.exit = "fade_out", .href = "https://example.com"}));
   view->start(0);

@@ -101,6 +101,21 @@ TEST_F(OverlayScheduleTest, ARepeatCountsFromTheMomentTheViewLeftEvenWithoutAnEx
   EXPECT_EQ(ticksEntering(view, 8, 30, S::idle), std::vector<int>{17});
 }
 
+// Sent away by a tap while it entered, the view still comes back by its repeat settings.
+TEST_F(OverlayScheduleTest, AViewSentAwayDuringItsEnterRepeatsOnTime) {
+  auto view = makeView(scheduled(record(HotspotProperties{.enter = "fade_in", .exit = "none", .click = "open_url_exit"}),
+                                 {.goLiveAt = true, .start = 1, .goLiveEvery = true, .goLiveEveryValue = 5}));
+  tick(view, 1, 1);
+  ASSERT_EQ(view->getState(), S::enter);
+  loop->advance(0.5);
+  view->onTapAction(nullptr);
+  loop->advance(0.5);  // the enter animation ends after the view left at elapsed 1
+  EXPECT_EQ(view->getState(), S::unknown);
+  EXPECT_TRUE(reports->empty());
+  EXPECT_EQ(ticksEntering(view, 2, 12, S::enter), std::vector<int>{6});
+  EXPECT_EQ(*reports, Strings{"show idle alpha=1.0"});
+}
+
 TEST_F(OverlayScheduleTest, GoLiveAtViewThatLeftStaysHiddenAtLaterTicks) {
   auto view = makeView(fading({.goLiveAt = true, .start = 3, .stayLiveFor = true, .duration = 2}));
   tick(view, 1, 60);

@@ -275,6 +275,28 @@ TEST_F(PollViewLayoutTest, ExpandingRebuildsTheSectionsWithoutAddingAny) {
   EXPECT_EQ(*reports, std::vector<std::string>{"open https://sponsor.test/primary idle"});
 }
 
+// A poll cannot grow while its enter animation runs; it is laid out again when the animation
+// ends, and then stands as a poll expanded at rest does.
+TEST_F(PollViewLayoutTest, ExpandingDuringTheEnterAnimationGrowsThePollWhenItEnds) {
+  const PollSections sections{true, true, 90};
+  auto atRest = startPoll(pollRecord(pollStyling(sections)));
+  expand(atRest);
+  auto entering = startPoll(pollRecord(pollStyling(sections), HotspotProperties{.enter = "fade_in"}));
+  loop->advance(0.5);
+  log.clear();
+  entering->voteButtonTapped();
+  EXPECT_TRUE(log.contains("OTVHeadToHeadPollOverlayView: updateRect, animating -> do nothing"));
+  loop->advance(0.5);  // the enter animation ends
+  EXPECT_TRUE(rectNear(entering->frame(), Rect(100, 100, 300, 253.5), 1e-9));
+  loop->advance(2.5);
+  ASSERT_EQ(entering->subviews().size(), atRest->subviews().size());
+  for (std::size_t i = 0; i < atRest->subviews().size(); ++i) {
+    EXPECT_TRUE(rectNear(entering->subviews()[i]->frame(), atRest->subviews()[i]->frame(), 1e-9)) << "subview " << i;
+    EXPECT_EQ(entering->subviews()[i]->isHidden(), atRest->subviews()[i]->isHidden()) << "subview " << i;
+  }
+  EXPECT_EQ(entering->option1()->imageView()->presentation().alpha, 1.0);
+}
+
 TEST_F(PollViewLayoutTest, ARecordMissingASideGetsAnEmptyOption) {
   auto styling = pollStyling();
   styling.rightentry.reset();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +11,6 @@ namespace otvtest {
 namespace {
 
 using otv::OTVHeadToHeadPollOverlayView;
-using otv::OTVHeadToHeadPollPercentages;
 using otv::OTVOverlayDataHotspotPollState;
 using otv::OTVOverlayState;
 using platform::net::HttpMethod;
@@ -44,24 +42,6 @@ class PollVotingTest : public PollFixture {
     return !view.errorMessageLabel()->isHidden() && !view.errorReloadResultsButton()->isHidden();
   }
 };
-
-TEST_F(PollVotingTest, PercentagesAreWholeNumbersOfTheTwoTotals) {
-  struct Case {
-    std::int64_t votes1;
-    std::int64_t votes2;
-    OTVHeadToHeadPollPercentages expected;
-  };
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  const std::vector<Case> cases = {
-      {1, 2, {33, 67}},  {2, 1, {66, 34}},  {1, 1, {50, 50}},   {9, 9, {50, 50}},       {0, 0, {0, 100}},
-      {0, 5, {0, 100}},  {5, 0, {100, 0}},  {63, 37, {63, 37}}, {1, 199, {0, 100}},     {-3, 5, {0, 100}},
-      {5, -3, {100, 0}}, {5, -5, {0, 100}}, {-4, -4, {0, 100}}, {kMax, kMax, {50, 50}}, {kMax, 0, {100, 0}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(OTVHeadToHeadPollOverlayView::percentages(c.votes1, c.votes2), c.expected)
-        << c.votes1 << " and " << c.votes2;
-  }
-}
 
 TEST_F(PollVotingTest, AVoteRevealsTheResultsAndTheAnswerSetsThePercentages) {
   auto view = expandedPoll();

@@ -42,6 +42,9 @@ class JournalListener final : public otv::OTVPlayerViewPlayback {
   void playerView(otv::OTVPlayerView&, float seconds) override {
     journal_.push_back(name_ + " time " + std::to_string(static_cast<int>(seconds)));
   }
+  void playerViewDidFail(otv::OTVPlayerView&, const std::string& description) override {
+    journal_.push_back(name_ + " failed " + description);
+  }
 
   std::vector<const otv::OTVPlayerView*> views;
   std::function<void(otv::OTVPlayerState)> onState;
@@ -58,9 +61,11 @@ class EngineFixture : public PlayerEngineFixture {
     if (engine && engine->controlsLayer()) tracksAnimationsOf(engine->controlsLayer());
   }
 
+  /// A listener registered with the engine, which does not own it: the fixture keeps it.
   std::shared_ptr<JournalListener> listen(const std::string& name) {
     auto listener = std::make_shared<JournalListener>(name, journal);
     engine->addPlaybackDelegate(listener);
+    listeners.push_back(listener);
     return listener;
   }
 
@@ -104,6 +109,7 @@ class EngineFixture : public PlayerEngineFixture {
   }();
   std::shared_ptr<otv::OTVPlayerEngine> engine = otv::OTVPlayerEngine::make(root);
   std::vector<std::string> journal;
+  std::vector<std::shared_ptr<JournalListener>> listeners;
 };
 
 }  // namespace otvtest

@@ -18,7 +18,7 @@ class FakePlayerEngine final : public otv::OTVPlayerEngineProtocol {
   void setIsPlaybackControlsEnabled(bool) override {}
   std::shared_ptr<otv::OTVPlayerView> customPlayer() override { return nullptr; }
   void setCustomPlayer(std::shared_ptr<otv::OTVPlayerView>) override {}
-  void addPlaybackDelegate(std::shared_ptr<otv::OTVPlayerViewPlayback>) override {}
+  void addPlaybackDelegate(std::weak_ptr<otv::OTVPlayerViewPlayback>) override {}
   void removeAllPlaybackDelegates() override {}
   void play() override { calls.emplace_back("play"); }
   void playAfterLoosedNetworkConnection(bool) override {}

@@ -195,15 +195,19 @@ TEST_F(OTVDefaultPlayerViewTest, VideoLayerShowsThePlayersPictureAtTheViewsBound
   EXPECT_EQ(view->playerLayer()->frame(), platform::ui::Rect(0, 0, 640, 360));
 }
 
-TEST_F(OTVDefaultPlayerViewTest, FailedItemWritesOneLineAndShowsOnlyAsTheRateFalling) {
+TEST_F(OTVDefaultPlayerViewTest, FailedItemWritesOneLineAndIsReportedBeforeTheRateFalls) {
   const auto view = makeView();
   view->play(kStreamUrl);
   player().setRate(1);
   listener->states.clear();
-  player().setError("Not Found (404)");
-  player().setRate(0);
-  EXPECT_EQ(listener->states, Strings{"paused"});
+  player().failCurrentItem("Not Found (404)");
+  EXPECT_EQ(listener->states, (Strings{"failed: Not Found (404)", "paused"}));
   EXPECT_TRUE(console.contains("OTVDefaultPlayerView: playback failed: Not Found (404)"));
+
+  // A new item clears the failure without a report.
+  listener->states.clear();
+  view->play(kStreamUrl);
+  EXPECT_EQ(listener->states, Strings{"playing"});
 }
 
 TEST_F(OTVDefaultPlayerViewTest, ObservationsEndWithTheView) {

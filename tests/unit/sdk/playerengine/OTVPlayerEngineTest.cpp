@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -135,12 +136,33 @@ TEST_F(OTVPlayerEngineTest, ControlsTurnOffAndOnOnlyWhenTheValueChanges) {
   EXPECT_EQ(root->subviews().back(), second);
   EXPECT_EQ(second->frame(), root->bounds());
   EXPECT_EQ(second->playerEngine(), engine);
-  tracksAnimationsOf(first);
 
-  // The new layer joined the list after the host's listener, and it hears reports.
+  // The new layer joined the list after the host's listener, and it hears reports; the removed
+  // one left the list and hears nothing.
+  console.clear();
   engine->play(kStreamUrl);
   EXPECT_EQ(journal, (Strings{"host buffering", "host ready", "host playing"}));
   EXPECT_TRUE(second->hasTimerForHidding());
+  EXPECT_FALSE(first->hasTimerForHidding());
+  EXPECT_EQ(first->alpha(), 0);
+  EXPECT_EQ(console.lines().size() - engineLines().size(), 3u) << "one controls layer's lines";
+}
+
+TEST_F(OTVPlayerEngineTest, ControlsSwitchedOffAndOnLeaveNoLayerBehind) {
+  std::vector<std::weak_ptr<otv::OTVPlayerControlsLayerView>> removed;
+  for (int i = 0; i < 10; ++i) {
+    removed.push_back(engine->controlsLayer());
+    engine->setIsPlaybackControlsEnabled(false);
+    engine->setIsPlaybackControlsEnabled(true);
+  }
+  for (const auto& layer : removed) EXPECT_TRUE(layer.expired());
+
+  console.clear();
+  engine->play(kStreamUrl);
+  EXPECT_EQ(console.lines(),
+            (Strings{"OTVPlayerControlsLayerView: state=buffering", "OTVPlayerControlsLayerView: state=ready",
+                     "OTVPlayerControlsLayerView: state=playing"}));
+  EXPECT_TRUE(engine->controlsLayer()->hasTimerForHidding());
 }
 
 TEST_F(OTVPlayerEngineTest, ListenersHearEveryReportInRegistrationOrderBeforeTheStateLayerChanges) {
@@ -180,22 +202,49 @@ TEST_F(OTVPlayerEngineTest, ListenersHearEveryReportInRegistrationOrderBeforeThe
   EXPECT_EQ(stateShown(), "message before");
 }
 
+TEST_F(OTVPlayerEngineTest, AFailedStreamIsToldToEveryListenerBesidesItsStateAndChangesNoLayer) {
+  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  listen("a");
+  listen("b");
+  engine->stateMessage("before");
+  player().setError("Not Found (404)");
+  EXPECT_EQ(journal, (Strings{"a failed Not Found (404)", "b failed Not Found (404)"}));
+  EXPECT_EQ(stateShown(), "message before");
+  EXPECT_TRUE(layersShown());
+}
+
 TEST_F(OTVPlayerEngineTest, AReportGoesToTheListenersAsTheyWereWhenItBegan) {
   auto custom = std::make_shared<ScriptedPlayerView>();
   engine->setCustomPlayer(custom);
   engine->play(kStreamUrl);
   auto first = listen("first");
   listen("second");
+  const auto late = std::make_shared<JournalListener>("late", journal);
+  bool replaced = false;
   first->onState = [&](OTVPlayerState) {
-    first->onState = nullptr;
+    if (std::exchange(replaced, true)) return;
     engine->removeAllPlaybackDelegates();
-    engine->addPlaybackDelegate(std::make_shared<JournalListener>("late", journal));
+    engine->addPlaybackDelegate(late);
   };
   custom->changeState(OTVPlayerState::paused);
   EXPECT_EQ(journal, (Strings{"first paused", "second paused"}));
   journal.clear();
   custom->changeState(OTVPlayerState::unknown);
   EXPECT_EQ(journal, (Strings{"late unknown"}));
+}
+
+TEST_F(OTVPlayerEngineTest, TheEngineDoesNotKeepItsListenersAlive) {
+  auto custom = std::make_shared<ScriptedPlayerView>();
+  engine->setCustomPlayer(custom);
+  engine->play(kStreamUrl);
+  auto gone = std::make_shared<JournalListener>("gone", journal);
+  engine->addPlaybackDelegate(gone);
+  listen("a");
+  const std::weak_ptr<JournalListener> weak = gone;
+  gone.reset();
+  EXPECT_TRUE(weak.expired());
+  custom->changeState(OTVPlayerState::paused);
+  EXPECT_EQ(journal, Strings{"a paused"});
 }
 
 TEST_F(OTVPlayerEngineTest, StopTakesThePlayerViewAwayLoudlyHidesTheLayersAndSaysSo) {

@@ -162,6 +162,9 @@ TEST_F(OTVPlayerEngineTwitchTest, AnExchangeSettlingAfterANewerPlayOrAStopChange
        },
        "none"},
       {"stop", [](OTVPlayerEngine& e) { e.stop(); }, "message Stream is stopped"},
+      {"Twitch play naming no channel",
+       [](OTVPlayerEngine& e) { e.play(true, "https://www.twitch.tv/abc", kCoverUrl, OTVPlatformType::videoTwitch); },
+       "message Stream is stopped"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -68,21 +68,29 @@ TEST_F(OTVYouTubePlayerViewTest, TheVideoIdIsTheQueryItemVWithTheSecondPieceAsFa
       {"https://www.youtube.com/watch?list=L1&index=2", "L1&index"},
       {"https://www.youtube.com/embed/abc", std::nullopt},
       {"https://www.youtube.com/watch?v=", std::nullopt},
+      // An empty "v" is no id: nothing is made up from what follows it.
+      {"https://www.youtube.com/watch?v=&t=10", std::nullopt},
+      {"https://www.youtube.com/watch?t=10&v=", std::nullopt},
+      {"https://www.youtube.com/watch?v=#t=10", std::nullopt},
+      {"https://www.youtube.com/watch?v&t=10", std::nullopt},
+      {"https://www.youtube.com/watch?x=1&v=" + std::string(std::size_t(1) << 20, 'a') + "#t=1",
+       std::string(std::size_t(1) << 20, 'a')},
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.url.substr(0, 64));
     auto fresh = std::make_shared<OTVYouTubePlayerView>();
     LogCapture log;
     const std::size_t before = made();
     fresh->play(c.url);
     if (c.id) {
-      ASSERT_EQ(made(), before + 1) << c.url;
-      EXPECT_EQ(pageParams()["videoId"], *c.id) << c.url;
-      EXPECT_TRUE(log.lines().empty()) << c.url;
+      ASSERT_EQ(made(), before + 1);
+      EXPECT_EQ(pageParams()["videoId"], *c.id);
+      EXPECT_TRUE(log.lines().empty());
     } else {
-      EXPECT_EQ(made(), before) << c.url;
-      EXPECT_EQ(fresh->youTubeView(), nullptr) << c.url;
-      EXPECT_EQ(log.lines(), (std::vector<std::string>{"OTVYouTubePlayerView, play: no video id"})) << c.url;
+      EXPECT_EQ(made(), before);
+      EXPECT_EQ(fresh->youTubeView(), nullptr);
+      EXPECT_EQ(log.lines(), (std::vector<std::string>{"OTVYouTubePlayerView, play: no video id"}));
     }
   }
 }

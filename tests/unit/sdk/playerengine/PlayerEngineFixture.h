@@ -14,13 +14,17 @@
 
 namespace otvtest {
 
-/// Records every state a player view reports, as the case names.
+/// Records every state a player view reports, as the case names, and its failures in the same
+/// list ("failed: <description>").
 class RecordingPlayback final : public otv::OTVPlayerViewPlayback {
  public:
   void playerView(otv::OTVPlayerView&, otv::OTVPlayerState state) override {
     states.emplace_back(otv::caseName(state));
   }
   void playerView(otv::OTVPlayerView&, float) override { ++playTimes; }
+  void playerViewDidFail(otv::OTVPlayerView&, const std::string& description) override {
+    states.push_back("failed: " + description);
+  }
 
   std::vector<std::string> states;
   int playTimes = 0;

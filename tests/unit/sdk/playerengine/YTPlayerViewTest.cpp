@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Helpers/YouTube/YTPlayerView.h"
@@ -199,7 +200,21 @@ TEST_F(YTPlayerViewTest, NavigationPolicy) {
       {"https://accounts.google.com/o/oauth2/auth?x", true, NavigationPolicy::allow, false},
       {"https://content.googleapis.com/static/proxy.html?jsh=m", false, NavigationPolicy::allow, false},
       {"https://tpc.googlesyndication.com/sodar/abc.html", false, NavigationPolicy::allow, false},
-      {"https://www.youtube.com/iframe_api", false, NavigationPolicy::allow, false},
+      {"https://tpc.googlesyndication.com/sodar/.html", false, NavigationPolicy::allow, false},
+      {"https://content.googleapis.com/static/proxy.html", false, NavigationPolicy::allow, false},
+      {"https://www.youtube.com/embed/", true, NavigationPolicy::allow, false},
+      // The service's other pages would replace the player page: to the system, never inside.
+      {"https://www.youtube.com/watch?v=abc", true, NavigationPolicy::cancel, true},
+      {"https://www.youtube.com/watch?v=abc", false, NavigationPolicy::cancel, true},
+      {"https://www.youtube.com/@channel", true, NavigationPolicy::cancel, true},
+      {"https://www.youtube.com/iframe_api", false, NavigationPolicy::cancel, true},
+      {"https://www.youtube.com/embed", false, NavigationPolicy::cancel, true},
+      {"https://m.youtube.com/embed/abc", false, NavigationPolicy::cancel, true},
+      {"https://www.youtube.com:443/embed/abc", false, NavigationPolicy::cancel, true},
+      {"https://user@www.youtube.com/embed/abc", false, NavigationPolicy::cancel, true},
+      {"https://www.googleads.g.doubleclick.net/pagead/conversion/1", false, NavigationPolicy::cancel, true},
+      {"https://tpc.googlesyndication.com/sodar.html", false, NavigationPolicy::cancel, true},
+      {"https://content.googleapis.com/static/proxyxhtml", false, NavigationPolicy::cancel, true},
       // Plain http, look-alike hosts, unanchored matches: to the system, never inside.
       {"http://www.youtube.com/embed/abc", false, NavigationPolicy::cancel, true},
       {"https://wwwxyoutube.com/embed/abc", false, NavigationPolicy::cancel, true},
@@ -227,20 +242,75 @@ TEST_F(YTPlayerViewTest, NavigationPolicy) {
   EXPECT_TRUE(delegate->heard.empty());
 }
 
-TEST_F(YTPlayerViewTest, TheConfiguredApiOriginLoadsInsideAndNothingElseOfItsHost) {
+// Addresses come from any script of the page or of its inner frames: a long or odd one is decided
+// like any other, in time and stack that do not grow faster than its length.
+TEST_F(YTPlayerViewTest, LongAndOddNavigationAddressesAreDecidedSafely) {
+  ASSERT_TRUE(player->load("v"));
+  const std::string mb(std::size_t(1) << 20, 'a');
+  struct Case {
+    std::string url;
+    bool mainFrame;
+    NavigationPolicy policy;
+    bool opened;
+    std::vector<std::string> heard;
+  };
+  const std::vector<Case> cases = {
+      {"https://www.youtube.com/embed/" + mb, true, NavigationPolicy::allow, false, {}},
+      {"https://www.youtube.com/embed/" + mb, false, NavigationPolicy::allow, false, {}},
+      {"https://accounts.google.com/o/oauth2/" + mb, false, NavigationPolicy::allow, false, {}},
+      {"https://content.googleapis.com/static/proxy.html?" + mb, false, NavigationPolicy::allow, false, {}},
+      {"https://tpc.googlesyndication.com/sodar/" + mb + ".html", false, NavigationPolicy::allow, false, {}},
+      {"https://tpc.googlesyndication.com/sodar/" + mb, false, NavigationPolicy::cancel, true, {}},
+      {"https://www.youtube.com/watch?v=" + mb, true, NavigationPolicy::cancel, true, {}},
+      {"https://www.youtube.com/watch?v=" + mb, false, NavigationPolicy::cancel, true, {}},
+      {"https://" + mb + ".example/embed/", false, NavigationPolicy::cancel, true, {}},
+      {"https://www.youtube.com/" + mb + "/embed/", false, NavigationPolicy::cancel, true, {}},
+      {"HTTPS://WWW.YOUTUBE.COM/EMBED/" + mb, false, NavigationPolicy::allow, false, {}},
+      {"javascript:" + mb, true, NavigationPolicy::cancel, false, {}},
+      {"data:text/html," + mb, false, NavigationPolicy::cancel, false, {}},
+      {mb, true, NavigationPolicy::cancel, false, {}},
+      {"https://www.youtube.com/embed/" + mb + "\n", false, NavigationPolicy::cancel, false, {}},
+      {"https://www.youtube.com/embed/\r\nhttps://evil.example/", true, NavigationPolicy::cancel, false, {}},
+      {"", true, NavigationPolicy::cancel, false, {}},
+      {"https://", false, NavigationPolicy::cancel, true, {}},
+      {"ytplayer://onStateChange?data=" + mb, true, NavigationPolicy::cancel, false, {"state unknown"}},
+      {"ytplayer://onPlayTime?data=1." + std::string(std::size_t(1) << 20, '0'), true, NavigationPolicy::cancel,
+       false, {"time 1"}},
+      {"ytplayer://onReady?" + mb, false, NavigationPolicy::cancel, false, {}},
+      {"ytplayer://" + mb, true, NavigationPolicy::cancel, false, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.url.substr(0, 48) + (c.mainFrame ? "" : " (inner frame)");
+    delegate->heard.clear();
+    const std::size_t openedBefore = opener->opened().size();
+    EXPECT_EQ(web()->navigate(c.url, c.mainFrame), c.policy) << shown;
+    EXPECT_EQ(opener->opened().size() - openedBefore, c.opened ? 1u : 0u) << shown;
+    EXPECT_EQ(delegate->heard, c.heard) << shown;
+  }
+}
+
+TEST_F(YTPlayerViewTest, TheConfiguredApiAddressFillsThePageAndItsSiteLoadsNothingInside) {
   LogCapture log;
   YTPlayerView::setIframeApiUrl("ftp://127.0.0.1/iframe_api");
   EXPECT_TRUE(
       log.contains("YTPlayerView: the iframe API address is not an http or https URL; keeping "
                    "https://www.youtube.com/iframe_api"));
-  YTPlayerView::setIframeApiUrl("http://127.0.0.1:8123/iframe_api");
-  EXPECT_EQ(YTPlayerView::iframeApiUrl(), "http://127.0.0.1:8123/iframe_api");
+  YTPlayerView::setIframeApiUrl("https://127.0.0.1:8123/iframe_api");
+  EXPECT_EQ(YTPlayerView::iframeApiUrl(), "https://127.0.0.1:8123/iframe_api");
   ASSERT_TRUE(player->load("v"));
-  EXPECT_NE(web()->loads()[0].html.find(R"("http:\/\/127.0.0.1:8123\/iframe_api")"), std::string::npos);
-  EXPECT_EQ(web()->navigate("http://127.0.0.1:8123/embed/v", false), NavigationPolicy::allow);
-  EXPECT_EQ(web()->navigate("http://127.0.0.1:9999/embed/v", false), NavigationPolicy::cancel);
-  EXPECT_EQ(web()->navigate("https://127.0.0.1:8123/embed/v", false), NavigationPolicy::cancel);
-  EXPECT_EQ(opener->opened().size(), 2u);
+  EXPECT_NE(web()->loads()[0].html.find(R"("https:\/\/127.0.0.1:8123\/iframe_api")"), std::string::npos);
+  // Pages of the script's own site would replace the player page: they go to the system.
+  const std::vector<std::pair<std::string, bool>> navigations = {
+      {"https://127.0.0.1:8123/embed/v", false},
+      {"https://127.0.0.1:8123/watch?v=v", true},
+      {"https://127.0.0.1:8123/iframe_api", false},
+  };
+  for (const auto& [url, mainFrame] : navigations) {
+    EXPECT_EQ(web()->navigate(url, mainFrame), NavigationPolicy::cancel) << url;
+    ASSERT_FALSE(opener->opened().empty());
+    EXPECT_EQ(opener->opened().back().toString(), url);
+  }
+  EXPECT_EQ(opener->opened().size(), navigations.size());
 }
 
 TEST_F(YTPlayerViewTest, TheLoadingViewCoversThePageUntilReadyOrFailure) {

@@ -115,9 +115,11 @@ void OTVDefaultPlayerView::likelyToKeepUpChanged() {
 }
 
 void OTVDefaultPlayerView::itemErrorChanged() {
-  if (const auto& error = player_->error()) {
-    platform::runtime::Log::line("OTVDefaultPlayerView: playback failed: " + *error);
-  }
+  // A copy: the listener may stop this view, and so let go of the player, while it hears this.
+  const std::optional<std::string> error = player_->error();
+  if (!error) return;
+  platform::runtime::Log::line("OTVDefaultPlayerView: playback failed: " + *error);
+  reportFailure(*error);
 }
 
 }  // namespace otv

@@ -19,8 +19,10 @@ namespace otv {
 /// - the flag turning true while neither playing nor paused reports `ready` (first time) and
 ///   `playing`; turning false while not paused reports `buffering`.
 /// `pause()` also reports `paused` itself; `stop(silent: false)` reports `stopped`. The end of a
-/// stream and a failed item show only as the rate falling to 0 (`paused`); a failed item also
-/// writes one console line. Play time is never reported.
+/// stream shows only as the rate falling to 0 (`paused`). A failed item (a dead stream, a missing
+/// playlist, an address the player refuses) writes one console line and is reported as a failure
+/// with the player's description (`reportFailure`), before its rate falls to 0 (`paused`). Play
+/// time is never reported.
 ///
 /// Once stopped, the view has no player and no video layer for the rest of its life: `play`,
 /// `pause` and `stop` do nothing more. Main thread only; made with std::make_shared.

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "Helpers/StreamUrlItem.h"
 #include "Platform/Foundation/JsonAccess.h"
-#include "Platform/Foundation/UrlQuery.h"
 #include "Platform/Runtime/Log.h"
 
 namespace otv {
@@ -12,17 +12,6 @@ namespace otv {
 using platform::runtime::Log;
 
 namespace {
-
-// The query item "v"; else the text between the first "=" and the next one (or the end).
-std::optional<std::string> videoId(const std::string& url) {
-  if (auto item = platform::foundation::queryItemValue(url, "v"); item && !item->empty()) return item;
-  const auto first = url.find('=');
-  if (first == std::string::npos) return std::nullopt;
-  const auto next = url.find('=', first + 1);
-  std::string piece = url.substr(first + 1, next == std::string::npos ? std::string::npos : next - first - 1);
-  if (piece.empty()) return std::nullopt;
-  return piece;
-}
 
 OTVPlayerState playerState(YTPlayerState state) {
   switch (state) {
@@ -46,7 +35,7 @@ OTVPlayerState playerState(YTPlayerState state) {
 OTVYouTubePlayerView::OTVYouTubePlayerView(const platform::ui::Rect& frame) : OTVPlayerView(frame) {}
 
 void OTVYouTubePlayerView::play(const std::string& url) {
-  auto id = videoId(url);
+  auto id = streamUrlItem(url, "v");
   if (!id) {
     Log::line("OTVYouTubePlayerView, play: no video id");
     return;

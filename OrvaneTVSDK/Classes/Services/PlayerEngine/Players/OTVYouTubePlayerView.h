@@ -13,9 +13,9 @@ namespace otv {
 /// makes on the first `play(url)` (and again after a stop), maps the iframe player's states to
 /// player states and passes its play time on to the listener.
 ///
-/// The video id is the URL's query item "v" (percent-decoded); a URL without one falls back to
-/// the text between its first "=" and the next "=" (or the end). A URL with neither logs
-/// "OTVYouTubePlayerView, play: no video id" and plays nothing.
+/// The video id is the URL's query item "v" (percent-decoded); only a URL without that item falls
+/// back to the text between its first "=" and the next "=" (or the end). A URL that yields no id
+/// (an empty "v" included) logs "OTVYouTubePlayerView, play: no video id" and plays nothing.
 ///
 /// Until the page reports ready, a play loads the video; once the view is ready, a play cues the
 /// new video on the same page and starts it. The ready callback starts the first video.

@@ -108,6 +108,8 @@ void OTVOverlayView::setState(OTVOverlayState state) {
 }
 
 void OTVOverlayView::onUnknown() {
+  // The view has left: an enter or exit animation still running ends without effect.
+  ++behaviourRun_;
   setFrame(platform::ui::Rect());
   setAlpha(0);
   // A zoom-out holds its faded opacity on the layer after its end; a later show must be visible.
@@ -120,8 +122,14 @@ void OTVOverlayView::onEnter() {
   // Without an animation nothing would fade the view in: it takes its opacity now, so that it is
   // never reported as shown while invisible.
   if (!runsAnimation(behaviourOnEnter_)) setAlpha(shownAlpha());
-  executeBehaviour(behaviourOnEnter_, [this] {
+  executeBehaviour(behaviourOnEnter_, [this, run = ++behaviourRun_] {
+    // A tap may have sent the view away meanwhile: the exit (or the hidden view) is left alone.
+    if (run != behaviourRun_) return;
     isAnimating_ = false;
+    // A resting view is visible, whatever the enter behaviour left on screen (a zoom-out holds
+    // its faded opacity, a fade-out or shrink ends at alpha 0).
+    platform::animation::removeAnimation(*this, "opacity");
+    setAlpha(shownAlpha());
     setState(OTVOverlayState::idle);
     if (auto listener = delegate()) listener->overlayDidShow(*this, overlay());
   });
@@ -140,7 +148,8 @@ void OTVOverlayView::onClick() {
 void OTVOverlayView::onExit() {
   Log::line("OTVOverlayView: onExit");
   isAnimating_ = true;
-  executeBehaviour(behaviourOnExit_, [this] {
+  executeBehaviour(behaviourOnExit_, [this, run = ++behaviourRun_] {
+    if (run != behaviourRun_) return;
     isAnimating_ = false;
     setState(OTVOverlayState::ended);
   });

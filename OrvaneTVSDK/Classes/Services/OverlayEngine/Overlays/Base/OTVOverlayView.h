@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -43,9 +44,11 @@ namespace otv {
 ///
 /// Behaviours: every animation lasts `animationDuration` seconds and ends by running the oldest
 /// pending completion action (`completionHandlers`); `none`, `openUrl` and `openUrlAndExit` run
-/// the action at once. A view whose enter behaviour runs no animation takes its opacity before its
-/// show is reported. A tap moves the view to `idle` (to `exit` for `openUrlAndExit`), then reports
-/// the hotspot's link, if any, to the delegate.
+/// the action at once. A view is never reported as shown while invisible: it takes its opacity
+/// when it comes to rest (at once when its enter behaviour runs no animation), before the show is
+/// reported. An enter that ends after the view began to leave changes nothing and reports nothing.
+/// A tap moves the view to `idle` (to `exit` for `openUrlAndExit`), then reports the hotspot's
+/// link, if any, to the delegate.
 ///
 /// Reports go to the delegate, which the view does not own; a gone delegate is not told.
 ///
@@ -132,13 +135,15 @@ class OTVOverlayView : public platform::ui::View {
   // Handlers, run by setState.
   /// Hides the view: zero frame, alpha 0, and the hold of a finished zoom-out taken off.
   virtual void onUnknown();
-  /// Runs the enter behaviour; its completion asks for `idle` and then reports the show.
+  /// Runs the enter behaviour; its completion gives the view its opacity, asks for `idle` and
+  /// then reports the show, unless the view has left (or begun to) meanwhile.
   virtual void onEnter();
   /// Nothing here: the hook for what a resting overlay shows.
   virtual void onIdle();
   /// Back to `idle` (on to `exit` for `openUrlAndExit`), then the link goes to the delegate.
   virtual void onClick();
-  /// Runs the exit behaviour; its completion asks for `ended`.
+  /// Runs the exit behaviour; its completion asks for `ended`, unless the view has gone back to
+  /// `unknown` meanwhile.
   virtual void onExit();
   /// Asks for `unknown`, which hides the view.
   virtual void onEnded();
@@ -180,7 +185,8 @@ class OTVOverlayView : public platform::ui::View {
   /// the frame does not change. Takes the four wobble behaviours.
   virtual void wobble(OTVOverlayBehaviour behaviour, CompletionAction callback);
   /// Shrinks towards a tenth while drifting and fading out, on the layer only; the faded opacity
-  /// holds until the view goes back to `unknown`. Takes the four zoom-out behaviours.
+  /// holds until the view comes to rest or goes back to `unknown`. Takes the four zoom-out
+  /// behaviours.
   virtual void zoomOut(OTVOverlayBehaviour behaviour, CompletionAction callback);
 
  private:
@@ -212,6 +218,9 @@ class OTVOverlayView : public platform::ui::View {
   double latestElapsed_ = 0;
   // Set once the view has entered `start`: a `goLiveAt` view starts by its start time only once.
   bool hasStarted_ = false;
+  // Counts the enter and exit behaviours started and the returns to `unknown`: the completion of
+  // a behaviour that a later one (or the view's leaving) superseded changes nothing.
+  std::uint64_t behaviourRun_ = 0;
   std::weak_ptr<OTVOverlayViewDelegate> delegate_;
   std::deque<CompletionAction> completionHandlers_;
 };

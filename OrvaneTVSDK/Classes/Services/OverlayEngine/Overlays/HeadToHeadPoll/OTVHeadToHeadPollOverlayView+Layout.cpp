@@ -14,8 +14,10 @@ void OTVHeadToHeadPollOverlayView::updateRect(const Rect& containerBounds) {
   containerBounds_ = containerBounds;
   if (!canUpdateRect()) {
     Log::line("OTVHeadToHeadPollOverlayView: updateRect, animating -> do nothing");
+    isRectUpdatePending_ = true;
     return;
   }
+  isRectUpdatePending_ = false;
   const std::optional<OTVOverlayDataHotspot> hotspot = getDefaultHotspot();
   if (!hotspot || !hotspot->poll) return;
   const OTVOverlayDataHotspotPoll& poll = *hotspot->poll;
@@ -23,7 +25,7 @@ void OTVHeadToHeadPollOverlayView::updateRect(const Rect& containerBounds) {
   double heightPercent = getPrimarySponsorHeightInPercents(poll);
   heightPercent += state_ == OTVOverlayDataHotspotPollState::collapsed ? mainCollapsedHeight : mainExpandedHeight;
   if (poll.secondarySponsorShow) heightPercent += secondarySponsorHeight;
-  if (poll.isTimelimitEnabled() && !isVoted_) heightPercent += timelimitHeight;
+  if (poll.isTimelimitEnabled() && !isVoted()) heightPercent += timelimitHeight;
   const double x = getPixelsForHorizontalValueInPercentage(hotspot->position.x);
   const double y = getPixelsForVerticalValueInPercentage(hotspot->position.y);
   const double width = getPixelsForHorizontalValueInPercentage(hotspot->size.width);
@@ -32,6 +34,16 @@ void OTVHeadToHeadPollOverlayView::updateRect(const Rect& containerBounds) {
   using platform::foundation::logText;
   Log::line("OTVHeadToHeadPollOverlayView: updateRect, x=" + logText(x) + ", y=" + logText(y) +
             ", w=" + logText(width) + ", h=" + logText(height));
+}
+
+void OTVHeadToHeadPollOverlayView::callbackExecuteAndRemove() {
+  OTVOverlayView::callbackExecuteAndRemove();
+  // The vote button may have asked for the expanded frame while the enter animation ran; nothing
+  // else would ask again. A view that has left stays hidden.
+  if (!isRectUpdatePending_ || !canUpdateRect() || getState() == OTVOverlayState::unknown) return;
+  updateRect(containerBounds_);
+  if (!areSectionsStale_) return;
+  if (const std::optional<OTVOverlayDataHotspot> hotspot = getDefaultHotspot()) setup(*hotspot);
 }
 
 double OTVHeadToHeadPollOverlayView::getPixelsForHorizontalValueInPercentage(double percentage) const {

@@ -23,7 +23,7 @@ void OTVHeadToHeadPollOverlayView::timeChanged(double elapsed) {
   if (!hotspot || !hotspot->poll) return;
   if (getState() != OTVOverlayState::idle) return;
   if (!hotspot->poll->isTimelimitEnabled()) return;
-  if (isVoted_) return;
+  if (isVoted()) return;
   if (timelimitStarted_ == -1.0) {
     timelimitStarted_ = elapsed;
     return;

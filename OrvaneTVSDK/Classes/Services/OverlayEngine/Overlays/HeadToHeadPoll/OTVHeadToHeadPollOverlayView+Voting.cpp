@@ -1,12 +1,8 @@
 // What the viewer does with the head-to-head poll: the button actions, the vote and its answer,
 // the error line, and the two animations of the "OR" badge.
 
-#include <algorithm>
-#include <cctype>
-
 #include "Platform/Foundation/Url.h"
 #include "Platform/Runtime/Log.h"
-#include "Services/API/OTVNetworkingService.h"
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayView.h"
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/PollAnimation.h"
 
@@ -16,13 +12,6 @@ using platform::runtime::Log;
 using platform::ui::Rect;
 
 namespace {
-
-bool isWebScheme(const platform::foundation::Url& url) {
-  if (!url.scheme()) return false;
-  std::string scheme = *url.scheme();
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  return scheme == "http" || scheme == "https";
-}
 
 // Hands the sponsor link `link` of the view's poll styling to its delegate. Only web addresses
 // are handed on: the link is opened by the system.
@@ -34,7 +23,7 @@ void openSponsorLink(OTVHeadToHeadPollOverlayView& view,
   if (!address) return;
   const std::optional<platform::foundation::Url> url = platform::foundation::Url::parse(*address);
   if (!url) return;
-  if (!isWebScheme(*url)) {
+  if (!url->hasHttpScheme()) {
     Log::line("OTVHeadToHeadPollOverlayView: sponsor link is not a web address");
     return;
   }
@@ -70,97 +59,38 @@ void OTVHeadToHeadPollOverlayView::voteButtonTapped() {
 }
 
 void OTVHeadToHeadPollOverlayView::optionDidVote(OTVHeadToHeadPollOverlayOptionView& option) {
-  // One vote per viewer: once one is sent, the options' buttons do nothing more.
-  if (isVoted_) return;
   if (sendVote(option)) hideOR(option);
 }
 
-std::optional<std::pair<std::string, std::string>> OTVHeadToHeadPollOverlayView::voteIds(bool option1) const {
-  const std::optional<OTVPoll>& poll = overlay().poll;
-  if (!poll || !poll->id || !poll->choices) return std::nullopt;
-  const std::size_t position = option1 ? 0 : 1;
-  if (poll->choices->size() <= position) return std::nullopt;
-  const std::optional<std::string>& choiceId = (*poll->choices)[position].id;
-  if (!choiceId) return std::nullopt;
-  return std::make_pair(*poll->id, *choiceId);
-}
-
 bool OTVHeadToHeadPollOverlayView::sendVote(OTVHeadToHeadPollOverlayOptionView& option) {
-  isChoosedOption1_ = &option == option1_.get();
-  const auto ids = voteIds(isChoosedOption1_);
-  if (!ids) return false;
-  if (!isVoted_) {
-    isVoted_ = true;
-    updateRect(containerBounds_);
-    if (option1_) option1_->showResultWithAnimation(isChoosedOption1_);
-    if (option2_) option2_->showResultWithAnimation(!isChoosedOption1_);
-  }
-  isRequestPending_ = true;
-  // The request holds the view until it settles; a view taken away meanwhile changes nothing.
-  const auto request = OTVNetworkingService().pollVote(ids->first, ids->second);
-  request.then([self = retained()](const OTVPoll& poll) {
-    if (!self) return;
-    self->isRequestPending_ = false;
-    self->isVoteReceived_ = true;
-    if (!self->superview()) return;
-    if (self->showResults(poll)) Log::line("successfully voted.");
-  });
-  request.catch_([self = retained()](const platform::runtime::Error& error) {
-    Log::line(error.description());
-    if (!self) return;
-    self->isRequestPending_ = false;
-    self->isVoteReceived_ = false;
-    if (self->superview()) self->showError();
-  });
+  if (!vote_.send(&option == option1_.get(), answerHandler())) return false;
+  // The view drops its countdown band, and both options show their results until the answer
+  // gives the percentages.
+  updateRect(containerBounds_);
+  const bool chosenFirst = vote_.isChoosedOption1();
+  if (option1_) option1_->showResultWithAnimation(chosenFirst);
+  if (option2_) option2_->showResultWithAnimation(!chosenFirst);
   return true;
 }
 
-bool OTVHeadToHeadPollOverlayView::showResults(const OTVPoll& poll) {
-  if (!poll.choices || poll.choices->size() != 2) {
+void OTVHeadToHeadPollOverlayView::errorReloadResultsButtonTapped() { vote_.reload(answerHandler()); }
+
+OTVHeadToHeadPollVote::AnswerHandler OTVHeadToHeadPollOverlayView::answerHandler() {
+  return [self = retained()](const OTVHeadToHeadPollVote::Answer& answer) {
+    if (self && self->superview()) self->showAnswer(answer);
+  };
+}
+
+void OTVHeadToHeadPollOverlayView::showAnswer(const OTVHeadToHeadPollVote::Answer& answer) {
+  if (!answer.percentages) {
     showError();
-    return false;
-  }
-  hideError();
-  const OTVHeadToHeadPollPercentages shares = percentages((*poll.choices)[0].totalVotes, (*poll.choices)[1].totalVotes);
-  if (option1_) option1_->setVoteResult(shares.option1, shares.option1 > shares.option2);
-  if (option2_) option2_->setVoteResult(shares.option2, shares.option2 > shares.option1);
-  return true;
-}
-
-OTVHeadToHeadPollPercentages OTVHeadToHeadPollOverlayView::percentages(std::int64_t votes1, std::int64_t votes2) {
-  // Whole numbers throughout, wide enough that no total overflows.
-  const __int128 sum = static_cast<__int128>(votes1) + votes2;
-  const __int128 share = sum > 0 ? (static_cast<__int128>(votes1) * 100) / sum : 0;
-  const std::int64_t left = static_cast<std::int64_t>(std::clamp<__int128>(share, 0, 100));
-  return {left, 100 - left};
-}
-
-void OTVHeadToHeadPollOverlayView::errorReloadResultsButtonTapped() {
-  if (isRequestPending_ || !isVoted_) return;
-  if (isVoteReceived_) {
-    reloadResults();
     return;
   }
-  const std::shared_ptr<OTVHeadToHeadPollOverlayOptionView>& option = isChoosedOption1_ ? option1_ : option2_;
-  if (option) sendVote(*option);
-}
-
-void OTVHeadToHeadPollOverlayView::reloadResults() {
-  const std::optional<OTVPoll>& poll = overlay().poll;
-  if (!poll || !poll->id) return;
-  isRequestPending_ = true;
-  const auto request = OTVNetworkingService().fetchPollDetails(*poll->id);
-  request.then([self = retained()](const OTVPoll& poll) {
-    if (!self) return;
-    self->isRequestPending_ = false;
-    if (self->superview()) self->showResults(poll);
-  });
-  request.catch_([self = retained()](const platform::runtime::Error& error) {
-    Log::line(error.description());
-    if (!self) return;
-    self->isRequestPending_ = false;
-    if (self->superview()) self->showError();
-  });
+  hideError();
+  const OTVHeadToHeadPollPercentages& shares = *answer.percentages;
+  if (option1_) option1_->setVoteResult(shares.option1, shares.option1 > shares.option2);
+  if (option2_) option2_->setVoteResult(shares.option2, shares.option2 > shares.option1);
+  if (answer.isVote) Log::line("successfully voted.");
 }
 
 void OTVHeadToHeadPollOverlayView::showError() {

@@ -9,7 +9,7 @@
 namespace otv {
 
 OTVHeadToHeadPollOverlayView::OTVHeadToHeadPollOverlayView(const OTVOverlay& overlay, const OTVContainer& container)
-    : OTVOverlayView(overlay, container) {}
+    : OTVOverlayView(overlay, container), vote_(overlay.poll) {}
 
 OTVHeadToHeadPollOverlayView::~OTVHeadToHeadPollOverlayView() = default;
 
@@ -36,6 +36,8 @@ void OTVHeadToHeadPollOverlayView::setup(const OTVOverlayDataHotspot& defaultHot
   setupBottomBackground(poll);
   setupSecondarySponsor(poll);
   setupTimelimit(poll);
+  // Sections placed in a frame that is still to change are placed again once it has changed.
+  areSectionsStale_ = isRectUpdatePending_;
 }
 
 }  // namespace otv

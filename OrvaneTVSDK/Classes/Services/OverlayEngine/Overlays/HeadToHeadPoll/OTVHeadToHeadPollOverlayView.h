@@ -11,11 +11,10 @@
 #include "Platform/UI/View.h"
 #include "Services/API/Entities/OTVOverlayDataHotspotPoll.h"
 #include "Services/API/Entities/OTVOverlayDataHotspotPollState.h"
-#include "Services/API/Entities/OTVPoll.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayOptionView.h"
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayOptionViewDelegate.h"
-#include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollPercentages.h"
+#include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollVote.h"
 
 namespace otv {
 
@@ -37,12 +36,15 @@ namespace otv {
 /// and repeat settings do not apply. The view leaves when its time limit runs out, through its
 /// close button, or through a click behaviour that exits.
 ///
-/// Voting: one vote per view. A vote reveals the results on both options at once and goes to the
-/// REST API (`pollVote`); the answer's totals become whole percentages on both options. A failed
-/// request, or an answer without exactly two choices, shows the error line, whose reload button
-/// sends the vote again when it failed, or re-reads the poll (`fetchPollDetails`) when it reached
-/// the server. A pending request keeps the view alive until it settles; a view that has left its
-/// container by then changes nothing.
+/// Voting: the view's OTVHeadToHeadPollVote keeps the vote and sends its requests (one vote per
+/// view). A vote reveals the results on both options at once; the answer's totals become whole
+/// percentages on both options. A failed request, or an answer without exactly two choices, shows
+/// the error line, whose reload button sends the vote again when it failed, or re-reads the poll
+/// when it reached the server. A pending request keeps the view alive until it settles; a view
+/// that has left its container by then changes nothing.
+///
+/// A frame asked for while the enter or exit animation runs (the vote button's) is placed as soon
+/// as the view rests again.
 ///
 /// Sponsor taps hand the sponsor's link (http and https only) to the delegate, which opens it.
 ///
@@ -82,9 +84,9 @@ class OTVHeadToHeadPollOverlayView : public OTVOverlayView, public OTVHeadToHead
   /// Timeline seconds of the latest counting tick; -1 before the first after the start.
   double timelimitLast() const { return timelimitLast_; }
   /// A vote was sent.
-  bool isVoted() const { return isVoted_; }
-  /// The latest vote is for the left option.
-  bool isChoosedOption1() const { return isChoosedOption1_; }
+  bool isVoted() const { return vote_.isVoted(); }
+  /// The viewer's side is the left option (true until a side is taken).
+  bool isChoosedOption1() const { return vote_.isChoosedOption1(); }
 
   // Subviews (none before their section is built).
   const std::shared_ptr<platform::ui::ImageView>& primarySponsorImageView() const { return primarySponsorImageView_; }
@@ -119,9 +121,12 @@ class OTVHeadToHeadPollOverlayView : public OTVOverlayView, public OTVHeadToHead
   /// Stores `containerBounds`, then (unless an animation runs, or without poll styling) places
   /// the view at the hotspot's position and width with the height of its bands.
   void updateRect(const platform::ui::Rect& containerBounds) override;
+  /// Runs the oldest completion action; once the view rests again, places a frame that was
+  /// refused while it animated, and the sections built meanwhile.
+  void callbackExecuteAndRemove() override;
 
   // The option views' reports.
-  /// A vote for `option`, unless a vote was already sent; the badge goes when one is sent.
+  /// A vote for `option`; the badge goes when one is sent.
   void optionDidVote(OTVHeadToHeadPollOverlayOptionView& option) override;
   /// Zooms the "OR" badge in from a quarter of its size.
   void showOR(OTVHeadToHeadPollOverlayOptionView& option) override;
@@ -171,13 +176,10 @@ class OTVHeadToHeadPollOverlayView : public OTVOverlayView, public OTVHeadToHead
   // Voting.
   virtual void showError();
   virtual void hideError();
-  /// Records the choice, and when the overlay's poll has ids for it sends the vote (revealing the
-  /// results at the first) and gives true; false, sending nothing, when an id is missing.
+  /// Takes `option`'s side and, when the overlay's poll has ids for it, sends the vote, reveals
+  /// the results and gives true; false, sending nothing, when an id is missing or a vote was
+  /// already sent.
   virtual bool sendVote(OTVHeadToHeadPollOverlayOptionView& option);
-
-  /// The percentages of totals `votes1` and `votes2`: the left share of the sum in whole percent
-  /// rounded down (0 when the sum is not above 0), the right the rest, both within 0...100.
-  static OTVHeadToHeadPollPercentages percentages(std::int64_t votes1, std::int64_t votes2);
 
  private:
   /// This view, held, for requests that keep it alive until they settle.
@@ -186,24 +188,21 @@ class OTVHeadToHeadPollOverlayView : public OTVOverlayView, public OTVHeadToHead
   void hideOR(OTVHeadToHeadPollOverlayOptionView& option);
   void layoutVoteButton(const OTVOverlayDataHotspotPoll& poll, double top);
   void layoutOptions(const OTVOverlayDataHotspotPoll& poll, double sponsorHeight, double titleHeight);
-  /// The overlay's poll and the id of its choice for the left or right option, when both exist.
-  std::optional<std::pair<std::string, std::string>> voteIds(bool option1) const;
-  /// Shows `poll`'s totals as percentages when it has exactly two choices (true); else the error
-  /// line (false).
-  bool showResults(const OTVPoll& poll);
-  /// Re-reads the overlay's poll and shows its totals.
-  void reloadResults();
+  /// A handler that shows a settled request's answer on this view, unless the view has left its
+  /// container by then; it holds the view until it has run.
+  OTVHeadToHeadPollVote::AnswerHandler answerHandler();
+  /// The percentages on both options, or the error line.
+  void showAnswer(const OTVHeadToHeadPollVote::Answer& answer);
 
   platform::ui::Rect containerBounds_;
   OTVOverlayDataHotspotPollState state_ = OTVOverlayDataHotspotPollState::collapsed;
   double timelimitStarted_ = -1.0;
   double timelimitLast_ = -1.0;
-  bool isVoted_ = false;
-  bool isChoosedOption1_ = true;
-  // A vote or reload request is under way.
-  bool isRequestPending_ = false;
-  // The latest vote request was answered by the server (else it failed, or none settled yet).
-  bool isVoteReceived_ = false;
+  OTVHeadToHeadPollVote vote_;
+  // A frame was refused while the view animated; it is placed once the view rests.
+  bool isRectUpdatePending_ = false;
+  // The sections were built while a frame was pending; they are built again after it.
+  bool areSectionsStale_ = false;
   // A record with a start time has been started by the timeline (it starts only once).
   bool isStartedByTimeline_ = false;
 

@@ -31,4 +31,11 @@ void OTVPlayerView::changeState(OTVPlayerState state) {
   delegate->playerView(*this, state);
 }
 
+void OTVPlayerView::reportFailure(const std::string& description) {
+  auto delegate = playbackDelegate_.lock();
+  if (!delegate) return;
+  const auto self = weak_from_this().lock();
+  delegate->playerViewDidFail(*this, description);
+}
+
 }  // namespace otv

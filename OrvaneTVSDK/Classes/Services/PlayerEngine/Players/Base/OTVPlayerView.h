@@ -48,6 +48,10 @@ class OTVPlayerView : public platform::ui::View {
   /// returning) unless the readiness rules above hold it back. Never fails; without a listener
   /// the report is dropped.
   virtual void changeState(OTVPlayerState state);
+  /// Tells the listener that the stream could not be played, `description` saying why
+  /// (synchronously, before returning). States are left to `changeState`. Without a listener the
+  /// report is dropped.
+  void reportFailure(const std::string& description);
 
  private:
   std::weak_ptr<OTVPlayerViewPlayback> playbackDelegate_;

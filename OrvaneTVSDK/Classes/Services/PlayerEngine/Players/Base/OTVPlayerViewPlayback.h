@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Services/PlayerEngine/Players/Base/OTVPlayerState.h"
 
 namespace otv {
@@ -19,6 +21,10 @@ class OTVPlayerViewPlayback {
   virtual void playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) = 0;
   /// `playerView` is at `didPlayTime` seconds of its stream. The system player view never sends it.
   virtual void playerView(OTVPlayerView& playerView, float didPlayTime) = 0;
+  /// The player view (first argument) could not play its stream; the text (second argument) says
+  /// why, as the player put it. The states the view reports go on regardless. By default a
+  /// listener does nothing with it.
+  virtual void playerViewDidFail(OTVPlayerView&, const std::string&) {}
 };
 
 }  // namespace otv

@@ -1,0 +1,20 @@
+#include "ViewSearch.h"
+
+namespace demo {
+
+platform::ui::Rect frameIn(const platform::ui::View& root, const platform::ui::View& view) {
+  const auto presentation = view.presentation();
+  return platform::ui::Rect(root.convertFrom(presentation.frame.origin, view.superview().get()),
+                            presentation.frame.size);
+}
+
+bool isDrawn(const platform::ui::View& view, double minimumAlpha) {
+  double alpha = 1.0;
+  for (const platform::ui::View* at = &view; at; at = at->superview().get()) {
+    if (at->isHidden()) return false;
+    alpha *= at->presentation().alpha;
+  }
+  return alpha >= minimumAlpha;
+}
+
+}  // namespace demo

@@ -1,0 +1,135 @@
+// scripts/demo and the runner it hands over to (Demo/run-demo), as a person uses them: the help
+// at once, the backend's options, the closing line, and an end by signal that leaves nothing
+// running. The runner plays from this build tree.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DemoRun.h"
+#include "integration/demo/FreePorts.h"
+#include "support/PeerProcess.h"
+#include "support/PrivateXvfb.h"
+#include "support/ScratchFolder.h"
+
+namespace otvtest {
+namespace {
+
+const std::string kScript = std::string(OTV_DEMO_SOURCE_DIR) + "/../scripts/demo";
+const std::string kRunner = std::string(OTV_DEMO_SOURCE_DIR) + "/run-demo";
+
+bool said(const DemoRun& run, const std::string& text) {
+  for (const auto& line : run.lines) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether some process of the group `group` still runs.
+bool groupAlive(pid_t group) { return kill(-group, 0) == 0 || errno != ESRCH; }
+
+TEST(DemoScript, AnswersHelpAtOnceBeforeAnyBuild) {
+  // Only what printing the help needs is on the PATH: setup, cmake or a build would fail.
+  ScratchFolder bin;
+  for (const char* tool : {"dirname", "cat"}) {
+    std::filesystem::create_symlink(std::string("/usr/bin/") + tool, bin.file(tool));
+  }
+  PeerProcess::Options options;
+  options.environment = {"PATH=" + bin.path().string()};
+  const auto started = std::chrono::steady_clock::now();
+  PeerProcess script({"bash", kScript, "--help"}, options);
+  DemoRun run;
+  run.readToEnd(script, 30);
+  EXPECT_EQ(run.exitStatus, 0) << run.transcript();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  for (const char* text : {"usage: scripts/demo [options]", "--port N", "--media DIR", "--tap T:X,Y", "Example: "}) {
+    EXPECT_TRUE(said(run, text)) << text << "\n" << run.transcript();
+  }
+}
+
+TEST(DemoScript, TakesTheBackendsPortAndNamesTheFramesFolderAtTheEnd) {
+  const int port = freeBackendPorts();
+  ScratchFolder scratch;
+  const std::string frames = (scratch.path() / "frames").string();
+  // An earlier run's log, which the runner must not take for this run's.
+  std::ofstream(std::string(OTV_BUILD_DIR) + "/demo-backend.log")
+      << "backend: ready {\"api\": \"http://127.0.0.1:9\", \"database\": \"http://127.0.0.1:9?ns=demo\"}\n";
+  PeerProcess script(
+      {kRunner, OTV_BUILD_DIR, "--port", std::to_string(port), "--headless", "--seconds", "4", "--frames", frames});
+  DemoRun run;
+  run.readToEnd(script, 150);
+  EXPECT_EQ(run.exitStatus, 0) << run.transcript();
+  EXPECT_TRUE(said(run, "demo: backend running ({\"api\": \"http://127.0.0.1:" + std::to_string(port) + "\""))
+      << run.transcript();
+  EXPECT_TRUE(run.firstVideoFrame.has_value()) << run.transcript();
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(), "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)");
+}
+
+struct SignalCase {
+  int signal;
+  bool window;
+};
+
+class DemoScriptSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
+  const SignalCase& signalCase = GetParam();
+  PrivateXvfb display;
+  if (signalCase.window) {
+    if (auto problem = display.start()) GTEST_SKIP() << *problem;
+  }
+  ScratchFolder scratch;
+  const std::string frames = (scratch.path() / "frames").string();
+  // In a session of its own, so that everything it starts can be found by its group.
+  PeerProcess script({"setsid", kRunner, OTV_BUILD_DIR, "--port", "0", signalCase.window ? "--window" : "--headless",
+                      "--seconds", "120", "--frames", frames});
+  const pid_t group = script.pid();
+  DemoRun run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!run.firstVideoFrame && std::chrono::steady_clock::now() < deadline) {
+    if (auto line = script.readLine(1)) run.take(*line);
+  }
+  ASSERT_TRUE(run.firstVideoFrame.has_value()) << run.transcript();
+
+  ASSERT_EQ(kill(script.pid(), signalCase.signal), 0);
+  const auto status = script.waitForExit(60);
+  while (auto rest = script.readLine(0.5)) run.take(*rest);
+  EXPECT_EQ(status, 128 + signalCase.signal) << run.transcript();
+  EXPECT_TRUE(run.timeOf("stopping")) << "the app did not wind down\n" << run.transcript();
+  ASSERT_FALSE(run.lines.empty());
+  // The signal may come before the first frame was written: the closing line tells what really happened.
+  bool wroteFrames = false;
+  if (std::filesystem::is_directory(frames)) {
+    for (const auto& entry : std::filesystem::directory_iterator(frames)) {
+      wroteFrames = wroteFrames || entry.path().extension() == ".png";
+    }
+  }
+  EXPECT_TRUE(!signalCase.window || !wroteFrames) << "a window run writes no frames";
+  EXPECT_EQ(run.lines.back(),
+            wroteFrames ? "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)"
+                        : "demo: no frames were written");
+
+  bool alive = groupAlive(group);
+  for (int i = 0; i < 100 && alive; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    alive = groupAlive(group);
+  }
+  EXPECT_FALSE(alive) << "a process of the demo is still running";
+  if (alive) kill(-group, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadlessAndWindow, DemoScriptSignal,
+                         ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGHUP, true}), [](const auto& info) {
+                           return std::string(info.param.window ? "HupInAWindow" : "TermHeadless");
+                         });
+
+}  // namespace
+}  // namespace otvtest
