@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "Common/Constants.h"
 #include "Platform/Foundation/ResourceBundle.h"
+#include "support/ScopedHostResources.h"
 #include "support/ScratchFolder.h"
 
 namespace otvtest {
@@ -28,11 +28,7 @@ inline std::string str(const std::string& text) { return "<string>" + text + "</
 /// held before when it ends.
 class SettingsTest : public testing::Test {
  protected:
-  SettingsTest() {
-    libraryVariable_.emplace(library_.path());
-    platform::foundation::ResourceBundle::setHostDirectory(host_.path());
-  }
-  ~SettingsTest() override { platform::foundation::ResourceBundle::setHostDirectory(std::nullopt); }
+  SettingsTest() { libraryVariable_.emplace(library_.path()); }
 
   void useHostFixture(const std::string& name) {
     platform::foundation::ResourceBundle::setHostDirectory(kFixtures + name);
@@ -47,9 +43,7 @@ class SettingsTest : public testing::Test {
   otvtest::ScratchFolder host_;
   otvtest::ScratchFolder library_;
   std::optional<otvtest::ScopedLibraryResources> libraryVariable_;
-  platform::runtime::ScopedOnceValue<std::string> twitchClientId_{otv::Constants::Twitch::streamAppIdValue()};
-  platform::runtime::ScopedOnceValue<otv::SettingsHelper::Dictionary> firebaseOptions_{
-      otv::Constants::Firebase::propertiesValue()};
+  ScopedHostResources hostResources_{host_.path()};
 };
 
 }  // namespace otvtest

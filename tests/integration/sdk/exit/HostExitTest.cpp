@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -149,7 +150,8 @@ class HostExitTest : public testing::TestWithParam<Scenario> {
   }
 
   // The host's command line and environment: the settings folder, and sanitizer reports sent to
-  // files the test reads (the sanitizers' own exit status is checked as well).
+  // files the test reads (the sanitizers' own exit status is checked as well). The list of leak
+  // suppressions used is not a finding, so it is not written.
   std::unique_ptr<PeerProcess> startHost(const std::vector<std::string>& arguments) {
     settings.write("OrvaneTVSDKNetwork.plist", plist(network));
     std::vector<std::string> command{OTV_README_HOST};
@@ -157,7 +159,7 @@ class HostExitTest : public testing::TestWithParam<Scenario> {
     PeerProcess::Options options;
     const std::string logPath = "log_path=" + (reportsFolder.path() / "sanitizer").string();
     options.environment = {"OTV_HOST_RESOURCES_DIR=" + settings.path().string(),
-                           "ASAN_OPTIONS=" + inherited("ASAN_OPTIONS") + logPath,
+                           "ASAN_OPTIONS=" + inherited("ASAN_OPTIONS") + logPath + ":print_suppressions=0",
                            "UBSAN_OPTIONS=" + inherited("UBSAN_OPTIONS") + logPath};
     return std::make_unique<PeerProcess>(command, options);
   }
@@ -240,7 +242,8 @@ TEST_P(HostExitTest, ReturnsFromMainWithStatusZero) {
   const auto status = host->waitForExit(kExitSeconds);
   ASSERT_TRUE(status.has_value()) << "the host did not exit within " << kExitSeconds << " s";
   EXPECT_EQ(*status, 0) << "the host ended with " << *status << " (128 + a signal when killed)";
-  EXPECT_EQ(sanitizerReports(), "");
+  const std::string reports = sanitizerReports();
+  EXPECT_TRUE(reports.empty()) << reports;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "Common/Identifier.h"
 #include "Helpers/KeenHelper.h"
@@ -30,7 +31,7 @@ namespace {
 
 using platform::runtime::Service;
 
-// Set when a service lets go of what it held.
+// Set when a process-wide object lets go of what it held.
 bool released = false;
 
 // Stands for an object that a host made before a service and that reaches the service while it
@@ -82,9 +83,10 @@ class ProcessExit : public testing::TestWithParam<Row> {
   ProcessExit() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-// A host may return from `main` at any moment: every process-wide service stays in place while
-// the process exits, whichever was used first, so nothing ending then reaches one that ended.
-TEST_P(ProcessExit, AServiceOutlivesTheStaticsMadeBeforeIt) {
+// A host may return from `main` at any moment: every process-wide service (and every other
+// process-wide object something may reach late) stays in place while the process exits, whichever
+// was used first, so nothing ending then reaches one that ended.
+TEST_P(ProcessExit, OutlivesTheStaticsMadeBeforeIt) {
   EXPECT_EXIT(
       {
         static EarlierStatic earlier;
@@ -95,7 +97,7 @@ TEST_P(ProcessExit, AServiceOutlivesTheStaticsMadeBeforeIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryService, ProcessExit,
+    EveryProcessWideObject, ProcessExit,
     testing::Values(Row{"RunLoop", installWatched(&platform::runtime::RunLoop::service)},
                     Row{"Random", installWatched(&platform::runtime::Random::service)},
                     Row{"HttpClient", installWatched(&platform::net::HttpClient::service)},
