@@ -92,14 +92,19 @@ class HostileChannelsTest : public ControllerFixture {
   /// Media players are GStreamer's, image downloads are only recorded.
   void useRealPlayersAndLoader() {
     realPlayers_.emplace(platform::media::MediaPlayer::service(),
-                         std::make_shared<platform::media::MediaPlayer::Factory>(
-                             [] { return std::make_shared<platform::media::GStreamerMediaPlayer>(); }));
+                         std::make_shared<platform::media::MediaPlayer::Factory>([this] {
+                           auto player = std::make_shared<platform::media::GStreamerMediaPlayer>();
+                           players.push_back(player);
+                           return player;
+                         }));
     realLoader_.emplace(platform::net::ImageLoader::service(),
                         std::make_shared<platform::net::NetworkImageLoader>(downloads,
                                                                              platform::net::NetworkImageLoader::Limits{}));
   }
 
   std::shared_ptr<RecordingDownloader> downloads = std::make_shared<RecordingDownloader>();
+  /// Every GStreamer player made, oldest first.
+  std::vector<std::weak_ptr<platform::media::GStreamerMediaPlayer>> players;
 
  private:
   std::optional<platform::runtime::ScopedService<platform::media::MediaPlayer::Factory>> realPlayers_;
@@ -129,8 +134,12 @@ TEST_F(HostileChannelsTest, StreamAndPictureAddressesOutsideHttpFetchNothing) {
     json channel = channelWith("video/orvane", address);
     channel["banner"]["url"] = address;
     playChannel(channel.dump(), clock);
-    const bool refused = log.contains("GStreamerMediaPlayer: refused a stream address");
-    EXPECT_TRUE(refused || playedUrl().empty()) << "played " << playedUrl().substr(0, 60);
+    // Every player given the address refused it before GStreamer saw it.
+    for (const auto& made : players) {
+      if (auto player = made.lock(); player && player->currentItemUrl()) {
+        EXPECT_EQ(player->error().value_or("").rfind("refused a stream address", 0), 0u) << player->error().value_or("");
+      }
+    }
     // A picture address without a scheme is completed with the asset host; nothing else is fetched.
     for (const auto& started : downloads->started) {
       const auto url = platform::foundation::Url::parse(started);

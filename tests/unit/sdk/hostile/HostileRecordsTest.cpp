@@ -11,7 +11,6 @@
 #include "Platform/Render/Renderer.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/SendTap.h"
-#include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "unit/sdk/hostile/HostileInputFixture.h"
 
 namespace otvtest {
@@ -220,43 +219,15 @@ std::vector<Row> hostileRows() {
 // The broadcaster's records reach the overlay engine through the database: whatever they hold,
 // the engine shows what it can, takes taps, draws, lets the record go when it is removed, and shows
 // the next sane record as usual; no step holds the host's loop past the budget.
-class HostileRecordsTest : public ControllerFixture {
+class HostileRecordsTest : public OverlayFeedFixture {
  protected:
-  void SetUp() override {
-    ControllerFixture::SetUp();
-    // No controls layer over the overlays, so taps reach them.
-    controller->setIsPlaybackControlsEnabled(false);
-    attach();
-    controller->setCustomPlayer(player);
-    serveChannel("c1", StreamSpec{});
-    controller->play("c1");
-    settle();
-    player->start();
-    settle();
-  }
   void TearDown() override {
     removeAnimations(*container);
-    ControllerFixture::TearDown();
+    OverlayFeedFixture::TearDown();
   }
   static void removeAnimations(platform::ui::View& view) {
     platform::animation::removeAllAnimations(view);
     for (const auto& subview : view.subviews()) removeAnimations(*subview);
-  }
-
-  /// The overlay views in the container, by overlay id.
-  Strings overlayIds() {
-    Strings ids;
-    collect(*container, ids);
-    return ids;
-  }
-  static void collect(const platform::ui::View& view, Strings& ids) {
-    for (const auto& subview : view.subviews()) {
-      if (auto overlay = std::dynamic_pointer_cast<otv::OTVOverlayView>(subview)) {
-        ids.push_back(overlay->overlay().id.value_or("?"));
-      } else {
-        collect(*subview, ids);
-      }
-    }
   }
 
   /// Has the server send `text` for `key` as a change, without storing it.
@@ -303,8 +274,6 @@ class HostileRecordsTest : public ControllerFixture {
     clock.measure([&] { settle(); });
     clock.measure([&] { env.loop().advance(1.0); });
   }
-
-  std::shared_ptr<HostPlayerView> player = std::make_shared<HostPlayerView>();
 
  private:
   platform::ui::Image picture_ = [] {
