@@ -19,6 +19,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/View.h"
+#include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "Services/PlayerEngine/Layers/OTVPlayerEngineStateLayerView.h"
 #include "support/HostSettings.h"
 #include "support/Json.h"
@@ -195,6 +196,22 @@ class ControllerFixture : public ::testing::Test {
     return events;
   }
 
+  /// The overlay views in the container, by overlay id, bottom to top.
+  Strings overlayIds() const {
+    Strings ids;
+    collectOverlayIds(*container, ids);
+    return ids;
+  }
+  static void collectOverlayIds(const platform::ui::View& view, Strings& ids) {
+    for (const auto& subview : view.subviews()) {
+      if (auto overlay = std::dynamic_pointer_cast<otv::OTVOverlayView>(subview)) {
+        ids.push_back(overlay->overlay().id.value_or("?"));
+      } else {
+        collectOverlayIds(*subview, ids);
+      }
+    }
+  }
+
   /// The state layer in `view`, if the engine put one there.
   static std::shared_ptr<otv::OTVPlayerEngineStateLayerView> stateLayer(const platform::ui::View& view) {
     for (const auto& subview : view.subviews()) {
@@ -218,6 +235,26 @@ class ControllerFixture : public ::testing::Test {
   std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
   std::shared_ptr<platform::ui::View> container = std::make_shared<platform::ui::View>(platform::ui::Rect{0, 0, 640, 360});
   std::shared_ptr<otv::OTVPlayerController> controller;
+};
+
+/// A controller playing channel "c1" in the host's own player view, with no controls layer over
+/// the overlays (so taps reach them): what the broadcaster writes under "channels/c1/overlays"
+/// reaches the overlay engine.
+class OverlayFeedFixture : public ControllerFixture {
+ protected:
+  void SetUp() override {
+    ControllerFixture::SetUp();
+    controller->setIsPlaybackControlsEnabled(false);
+    attach();
+    controller->setCustomPlayer(player);
+    serveChannel("c1", StreamSpec{});
+    controller->play("c1");
+    settle();
+    player->start();
+    player->calls.clear();
+  }
+
+  std::shared_ptr<HostPlayerView> player = std::make_shared<HostPlayerView>();
 };
 
 }  // namespace otvtest

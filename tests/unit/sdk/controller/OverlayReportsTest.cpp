@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Platform/UI/SendTap.h"
-#include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "unit/sdk/controller/ControllerFixture.h"
 
 namespace otvtest {
@@ -13,42 +12,12 @@ namespace {
 
 using otv::OTVDatabaseServiceOverlayOperation;
 
-class OverlayReportsTest : public ControllerFixture {
+class OverlayReportsTest : public OverlayFeedFixture {
  protected:
-  void SetUp() override {
-    ControllerFixture::SetUp();
-    // No controls layer over the overlays, so taps reach them.
-    controller->setIsPlaybackControlsEnabled(false);
-    attach();
-    controller->setCustomPlayer(player);
-    serveChannel("c1", StreamSpec{});
-    controller->play("c1");
-    settle();
-    player->start();
-    player->calls.clear();
-  }
-
-  /// The overlay views in the container, by overlay id, bottom to top.
-  Strings overlayIds() {
-    Strings ids;
-    collect(*container, ids);
-    return ids;
-  }
-  static void collect(const platform::ui::View& view, Strings& ids) {
-    for (const auto& subview : view.subviews()) {
-      if (auto overlay = std::dynamic_pointer_cast<otv::OTVOverlayView>(subview)) {
-        ids.push_back(overlay->overlay().id.value_or("?"));
-      } else {
-        collect(*subview, ids);
-      }
-    }
-  }
   void write(const std::string& path, const nlohmann::json& value) {
     env.databaseServer().set(path, value.dump());
     settle();
   }
-
-  std::shared_ptr<HostPlayerView> player = std::make_shared<HostPlayerView>();
 };
 
 TEST_F(OverlayReportsTest, TheFeedAddsChangesAndRemovesOverlayViews) {

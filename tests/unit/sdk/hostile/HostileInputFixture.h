@@ -1,0 +1,82 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+#include "unit/sdk/controller/ControllerFixture.h"
+
+namespace otvtest {
+
+/// The longest time, in CPU milliseconds of the calling thread, that one main-loop step took
+/// in a row of a hostile-input table. Virtual time does not move while code runs, so the thread's
+/// CPU clock is what tells whether outside input held the host's main loop: it leaves out the
+/// time other processes take on a busy machine, which a wall clock would count.
+class LongestStep {
+ public:
+  /// Runs `step` (the test's stand-in for one turn of the host's loop) and keeps its time when it
+  /// is the longest so far.
+  void measure(const std::function<void()>& step) {
+    const double start = cpuMilliseconds();
+    step();
+    longest_ = std::max(longest_, cpuMilliseconds() - start);
+  }
+  double milliseconds() const { return longest_; }
+
+ private:
+  static double cpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  }
+
+  double longest_ = 0;
+};
+
+/// No step may hold the host's main loop longer than this.
+inline constexpr double kMainLoopBudgetMs = 100;
+
+/// Prints a row's longest step against the budget, marking a row over it. CPU time still moves
+/// with the machine's load (a loaded machine showed several times the idle figure), so only a
+/// step over ten times the budget fails the row; sanitizer builds, several times slower by
+/// design, only print. A row that is not `checked` (its reason is the table's) is only printed.
+inline void reportLongestStep(const std::string& row, const LongestStep& clock, bool checked = true) {
+  const double ms = clock.milliseconds();
+  std::printf("[ hostile  ] %-64.64s longest main-loop step %7.2f ms CPU%s%s\n", row.c_str(), ms,
+              ms > kMainLoopBudgetMs ? " OVER BUDGET" : "", checked ? "" : " (not held to the budget)");
+  std::fflush(stdout);
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kSanitizerFree = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr bool kSanitizerFree = false;
+#else
+  constexpr bool kSanitizerFree = true;
+#endif
+#else
+  constexpr bool kSanitizerFree = true;
+#endif
+  if (kSanitizerFree && checked) {
+    EXPECT_LE(ms, 10 * kMainLoopBudgetMs) << row;
+  }
+}
+
+/// A text that is hostile wherever it lands: markup, format directives, escapes, line and
+/// paragraph separators, a right-to-left mark and multi-byte characters, over and over, about
+/// `bytes` long as a JSON string on the wire (1 MB by default: the most a database message or a
+/// REST body may carry is a little more).
+inline std::string hostileText(std::size_t bytes = 1'000'000) {
+  static const std::string piece = "W<b>&amp;%s%n\\\"'\n\r\t\u2028\u200F\u00E9\u6F22\U0001F600 ";
+  static const std::size_t escaped = nlohmann::json(piece).dump().size() - 2;
+  std::string text;
+  for (std::size_t written = 0; written < bytes; written += escaped) text += piece;
+  return text;
+}
+
+}  // namespace otvtest
