@@ -56,7 +56,6 @@ class HostileChannelsTest : public ControllerFixture {
                                         {"TwitchPlaylists", kTwitchPlaylists}});
     otv::Constants::Twitch::setStreamAppId("xyz");
   }
-  ~HostileChannelsTest() override { otv::Constants::Twitch::resetForTesting(); }
 
   void SetUp() override {
     ControllerFixture::SetUp();
