@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Identifier.h"
+#include "Helpers/Identifier.h"
 #include "Helpers/KeenHelper.h"
 #include "OrvaneTV.h"
 #include "Platform/Analytics/AnalyticsClient.h"
