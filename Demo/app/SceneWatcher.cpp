@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "Platform/Render/VideoLayerView.h"
+#include "Platform/UI/ImageView.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
+#include "Services/OverlayEngine/Overlays/OTVImageOverlayView.h"
 #include "ViewSearch.h"
 
 namespace demo {
@@ -25,6 +27,12 @@ bool sameFrame(const platform::ui::Rect& a, const platform::ui::Rect& b) {
          std::abs(a.width() - b.width()) < 1 && std::abs(a.height() - b.height()) < 1;
 }
 
+// An image overlay without its picture (still downloading) draws nothing.
+bool pictureIsIn(const otv::OTVOverlayView& overlay) {
+  const auto* image = dynamic_cast<const otv::OTVImageOverlayView*>(&overlay);
+  return !image || (image->imageView() && image->imageView()->image());
+}
+
 }  // namespace
 
 SceneWatcher::SceneWatcher(std::shared_ptr<platform::ui::View> root, Report report)
@@ -42,7 +50,7 @@ void SceneWatcher::visit(platform::ui::View& view, double alpha, std::map<std::s
   }
   if (auto* overlay = dynamic_cast<otv::OTVOverlayView*>(&view)) {
     const platform::ui::Rect frame = frameIn(*root_, view);
-    if (alpha >= kVisibleAlpha && frame.width() > 1 && frame.height() > 1) {
+    if (alpha >= kVisibleAlpha && frame.width() > 1 && frame.height() > 1 && pictureIsIn(*overlay)) {
       onScreen[overlay->overlay().id.value_or("?")] = Seen{overlay->overlay().type.value_or("?"), frame};
     }
   }

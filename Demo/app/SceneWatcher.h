@@ -13,7 +13,9 @@ namespace demo {
 /// first video frame, and each overlay view that comes onto the screen, moves or leaves it.
 ///
 /// An overlay counts as on screen while it is in the tree, not hidden, drawn at an alpha of at
-/// least 0.5 and larger than a point (it is off screen while it fades in or out below that).
+/// least 0.5 and larger than a point (it is off screen while it fades in or out below that). An
+/// image overlay (a banner too) also waits for its picture: until the download lands nothing of
+/// it is drawn.
 /// Frames are in the root's coordinates. `look` is called by the host as often as it likes
 /// (every drawing, or a timer); each change is reported once through `report`.
 class SceneWatcher {

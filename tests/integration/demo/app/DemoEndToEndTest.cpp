@@ -187,7 +187,7 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
     int framesAfter = 0;
     for (const auto& frame : run.frames) {
       for (const auto& showing : showings) {
-        if (!showing.shown || !showing.off || frame.seconds <= *showing.shown + 0.2 ||
+        if (!showing.shown || !showing.off || frame.seconds <= std::max(*showing.shown, showing.on) + 0.2 ||
             frame.seconds >= *showing.off - 0.3)
           continue;
         // The broadcaster's change shows the next sponsor lower down (Demo/backend/demo_channel.py).

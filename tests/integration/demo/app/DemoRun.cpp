@@ -33,12 +33,22 @@ std::string DemoRun::take(const std::string& line) {
     startedAt = std::stod(detail[1]);
   } else if (what.rfind("overlay shown ", 0) == 0) {
     const std::string id = what.substr(14);
-    if (!showings[id].empty() && !showings[id].back().shown) showings[id].back().shown = t;
+    auto& seen = showings[id];
+    if (!seen.empty() && !seen.back().off) {
+      if (!seen.back().shown) seen.back().shown = t;
+    } else {
+      shownBeforeOn[id] = t;
+    }
     return "shown " + id;
   } else if (what == "first video frame") {
     firstVideoFrame = t;
   } else if (std::regex_match(what, detail, onScreen)) {
-    showings[detail[1]].push_back(DemoShowing{t, std::nullopt, std::nullopt, rect(2)});
+    std::optional<double> shown;
+    if (auto waiting = shownBeforeOn.find(detail[1]); waiting != shownBeforeOn.end()) {
+      shown = waiting->second;
+      shownBeforeOn.erase(waiting);
+    }
+    showings[detail[1]].push_back(DemoShowing{t, shown, std::nullopt, rect(2)});
     return "on " + std::string(detail[1]);
   } else if (std::regex_match(what, detail, moved)) {
     if (!showings[detail[1]].empty()) showings[detail[1]].back().frame = rect(2);

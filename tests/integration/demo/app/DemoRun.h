@@ -17,7 +17,8 @@ struct DemoRect {
 
 /// One overlay's time on screen as the demo reported it, in seconds of the demo's run: from the
 /// moment it is drawn (`on`, maybe still entering), through the end of its enter animation
-/// (`shown`, the SDK's show report), to the moment it is no longer drawn (`off`).
+/// (`shown`, the SDK's show report), to the moment it is no longer drawn (`off`). A picture that
+/// lands after the enter animation puts `on` after `shown`.
 struct DemoShowing {
   double on = 0;
   std::optional<double> shown;
@@ -45,6 +46,7 @@ struct DemoRun {
   std::vector<std::pair<double, std::string>> events;  // every "<what>" with its time
   std::optional<double> firstVideoFrame;
   std::map<std::string, std::vector<DemoShowing>> showings;
+  std::map<std::string, double> shownBeforeOn;  // a show report waiting for its picture
   std::vector<Frame> frames;
   std::vector<Tap> taps;
   std::vector<std::string> analytics;

@@ -196,6 +196,17 @@ TEST_F(OTVOverlayEngineTimelineTest, ShowsGoToTheDelegateWithTheRecord) {
   EXPECT_EQ(delegate->reports, Strings{"show plain"});
 }
 
+// The database may deliver one broadcaster's change as several changes of the record: each
+// replaces the view while it still fades in, and only the view on screen is reported shown.
+TEST_F(OTVOverlayEngineTimelineTest, ARecordChangedWhileItsViewEntersIsReportedShownOnce) {
+  report(OTVPlayerState::playing);
+  delegate->reports.clear();
+  for (int change = 0; change < 3; ++change) engine->updateOverlayView(overlayRecord("fading", {.enter = "fade_in"}));
+  loop->advance(2.0);
+  EXPECT_EQ(delegate->reports, Strings{"show fading"});
+  EXPECT_EQ(engine->getOverlayView("fading")->getState(), OTVOverlayState::idle);
+}
+
 TEST_F(OTVOverlayEngineTimelineTest, ALinkGoesToTheDelegateFirstAndThenToTheSystemOpener) {
   engine->addOverlayView(overlayRecord("link", {.href = "https://shop.test/item?id=7"}));
   report(OTVPlayerState::playing);

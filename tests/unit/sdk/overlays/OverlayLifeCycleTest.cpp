@@ -332,7 +332,7 @@ TEST_F(OverlayLifeCycleTest, AGoneDelegateIsNotToldAndTheLifeCycleGoesOn) {
   EXPECT_TRUE(reports->empty());
 }
 
-TEST_F(OverlayLifeCycleTest, ViewTakenOutOfItsContainerIsFreedOnceItsCompletionsHaveRun) {
+TEST_F(OverlayLifeCycleTest, ViewTakenOutOfItsContainerWhileEnteringIsNotReportedAndIsFreedOnceItsCompletionsHaveRun) {
   std::weak_ptr<OTVOverlayView> watched;
   {
     auto view = makeView(record(HotspotProperties{.enter = "slide_from_left_wobble"}));
@@ -343,7 +343,7 @@ TEST_F(OverlayLifeCycleTest, ViewTakenOutOfItsContainerIsFreedOnceItsCompletions
   loop->advance(0.5);
   EXPECT_FALSE(watched.expired());
   loop->advance(0.5);
-  EXPECT_EQ(*reports, Strings{"show idle alpha=1.0"});
+  EXPECT_TRUE(reports->empty()) << "a view out of its container is not on screen, so not shown";
   EXPECT_TRUE(watched.expired());
 }
 

@@ -122,9 +122,11 @@ void OTVOverlayView::onEnter() {
   // Without an animation nothing would fade the view in: it takes its opacity now, so that it is
   // never reported as shown while invisible.
   if (!runsAnimation(behaviourOnEnter_)) setAlpha(shownAlpha());
+  enteredIn_ = superview();
   executeBehaviour(behaviourOnEnter_, [this, run = ++behaviourRun_] {
     // A tap may have sent the view away meanwhile: the exit (or the hidden view) is left alone.
-    if (run != behaviourRun_) return;
+    // A view taken out of its container is no longer on screen: it is not reported shown.
+    if (run != behaviourRun_ || superview() != enteredIn_.lock()) return;
     isAnimating_ = false;
     // A resting view is visible, whatever the enter behaviour left on screen (a zoom-out holds
     // its faded opacity, a fade-out or shrink ends at alpha 0).

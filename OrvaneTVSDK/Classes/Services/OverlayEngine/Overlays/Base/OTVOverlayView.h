@@ -221,6 +221,9 @@ class OTVOverlayView : public platform::ui::View {
   // Counts the enter and exit behaviours started and the returns to `unknown`: the completion of
   // a behaviour that a later one (or the view's leaving) superseded changes nothing.
   std::uint64_t behaviourRun_ = 0;
+  // The container the view entered in: a view taken out of it (its record changed or removed)
+  // has left, and the end of its enter animation neither rests it nor reports it shown.
+  std::weak_ptr<platform::ui::View> enteredIn_;
   std::weak_ptr<OTVOverlayViewDelegate> delegate_;
   std::deque<CompletionAction> completionHandlers_;
 };
