@@ -6,18 +6,20 @@
 
 #include "Platform/Media/DecoderThreads.h"
 
-// The peer the start-up benchmarks measure the SDK's player against: a bare playbin3 on `url`
-// whose pictures go to `appsink` as BGRx (what a host drawing with Cairo needs, and what the
-// SDK's player hands its host), newest frame only, and whose sound goes to a clock-synchronised
-// fake sink. With `sdkDecoderThreads`, its video decoder takes the threads the SDK's player gives
-// it. Made, not started; null when an element is missing.
-inline GstElement* makeBarePlaybin3(const std::string& url, GstElement*& appsink, bool sdkDecoderThreads = false) {
-  GstElement* playbin = gst_element_factory_make("playbin3", nullptr);
+// The peers the start-up benchmarks measure the SDK's player against: a bare `element` (playbin3,
+// or playbin, which the SDK's player is built on) on `url` whose pictures go to `appsink` as BGRx
+// (what a host drawing with Cairo needs, and what the SDK's player hands its host), newest frame
+// only, and whose sound goes to a clock-synchronised fake sink. With `sdkDecoderThreads`, its
+// video decoder takes the threads the SDK's player gives it. Made, not started; null when an
+// element is missing.
+inline GstElement* makeBarePlaybin(const char* element, const std::string& url, GstElement*& appsink,
+                                   bool sdkDecoderThreads) {
+  GstElement* playbin = gst_element_factory_make(element, nullptr);
   appsink = gst_element_factory_make("appsink", nullptr);
   GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);
   if (playbin == nullptr || appsink == nullptr || audioSink == nullptr) {
-    for (GstElement* element : {playbin, appsink, audioSink})
-      if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
+    for (GstElement* made : {playbin, appsink, audioSink})
+      if (made != nullptr) gst_object_unref(gst_object_ref_sink(made));
     appsink = nullptr;
     return nullptr;
   }
@@ -28,4 +30,9 @@ inline GstElement* makeBarePlaybin3(const std::string& url, GstElement*& appsink
   g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
   if (sdkDecoderThreads) platform::media::limitDecoderThreads(playbin);
   return playbin;
+}
+
+// A bare playbin3 (see makeBarePlaybin).
+inline GstElement* makeBarePlaybin3(const std::string& url, GstElement*& appsink, bool sdkDecoderThreads = false) {
+  return makeBarePlaybin("playbin3", url, appsink, sdkDecoderThreads);
 }

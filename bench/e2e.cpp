@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,12 +31,14 @@
 
 // The whole SDK on the demo's local backend, each figure beside its peer from the same run:
 //   BM_PlayChannelToFirstFrame   `play` of the demo channel by id until its first video frame is on
-//                                the container view (REST request, engine, media player), beside bare
-//                                playbin3 on the same HLS URL until its first picture reaches its
-//                                appsink as BGRx, the form the SDK's player hands its host.
-//                                Goal: ours <= 1.15 x playbin3. Also beside bare playbin3 whose
-//                                video decoder takes the SDK's thread count (`same_threads`), which
-//                                leaves the SDK's own share.
+//                                the container view (REST request, engine, media player), beside
+//                                three bare pipelines on the same HLS URL, each timed until its first
+//                                picture reaches its appsink as BGRx, the form the SDK's player hands
+//                                its host: playbin3 as it comes (`playbin3`), playbin3 whose video
+//                                decoder takes the SDK's thread count (`playbin3_same_threads`), and
+//                                playbin, the SDK's own pipeline, with the SDK's thread count
+//                                (`playbin_same_threads`): beside the last, what is left is the SDK's
+//                                own work. Goal: ours <= 1.10 x playbin_same_threads.
 //   BM_OverlayWriteToEngine      a broadcaster's overlay write (one JS database client) until the
 //                                overlay engine holds it as a view, beside a second JS client's own
 //                                event latency for the same write on the same server.
@@ -104,16 +107,25 @@ struct Player {
   }
 };
 
-// A bare playbin3 on `url` (see makeBarePlaybin3); the seconds from making it until its first
-// picture reaches its appsink, prerolled or played, or none. With `sdkDecoderThreads`, its video
-// decoder takes the threads the SDK's player gives it. With `keep`, the playing pipeline is
-// handed over instead of stopped.
-std::optional<double> bareToFirstFrame(const std::string& url, bool sdkDecoderThreads = false,
-                                       GstElement** keep = nullptr) {
+// A bare peer of the SDK's player (see makeBarePlaybin).
+struct Peer {
+  const char* element;
+  bool sdkDecoderThreads;
+  // Its figures' name.
+  const char* name;
+};
+constexpr Peer kDefaultPlaybin3{"playbin3", false, "playbin3"};
+constexpr Peer kPeers[] = {kDefaultPlaybin3, {"playbin3", true, "playbin3_same_threads"},
+                           {"playbin", true, "playbin_same_threads"}};
+
+// `peer` on `url`; the seconds from making it until its first picture reaches its appsink,
+// prerolled or played, or none. With `keep`, the playing pipeline is handed over instead of
+// stopped.
+std::optional<double> bareToFirstFrame(const std::string& url, const Peer& peer, GstElement** keep = nullptr) {
   // Making the pipeline counts, as the SDK's player makes its own inside `play`.
   const auto start = Clock::now();
   GstElement* video = nullptr;
-  GstElement* playbin = makeBarePlaybin3(url, video, sdkDecoderThreads);
+  GstElement* playbin = makeBarePlaybin(peer.element, url, video, peer.sdkDecoderThreads);
   if (!playbin) return std::nullopt;
   // The first picture's time, taken in the streaming thread as the appsink gets it; the wait
   // blocks until then, as a host waiting on the pipeline's callbacks would.
@@ -162,19 +174,18 @@ double median(std::vector<double> values) {
 
 void BM_PlayChannelToFirstFrame(benchmark::State& state) {
   Player& player = Player::shared(backend().settingsFolder());
-  // Three sides: the SDK, bare playbin3 (the goal's peer) and bare playbin3 whose decoder takes
-  // the SDK's thread count (what is left is the SDK's own work). After every start comes the same
-  // pause, the main loop running as in a host app: no start follows another's teardown at once
-  // (one that did was slower). One untimed start of each loads GStreamer's plugins and makes the
-  // SDK's first connections.
-  enum Side { sdk, playbin3, playbin3SameThreads, sides };
+  // The SDK is side 0, the bare peers follow. After every start comes the same pause, the main
+  // loop running as in a host app: no start follows another's teardown at once (one that did was
+  // slower). One untimed start of each loads GStreamer's plugins and makes the SDK's first
+  // connections.
+  constexpr int sides = 1 + std::size(kPeers);
   const auto start = [&](int side) {
     std::optional<double> seconds;
-    if (side == sdk) {
+    if (side == 0) {
       seconds = player.playToFirstFrame();
       player.controller->stop();
     } else {
-      seconds = bareToFirstFrame(liveUrl(), side == playbin3SameThreads);
+      seconds = bareToFirstFrame(liveUrl(), kPeers[side - 1]);
     }
     RunLoop::main().runUntil([] { return false; }, 0.5);
     return seconds;
@@ -191,16 +202,17 @@ void BM_PlayChannelToFirstFrame(benchmark::State& state) {
       auto taken = start(side);
       if (!taken) return state.SkipWithError("no first frame within 30 s");
       seconds[side].push_back(*taken);
-      if (side == sdk) state.SetIterationTime(*taken);
+      if (side == 0) state.SetIterationTime(*taken);
     }
     first = (first + 1) % sides;
   }
-  const double ours = median(seconds[sdk]);
+  const double ours = median(seconds[0]);
   state.counters["ours_ms"] = ours * 1000;
-  state.counters["playbin3_ms"] = median(seconds[playbin3]) * 1000;
-  state.counters["ratio"] = ours / median(seconds[playbin3]);
-  state.counters["same_threads_ms"] = median(seconds[playbin3SameThreads]) * 1000;
-  state.counters["ratio_same_threads"] = ours / median(seconds[playbin3SameThreads]);
+  for (int side = 1; side < sides; ++side) {
+    const std::string name = kPeers[side - 1].name;
+    state.counters[name + "_ms"] = median(seconds[side]) * 1000;
+    state.counters["ratio_" + name] = ours / median(seconds[side]);
+  }
 }
 BENCHMARK(BM_PlayChannelToFirstFrame)->UseManualTime()->Iterations(24)->Unit(benchmark::kMillisecond);
 
@@ -376,7 +388,7 @@ int memorySdk(const std::string& settingsFolder) {
 // Child: plays `url` with bare playbin3 for as long, prints "RSS <kB>".
 int memoryPlaybin3(const std::string& url) {
   GstElement* playbin = nullptr;
-  if (!bareToFirstFrame(url, false, &playbin)) return 1;
+  if (!bareToFirstFrame(url, kDefaultPlaybin3, &playbin)) return 1;
   g_usleep(static_cast<gulong>(kSettleSeconds * 1e6));
   std::printf("RSS %ld\n", residentKilobytes());
   std::fflush(stdout);

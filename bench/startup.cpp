@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BarePlaybin3.h"
+#include "Median.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/View.h"
@@ -22,28 +24,30 @@
 #include "support/MediaTestServer.h"
 #include "support/PeerProcess.h"
 
-// Start-up and memory of the player engine beside a bare playbin3, on the tests' HLS fixture
-// (640x360 H.264 + AAC, 2 s segments) served on 127.0.0.1.
+// Start-up and memory of the player engine beside bare GStreamer pipelines, on the tests' HLS
+// fixture (640x360 H.264 + AAC, 2 s segments) served on 127.0.0.1.
 //
 // Each run is a child process of this program, so that its memory is its own. The engine child
 // calls the engine's channel play on a 640x360 container and stops the clock once a video frame
-// has reached the container and the container has been drawn (as a host draws it). The playbin3
-// child is a minimal GStreamer program: playbin3 with an appsink taking the same BGRx frames and
-// a clock-synchronised fake audio sink, timed until its first frame arrives at the appsink. Each
-// child starts twice: first in a fresh process (GStreamer's initialisation included on both
-// sides: the engine's first play initialises it), then again after 1 s of playing and a stop.
-// After the second start both play on for 3 s (the engine child drawing its container at 30
-// pictures a second) and report their resident memory. Runs alternate, engine first, after one
-// warm-up pair. A third child, playbin3 whose video decoder takes the engine's thread count,
-// runs after each pair and leaves the engine's own share.
-// Figures (medians over the runs):
-//   engine_first_frame_ms, playbin3_first_frame_ms, first_frame_ratio (goal <= 1.1): first start;
-//   same_threads_first_frame_ms, first_frame_ratio_same_threads: the third child's first start;
-//   engine_again_ms, playbin3_again_ms, again_ratio, same_threads_again_ms: the start after a stop;
+// has reached the container and the container has been drawn (as a host draws it). A peer child
+// is a minimal GStreamer program: a bare pipeline with an appsink taking the same BGRx frames and
+// a clock-synchronised fake audio sink, timed until its first frame arrives at the appsink. The
+// peers: playbin3 as it comes (`playbin3`), playbin3 whose video decoder takes the engine's
+// thread count (`playbin3_same_threads`) and playbin, the engine's own pipeline, with the
+// engine's thread count (`playbin_same_threads`): beside the last, what is left is the engine's
+// own work. Each child starts twice: first in a fresh process (GStreamer's initialisation
+// included on both sides: the engine's first play initialises it), then again after 1 s of
+// playing and a stop. After the second start both play on for 3 s (the engine child drawing its
+// container at 30 pictures a second) and report their resident memory. After one warm-up pair,
+// each round runs the engine and then every peer.
+// Figures (medians over the rounds), for each peer P beside the engine:
+//   engine_first_frame_ms, P_first_frame_ms, first_frame_ratio_P: the first start
+//     (goal: first_frame_ratio_playbin3 <= 1.1; first_frame_ratio_playbin_same_threads <= 1.1);
+//   engine_again_ms, P_again_ms, again_ratio_P: the start after a stop;
 //   engine_rss_mb, playbin3_rss_mb, rss_extra_mb (engine minus playbin3; goal <= 30).
 namespace {
 
-constexpr int kPairs = 5;
+constexpr int kRounds = 5;
 constexpr double kPlaySeconds = 3;
 constexpr double kChildTimeout = 60;
 constexpr int kWidth = 640;
@@ -58,6 +62,13 @@ double residentMegabytes() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   }
   return 0;
+}
+
+// A child that cannot measure says why on a line of its own, and exits with status 1.
+int fail(const std::string& why) {
+  std::printf("FAILED %s\n", why.c_str());
+  std::fflush(stdout);
+  return 1;
 }
 
 void report(double coldMs, double warmMs, double rssMb) {
@@ -90,11 +101,11 @@ int engineChild(const std::string& url) {
   auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, kWidth, kHeight));
   auto engine = otv::OTVPlayerEngine::make(root);
   const auto cold = engineStartup(*engine, url);
-  if (!cold) return 1;
+  if (!cold) return fail("first start: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
   RunLoop::main().runUntil([] { return false; }, 1);
   engine->stop();
   const auto warm = engineStartup(*engine, url);
-  if (!warm) return 1;
+  if (!warm) return fail("start after a stop: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
 
   auto drawing = RunLoop::main().schedule(1.0 / 30, true, [&] { draw(*root); });
   RunLoop::main().runUntil([] { return false; }, kPlaySeconds);
@@ -103,10 +114,19 @@ int engineChild(const std::string& url) {
   return 0;
 }
 
-// A playing bare playbin3 (see makeBarePlaybin3); with `sdkDecoderThreads`, its video decoder
-// takes the threads the engine's player gives it.
-GstElement* startPlaybin3(const std::string& url, GstElement*& appsink, bool sdkDecoderThreads) {
-  GstElement* playbin = makeBarePlaybin3(url, appsink, sdkDecoderThreads);
+// A bare peer of the engine's player (see makeBarePlaybin), and the name of its child.
+struct Peer {
+  const char* element;
+  bool sdkDecoderThreads;
+  const char* name;
+};
+constexpr Peer kPeers[] = {{"playbin3", false, "playbin3"},
+                           {"playbin3", true, "playbin3_same_threads"},
+                           {"playbin", true, "playbin_same_threads"}};
+
+// `peer` on `url`, playing.
+GstElement* startPeer(const Peer& peer, const std::string& url, GstElement*& appsink) {
+  GstElement* playbin = makeBarePlaybin(peer.element, url, appsink, peer.sdkDecoderThreads);
   if (playbin != nullptr) gst_element_set_state(playbin, GST_STATE_PLAYING);
   return playbin;
 }
@@ -125,25 +145,29 @@ bool waitForFirstSample(GstElement* appsink) {
   return false;
 }
 
-void stopPlaybin3(GstElement* playbin) {
+void stopPeer(GstElement* playbin) {
   gst_element_set_state(playbin, GST_STATE_NULL);
   gst_object_unref(playbin);
 }
 
-int playbin3Child(const std::string& url, bool sdkDecoderThreads) {
+int peerChild(const Peer& peer, const std::string& url) {
   // GStreamer's initialisation counts in the first start-up, as it does in the engine's first play.
   double start = monotonicMilliseconds();
   gst_init(nullptr, nullptr);
   GstElement* appsink = nullptr;
-  GstElement* playbin = startPlaybin3(url, appsink, sdkDecoderThreads);
-  if (playbin == nullptr || !waitForFirstSample(appsink)) return 1;
+  GstElement* playbin = startPeer(peer, url, appsink);
+  if (playbin == nullptr) return fail("no " + std::string(peer.name) + " pipeline, appsink or fakesink element");
+  if (!waitForFirstSample(appsink))
+    return fail("first start: no picture within " + std::to_string(int(kChildTimeout)) + " s");
   const double cold = monotonicMilliseconds() - start;
   g_usleep(G_USEC_PER_SEC);
-  stopPlaybin3(playbin);
+  stopPeer(playbin);
 
   start = monotonicMilliseconds();
-  playbin = startPlaybin3(url, appsink, sdkDecoderThreads);
-  if (playbin == nullptr || !waitForFirstSample(appsink)) return 1;
+  playbin = startPeer(peer, url, appsink);
+  if (playbin == nullptr) return fail("no " + std::string(peer.name) + " pipeline, appsink or fakesink element");
+  if (!waitForFirstSample(appsink))
+    return fail("start after a stop: no picture within " + std::to_string(int(kChildTimeout)) + " s");
   const double warm = monotonicMilliseconds() - start;
 
   const double until = monotonicMilliseconds() + kPlaySeconds * 1000;
@@ -152,7 +176,7 @@ int playbin3Child(const std::string& url, bool sdkDecoderThreads) {
       gst_sample_unref(sample);
   }
   const double rss = residentMegabytes();
-  stopPlaybin3(playbin);
+  stopPeer(playbin);
   report(cold, warm, rss);
   return 0;
 }
@@ -169,7 +193,18 @@ std::string selfPath() {
   return length > 0 ? std::string(path.data(), std::size_t(length)) : std::string();
 }
 
-std::optional<RunFigures> runChild(const std::string& kind, const std::string& url) {
+// How a child that gave no figures ended, for the benchmark's error line.
+std::string failureOf(const std::string& kind, otvtest::PeerProcess& child) {
+  const std::optional<int> status = child.waitForExit(1);
+  std::string text = "the " + kind + " child ";
+  if (!status) return text + "sent nothing for " + std::to_string(int(kChildTimeout * 2)) + " s";
+  if (*status > 128)
+    return text + "was killed by signal " + std::to_string(*status - 128) + " (" + strsignal(*status - 128) + ")";
+  return text + "exited with status " + std::to_string(*status) + " before reporting";
+}
+
+// Runs one child; without figures, `failure` says which child failed and how.
+std::optional<RunFigures> runChild(const std::string& kind, const std::string& url, std::string& failure) {
   otvtest::PeerProcess::Options options;
   options.environment = {"OTV_FAKE_AUDIO_SINK=1"};
   otvtest::PeerProcess child({selfPath(), "--child=" + kind, url}, options);
@@ -181,7 +216,14 @@ std::optional<RunFigures> runChild(const std::string& kind, const std::string& u
   } fields[] = {{"COLD_MS ", &figures.coldMs}, {"WARM_MS ", &figures.warmMs}, {"RSS_MB ", &figures.rssMb}};
   while (found < 3) {
     const auto line = child.readLine(kChildTimeout * 2);
-    if (!line) return std::nullopt;
+    if (!line) {
+      failure = failureOf(kind, child);
+      return std::nullopt;
+    }
+    if (line->rfind("FAILED ", 0) == 0) {
+      failure = "the " + kind + " child failed: " + line->substr(7);
+      return std::nullopt;
+    }
     for (const auto& field : fields) {
       if (line->rfind(field.prefix, 0) != 0) continue;
       *field.value = std::stod(line->substr(std::strlen(field.prefix)));
@@ -191,44 +233,44 @@ std::optional<RunFigures> runChild(const std::string& kind, const std::string& u
   return figures;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void BM_StartupAndMemoryBesidePlaybin3(benchmark::State& state) {
   otvtest::MediaTestServer server;
   const std::string url = server.url(otvtest::MediaTestServer::Resource::vodPlaylist);
-  if (!runChild("engine", url) || !runChild("playbin3", url)) return state.SkipWithError("a warm-up run failed");
+  std::string failure;
+  if (!runChild("engine", url, failure) || !runChild(kPeers[0].name, url, failure)) {
+    return state.SkipWithError(("warm-up: " + failure).c_str());
+  }
+  constexpr std::size_t peers = std::size(kPeers);
   for (auto _ : state) {
-    std::vector<double> engineCold, playbinCold, engineWarm, playbinWarm, engineMb, playbinMb, sameCold, sameWarm;
-    for (int pair = 0; pair < kPairs; ++pair) {
-      const auto engine = runChild("engine", url);
-      const auto playbin = runChild("playbin3", url);
-      const auto same = runChild("playbin3-same-threads", url);
-      if (!engine || !playbin || !same) return state.SkipWithError("a run failed");
-      sameCold.push_back(same->coldMs);
-      sameWarm.push_back(same->warmMs);
+    std::vector<double> engineCold, engineWarm, engineMb;
+    std::vector<double> peerCold[peers], peerWarm[peers], peerMb[peers];
+    for (int round = 0; round < kRounds; ++round) {
+      const auto engine = runChild("engine", url, failure);
+      if (!engine) return state.SkipWithError(("round " + std::to_string(round + 1) + ": " + failure).c_str());
       engineCold.push_back(engine->coldMs);
-      playbinCold.push_back(playbin->coldMs);
       engineWarm.push_back(engine->warmMs);
-      playbinWarm.push_back(playbin->warmMs);
       engineMb.push_back(engine->rssMb);
-      playbinMb.push_back(playbin->rssMb);
+      for (std::size_t peer = 0; peer < peers; ++peer) {
+        const auto figures = runChild(kPeers[peer].name, url, failure);
+        if (!figures) return state.SkipWithError(("round " + std::to_string(round + 1) + ": " + failure).c_str());
+        peerCold[peer].push_back(figures->coldMs);
+        peerWarm[peer].push_back(figures->warmMs);
+        peerMb[peer].push_back(figures->rssMb);
+      }
     }
     state.counters["engine_first_frame_ms"] = median(engineCold);
-    state.counters["playbin3_first_frame_ms"] = median(playbinCold);
-    state.counters["first_frame_ratio"] = median(engineCold) / median(playbinCold);
     state.counters["engine_again_ms"] = median(engineWarm);
-    state.counters["playbin3_again_ms"] = median(playbinWarm);
-    state.counters["again_ratio"] = median(engineWarm) / median(playbinWarm);
-    state.counters["same_threads_first_frame_ms"] = median(sameCold);
-    state.counters["first_frame_ratio_same_threads"] = median(engineCold) / median(sameCold);
-    state.counters["same_threads_again_ms"] = median(sameWarm);
+    for (std::size_t peer = 0; peer < peers; ++peer) {
+      const std::string name = kPeers[peer].name;
+      state.counters[name + "_first_frame_ms"] = median(peerCold[peer]);
+      state.counters["first_frame_ratio_" + name] = median(engineCold) / median(peerCold[peer]);
+      state.counters[name + "_again_ms"] = median(peerWarm[peer]);
+      state.counters["again_ratio_" + name] = median(engineWarm) / median(peerWarm[peer]);
+    }
+    // The memory goal is beside playbin3 as it comes.
     state.counters["engine_rss_mb"] = median(engineMb);
-    state.counters["playbin3_rss_mb"] = median(playbinMb);
-    state.counters["rss_extra_mb"] = median(engineMb) - median(playbinMb);
+    state.counters["playbin3_rss_mb"] = median(peerMb[0]);
+    state.counters["rss_extra_mb"] = median(engineMb) - median(peerMb[0]);
   }
 }
 
@@ -238,8 +280,8 @@ BENCHMARK(BM_StartupAndMemoryBesidePlaybin3)->Iterations(1)->Unit(benchmark::kSe
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--child=engine") == 0) return engineChild(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "--child=playbin3") == 0) return playbin3Child(argv[2], false);
-  if (argc == 3 && std::strcmp(argv[1], "--child=playbin3-same-threads") == 0) return playbin3Child(argv[2], true);
+  for (const Peer& peer : kPeers)
+    if (argc == 3 && std::string(argv[1]) == std::string("--child=") + peer.name) return peerChild(peer, argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

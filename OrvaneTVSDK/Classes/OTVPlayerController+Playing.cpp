@@ -62,9 +62,16 @@ void OTVPlayerController::play(const std::string& channelId, const std::optional
       .catch_([current](const platform::runtime::Error& error) {
         if (auto controller = current()) controller->channelDidFail(error);
       })
-      .always([current, channelId] {
-        if (auto controller = current()) controller->channelRequestDidSettle(channelId);
+      .always([current] {
+        if (auto controller = current()) controller->getChannelConfiguration();
       });
+  // The live-status watch needs only the id, and whatever the answer it is started: it starts
+  // while the request is out, so that its database round trip overlaps the request's rather
+  // than the stream's start.
+  if (databaseService) {
+    databaseService->startMonitoringChannel(channelId);
+    channelPlay_.statusWatchId = channelId;
+  }
 }
 
 void OTVPlayerController::channelDidArrive(const OTVChannel& record, const std::string& channelId) {
@@ -121,13 +128,6 @@ bool OTVPlayerController::tellHostOfFailure(OTVPlayerError error, const std::opt
   const auto generation = channelPlay_.generation;
   if (auto delegate = _playbackDelegate) delegate->playerDidFail(error, message);
   return channelPlay_.generation == generation;
-}
-
-void OTVPlayerController::channelRequestDidSettle(const std::string& channelId) {
-  getChannelConfiguration();
-  if (!databaseService) return;
-  databaseService->startMonitoringChannel(channelId);
-  channelPlay_.statusWatchId = channelId;
 }
 
 void OTVPlayerController::getChannelConfiguration() {

@@ -34,11 +34,11 @@ namespace otv {
 ///
 /// A channel play, in order: the reachability gate (a definite "not reachable" fails it with
 /// `noInternetConnection`); the end of what the previous channel play started (its overlays
-/// feed, live-status watch and presence record); the loading state; the channel request. Its
-/// answer plays the current stream (live: with the overlays feed, a presence record and a
-/// live-view event; on demand: with a stream-view event) or reports `channelIsOffline`; a failed
-/// request reports `badServerResponse`; either way the channel configuration is fetched and the
-/// channel's live status watched. Every play and `stop()` begins a new generation: the answer to
+/// feed, live-status watch and presence record); the loading state; the channel request, and
+/// while it is out the channel's live status watched. Its answer plays the current stream (live:
+/// with the overlays feed, a presence record and a live-view event; on demand: with a stream-view
+/// event) or reports `channelIsOffline`; a failed request reports `badServerResponse`; either way
+/// the channel configuration is fetched. Every play and `stop()` begins a new generation: the answer to
 /// an older request changes nothing, and a play or stop the host begins from one of its callbacks
 /// (a failure, or the stream's first states, which the player reports from inside the play) ends
 /// the steps of the play that called it. Overlay records reach the overlay engine only from the
@@ -146,7 +146,6 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
 
   void channelDidArrive(const OTVChannel& channel, const std::string& channelId);
   void channelDidFail(const platform::runtime::Error& error);
-  void channelRequestDidSettle(const std::string& channelId);
   void getChannelConfiguration();
   /// Reports `channelIsOffline`, stops the player and shows the offline cover.
   void showOffline();

@@ -1,10 +1,10 @@
 #include "Platform/Foundation/ResourceBundle.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <string>
 #include <system_error>
+
+#include "Platform/Foundation/LibraryDirectory.h"
 
 namespace platform::foundation {
 
@@ -31,14 +31,10 @@ std::filesystem::path executableDirectory() {
 // The installed resource folder, found from where this library itself was loaded so that an
 // installation moved to another prefix still finds its resources; the configured path otherwise.
 std::filesystem::path installedResourceDirectory() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&installedResourceDirectory), &info) && info.dli_fname) {
+  if (const auto library = libraryDirectory()) {
     std::error_code error;
-    const auto library = std::filesystem::canonical(info.dli_fname, error);
-    if (!error) {
-      const auto candidate = library.parent_path() / OTV_RESOURCE_DIR_FROM_LIBDIR;
-      if (std::filesystem::is_directory(candidate, error)) return candidate.lexically_normal();
-    }
+    const auto candidate = *library / OTV_RESOURCE_DIR_FROM_LIBDIR;
+    if (std::filesystem::is_directory(candidate, error)) return candidate.lexically_normal();
   }
   return OTV_INSTALL_RESOURCE_DIR;
 }

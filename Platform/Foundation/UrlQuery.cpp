@@ -6,7 +6,7 @@
 
 namespace platform::foundation {
 
-std::optional<std::string> queryItemValue(const std::string& url, const std::string& name) {
+std::optional<UrlQueryItem> queryItem(const std::string& url, const std::string& name) {
   const std::string_view text(url);
   const auto questionMark = text.find('?');
   if (questionMark == std::string_view::npos) return std::nullopt;
@@ -21,12 +21,17 @@ std::optional<std::string> queryItemValue(const std::string& url, const std::str
     const auto equals = item.find('=');
     const auto itemName = percentDecode(item.substr(0, equals));
     if (itemName && *itemName == name) {
-      if (equals == std::string_view::npos) return std::string();
-      return percentDecode(item.substr(equals + 1));
+      if (equals == std::string_view::npos) return UrlQueryItem{std::string()};
+      return UrlQueryItem{percentDecode(item.substr(equals + 1))};
     }
     if (ampersand == std::string_view::npos) return std::nullopt;
     query.remove_prefix(ampersand + 1);
   }
+}
+
+std::optional<std::string> queryItemValue(const std::string& url, const std::string& name) {
+  auto item = queryItem(url, name);
+  return item ? std::move(item->value) : std::nullopt;
 }
 
 }  // namespace platform::foundation

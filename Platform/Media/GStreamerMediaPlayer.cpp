@@ -12,6 +12,7 @@
 
 #include "Platform/Media/AudioDevices.h"
 #include "Platform/Media/DecoderThreads.h"
+#include "Platform/Media/GStreamerAddressGuard.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Runtime/Log.h"
 
@@ -88,27 +89,6 @@ bool defaultAudioOutputWorks() {
     return ready;
   }();
   return works;
-}
-
-// The error domain of addresses refused inside a pipeline.
-GQuark refusalQuark() { return g_quark_from_static_string("otv-media-refused-address"); }
-
-// Every address a pipeline's elements open goes through here as they make a source for it: the
-// item's own, and those a playlist lists (variants, segments, keys), which come from the
-// stream's server. HLS's demuxer makes a source of whatever scheme a playlist names, so an http
-// playlist listing file: or udp: segments would read the host's files or bind its sockets. Any
-// source for an address other than http or https is kept from starting (its state is locked
-// before its parent starts it) and the item fails.
-void onElementAdded(GstBin* pipeline, GstBin*, GstElement* element, gpointer) {
-  if (!GST_IS_URI_HANDLER(element) || gst_uri_handler_get_uri_type(GST_URI_HANDLER(element)) != GST_URI_SRC) return;
-  gchar* uri = gst_uri_handler_get_uri(GST_URI_HANDLER(element));
-  const std::optional<std::string> fault = net::httpUrlFault(uri != nullptr ? uri : "");
-  g_free(uri);
-  if (!fault) return;
-  gst_element_set_locked_state(element, TRUE);
-  GError* error = g_error_new(refusalQuark(), 0, "refused a stream address: %s", fault->c_str());
-  gst_element_post_message(GST_ELEMENT(pipeline), gst_message_new_error(GST_OBJECT(element), error, nullptr));
-  g_error_free(error);
 }
 
 GstElement* makeAudioSink() {
@@ -229,7 +209,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   gst_caps_unref(caps);
   g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
   limitDecoderThreads(playbin);
-  g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&onElementAdded), nullptr);
+  guardAddresses(playbin);
   pipeline_ = playbin;
 
   handoff_ = std::make_shared<FrameHandoff>();
@@ -296,7 +276,7 @@ void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
       GError* failure = nullptr;
       gst_message_parse_error(message, &failure, nullptr);
       std::string text = failure != nullptr && failure->message != nullptr ? failure->message : "Playback failed";
-      if (failure != nullptr && failure->domain == refusalQuark() && !error()) {
+      if (isAddressRefusal(failure) && !error()) {
         runtime::Log::line("GStreamerMediaPlayer: " + text);
       }
       g_clear_error(&failure);

@@ -50,8 +50,12 @@ namespace platform::media {
 /// such as file, udp or fd, no host, or text that is no URL) fails within `replaceCurrentItem`,
 /// as an item that cannot play does, with an error saying why and one console line
 /// ("GStreamerMediaPlayer: refused a stream address: not http or https"); neither names the
-/// address. The same holds for the addresses a playlist lists: a source the pipeline makes for
-/// any other address never starts, and the item fails the same way (from a main-loop event).
+/// address. The same holds for the addresses the item's playlist lists (variants, renditions,
+/// keys, segments): a playlist naming any other is kept from the HLS demuxer, a source the
+/// pipeline makes for one never starts, and the item fails the same way, from a main-loop event;
+/// a playlist longer than 16 MiB fails it too ("refused a playlist larger than 16 MiB"), and so
+/// does a DASH or Smooth Streaming manifest ("refused an adaptive stream other than HLS"). See
+/// GStreamerAddressGuard.h, also for what the HLS demuxer fetches out of our sight.
 ///
 /// Before an item starts, the elements in `requiredElements` are looked up; the first one
 /// missing fails the item with an error naming it and the Debian package that provides it, and

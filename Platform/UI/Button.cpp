@@ -8,6 +8,11 @@ namespace platform::ui {
 
 namespace {
 Font defaultTitleFont() { return Font::systemFont(15); }
+
+Rect insetRect(const Rect& rect, const EdgeInsets& insets) {
+  return Rect(rect.minX() + insets.left, rect.minY() + insets.top, rect.width() - insets.left - insets.right,
+              rect.height() - insets.top - insets.bottom);
+}
 }  // namespace
 
 Button::Button(const Rect& frame)
@@ -53,29 +58,33 @@ void Button::setTitleEdgeInsets(EdgeInsets insets) {
 void Button::layoutSubviews() {
   Control::layoutSubviews();
   const Rect box = bounds();
+  const Rect imageRoom = insetRect(box, imageInsets_);
+  const Rect titleRoom = insetRect(box, titleInsets_);
 
   Size imageSize;
   if (const auto& image = imageView_->image()) {
-    const Size room{box.width() - imageInsets_.left - imageInsets_.right,
-                    box.height() - imageInsets_.top - imageInsets_.bottom};
-    imageSize = Size{std::max(0.0, std::min(image->size().width, room.width)),
-                     std::max(0.0, std::min(image->size().height, room.height))};
+    imageSize = Size{std::max(0.0, std::min(image->size().width, imageRoom.width())),
+                     std::max(0.0, std::min(image->size().height, imageRoom.height()))};
   }
   Size titleSize;
   if (const auto& title = titleLabel_->text(); title && !title->empty()) {
-    const TextMeasurer& measurer = TextMeasurer::shared();
-    const Size measured = measurer.measure(*title, titleLabel_->font(), TextMeasurer::kUnbounded);
-    titleSize = Size{std::max(0.0, std::min(measured.width, box.width() - imageSize.width)), measured.height};
+    titleSize = TextMeasurer::shared().measure(*title, titleLabel_->font(), TextMeasurer::kUnbounded);
   }
 
-  const double groupLeft = box.minX() + (box.width() - imageSize.width - titleSize.width) / 2;
-  auto place = [&](View& view, double left, Size size, const EdgeInsets& insets) {
-    view.setFrame(Rect(left + (insets.left - insets.right) / 2,
-                       box.minY() + (box.height() - size.height) / 2 + (insets.top - insets.bottom) / 2, size.width,
-                       size.height));
+  // Each part is placed in its own room, where the group is centred with the title narrowed to the
+  // width that room leaves beside the image: when the group does not fit, neither leaves its room
+  // (a room as narrow as the image leaves the title none, and the image sits at the room's edge).
+  auto titleWidthIn = [&](const Rect& room) {
+    return std::max(0.0, std::min(titleSize.width, room.width() - imageSize.width));
   };
-  place(*imageView_, groupLeft, imageSize, imageInsets_);
-  place(*titleLabel_, groupLeft + imageSize.width, titleSize, titleInsets_);
+  auto groupLeft = [&](const Rect& room) {
+    return room.minX() + (room.width() - imageSize.width - titleWidthIn(room)) / 2;
+  };
+  auto centredY = [](const Rect& room, double height) { return room.minY() + (room.height() - height) / 2; };
+  imageView_->setFrame(Rect(groupLeft(imageRoom), centredY(imageRoom, imageSize.height), imageSize.width,
+                            imageSize.height));
+  titleLabel_->setFrame(Rect(groupLeft(titleRoom) + imageSize.width, centredY(titleRoom, titleSize.height),
+                             titleWidthIn(titleRoom), titleSize.height));
 }
 
 }  // namespace platform::ui

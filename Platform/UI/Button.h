@@ -17,11 +17,13 @@ namespace platform::ui {
 /// made with the button and exposed for drawing: `imageView()` below `titleLabel()`, both
 /// taking no touches, so a tap on either reaches the button.
 ///
-/// Layout (in `layoutSubviews`): the image at its size (shrunk to the bounds, less the image
-/// insets, when larger) and the one-line title at its measured size sit side by side, image
-/// first, centred as a group in the bounds; then each moves by half the difference of its
-/// opposite insets (left minus right, top minus bottom). Changing the title label's text or font
-/// directly also asks the button for a layout pass.
+/// Layout (in `layoutSubviews`): the image at its size (shrunk to the bounds less the image
+/// insets when larger) and the one-line title at its measured size sit side by side, image first.
+/// Each is placed in its own room, the bounds less its own insets: there the two are centred as
+/// a group, the title narrowed to the width the room leaves beside the image. While the group
+/// fits, each thus sits where the centred group puts it, moved by half the difference of its
+/// opposite insets (left minus right, top minus bottom); when it does not, neither leaves its
+/// room. Changing the title label's text or font directly also asks the button for a layout pass.
 class Button : public Control {
  public:
   explicit Button(const Rect& frame = Rect());

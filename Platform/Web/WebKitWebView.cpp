@@ -282,10 +282,7 @@ void WebKitWebView::loadHtmlString(const std::string& html, const std::optional<
     failure = unavailableError();
   }
   if (failure) {
-    std::weak_ptr<View> alive = weak_from_this();
-    runtime::RunLoop::main().post([this, alive, failure = std::move(*failure)] {
-      if (alive.lock()) reportFailed(failure);
-    });
+    reportFailedLater(std::move(*failure));
     return;
   }
   const std::string base = baseUrl.value_or("about:blank");
@@ -299,11 +296,7 @@ void WebKitWebView::loadHtmlString(const std::string& html, const std::optional<
 
 void WebKitWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
   if (!isAvailable()) {
-    if (!completion) return;
-    std::weak_ptr<View> alive = weak_from_this();
-    runtime::RunLoop::main().post([alive, completion = std::move(completion)] {
-      if (alive.lock()) completion(ScriptResult{std::nullopt, unavailableError()});
-    });
+    failScriptLater(std::move(completion), unavailableError());
     return;
   }
   auto* pending = new PendingScript{std::move(completion), G_CANCELLABLE(g_object_ref(impl_->cancellable))};

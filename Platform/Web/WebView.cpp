@@ -2,14 +2,15 @@
 
 #include <utility>
 
-#include "Platform/Web/WebKitWebView.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Web/WebEngineModule.h"
 
 namespace platform::web {
 
 runtime::Service<WebView::Factory>& WebView::service() {
   static runtime::Service<Factory> factory([] {
     return std::make_shared<Factory>(
-        [](const ui::Rect& frame) -> std::shared_ptr<WebView> { return std::make_shared<WebKitWebView>(frame); });
+        [](const ui::Rect& frame) { return WebEngineModule::shared().makeView(frame); });
   });
   return factory;
 }
@@ -30,6 +31,21 @@ void WebView::reportFinished() {
 
 void WebView::reportFailed(const runtime::Error& error) {
   if (auto delegate = delegate_.lock()) delegate->didFailLoad(*this, error);
+}
+
+void WebView::reportFailedLater(runtime::Error error) {
+  std::weak_ptr<View> alive = weak_from_this();
+  runtime::RunLoop::main().post([this, alive, error = std::move(error)] {
+    if (alive.lock()) reportFailed(error);
+  });
+}
+
+void WebView::failScriptLater(ScriptCompletion completion, runtime::Error error) {
+  if (!completion) return;
+  std::weak_ptr<View> alive = weak_from_this();
+  runtime::RunLoop::main().post([alive, completion = std::move(completion), error = std::move(error)] {
+    if (alive.lock()) completion(ScriptResult{std::nullopt, error});
+  });
 }
 
 void WebView::setPagePicture(std::optional<ui::Image> picture) {

@@ -47,8 +47,8 @@ class WebView : public ui::View {
 
   explicit WebView(const ui::Rect& frame = ui::Rect()) : View(frame) {}
 
-  /// A new web view, made by the installed factory: a WebKitWebView unless a test installed
-  /// another factory.
+  /// A new web view, made by the installed factory. The default one makes WebKitGTK views,
+  /// loading the web engine on its first call (see WebEngineModule).
   static std::shared_ptr<WebView> make(const ui::Rect& frame = ui::Rect());
   /// The factory `make()` uses.
   static runtime::Service<Factory>& service();
@@ -80,6 +80,11 @@ class WebView : public ui::View {
   NavigationPolicy askDelegate(const NavigationAction& action);
   void reportFinished();
   void reportFailed(const runtime::Error& error);
+  /// Reports `error` as a failed load from a main-loop event, unless the view is gone by then.
+  void reportFailedLater(runtime::Error error);
+  /// Hands `error` to `completion` (which may be empty) from a main-loop event, unless the view
+  /// is gone by then.
+  void failScriptLater(ScriptCompletion completion, runtime::Error error);
   /// Makes `picture` the page's picture (none: the view shows only its background) and tells
   /// the delegate of a new one.
   void setPagePicture(std::optional<ui::Image> picture);

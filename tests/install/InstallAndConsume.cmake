@@ -20,8 +20,9 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer" --para
 if(rc)
   message(FATAL_ERROR "building the host failed: ${rc}")
 endif()
+# Without a display the web view it makes loads the engine but starts none of its processes.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}" --unset=OTV_RESOURCES_DIR
-  "${WORK_DIR}/consumer/consumer" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  --unset=DISPLAY --unset=WAYLAND_DISPLAY "${WORK_DIR}/consumer/consumer" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 message("${out}")
 if(rc)
   message(FATAL_ERROR "the host did not run against the installed package: ${rc}")

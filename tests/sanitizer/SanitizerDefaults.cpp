@@ -3,7 +3,11 @@
 
 extern "C" {
 
-const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
+// No tracking of the blocks __tls_get_addr hands out: with the web engine loaded by dlopen, its
+// libraries' thread-locals live in such blocks, and the leak checker's walk over them crashes at exit
+// ("Tracer caught signal 11"). The blocks are ordinary heap allocations, so what they point to is
+// still found.
+const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"; }
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 

@@ -48,8 +48,9 @@ std::string readFixture(const std::string& name) {
 
 }  // namespace
 
-MediaTestServer::MediaTestServer() {
+MediaTestServer::MediaTestServer(std::map<std::string, std::string> playlists) {
   loadFixtures();
+  for (auto& [path, text] : playlists) files_[path] = {kPlaylistType, std::move(text)};
   startMicroseconds_ = g_get_monotonic_time();
 
   server_ = std::make_unique<ThreadedHttpServer>(
@@ -86,8 +87,10 @@ void MediaTestServer::loadFixtures() {
   files_["/clip.mp4"] = {"video/mp4", readFixture("clip.mp4")};
 }
 
-std::string MediaTestServer::url(Resource resource) const {
-  return "http://127.0.0.1:" + std::to_string(server_->port()) + pathOf(resource);
+std::string MediaTestServer::url(Resource resource) const { return url(pathOf(resource)); }
+
+std::string MediaTestServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(server_->port()) + path;
 }
 
 std::int64_t MediaTestServer::liveMediaSequence() const {

@@ -38,13 +38,17 @@ class MediaTestServer {
   /// The live playlist lists this many segments, and moves on by one every segment duration.
   static constexpr int kLiveWindow = 3;
 
-  MediaTestServer();
+  /// Also serves each of `playlists` (by request path, such as "/hostile/master.m3u8") as an HLS
+  /// playlist.
+  explicit MediaTestServer(std::map<std::string, std::string> playlists = {});
   ~MediaTestServer();
   MediaTestServer(const MediaTestServer&) = delete;
   MediaTestServer& operator=(const MediaTestServer&) = delete;
 
   /// An http://127.0.0.1:<port>/... URL for `resource`.
   std::string url(Resource resource) const;
+  /// The http://127.0.0.1:<port> URL of `path`.
+  std::string url(const std::string& path) const;
 
   /// The live playlist's media sequence now: the number of whole segment durations since the
   /// server started. Segment n of the live stream is VOD segment n modulo the VOD's count, with

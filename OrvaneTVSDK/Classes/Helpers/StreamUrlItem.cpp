@@ -5,9 +5,11 @@
 namespace otv {
 
 std::optional<std::string> streamUrlItem(const std::string& url, const std::string& name) {
-  if (auto item = platform::foundation::queryItemValue(url, name)) {
-    if (item->empty()) return std::nullopt;
-    return item;
+  // An item that is there decides, also when it names nothing: the fallback below would read a
+  // broken or empty item's own text, and what follows it, as a name.
+  if (auto item = platform::foundation::queryItem(url, name)) {
+    if (!item->value || item->value->empty()) return std::nullopt;
+    return item->value;
   }
   const auto first = url.find('=');
   if (first == std::string::npos) return std::nullopt;

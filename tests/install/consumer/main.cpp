@@ -2,7 +2,8 @@
 //
 // Run with a channel id, it plays that channel through the entry point for a few seconds (the
 // REST API and the realtime database come from the host's settings files), printing what the
-// player reports; run without one, it checks the records and the library's resources.
+// player reports; run without one, it checks the records, the library's resources, and that the
+// web engine is loaded with the first web view, not at start.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -14,7 +15,9 @@
 #include "Platform/Foundation/ResourceBundle.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/View.h"
+#include "Platform/Web/WebView.h"
 #include "Services/API/Entities/OTVChannel.h"
+#include "../../support/LoadedLibraries.h"
 
 namespace {
 
@@ -30,6 +33,13 @@ class PrintingHost final : public otv::OTVPlayerPlaybackProtocol {
   void networkReachabilityDidChange(bool isReachable) override { std::printf("reachable %d\n", isReachable); }
   bool shouldResumePlaybackAfterConnectionLoss() override { return true; }
 };
+
+// The web engine comes from beside the installed platform library, when the first web view is made.
+bool webEngineOnDemand() {
+  if (otvtest::isLibraryLoaded("libwebkit2gtk-4.1.so") || otvtest::isLibraryLoaded("libotvplatform-webkit.so")) return false;
+  const auto view = platform::web::WebView::make(platform::ui::Rect{0, 0, 320, 180});
+  return view && otvtest::isLibraryLoaded("libotvplatform-webkit.so") && otvtest::isLibraryLoaded("libwebkit2gtk-4.1.so");
+}
 
 int playChannel(const std::string& channelId) {
   auto player = otv::OrvaneTV::player();
@@ -50,6 +60,8 @@ int main(int argc, char** argv) {
   if (!json) return 1;
   otv::OTVChannel channel(*json);
   auto font = platform::foundation::ResourceBundle::library().pathForResource("Roboto-Regular", "ttf");
-  std::printf("%s %s %s\n", otv::sdkVersion(), channel.name.value_or("").c_str(), font ? "resources" : "none");
-  return channel.name == "Channel one" && font ? 0 : 1;
+  const bool onDemand = webEngineOnDemand();
+  std::printf("%s %s %s %s\n", otv::sdkVersion(), channel.name.value_or("").c_str(), font ? "resources" : "none",
+              onDemand ? "web-engine-on-demand" : "web-engine-at-start");
+  return channel.name == "Channel one" && font && onDemand ? 0 : 1;
 }

@@ -2,7 +2,10 @@
 that a test can take the server away mid-stream: kill it, freeze it (SIGSTOP), or start it again
 on the same port.
 
-  server.py [PORT]     PORT 0 or none: a free port. Prints "LISTENING <port>".
+  server.py [--on-cue] [PORT]     PORT 0 or none: a free port. Prints "LISTENING <port>".
+
+With --on-cue it makes itself ready, then waits for a line on stdin before it listens: a test
+that takes the server away starts the next one while it is away, and brings it back at once.
 
 /vod/playlist.m3u8 is the fixture's finished playlist; /live/playlist.m3u8 a sliding live one over
 the same segments, moving on by one segment every 2 s from the moment the server started.
@@ -39,9 +42,12 @@ def load():
 
 
 def main():
-    port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
+    args = sys.argv[1:]
+    on_cue = args[:1] == ["--on-cue"]
+    if on_cue:
+        args = args[1:]
+    port = int(args[0]) if args else 0
     vod, segments, files = load()
-    started = time.monotonic()
     segment_name = re.compile(r"segment\d+\.ts")
 
     def live_playlist():
@@ -68,6 +74,10 @@ def main():
 
         do_HEAD = do_GET
 
+    if on_cue:
+        sys.stdin.readline()
+    # The live playlist starts when the server listens.
+    started = time.monotonic()
     peer_http.serve(Handler, port)
 
 

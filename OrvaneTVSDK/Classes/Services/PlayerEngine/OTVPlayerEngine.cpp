@@ -177,7 +177,11 @@ void OTVPlayerEngine::tellListeners(const Report& report) {
 void OTVPlayerEngine::playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) {
   // The engine outlives a listener that lets it go until the state layer is updated as well.
   const auto self = shared_from_this();
+  const auto stateLayerUpdatesBefore = stateLayerUpdates_;
   tellListeners([&](OTVPlayerViewPlayback& listener) { listener.playerView(playerView, didChangeToState); });
+  // What a listener put on the state layer meanwhile (a stop, a new play, a message, or the
+  // reports those made) is newer than this report and stays.
+  if (stateLayerUpdates_ != stateLayerUpdatesBefore) return;
   switch (didChangeToState) {
     case OTVPlayerState::playing:
     case OTVPlayerState::paused:
@@ -302,6 +306,7 @@ void OTVPlayerEngine::stop() {
 // State layer.
 
 void OTVPlayerEngine::setState(OTVPlayerEngineState state, const std::optional<std::string>& data) {
+  ++stateLayerUpdates_;
   if (stateView_) stateView_->setState(state, data);
 }
 

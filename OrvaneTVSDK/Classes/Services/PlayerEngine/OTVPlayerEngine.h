@@ -30,7 +30,10 @@ namespace otv {
 /// added or the list emptied during a report changes nothing for that report. The engine does not
 /// own its listeners: one that has gone is skipped. After the
 /// listeners, a state updates the state layer: `playing` and `paused` clear it, `stopped` shows
-/// the offline cover; `unknown`, `buffering` and `ready` leave it. A failure changes no layer.
+/// the offline cover; `unknown`, `buffering` and `ready` leave it. A listener that changes the
+/// state layer while it hears a report (a stop, a new play or a message from the host's state
+/// callback) has the last word: that report then leaves the layer as the listener left it. A
+/// failure changes no layer.
 ///
 /// Twitch (`play(isLive, channelUrl, coverUrl, videoTwitch)`): the channel is the URL's query item
 /// "channel" (see twitchChannelName); its playlist comes from a TwitchStreamRetriever with the
@@ -144,6 +147,8 @@ class OTVPlayerEngine final : public OTVPlayerEngineProtocol,
   bool playerViewStoppedSilently_ = false;
   // Counts plays and stops, so that a Twitch exchange knows whether it is still wanted.
   std::uint64_t playGeneration_ = 0;
+  // Counts the state layer's updates, so that a report sees whether its listeners made one.
+  std::uint64_t stateLayerUpdates_ = 0;
 };
 
 }  // namespace otv

@@ -2,11 +2,14 @@
 #include <glib.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "support/MediaTestServer.h"
+#include "support/ScratchFolder.h"
 
 namespace otvtest {
 namespace {
@@ -79,6 +83,16 @@ class GStreamerMediaPlayerTest : public testing::Test {
     const int target = sink_->frames + frames;
     return RunLoop::main().runUntil(
         [&] { return player_->isPlaybackLikelyToKeepUp() && sink_->frames >= target; }, seconds);
+  }
+  // Plays `url` and expects the item to fail with `error` within 15 s, told on one console line.
+  void expectFailure(const std::string& url, const std::string& error) {
+    platform::runtime::LogCapture log;
+    player_->replaceCurrentItem(url);
+    player_->play();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
+    EXPECT_EQ(player_->error().value_or("none"), error);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: " + error});
+    EXPECT_EQ(player_->rate(), 0);
   }
   std::string state() const {
     return "rate " + std::to_string(player_->rate()) + ", likely " +
@@ -240,14 +254,143 @@ TEST_F(GStreamerMediaPlayerTest, ADestroyedPlayerReportsAndShowsNothingMore) {
 // A playlist comes from the stream's server: the addresses it lists must be http or https too,
 // or the server could make the host read its files (or bind sockets) through the HLS demuxer.
 TEST_F(GStreamerMediaPlayerTest, APlaylistListingAnythingButHttpFailsTheItemWithOneLine) {
-  platform::runtime::LogCapture log;
-  start(Resource::localFilePlaylist);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 15)) << state();
-  EXPECT_EQ(*player_->error(), "refused a stream address: not http or https");
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused a stream address: not http or https"});
+  expectFailure(server_.url(Resource::localFilePlaylist), "refused a stream address: not http or https");
   wait(0.5);
   EXPECT_EQ(sink_->frames, 0) << "no picture of a local file";
-  EXPECT_EQ(player_->rate(), 0);
+}
+
+// The process's standard input is a pipe holding a few bytes for the life of the object; its
+// writing end stays open, as a terminal's would, so a reader waits for more.
+class PipeOnStandardInput {
+ public:
+  PipeOnStandardInput() {
+    if (pipe(ends_) != 0) return;
+    saved_ = dup(STDIN_FILENO);
+    dup2(ends_[0], STDIN_FILENO);
+    static const char kBytes[] = "host input the SDK must never read\n";
+    written_ = static_cast<int>(write(ends_[1], kBytes, sizeof kBytes - 1));
+  }
+  ~PipeOnStandardInput() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDIN_FILENO);
+      close(saved_);
+    }
+    for (int end : ends_)
+      if (end >= 0) close(end);
+  }
+  PipeOnStandardInput(const PipeOnStandardInput&) = delete;
+  PipeOnStandardInput& operator=(const PipeOnStandardInput&) = delete;
+
+  bool ready() const { return saved_ >= 0 && written_ > 0; }
+  // Whether every byte written is still there.
+  bool unread() const {
+    int waiting = 0;
+    return ioctl(ends_[0], FIONREAD, &waiting) == 0 && waiting == written_;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+  int saved_ = -1;
+  int written_ = 0;
+};
+
+// Tells whether anything opened a file of `folder` since the object was made.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::filesystem::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_OPEN) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  bool ready() const { return fd_ >= 0; }
+  bool anythingOpened() const {
+    alignas(inotify_event) char events[4096];
+    return read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The addresses a playlist lists come from the stream's server. GStreamer's HLS demuxer fetches
+// variant playlists and keys itself, outside the pipeline, with a source for whatever scheme they
+// name: a variant or key on fd://0 would read the host's standard input (and wait there for more),
+// one on file:// would open the host's files. The item fails before the demuxer reads the
+// playlist, as for any other refused address, and nothing is opened or read.
+TEST_F(GStreamerMediaPlayerTest, APlaylistNamingAVariantOrKeyOutsideHttpFailsBeforeAnythingIsRead) {
+  ScratchFolder scratch;
+  const std::string local = "file://" + scratch.file("variant.m3u8").string();
+  const std::string localKey = "file://" + scratch.file("key").string();
+  const auto master = [](const std::string& variant) {
+    return "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\n" + variant + "\n";
+  };
+  const auto encrypted = [](const std::string& key) {
+    return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-KEY:METHOD=AES-128,URI=\"" + key +
+           "\"\n#EXTINF:2,\n/vod/segment00.ts\n#EXT-X-ENDLIST\n";
+  };
+  MediaTestServer hostile({{"/variant-on-input.m3u8", master("fd://0")},
+                           {"/variant-in-file.m3u8", master(local)},
+                           {"/key-on-input.m3u8", encrypted("fd://0")},
+                           {"/key-in-file.m3u8", encrypted(localKey)}});
+  // Were they read, the local variant would play and the local key would be taken.
+  scratch.write("variant.m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" +
+                                    hostile.url("/vod/segment00.ts") + "\n#EXT-X-ENDLIST\n");
+  scratch.write("key", "0123456789abcdef");
+
+  for (const char* path :
+       {"/variant-on-input.m3u8", "/variant-in-file.m3u8", "/key-on-input.m3u8", "/key-in-file.m3u8"}) {
+    SCOPED_TRACE(path);
+    PipeOnStandardInput input;
+    OpenWatch opens(scratch.path());
+    ASSERT_TRUE(input.ready() && opens.ready());
+    expectFailure(hostile.url(path), "refused a stream address: not http or https");
+    player_->replaceCurrentItem(std::nullopt);
+    EXPECT_TRUE(input.unread()) << "the host's standard input was read";
+    EXPECT_FALSE(opens.anythingOpened()) << "a local file was opened";
+  }
+}
+
+// The demuxer gathers a playlist whole before reading it: one without end would take the host's
+// memory. A playable playlist padded past 16 MiB with comment lines fails the item.
+TEST_F(GStreamerMediaPlayerTest, APlaylistLongerThan16MiBFailsTheItem) {
+  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+  const std::string padding = "#" + std::string(1023, 'x') + "\n";
+  while (playlist.size() <= 16 * 1024 * 1024) playlist += padding;
+  playlist += "#EXTINF:2,\n/vod/segment00.ts\n#EXT-X-ENDLIST\n";
+  MediaTestServer hostile({{"/long.m3u8", std::move(playlist)}});
+  expectFailure(hostile.url("/long.m3u8"), "refused a playlist larger than 16 MiB");
+  EXPECT_EQ(sink_->frames, 0);
+}
+
+// GStreamer's other adaptive demuxers fetch documents their manifest names through the same
+// kind of downloader, which no check of ours sees: a DASH manifest's clock source on file://
+// opened the host's files. Only HLS, whose playlists are checked, plays.
+TEST_F(GStreamerMediaPlayerTest, AnAdaptiveStreamOtherThanHlsFailsBeforeItsManifestIsRead) {
+  ScratchFolder scratch;
+  scratch.write("clock", "2024-01-01T00:00:00Z");
+  MediaTestServer hostile(
+      {{"/clock.mpd",
+        "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"dynamic\" "
+        "profiles=\"urn:mpeg:dash:profile:isoff-live:2011\" availabilityStartTime=\"2024-01-01T00:00:00Z\" "
+        "minimumUpdatePeriod=\"PT2S\" minBufferTime=\"PT1S\">"
+        "<UTCTiming schemeIdUri=\"urn:mpeg:dash:utc:http-xsdate:2014\" value=\"file://" +
+            scratch.file("clock").string() +
+            "\"/><Period id=\"p\" start=\"PT0S\"><AdaptationSet mimeType=\"video/mp2t\">"
+            "<Representation id=\"r\" bandwidth=\"800000\"><SegmentTemplate media=\"/vod/segment00.ts?$Number$\" "
+            "duration=\"2\" startNumber=\"1\"/></Representation></AdaptationSet></Period></MPD>\n"}});
+  OpenWatch opens(scratch.path());
+  ASSERT_TRUE(opens.ready());
+  expectFailure(hostile.url("/clock.mpd"), "refused an adaptive stream other than HLS");
+  wait(1);
+  player_->replaceCurrentItem(std::nullopt);
+  EXPECT_FALSE(opens.anythingOpened()) << "a local file was opened";
 }
 
 // On a machine without a sound device the sound goes to a silent sink without a word: trying the

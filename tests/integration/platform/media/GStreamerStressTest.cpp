@@ -94,9 +94,11 @@ TEST(GStreamerStressTest, HundredsOfPlayersStartAndStopInParallelBatches) {
 // The HLS fixture served by a process of its own (tests/peers/media/server.py), which the test
 // takes away mid-stream as a backend goes away: killed (its connections reset, new ones refused)
 // or frozen with SIGSTOP (connections stay open and nothing answers), then back on the same port.
+// A killed server's successor starts while it is away and listens on cue, so the server is away
+// for as long as the test says, however long Python takes to start.
 class MediaPeer {
  public:
-  MediaPeer() { start(); }
+  MediaPeer() { listen(launch({})); }
   ~MediaPeer() { thaw(); }
 
   std::string liveUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/live/playlist.m3u8"; }
@@ -114,21 +116,30 @@ class MediaPeer {
     ::kill(process_->pid(), SIGKILL);
     process_.reset();
     frozen_ = false;
+    successor_ = launch({"--on-cue", std::to_string(port_)});
   }
-  // Starts the server, on the port it had when it ran before.
-  void start() {
-    PeerProcess::Options options;
-    options.showErrors = false;
-    process_ = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"python3", std::string(OTV_TEST_PEERS_DIR) + "/media/server.py", std::to_string(port_)},
-        options);
-    const auto port = process_->readNumberAfter("LISTENING ", 30);
-    ASSERT_TRUE(port.has_value()) << "the media peer did not start";
-    port_ = *port;
+  // Brings a killed server back on the port it had; running() tells whether it came.
+  void restart() {
+    if (successor_ && successor_->writeLine("")) listen(std::move(successor_));
   }
 
  private:
+  static std::unique_ptr<PeerProcess> launch(std::vector<std::string> arguments) {
+    PeerProcess::Options options;
+    options.showErrors = false;
+    arguments.insert(arguments.begin(), {"python3", std::string(OTV_TEST_PEERS_DIR) + "/media/server.py"});
+    return std::make_unique<PeerProcess>(arguments, options);
+  }
+  // Takes `process` as the server once it listens.
+  void listen(std::unique_ptr<PeerProcess> process) {
+    const auto port = process->readNumberAfter("LISTENING ", 30);
+    if (!port) return;
+    port_ = *port;
+    process_ = std::move(process);
+  }
+
   std::unique_ptr<PeerProcess> process_;
+  std::unique_ptr<PeerProcess> successor_;
   int port_ = 0;
   bool frozen_ = false;
 };
@@ -226,7 +237,7 @@ TEST(GStreamerStressTest, HlsStartsAndStopsInEveryOrderWhileTheServerStopsOrFree
         }
       }
       RunLoop::main().runUntil([] { return false; }, 1.5);
-      if (c.away == Away::killed) server.start(); else server.thaw();
+      if (c.away == Away::killed) server.restart(); else server.thaw();
       ASSERT_TRUE(server.running());
       RunLoop::main().runUntil([] { return false; }, 1);
       for (auto& player : players) {

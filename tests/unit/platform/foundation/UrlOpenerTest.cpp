@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "Platform/Foundation/XdgUrlOpener.h"
 #include "Platform/Runtime/GLibRunLoop.h"
 #include "Platform/Runtime/Log.h"
+#include "support/TestEnvironment.h"
 
 namespace otvtest {
 
@@ -121,6 +123,65 @@ TEST(XdgUrlOpener, ReportsAMissingProgram) {
   ::setenv("PATH", oldPath.c_str(), 1);
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_NE(log.lines()[0].find("could not start xdg-open"), std::string::npos);
+}
+
+// Starts no process: records each start and keeps its exit report for the test, or reports the
+// exit at once.
+struct RecordingLauncher {
+  XdgUrlOpener::Launcher launcher() {
+    return [this](const std::string& url, std::function<void()> exited) {
+      started.push_back(url);
+      if (endAtOnce) {
+        exited();
+      } else {
+        running.push_back(std::move(exited));
+      }
+      return 0;
+    };
+  }
+
+  bool endAtOnce = false;
+  std::vector<std::string> started;
+  std::vector<std::function<void()>> running;
+};
+
+TEST(XdgUrlOpener, AFloodOfOpensStartsABoundedNumberOfProcesses) {
+  TestEnvironment env;
+  RecordingLauncher launcher;
+  XdgUrlOpener opener(launcher.launcher());
+  const Url link = url("https://ads.example/next");
+  LogCapture log;
+  int accepted = 0;
+  for (int i = 0; i < 1000; ++i) accepted += opener.open(link) ? 1 : 0;
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(launcher.started, std::vector<std::string>{"https://ads.example/next"});
+  ASSERT_EQ(log.lines().size(), 999u) << "one line per refused open";
+  EXPECT_EQ(log.lines()[0], "UrlOpener: refused, the last open started less than a second ago");
+
+  // A minute of a hundred opens a second, while no process ends: the running ones are the bound.
+  for (int second = 0; second < 60; ++second) {
+    env.loop().advance(1.0);
+    for (int i = 0; i < 100; ++i) opener.open(link);
+  }
+  EXPECT_EQ(launcher.started.size(), std::size_t(XdgUrlOpener::kMaxRunning));
+  EXPECT_EQ(log.lines().back(), "UrlOpener: refused, 2 opens are still running");
+
+  // Once they end, a tap opens its one link.
+  for (const auto& exited : launcher.running) exited();
+  launcher.running.clear();
+  log.clear();
+  EXPECT_TRUE(opener.open(url("https://sponsor.example/")));
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(launcher.started.back(), "https://sponsor.example/");
+
+  // Processes that end at once still start at most once a second.
+  launcher.endAtOnce = true;
+  launcher.started.clear();
+  for (int quarter = 0; quarter < 240; ++quarter) {
+    env.loop().advance(0.25);
+    for (int i = 0; i < 10; ++i) opener.open(link);
+  }
+  EXPECT_EQ(launcher.started.size(), 60u);
 }
 
 TEST(UrlOpener, SharedOpenerIsReplaceableAndRestoredByNull) {

@@ -8,6 +8,7 @@ namespace otvtest {
 namespace {
 
 using platform::foundation::percentDecode;
+using platform::foundation::queryItem;
 using platform::foundation::queryItemValue;
 
 TEST(UrlQuery, ReadsTheFirstNamedItemDecodedUpToTheNextAmpersandOrFragment) {
@@ -42,6 +43,35 @@ TEST(UrlQuery, ReadsTheFirstNamedItemDecodedUpToTheNextAmpersandOrFragment) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(queryItemValue(c.url, c.name), c.value);
+  }
+}
+
+TEST(UrlQuery, TellsAMissingItemFromOneWhoseValueDoesNotDecode) {
+  struct Case {
+    const char* url;
+    bool present;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"watch?v=%zz&t=10", true, std::nullopt},
+      {"watch?t=1&v=ab%4#x", true, std::nullopt},
+      {"watch?v=%zz&v=ok", true, std::nullopt},  // the first item counts
+      {"watch?%76=%2", true, std::nullopt},
+      {"watch?v=a%26b", true, "a&b"},
+      {"watch?v", true, ""},
+      {"watch?x=%zz", false, std::nullopt},
+      {"watch?%zz=1", false, std::nullopt},
+      {"watch#?v=1", false, std::nullopt},
+      {"watch", false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto item = queryItem(c.url, "v");
+    ASSERT_EQ(item.has_value(), c.present);
+    if (item) {
+      EXPECT_EQ(item->value, c.value);
+    }
+    EXPECT_EQ(queryItemValue(c.url, "v"), c.value);
   }
 }
 

@@ -36,6 +36,20 @@ class ControlsTest : public testing::Test {
  protected:
   otvtest::TestEnvironment env;  // text measures 0.5 x 1.2 of the font size per character
   std::shared_ptr<ManualRunLoop> loop = env.sharedLoop();
+
+  /// A button with a square image of `imageSide` points and `title` at 10 points, given the insets and
+  /// laid out by the pass that setting them asks for.
+  std::shared_ptr<Button> laidOutButton(const Rect& frame, int imageSide, std::optional<std::string> title,
+                                        EdgeInsets imageInsets, EdgeInsets titleInsets) {
+    auto button = std::make_shared<Button>(frame);
+    button->setImage(blankImage(imageSide, imageSide));
+    button->setTitle(std::move(title));
+    button->setTitleFont(Font::systemFont(10));
+    button->setImageEdgeInsets(imageInsets);
+    button->setTitleEdgeInsets(titleInsets);
+    loop->runPending();
+    return button;
+  }
 };
 
 }  // namespace
@@ -73,13 +87,7 @@ TEST_F(ControlsTest, ButtonLaysOutImageAndTitleWithTheirInsets) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto button = std::make_shared<Button>(Rect(5, 5, 100, 40));
-    button->setImage(blankImage(20, 20));
-    button->setTitle(c.title);
-    button->setTitleFont(Font::systemFont(10));
-    button->setImageEdgeInsets(c.imageInsets);
-    button->setTitleEdgeInsets(c.titleInsets);
-    loop->runPending();
+    auto button = laidOutButton(Rect(5, 5, 100, 40), 20, c.title, c.imageInsets, c.titleInsets);
     EXPECT_EQ(button->imageView()->frame(), c.imageFrame);
     EXPECT_EQ(button->titleLabel()->frame(), c.titleFrame);
     EXPECT_FALSE(button->imageView()->isHidden());
@@ -98,6 +106,30 @@ TEST_F(ControlsTest, ButtonLaysOutImageAndTitleWithTheirInsets) {
   small->setImage(blankImage(96, 96));
   small->layoutIfNeeded();
   EXPECT_EQ(small->imageView()->frame(), Rect(0, 0, 48, 48));
+}
+
+TEST_F(ControlsTest, ButtonKeepsImageAndTitleInsideTheirOwnRoomsWhenTheGroupDoesNotFit) {
+  struct Case {
+    const char* name;
+    EdgeInsets imageInsets;
+    EdgeInsets titleInsets;
+    Rect imageFrame;
+    Rect titleFrame;
+  };
+  // A 40 x 16 button with a 48 x 48 image and "close" at 10 points (25 x 12): each is laid out in the
+  // bounds less its own insets, where the title has only the width left beside the image.
+  const Case cases[] = {
+      {"the image shrunk to its 14-point room sits in it", {0, 0, 0, 26}, {0, -13, 0, 0}, Rect(0, 0, 14, 16),
+       Rect(8, 2, 25, 12)},
+      {"a title room narrowed by its insets narrows the title", {0, 0, 0, 26}, {0, 20, 0, 0}, Rect(0, 0, 14, 16),
+       Rect(34, 2, 6, 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto button = laidOutButton(Rect(0, 0, 40, 16), 48, "close", c.imageInsets, c.titleInsets);
+    EXPECT_EQ(button->imageView()->frame(), c.imageFrame);
+    EXPECT_EQ(button->titleLabel()->frame(), c.titleFrame);
+  }
 }
 
 TEST_F(ControlsTest, TapOnTheButtonsTitleOrImageReachesTheButton) {

@@ -89,6 +89,29 @@ TEST_F(PlaybackLifecycleTest, AnAnswerThatArrivesAfterANewerPlayChangesNothing) 
   EXPECT_EQ(std::count(urls.begin(), urls.end(), configurationUrl("c1")), 0);
 }
 
+TEST_F(PlaybackLifecycleTest, TheLiveStatusWatchStartsWhileTheChannelRequestIsOut) {
+  env.http().script(channelUrl("c1"), FakeHttpClient::Reply::hold());
+  env.http().script(channelUrl("c2"), FakeHttpClient::Reply::hold());
+  controller->play("c1");
+  settle();
+  EXPECT_EQ(listenedPaths(), std::set<std::string>{"/channels/c1/live"});
+  // A newer play ends it before its own request goes out.
+  controller->play("c2");
+  settle();
+  EXPECT_EQ(listenedPaths(), std::set<std::string>{"/channels/c2/live"});
+  ASSERT_TRUE(
+      env.http().completeHeld(channelUrl("c2"), FakeHttpClient::Reply::status(200, channelJson("c2", StreamSpec{}).dump())));
+  settle();
+  EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c2/live", "/channels/c2/overlays"}));
+  EXPECT_EQ(playedItems(), Strings{"http://media.test/live/index.m3u8"});
+  // The first play's late answer starts nothing.
+  ASSERT_TRUE(
+      env.http().completeHeld(channelUrl("c1"), FakeHttpClient::Reply::status(200, channelJson("c1", StreamSpec{}).dump())));
+  settle();
+  EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c2/live", "/channels/c2/overlays"}));
+  EXPECT_EQ(playedItems(), Strings{"http://media.test/live/index.m3u8"});
+}
+
 TEST_F(PlaybackLifecycleTest, AnAnswerThatArrivesAfterStopChangesNothing) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "failure" : "success");
@@ -186,8 +209,12 @@ TEST_P(RetryFromFailureTest, APlayTheHostBeginsFromItsFailureCallbackIsNotUndone
     EXPECT_EQ(host->calls.back(), "state playing");
     EXPECT_EQ(shown(), "none");
   }
-  // The failed play's last step (configuration request, live-status watch) is stale as well.
-  EXPECT_TRUE(listenedPaths().empty());
+  // The failed play's last step (the configuration request) is stale as well. Its live-status
+  // watch began with its request: a newer channel play ends it (and watches its own channel from
+  // its own request on), a stream URL played alone leaves the channel's watches as they are.
+  const Strings urls = requestedUrls();
+  EXPECT_EQ(std::count(urls.begin(), urls.end(), configurationUrl("c1")), 0);
+  EXPECT_EQ(listenedPaths(), std::set<std::string>{toChannel ? "/channels/c2/live" : "/channels/c1/live"});
   if (toChannel) {
     ASSERT_TRUE(env.http().completeHeld(channelUrl("c2"), FakeHttpClient::Reply::status(404)));
     settle();
@@ -215,6 +242,7 @@ TEST_F(PlaybackLifecycleTest, AStopFromTheHostsStateCallbackWhileTheStreamStarts
   EXPECT_TRUE(listenedPaths().empty());
   EXPECT_TRUE(viewers("c1", "s1").is_null());
   EXPECT_TRUE(analyticsEvents().empty());
+  EXPECT_EQ(shown(), "message Stream is stopped") << "the report the stop came from does not clear it";
 }
 
 TEST_F(PlaybackLifecycleTest, AChannelPlayTheHostBeginsWhenToldOfAStopStands) {

@@ -89,6 +89,7 @@ TEST_F(OverlayViewsGoldenTest, ABannerShowsItsCloseButtonWithItsTextInsideTheTop
   EXPECT_EQ(banner->frame(), Rect(64, 99, 192, 54));
   EXPECT_EQ(banner->closeButton()->frame(), Rect(152, 0, 40, 16));
   EXPECT_FALSE(banner->closeButton()->isHidden());
+  EXPECT_EQ(banner->closeButton()->imageView()->frame(), Rect(0, 0, 14, 16)) << "the cross inside the button";
   EXPECT_EQ(*image.pixelAt(64 + 170, 99), (Pixel{255, 255, 255, 255})) << "the top of the button's white border";
   EXPECT_EQ(*image.pixelAt(64 + 170, 99 + 14), (Pixel{0, 0, 0, 255})) << "its black background";
   EXPECT_TRUE(matchesGolden(image, "banner_overlay"));

@@ -140,6 +140,9 @@ TEST_F(BannerOverlayViewTest, TheButtonIsStyledOnceAndFollowsTheBannersMargins) 
   auto plain = started(dismiss(Position::rightTop, Stradling::inside, Style::icon));
   EXPECT_FALSE(plain->closeButton()->title());
   EXPECT_EQ(plain->closeButton()->imageEdgeInsets(), platform::ui::EdgeInsets{});
+  // The square icon is shrunk whole into the square button.
+  plain->closeButton()->layoutIfNeeded();
+  EXPECT_EQ(plain->closeButton()->imageView()->frame(), Rect(0, 0, 16, 16));
 }
 
 TEST_F(BannerOverlayViewTest, AStyleThatDiffersOnlyInLetterCaseGivesTheIconOnlyButton) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Render/Renderer.h"
+#include "Platform/UI/ImageView.h"
 #include "unit/sdk/overlays/PollFixture.h"
 
 namespace otvtest {
@@ -149,6 +152,38 @@ TEST_F(PollViewLayoutTest, HeaderSectionsFollowTheSponsorSetting) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].has_value(), c.sponsor);
   }
+}
+
+TEST_F(PollViewLayoutTest, TheCloseButtonsRoundPictureKeepsItsShapeInsideTheButton) {
+  auto view = startPoll(pollRecord(pollStyling({false, false, 0})));
+  const auto& button = view->closeButton();
+  button->layoutIfNeeded();
+  const auto& picture = button->imageView();
+  ASSERT_TRUE(picture->image());
+  ASSERT_EQ(picture->image()->size(), (platform::ui::Size{48, 48}));
+  const Rect drawn = platform::ui::ImageView::imageRect(picture->image()->size(), picture->bounds(),
+                                                        picture->contentMode());
+  // The button is 99.21 x 21.525: the picture is as high as the button, and as wide as it is high.
+  EXPECT_NEAR(drawn.height(), 21.525, 1e-9);
+  EXPECT_NEAR(drawn.width(), 21.525, 1e-9);
+
+  // Drawn, the disc covers a square of pixels centred in the button.
+  const Rect frame = button->frame();
+  auto image = platform::render::Renderer::render(*button, int(std::ceil(frame.maxX())), int(std::ceil(frame.maxY())));
+  ASSERT_TRUE(image);
+  int left = image->pixelWidth(), right = -1, top = image->pixelHeight(), bottom = -1;
+  for (int y = 0; y < image->pixelHeight(); ++y) {
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+      if (image->pixelAt(x, y)->alpha < 64) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GE(right, left);
+  EXPECT_NEAR(right - left, bottom - top, 1);
+  EXPECT_NEAR((left + right + 1) / 2.0, frame.midX(), 1);
 }
 
 TEST_F(PollViewLayoutTest, TheMainBackgroundCoversTheBandsBelowIt) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -404,6 +405,41 @@ TEST_F(OTVPlayerEngineTest, AListenerMayStopTheEngineWhileAViewReportsItsStop) {
   EXPECT_EQ(journal, (Strings{"a stopped"}));
   EXPECT_EQ(custom->calls.back(), "stop loud");
   EXPECT_EQ(stateShown(), "message Stream is stopped");
+}
+
+TEST_F(OTVPlayerEngineTest, WhatAListenerShowsDuringAReportIsNotUndoneByIt) {
+  const struct {
+    const char* name;
+    std::function<void(OTVPlayerEngine&)> react;
+    std::string shown;
+  } cases[] = {
+      {"stop", [](OTVPlayerEngine& e) { e.stop(); }, "message Stream is stopped"},
+      {"new play",
+       [](OTVPlayerEngine& e) {
+         e.playWithM3u8(true, "http://127.0.0.1:9/next.m3u8", "http://127.0.0.1:9/next.png",
+                        OTVPlatformType::videoOrvane);
+       },
+       "cover http://127.0.0.1:9/next.png"},
+      {"message", [](OTVPlayerEngine& e) { e.stateMessage("Hello"); }, "message Hello"},
+      {"nothing", [](OTVPlayerEngine&) {}, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto custom = std::make_shared<ScriptedPlayerView>();
+    engine->setCustomPlayer(custom);
+    engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+    auto host = listen(c.name);
+    bool reacted = false;
+    host->onState = [&](OTVPlayerState state) {
+      if (state != OTVPlayerState::playing || std::exchange(reacted, true)) return;
+      c.react(*engine);
+    };
+    custom->setIsPlaybackReady(true);
+    custom->changeState(OTVPlayerState::playing);
+    EXPECT_TRUE(reacted);
+    EXPECT_EQ(stateShown(), c.shown);
+    engine->removeAllPlaybackDelegates();
+  }
 }
 
 TEST_F(OTVPlayerEngineTest, AListenerMayLetTheEngineGoDuringAReport) {

@@ -70,6 +70,8 @@ TEST(TwitchChannelNameTest, TheChannelQueryItemNamesTheChannelWithTheSecondPiece
       {"https://twitch.example/?user=abc", "abc"},
       {"https://twitch.example/?user=abc&x=1", "abc&x"},
       {"https://player.twitch.tv/?channel=&parent=x.com", std::nullopt},
+      {"https://player.twitch.tv/?channel=%zz&parent=x.com", std::nullopt},
+      {"https://player.twitch.tv/?parent=x.com&channel=a%2", std::nullopt},
       {"https://www.twitch.tv/abc", std::nullopt},
       {"https://twitch.example/?user=", std::nullopt},
       {"", std::nullopt},

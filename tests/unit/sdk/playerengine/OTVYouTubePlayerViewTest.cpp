@@ -73,6 +73,9 @@ TEST_F(OTVYouTubePlayerViewTest, TheVideoIdIsTheQueryItemVWithTheSecondPieceAsFa
       {"https://www.youtube.com/watch?t=10&v=", std::nullopt},
       {"https://www.youtube.com/watch?v=#t=10", std::nullopt},
       {"https://www.youtube.com/watch?v&t=10", std::nullopt},
+      // A "v" that does not decode is no id either, and no fallback.
+      {"https://www.youtube.com/watch?v=%zz&t=10", std::nullopt},
+      {"https://www.youtube.com/watch?t=10&v=ab%4", std::nullopt},
       {"https://www.youtube.com/watch?x=1&v=" + std::string(std::size_t(1) << 20, 'a') + "#t=1",
        std::string(std::size_t(1) << 20, 'a')},
       {"", std::nullopt},

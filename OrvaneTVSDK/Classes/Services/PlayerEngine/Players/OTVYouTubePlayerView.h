@@ -15,7 +15,8 @@ namespace otv {
 ///
 /// The video id is the URL's query item "v" (percent-decoded); only a URL without that item falls
 /// back to the text between its first "=" and the next "=" (or the end). A URL that yields no id
-/// (an empty "v" included) logs "OTVYouTubePlayerView, play: no video id" and plays nothing.
+/// (an empty "v", or one that does not percent-decode, included) logs
+/// "OTVYouTubePlayerView, play: no video id" and plays nothing.
 ///
 /// Until the page reports ready, a play loads the video; once the view is ready, a play cues the
 /// new video on the same page and starts it. The ready callback starts the first video.

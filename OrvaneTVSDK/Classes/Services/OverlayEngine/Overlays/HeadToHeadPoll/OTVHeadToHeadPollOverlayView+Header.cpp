@@ -52,6 +52,8 @@ void OTVHeadToHeadPollOverlayView::setupCloseButton(const OTVOverlayDataHotspotP
   if (!closeButton_) {
     closeButton_ = std::make_shared<platform::ui::Button>();
     closeButton_->setImage(platform::ui::imageNamed("h2h_poll_close"));
+    // The button is far wider than high: the round picture keeps its shape inside it.
+    closeButton_->imageView()->setContentMode(platform::ui::ViewContentMode::scaleAspectFit);
     closeButton_->setAutoresizingMask(AutoresizingMask::flexibleLeftMargin);
     closeButton_->addTarget(this, &OTVHeadToHeadPollOverlayView::closeButtonTapped);
     addSubview(closeButton_);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::media {
+
+/// Why an HLS playlist (master or media) lists an address that is neither http nor https;
+/// nothing when every address it lists is one of them or relative.
+///
+/// The addresses are found as GStreamer's HLS demuxer reads them: a line (up to "\n", cut at
+/// its first "\r", "#EXTM3U" taken off the first) that does not start with "#" is an address
+/// (a variant or a segment), and in a line that does, so is the value of every `URI=`
+/// attribute (a key, an initialisation section, a rendition, an I-frame variant), quoted or not;
+/// from the attribute's first quote on as well. An address is absolute, and then checked, when
+/// it starts with a scheme (a letter, then letters, digits, "+", "-" or "."; then ":"), in any
+/// case; a relative one resolves against the playlist's own http or https address. Everything
+/// the demuxer would read as an address is covered, and a little more: an attribute named `URI`
+/// inside another attribute's value is checked too.
+///
+/// The reason is "not http or https" and does not repeat the address.
+std::optional<std::string> playlistAddressFault(std::string_view playlist);
+
+}  // namespace platform::media

@@ -1,0 +1,74 @@
+#include "Platform/Media/PlaylistAddresses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace otvtest {
+namespace {
+
+using platform::media::playlistAddressFault;
+
+// Every place GStreamer's HLS demuxer reads an address from, written every way it accepts one:
+// a playlist that names another scheme anywhere is refused, and only such a playlist.
+TEST(PlaylistAddressesTest, APlaylistNamingAnAddressOutsideHttpIsRefusedWhereverTheDemuxerReadsIt) {
+  struct Case {
+    const char* what;
+    std::string playlist;
+    bool refused;
+  };
+  const std::string media = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+  const std::string master = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\n";
+  const std::vector<Case> cases = {
+      // What a server sends every day.
+      {"relative segments", media + "#EXTINF:2,\nsegment00.ts\n#EXTINF:2,\n/vod/segment01.ts\n#EXT-X-ENDLIST\n", false},
+      {"absolute http and https", media + "#EXTINF:2,\nhttp://a.example/s.ts\n#EXTINF:2,\nHTTPS://a.example/t.ts\n",
+       false},
+      {"relative variant with a query", master + "low/index.m3u8?token=a:b\n", false},
+      {"key, map and rendition over https",
+       "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"https://k.example/key\",IV=0x00000000000000000000000000000001\n"
+       "#EXT-X-MAP:URI=\"init.mp4\"\n"
+       "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"English: commentary\",URI=\"audio/en.m3u8\"\n",
+       false},
+      {"colons in names, titles and dates",
+       "#EXTM3U\n#EXT-X-PROGRAM-DATE-TIME:2024-01-01T10:00:00Z\n#EXTINF:2,title: part 1\nseg.ts\n"
+       "#EXT-X-MEDIA:TYPE=AUDIO,URI=en.m3u8,NAME=\"English: x\"\n",
+       false},
+      {"no address at all", "", false},
+      {"a segment that does not start with a scheme", media + "#EXTINF:2,\n fd://0\n#EXTINF:2,\n1fd://0\n", false},
+      // Segments and variants.
+      {"segment in a file", media + "#EXTINF:2,\nfile:///etc/passwd\n", true},
+      {"variant on the standard input", master + "fd://0\n", true},
+      {"variant on a socket", master + "udp://0.0.0.0:5004\n", true},
+      {"scheme without slashes", master + "fd:0\n", true},
+      {"scheme in capitals", master + "FILE:///etc/passwd\n", true},
+      {"scheme with digits and signs", master + "a1+b-c.d:x\n", true},
+      {"line ending in a carriage return", master + "fd://0\r\n", true},
+      {"address after the header on its first line", "#EXTM3Ufd://0\n", true},
+      {"last line without a line feed", media + "#EXTINF:2,\nhttp://a.example/s.ts\n#EXTINF:2,\nfile:///x", true},
+      // Attributes.
+      {"key in a file", media + "#EXT-X-KEY:METHOD=AES-128,URI=\"file:///etc/hostname\"\n", true},
+      {"key on the standard input, unquoted", media + "#EXT-X-KEY:METHOD=AES-128,URI=fd://0\n", true},
+      {"key after other attributes", media + "#EXT-X-KEY:METHOD=AES-128,IV=0x01, URI=\"fd://0\"\n", true},
+      {"initialisation section", media + "#EXT-X-MAP:URI=\"file:///etc/passwd\",BYTERANGE=\"16@0\"\n", true},
+      {"rendition", "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"en\",URI=\"udp://:5004\"\n", true},
+      {"rendition read from its first quote", "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,URI=x\"fd://0\"\n", true},
+      {"I-frame variant", "#EXTM3U\n#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=1,URI=\"file:///etc/passwd\"\n", true},
+      {"an unknown tag's address", "#EXTM3U\n#EXT-X-SESSION-KEY:METHOD=AES-128,URI=\"fd://0\"\n", true},
+      {"a quote past the value's end is not read", "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,URI=en.m3u8,NAME=\"fd:0\"\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fault = playlistAddressFault(c.playlist);
+    if (c.refused) {
+      EXPECT_EQ(fault, "not http or https");
+    } else {
+      EXPECT_EQ(fault, std::nullopt);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace otvtest
