@@ -1,12 +1,14 @@
 #include "OrvaneTV.h"
 
 #include "OTVPlayerController.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 
 namespace otv {
 
 platform::runtime::Service<OrvaneTV>& OrvaneTV::service() {
-  static platform::runtime::Service<OrvaneTV> entry([] { return std::shared_ptr<OrvaneTV>(new OrvaneTV()); });
-  return entry;
+  static platform::runtime::NeverDestroyed<platform::runtime::Service<OrvaneTV>> entry(
+      [] { return std::shared_ptr<OrvaneTV>(new OrvaneTV()); });
+  return *entry;
 }
 
 std::shared_ptr<OrvaneTV> OrvaneTV::prepare() { return service().shared(); }

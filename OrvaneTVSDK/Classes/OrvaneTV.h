@@ -14,9 +14,11 @@ namespace otv {
 ///   player->setContainerView(myView);
 ///   player->play("channel-id");
 ///
-/// Main thread only. The first call makes the entry object and its controller (which starts
-/// watching reachability and sets up the REST, realtime database and analytics clients from the
-/// host's settings files); every later call returns the same objects. Neither call fails.
+/// Main thread only: debug builds abort when another thread calls (`platform::runtime::MainThread`).
+/// The first call makes the entry object and its controller (which starts watching reachability
+/// and sets up the REST, realtime database and analytics clients from the host's settings files);
+/// every later call returns the same objects. Neither call fails. Both live as long as the
+/// process: the host may return from `main` at any moment.
 class OrvaneTV {
  public:
   /// The entry object, made on first use.

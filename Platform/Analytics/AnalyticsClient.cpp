@@ -1,6 +1,7 @@
 #include "Platform/Analytics/AnalyticsClient.h"
 
 #include "Platform/Analytics/KeenClient.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 
 namespace platform::analytics {
 
@@ -12,18 +13,20 @@ struct SharedClient {
   std::weak_ptr<AnalyticsClient::Factory> madeBy;
 };
 SharedClient& sharedClient() {
-  static SharedClient shared;
-  return shared;
+  // Like the services, never ends: a client ending while the process exits would cancel its
+  // upload through an HTTP client that may have ended before it.
+  static runtime::NeverDestroyed<SharedClient> shared;
+  return *shared;
 }
 }  // namespace
 
 runtime::Service<AnalyticsClient::Factory>& AnalyticsClient::service() {
-  static runtime::Service<Factory> factory([] {
+  static runtime::NeverDestroyed<runtime::Service<Factory>> factory([] {
     return std::make_shared<Factory>([](const KeenConfiguration& configuration) -> std::shared_ptr<AnalyticsClient> {
       return std::make_shared<KeenClient>(configuration, net::HttpClient::shared());
     });
   });
-  return factory;
+  return *factory;
 }
 
 std::shared_ptr<AnalyticsClient> AnalyticsClient::setupShared(const KeenConfiguration& configuration) {

@@ -1,12 +1,12 @@
 #include "Platform/Database/App.h"
 
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 
 namespace platform::database {
 
 runtime::Service<App>& App::service() {
-  // Deliberately never destroyed: the default app lives as long as the process.
-  static auto* app = new runtime::Service<App>();
+  static runtime::NeverDestroyed<runtime::Service<App>> app;
   return *app;
 }
 

@@ -13,7 +13,7 @@ namespace platform::database {
 class App {
  public:
   /// Configures the default app. The first configuration of the process holds; a later one
-  /// writes a console line and changes nothing. `transports` serves tests (libsoup when empty).
+  /// writes a console line and changes nothing. `transports` serves tests (the websocket transport when empty).
   static void configure(const Options& options, TransportFactory transports = {});
   /// The default app, or null before `configure`.
   static std::shared_ptr<App> defaultApp();

@@ -61,13 +61,27 @@ void Connection::connect() {
 }
 
 void Connection::received(std::string text) {
-  auto complete = frames_.add(std::move(text));
-  if (!complete) return;
-  const std::string& whole = *complete;
-  if (!foundation::isWithinJsonDepth(whole)) {
-    Log::line("Database: refused a message from the server nested deeper than " +
-              std::to_string(foundation::kMaxJsonDepth) + " levels");
+  auto framed = frames_.add(std::move(text));
+  if (framed.tooLong) {
+    // The pieces still to come cannot be told from the messages after them: the socket goes,
+    // as after any loss.
+    Log::line(Transport::tooLongLine());
+    socketEnded();
     return;
+  }
+  if (!framed.message) return;
+  const std::string& whole = *framed.message;
+  switch (foundation::jsonBoundsProblem(whole)) {
+    case foundation::JsonBoundsProblem::tooDeep:
+      Log::line("Database: refused a message from the server nested deeper than " +
+                std::to_string(foundation::kMaxJsonDepth) + " levels");
+      return;
+    case foundation::JsonBoundsProblem::tooManyValues:
+      Log::line("Database: refused a message from the server with more than " +
+                std::to_string(foundation::kMaxJsonValues) + " values");
+      return;
+    case foundation::JsonBoundsProblem::none:
+      break;
   }
   auto message = nlohmann::json::parse(whole, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {

@@ -22,8 +22,12 @@ namespace platform::database {
 /// Keeps one socket to the server: sends requests with ids and routes the server's
 /// acknowledgements to them, cuts long messages into frames and joins the server's frames, sends a
 /// keepalive after a quiet spell, follows the server's hello, reset and shutdown, and reconnects
-/// with backoff when the socket drops. A server message nested deeper than `kMaxJsonDepth` is
-/// refused before it is read, with a console line.
+/// with backoff when the socket drops. A server message nested deeper than `kMaxJsonDepth` or
+/// holding more than `kMaxJsonValues` values is refused before it is read, with a console line.
+/// A server message longer than
+/// `Transport::kMaxMessageBytes`, whole or in pieces, is refused with a console line as soon as
+/// it passes the limit, and the socket is dropped as after any loss (the pieces still to come
+/// could not be told from the messages after them).
 class Connection {
  public:
   static constexpr double kKeepaliveSeconds = 45;
@@ -104,7 +108,7 @@ class Connection {
   std::map<std::uint64_t, Request> inFlight_;
   std::deque<Request> waitingWrites_;
 
-  FrameAssembler frames_;
+  FrameAssembler frames_{Transport::kMaxMessageBytes};
   // Expires with the connection: code that ran callbacks checks it before going on.
   runtime::LivenessToken alive_;
 };

@@ -10,8 +10,8 @@
 #include "Platform/Database/Connection.h"
 #include "Platform/Database/Endpoint.h"
 #include "Platform/Database/PushKeyGenerator.h"
-#include "Platform/Database/SoupTransport.h"
 #include "Platform/Database/Tree.h"
+#include "Platform/Database/WebSocketTransport.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
@@ -297,7 +297,7 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   callbacks.ready = [state] { state->connectionReady(); };
   callbacks.lost = [state] { state->refreshInfo(); };
   callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
-  state->connection = std::make_unique<Connection>(*endpoint, transports ? std::move(transports) : soupTransportFactory(),
+  state->connection = std::make_unique<Connection>(*endpoint, transports ? std::move(transports) : webSocketTransportFactory(),
                                                    std::move(callbacks));
   state->connection->start();
   return database;

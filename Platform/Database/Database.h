@@ -28,8 +28,8 @@ namespace platform::database {
 class Database : public std::enable_shared_from_this<Database> {
  public:
   /// A client for the database at `url` ("https://<ns>.firebaseio.com",
-  /// "http://127.0.0.1:9000?ns=<ns>"), connecting at once over `transports` (libsoup when
-  /// empty). Nothing, with a console line, when the URL cannot be used.
+  /// "http://127.0.0.1:9000?ns=<ns>"), connecting at once over `transports` (the websocket
+  /// transport when empty). Nothing, with a console line, when the URL cannot be used.
   static std::shared_ptr<Database> open(std::string_view url, TransportFactory transports = {});
 
   ~Database();

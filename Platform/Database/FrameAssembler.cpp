@@ -5,17 +5,21 @@
 
 namespace platform::database {
 
-std::optional<std::string> FrameAssembler::add(std::string text) {
+FrameAssembler::Outcome FrameAssembler::add(std::string text) {
   if (expected_ > 0) {
+    if (text.size() > maxBytes_ - buffer_.size()) {
+      reset();
+      return {std::nullopt, true};
+    }
     buffer_ += text;
-    if (--expected_ > 0) return std::nullopt;
-    return std::exchange(buffer_, std::string());
+    if (--expected_ > 0) return {};
+    return {std::exchange(buffer_, std::string()), false};
   }
   if (!text.empty() && text.size() <= 6 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     expected_ = std::stoul(text);
-    return std::nullopt;
+    return {};
   }
-  return text;
+  return {std::move(text), false};
 }
 
 }  // namespace platform::database

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,8 +10,16 @@ namespace platform::database {
 /// One websocket connection to the database server, the way the client uses it: text messages
 /// both ways. Handlers run on the main loop, never inside the call that made the transport, and
 /// never after `close()` or destruction.
+///
+/// A message from the server longer than `kMaxMessageBytes` is never delivered (nor held whole):
+/// the transport writes a console line and ends, calling `closed`.
 class Transport {
  public:
+  /// 1 MiB: a channel's overlays are tens of KB, and reading a message this long stays short.
+  static constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+  /// The console line of a message refused for its length.
+  static std::string tooLongLine();
+
   struct Handlers {
     /// The socket is open.
     std::function<void()> opened;

@@ -1,11 +1,10 @@
 #include "Platform/Foundation/JsonDepth.h"
 
-#include <cstddef>
-
 namespace platform::foundation {
 
-bool isWithinJsonDepth(std::string_view text) {
+JsonBoundsProblem jsonBoundsProblem(std::string_view text) {
   int depth = 0;
+  std::size_t separators = 0;
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -17,12 +16,15 @@ bool isWithinJsonDepth(std::string_view text) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return false;
+      if (++depth > kMaxJsonDepth) return JsonBoundsProblem::tooDeep;
+      if (++separators > kMaxJsonValues) return JsonBoundsProblem::tooManyValues;
     } else if (c == ']' || c == '}') {
       --depth;
+    } else if (c == ',') {
+      if (++separators > kMaxJsonValues) return JsonBoundsProblem::tooManyValues;
     }
   }
-  return true;
+  return JsonBoundsProblem::none;
 }
 
 }  // namespace platform::foundation

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace platform::foundation {
@@ -8,8 +9,18 @@ namespace platform::foundation {
 /// compared and printed recursively, so deeper text is refused before it is parsed.
 inline constexpr int kMaxJsonDepth = 512;
 
-/// Whether JSON text nests arrays and objects at most `kMaxJsonDepth` deep (brackets inside
-/// strings do not count). Looks at the brackets only: the text may still be invalid JSON.
-bool isWithinJsonDepth(std::string_view text);
+/// The most commas and opening brackets accepted from outside, which bounds the values of a text
+/// to about as many. Parsing costs far more per value than per byte (a megabyte of "0," holds half
+/// a million values), so this keeps the work on a text within its length limit short; a channel
+/// record with ten overlays holds about 2,000 values.
+inline constexpr std::size_t kMaxJsonValues = 65536;
+
+/// Why JSON text from outside is refused before it is parsed.
+enum class JsonBoundsProblem { none, tooDeep, tooManyValues };
+
+/// Whether JSON text nests arrays and objects at most `kMaxJsonDepth` deep and holds at most
+/// `kMaxJsonValues` commas and opening brackets (those inside strings do not count). Looks at the
+/// brackets and commas only: the text may still be invalid JSON.
+JsonBoundsProblem jsonBoundsProblem(std::string_view text);
 
 }  // namespace platform::foundation

@@ -13,7 +13,7 @@ namespace {
 using Json = nlohmann::json;
 
 std::optional<Json> parseText(std::string_view text) {
-  if (!isWithinJsonDepth(text)) return std::nullopt;
+  if (jsonBoundsProblem(text) != JsonBoundsProblem::none) return std::nullopt;
   Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;

@@ -38,10 +38,12 @@ class JsonObject {
   /// An empty object.
   JsonObject();
 
-  /// Parses JSON text whose top level is an object; nothing for invalid JSON or another value.
+  /// Parses JSON text whose top level is an object; nothing for invalid JSON, another value, or
+  /// text past the bounds of JsonDepth.h (too deep, too many values), which is not parsed.
   static std::optional<JsonObject> parse(std::string_view text);
   /// Parses JSON text whose top level is an array of objects (one handle per element, in order);
-  /// nothing for invalid JSON, another value, or an element that is not an object.
+  /// nothing for invalid JSON, another value, an element that is not an object, or text past the
+  /// bounds of JsonDepth.h.
   static std::optional<std::vector<JsonObject>> parseList(std::string_view text);
 
   /// Whether the key or key path names a value other than null.

@@ -5,15 +5,11 @@
 #include <system_error>
 
 #include "Platform/Foundation/LibraryDirectory.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 
 namespace platform::foundation {
 
 namespace {
-
-std::optional<std::filesystem::path>& hostDirectoryOverride() {
-  static std::optional<std::filesystem::path> directory;
-  return directory;
-}
 
 std::optional<std::filesystem::path> environmentDirectory(const char* variable) {
   const char* value = std::getenv(variable);
@@ -47,7 +43,7 @@ bool isPlainFileName(std::string_view name) {
 }  // namespace
 
 ResourceBundle ResourceBundle::host() {
-  if (hostDirectoryOverride()) return ResourceBundle(*hostDirectoryOverride());
+  if (const auto& installed = hostService().current()) return *installed;
   if (auto directory = environmentDirectory("OTV_HOST_RESOURCES_DIR")) return ResourceBundle(*directory);
   return ResourceBundle(executableDirectory());
 }
@@ -57,8 +53,13 @@ ResourceBundle ResourceBundle::library() {
   return ResourceBundle(installedResourceDirectory());
 }
 
+runtime::Service<const ResourceBundle>& ResourceBundle::hostService() {
+  static runtime::NeverDestroyed<runtime::Service<const ResourceBundle>> bundle;
+  return *bundle;
+}
+
 void ResourceBundle::setHostDirectory(std::optional<std::filesystem::path> directory) {
-  hostDirectoryOverride() = std::move(directory);
+  hostService().install(directory ? std::make_shared<const ResourceBundle>(std::move(*directory)) : nullptr);
 }
 
 std::optional<std::filesystem::path> ResourceBundle::pathForResource(std::string_view name,

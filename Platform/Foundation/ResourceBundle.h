@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "Platform/Runtime/Service.h"
+
 namespace platform::foundation {
 
 /// A folder of resources looked up by name and type. Lookups stay directly inside the folder.
@@ -11,14 +13,17 @@ class ResourceBundle {
  public:
   explicit ResourceBundle(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
-  /// The host app's resources: the folder set with `setHostDirectory`, else the environment
-  /// variable OTV_HOST_RESOURCES_DIR, else the folder of the running executable.
+  /// The host app's resources: the bundle installed in `hostService()`, else the environment
+  /// variable OTV_HOST_RESOURCES_DIR, else the folder of the running executable. Any thread may
+  /// ask while nothing installs.
   static ResourceBundle host();
+  /// Holds the host app's bundle when one was set; none by default.
+  static runtime::Service<const ResourceBundle>& hostService();
+  /// Installs the folder `directory` as the host app's resources (nothing: back to the default).
+  static void setHostDirectory(std::optional<std::filesystem::path> directory);
   /// The library's own resources: the environment variable OTV_RESOURCES_DIR, else the folder
   /// the library's data was installed to.
   static ResourceBundle library();
-  /// Sets (or, with nothing, clears) the host app's resource folder for the process.
-  static void setHostDirectory(std::optional<std::filesystem::path> directory);
 
   const std::filesystem::path& directory() const { return directory_; }
 

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "Platform/Media/GStreamerMediaPlayer.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 
 namespace platform::media {
 
 runtime::Service<MediaPlayer::Factory>& MediaPlayer::service() {
-  static runtime::Service<Factory> factory([] {
+  static runtime::NeverDestroyed<runtime::Service<Factory>> factory([] {
     return std::make_shared<Factory>([]() -> std::shared_ptr<MediaPlayer> { return std::make_shared<GStreamerMediaPlayer>(); });
   });
-  return factory;
+  return *factory;
 }
 
 std::shared_ptr<MediaPlayer> MediaPlayer::make() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Platform/Net/MainContextScope.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 
 namespace platform::net {
 
@@ -43,13 +44,13 @@ struct Probe {
 }  // namespace
 
 runtime::Service<ReachabilityMonitor::Factory>& ReachabilityMonitor::service() {
-  static runtime::Service<Factory> factory([] {
+  static runtime::NeverDestroyed<runtime::Service<Factory>> factory([] {
     return std::make_shared<Factory>([](const std::string& host) -> std::shared_ptr<ReachabilityMonitor> {
       if (!g_hostname_is_ip_address(host.c_str()) && !isHostName(host)) return nullptr;
       return std::make_shared<GioReachabilityMonitor>(host);
     });
   });
-  return factory;
+  return *factory;
 }
 
 std::shared_ptr<ReachabilityMonitor> ReachabilityMonitor::create(const std::string& host) {

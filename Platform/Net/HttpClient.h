@@ -14,8 +14,14 @@ namespace platform::net {
 ///
 /// `send` starts the request at once and returns. The completion runs exactly once, on the
 /// main run loop, never inside `send` itself: with the body and status on success, with the
-/// response kept when the status is not accepted, and with no response when the URL cannot be
-/// formed, no response arrived, or the request was cancelled.
+/// response (its status) kept when the status is not accepted or the body is longer than the
+/// request's `maxBodyBytes`, and with no response when the URL cannot be formed, no response
+/// arrived, the request's deadline passed, or the request was cancelled.
+///
+/// What a server sends is bounded: the body of a refused status is not read, a body is read no
+/// further than `maxBodyBytes` (a longer Content-Length fails at once), and every request ends by
+/// its `deadlineSeconds` after `send`, also when the server keeps sending slowly. A body arrives in
+/// pieces between other work on the main loop.
 class HttpClient {
  public:
   using Completion = std::function<void(const HttpResult&)>;

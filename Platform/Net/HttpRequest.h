@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,10 @@ struct HttpBody {
 
 /// One HTTP request as a caller describes it.
 struct HttpRequest {
+  /// 1 MiB: far more than any record the SDK fetches.
+  static constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{1} << 20;
+  static constexpr double kDefaultDeadlineSeconds = 30;
+
   HttpMethod method = HttpMethod::get;
   /// Absolute http or https URL. A URL that cannot be formed fails the request with no response.
   std::string url;
@@ -32,8 +37,13 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   /// Without a body nothing is sent after the headers and there is no Content-Type.
   std::optional<HttpBody> body;
-  /// Final statuses that count as success; any other fails the request, keeping the response.
+  /// Final statuses that count as success; any other fails the request, keeping the response
+  /// (its status, not its body).
   std::vector<int> acceptedStatusCodes{200};
+  /// Longest response body taken, in bytes; a longer one fails the request.
+  std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+  /// Seconds from `send` by which the request ends, however slowly the server answers.
+  double deadlineSeconds = kDefaultDeadlineSeconds;
 };
 
 }  // namespace platform::net

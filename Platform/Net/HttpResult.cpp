@@ -11,14 +11,31 @@ HttpResult HttpResult::withoutResponse(HttpFailure failure, std::string descript
   return result;
 }
 
-HttpResult HttpResult::fromResponse(int statusCode, std::string body, const std::vector<int>& acceptedStatusCodes) {
+bool HttpResult::accepts(const HttpRequest& request, int statusCode) {
+  const auto& accepted = request.acceptedStatusCodes;
+  return std::find(accepted.begin(), accepted.end(), statusCode) != accepted.end();
+}
+
+HttpResult HttpResult::fromResponse(int statusCode, std::string body, const HttpRequest& request) {
+  if (!accepts(request, statusCode)) {
+    HttpResult result;
+    result.response = HttpResponse{statusCode};
+    result.failure = HttpFailure::unacceptableStatus;
+    result.failureDescription = "unacceptable status " + std::to_string(statusCode);
+    return result;
+  }
+  if (body.size() > request.maxBodyBytes) return bodyTooLarge(statusCode, request);
   HttpResult result;
   result.response = HttpResponse{statusCode};
   result.body = std::move(body);
-  if (std::find(acceptedStatusCodes.begin(), acceptedStatusCodes.end(), statusCode) == acceptedStatusCodes.end()) {
-    result.failure = HttpFailure::unacceptableStatus;
-    result.failureDescription = "unacceptable status " + std::to_string(statusCode);
-  }
+  return result;
+}
+
+HttpResult HttpResult::bodyTooLarge(int statusCode, const HttpRequest& request) {
+  HttpResult result;
+  result.response = HttpResponse{statusCode};
+  result.failure = HttpFailure::bodyTooLarge;
+  result.failureDescription = "response body longer than " + std::to_string(request.maxBodyBytes) + " bytes";
   return result;
 }
 

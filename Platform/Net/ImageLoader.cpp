@@ -1,12 +1,14 @@
 #include "Platform/Net/ImageLoader.h"
 
 #include "Platform/Net/NetworkImageLoader.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
 runtime::Service<ImageLoader>& ImageLoader::service() {
-  static runtime::Service<ImageLoader> loader([] { return std::make_shared<NetworkImageLoader>(); });
-  return loader;
+  static runtime::NeverDestroyed<runtime::Service<ImageLoader>> loader(
+      [] { return std::make_shared<NetworkImageLoader>(); });
+  return *loader;
 }
 
 ImageLoader& ImageLoader::shared() { return service().get(); }

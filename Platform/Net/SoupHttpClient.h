@@ -9,13 +9,16 @@ typedef struct _SoupSession SoupSession;
 
 namespace platform::net {
 
+class DeadlineQueue;
+
 /// HttpClient over a libsoup 3 session. TLS goes through glib-networking and the system's CA
 /// store. Completions are dispatched by the GLib main context of the main run loop, so this
 /// client needs the main loop to be a GLibRunLoop (unit tests use FakeHttpClient instead).
 class SoupHttpClient final : public HttpClient {
  public:
   struct Options {
-    /// Seconds without progress after which a request fails with no response.
+    /// Seconds without progress after which a request fails with no response (each request's
+    /// own deadline bounds its whole time besides).
     unsigned timeoutSeconds = 30;
     std::string userAgent = "OrvaneTVSDK";
   };
@@ -30,6 +33,7 @@ class SoupHttpClient final : public HttpClient {
 
  private:
   SoupSession* session_;
+  std::shared_ptr<DeadlineQueue> deadlines_;
 };
 
 }  // namespace platform::net

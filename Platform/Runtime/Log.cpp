@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "Platform/Runtime/NeverDestroyed.h"
+
 namespace platform::runtime {
 
 namespace {
 Log::Sink& sink() {
-  static Log::Sink current;
-  return current;
+  // Never ends: something ending while the process exits may still write a line.
+  static NeverDestroyed<Log::Sink> current;
+  return *current;
 }
 }  // namespace
 

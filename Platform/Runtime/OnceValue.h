@@ -32,6 +32,9 @@ class OnceValue {
   void reset() { slot_ = std::make_unique<Slot>(); }
 
  private:
+  template <class>
+  friend class ScopedOnceValue;
+
   struct Slot {
     std::once_flag once;
     std::optional<T> value;
@@ -39,6 +42,23 @@ class OnceValue {
 
   std::function<T()> load_;
   std::unique_ptr<Slot> slot_ = std::make_unique<Slot>();
+};
+
+/// Starts a `OnceValue` afresh (not loaded) for the guard's lifetime, then puts back what it held
+/// before, loaded or not, as `ScopedService` does for a service. Guards end in the reverse order
+/// of their making. Tests only: not while another thread reads the value.
+template <class T>
+class ScopedOnceValue {
+ public:
+  explicit ScopedOnceValue(OnceValue<T>& value)
+      : value_(value), previous_(std::exchange(value.slot_, std::make_unique<typename OnceValue<T>::Slot>())) {}
+  ~ScopedOnceValue() { value_.slot_ = std::move(previous_); }
+  ScopedOnceValue(const ScopedOnceValue&) = delete;
+  ScopedOnceValue& operator=(const ScopedOnceValue&) = delete;
+
+ private:
+  OnceValue<T>& value_;
+  std::unique_ptr<typename OnceValue<T>::Slot> previous_;
 };
 
 }  // namespace platform::runtime

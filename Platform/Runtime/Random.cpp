@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "Platform/Runtime/NeverDestroyed.h"
+
 namespace platform::runtime {
 
 namespace {
@@ -25,8 +27,8 @@ std::uint32_t kernelDraw() {
 }  // namespace
 
 Service<Random::Source>& Random::service() {
-  static Service<Source> source([] { return std::make_shared<Source>(kernelDraw); });
-  return source;
+  static NeverDestroyed<Service<Source>> source([] { return std::make_shared<Source>(kernelDraw); });
+  return *source;
 }
 
 std::uint32_t Random::next32() {

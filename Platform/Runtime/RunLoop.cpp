@@ -1,12 +1,13 @@
 #include "Platform/Runtime/RunLoop.h"
 
 #include "Platform/Runtime/GLibRunLoop.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 
 namespace platform::runtime {
 
 Service<RunLoop>& RunLoop::service() {
-  static Service<RunLoop> loop([] { return std::make_shared<GLibRunLoop>(); });
-  return loop;
+  static NeverDestroyed<Service<RunLoop>> loop([] { return std::make_shared<GLibRunLoop>(); });
+  return *loop;
 }
 
 RunLoop& RunLoop::main() { return service().get(); }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "Platform/Runtime/MainThread.h"
+
 namespace platform::runtime {
 
 /// One process-wide, replaceable service: the run loop, the HTTP client, a factory of players…
@@ -12,10 +14,20 @@ namespace platform::runtime {
 /// keeps until something is installed). `install` puts a new instance in place and hands back the
 /// one it replaces, so a caller can put that back later; installing null brings the default back
 /// (made afresh on next use). A service whose default is "none" answers null until one is
-/// installed. Main thread only, like everything it serves.
+/// installed. Main thread only, like everything it serves (debug builds check it), except
+/// `current()`, which any thread may read while nothing installs.
 ///
 /// Each interface owns its service and reaches it through a static accessor, e.g.
 /// `HttpClient::service()`; its convenience getter (`HttpClient::shared()`) reads it.
+///
+/// A service never ends: the accessor keeps it in a `NeverDestroyed` static, so it and what it
+/// holds stay usable while the process exits, whichever services were used first. An instance
+/// ends when it is replaced and its last holder lets it go.
+///
+///   Service<HttpClient>& HttpClient::service() {
+///     static NeverDestroyed<Service<HttpClient>> client(makeDefault);
+///     return *client;
+///   }
 template <typename T>
 class Service {
  public:
@@ -29,6 +41,7 @@ class Service {
   /// The installed instance, else the default (made now when there is none yet); null only when
   /// the service has no default.
   std::shared_ptr<T> shared() {
+    MainThread::check("A process-wide service");
     if (!current_ && makeDefault_) current_ = makeDefault_();
     return current_;
   }
@@ -38,7 +51,10 @@ class Service {
   const std::shared_ptr<T>& current() const { return current_; }
 
   /// Puts `next` in place (null: the default again) and returns what was in place before.
-  std::shared_ptr<T> install(std::shared_ptr<T> next) { return std::exchange(current_, std::move(next)); }
+  std::shared_ptr<T> install(std::shared_ptr<T> next) {
+    MainThread::check("A process-wide service");
+    return std::exchange(current_, std::move(next));
+  }
 
  private:
   MakeDefault makeDefault_;

@@ -2,17 +2,18 @@
 
 #include <utility>
 
+#include "Platform/Runtime/NeverDestroyed.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebEngineModule.h"
 
 namespace platform::web {
 
 runtime::Service<WebView::Factory>& WebView::service() {
-  static runtime::Service<Factory> factory([] {
+  static runtime::NeverDestroyed<runtime::Service<Factory>> factory([] {
     return std::make_shared<Factory>(
         [](const ui::Rect& frame) { return WebEngineModule::shared().makeView(frame); });
   });
-  return factory;
+  return *factory;
 }
 
 std::shared_ptr<WebView> WebView::make(const ui::Rect& frame) {

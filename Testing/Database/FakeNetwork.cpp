@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Platform/Runtime/Log.h"
+
 namespace platform::database {
 namespace {
 
@@ -40,7 +42,13 @@ void FakeSocket::accept() {
 }
 
 void FakeSocket::deliver(const std::string& text) {
-  if (isLive() && handlers_.received) handlers_.received(text);
+  if (!isLive()) return;
+  if (text.size() > Transport::kMaxMessageBytes) {
+    runtime::Log::line(Transport::tooLongLine());
+    end();
+    return;
+  }
+  if (handlers_.received) handlers_.received(text);
 }
 
 void FakeSocket::end() {

@@ -28,7 +28,8 @@ class FakeSocket {
 
   /// Opens the socket towards the client.
   void accept();
-  /// Delivers one text message to the client.
+  /// Delivers one text message to the client; one longer than the transport's limit ends the
+  /// socket instead, with the transport's console line, as a real transport does.
   void deliver(const std::string& text);
   /// Ends the socket from the server's side (also a failed connect when never accepted).
   void end();

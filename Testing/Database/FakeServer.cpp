@@ -1,6 +1,7 @@
 #include "Testing/Database/FakeServer.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "Platform/Database/FrameAssembler.h"
@@ -20,7 +21,8 @@ struct FakeServer::Client {
   std::weak_ptr<FakeSocket> socket;
   std::set<std::string> listens;
   std::vector<std::pair<Path, Json>> onDisconnect;
-  FrameAssembler frames;
+  // The server takes what the client writes at any length.
+  FrameAssembler frames{std::numeric_limits<std::size_t>::max()};
 };
 
 namespace {
@@ -79,7 +81,7 @@ void FakeServer::accepted(const std::shared_ptr<FakeSocket>& socket) {
 }
 
 void FakeServer::handle(Client& client, const std::string& text) {
-  auto whole = client.frames.add(text);
+  auto whole = client.frames.add(text).message;
   if (!whole) return;
   Json message = Json::parse(*whole, nullptr, false);
   if (message.is_discarded() || message.value("t", "") != "d") return;

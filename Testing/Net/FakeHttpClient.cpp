@@ -12,8 +12,10 @@ namespace platform::net {
 class FakeHttpClient::Task final : public CompletingHttpTask, public std::enable_shared_from_this<Task> {
  public:
   using CompletingHttpTask::CompletingHttpTask;
-  /// A held request ends at the cancel itself; others end when their posted answer runs.
+  /// A held request ends at the cancel itself or at its deadline; others end when their posted
+  /// answer runs.
   bool held = false;
+  runtime::Timer deadline;
 
   void finishLater(HttpResult result) {
     runtime::RunLoop::main().post([self = shared_from_this(), result = std::move(result)] { self->finish(result); });
@@ -21,7 +23,9 @@ class FakeHttpClient::Task final : public CompletingHttpTask, public std::enable
 
  private:
   void onCancel() override {
-    if (held) finishLater(HttpResult{});
+    if (!held) return;
+    deadline.cancel();
+    finishLater(HttpResult{});
   }
 };
 
@@ -52,7 +56,7 @@ std::shared_ptr<HttpTask> FakeHttpClient::send(HttpRequest request, Completion c
 void FakeHttpClient::deliver(const std::shared_ptr<Task>& task, const HttpRequest& request, const Reply& reply) {
   switch (reply.kind) {
     case Reply::Kind::response:
-      task->finishLater(HttpResult::fromResponse(reply.statusCode, reply.body, request.acceptedStatusCodes));
+      task->finishLater(HttpResult::fromResponse(reply.statusCode, reply.body, request));
       break;
     case Reply::Kind::noResponse:
       task->finishLater(HttpResult::withoutResponse(HttpFailure::transport, "no response from " + request.url));
@@ -60,6 +64,13 @@ void FakeHttpClient::deliver(const std::shared_ptr<Task>& task, const HttpReques
     case Reply::Kind::hold:
       task->held = true;
       held_.push_back({task, request});
+      task->deadline = runtime::RunLoop::main().schedule(
+          request.deadlineSeconds, false, [weak = std::weak_ptr<Task>(task), url = request.url] {
+            auto task = weak.lock();
+            if (!task || !task->held) return;
+            task->held = false;
+            task->finish(HttpResult::withoutResponse(HttpFailure::transport, "no complete response from " + url));
+          });
       break;
   }
 }
@@ -79,6 +90,7 @@ bool FakeHttpClient::completeHeld(const std::string& url, const Reply& reply) {
   Held held = std::move(*it);
   held_.erase(it);
   held.task->held = false;
+  held.task->deadline.cancel();
   deliver(held.task, held.request, reply.kind == Reply::Kind::hold ? Reply::noResponse() : reply);
   return true;
 }

@@ -13,7 +13,9 @@ namespace platform::net {
 /// HttpClient for tests: answers are scripted per URL and delivered on the main run loop
 /// (under a ManualRunLoop they arrive at the next `runPending()`). Every request is recorded.
 /// A URL that cannot be formed fails with no response, as with the real client; a URL with
-/// no script gets no response.
+/// no script gets no response. The request's bounds hold as with the real client: a refused
+/// status comes without its body, a body longer than `maxBodyBytes` fails with `bodyTooLarge`,
+/// and a held request still unanswered at its deadline fails with no response.
 class FakeHttpClient final : public HttpClient {
  public:
   /// The fake's answer to one request.
@@ -27,7 +29,8 @@ class FakeHttpClient final : public HttpClient {
     static Reply status(int statusCode, std::string body = "");
     /// No response at all (as for no connection or a time-out).
     static Reply noResponse();
-    /// Keeps the request open until the test answers it with `completeHeld` or it is cancelled.
+    /// Keeps the request open (a server that never finishes its answer) until the test answers
+    /// it with `completeHeld`, it is cancelled, or its deadline passes.
     static Reply hold();
   };
 

@@ -3,19 +3,19 @@
 #include <map>
 #include <string>
 
-#include "Platform/Foundation/ResourceBundle.h"
+#include "support/ScopedHostResources.h"
 #include "support/ScratchFolder.h"
 
 namespace otvtest {
 
 /// Points the host app's resources at a scratch folder holding the given settings
-/// dictionaries (name -> key -> text) for the life of the object. `set` rewrites one.
+/// dictionaries (name -> key -> text) for the life of the object, the settings loaded once
+/// starting afresh (`ScopedHostResources`). `set` rewrites one.
 class HostSettings {
  public:
   using Dictionary = std::map<std::string, std::string>;
 
-  HostSettings() { platform::foundation::ResourceBundle::setHostDirectory(folder_.path()); }
-  ~HostSettings() { platform::foundation::ResourceBundle::setHostDirectory(std::nullopt); }
+  HostSettings() = default;
   HostSettings(const HostSettings&) = delete;
   HostSettings& operator=(const HostSettings&) = delete;
 
@@ -31,6 +31,7 @@ class HostSettings {
 
  private:
   otvtest::ScratchFolder folder_;
+  ScopedHostResources resources_{folder_.path()};
 };
 
 }  // namespace otvtest

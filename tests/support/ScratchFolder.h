@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "Platform/Foundation/ResourceBundle.h"
+#include "support/ScopedHostResources.h"
 
 namespace otvtest {
 
@@ -38,7 +38,7 @@ class ScratchFolder {
 };
 
 /// Points the host app's resources at a scratch folder holding "OrvaneTVSDKNetwork.plist" whose
-/// asset host is `assetHost`, for the life of the object.
+/// asset host is `assetHost`, for the life of the object (`ScopedHostResources`).
 class ScopedAssetHost {
  public:
   explicit ScopedAssetHost(const std::string& assetHost) {
@@ -50,14 +50,13 @@ class ScopedAssetHost {
                       assetHost +
                       "</string>"
                       "</dict></plist>\n");
-    platform::foundation::ResourceBundle::setHostDirectory(folder_.path());
   }
-  ~ScopedAssetHost() { platform::foundation::ResourceBundle::setHostDirectory(std::nullopt); }
   ScopedAssetHost(const ScopedAssetHost&) = delete;
   ScopedAssetHost& operator=(const ScopedAssetHost&) = delete;
 
  private:
   ScratchFolder folder_;
+  ScopedHostResources resources_{folder_.path()};
 };
 
 /// Points the library's own resources (OTV_RESOURCES_DIR) at `directory` for the life of the object.

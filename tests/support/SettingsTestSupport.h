@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "Common/Constants.h"
 #include "Platform/Foundation/ResourceBundle.h"
+#include "support/ScopedHostResources.h"
 #include "support/ScratchFolder.h"
 
 namespace otvtest {
@@ -24,20 +24,11 @@ inline std::string plistXml(const std::map<std::string, std::string>& entries) {
 inline std::string str(const std::string& text) { return "<string>" + text + "</string>"; }
 
 /// Points the host app's and the library's resource folders at empty temporary folders (or at a
-/// fixture folder) and forgets the once-only settings before and after each test.
+/// fixture folder) and starts the once-only settings afresh for each test, putting back what they
+/// held before when it ends.
 class SettingsTest : public testing::Test {
  protected:
-  SettingsTest() {
-    libraryVariable_.emplace(library_.path());
-    platform::foundation::ResourceBundle::setHostDirectory(host_.path());
-    otv::Constants::Twitch::resetForTesting();
-    otv::Constants::Firebase::resetForTesting();
-  }
-  ~SettingsTest() override {
-    platform::foundation::ResourceBundle::setHostDirectory(std::nullopt);
-    otv::Constants::Twitch::resetForTesting();
-    otv::Constants::Firebase::resetForTesting();
-  }
+  SettingsTest() { libraryVariable_.emplace(library_.path()); }
 
   void useHostFixture(const std::string& name) {
     platform::foundation::ResourceBundle::setHostDirectory(kFixtures + name);
@@ -52,6 +43,7 @@ class SettingsTest : public testing::Test {
   otvtest::ScratchFolder host_;
   otvtest::ScratchFolder library_;
   std::optional<otvtest::ScopedLibraryResources> libraryVariable_;
+  ScopedHostResources hostResources_{host_.path()};
 };
 
 }  // namespace otvtest

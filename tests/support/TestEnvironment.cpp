@@ -59,6 +59,11 @@ TestEnvironment::TestEnvironment()
                           })),
       databaseGuard_(platform::database::App::service(),
                      std::make_shared<platform::database::App>(databaseOptions(), databaseServer_->factory())),
+      hostResourcesGuard_(platform::foundation::ResourceBundle::hostService(),
+                          platform::foundation::ResourceBundle::hostService().current()),
+      iframeApiGuard_(otv::YTPlayerView::iframeApiService(), otv::YTPlayerView::iframeApiService().current()),
+      twitchClientIdGuard_(otv::Constants::Twitch::streamAppIdValue()),
+      firebaseOptionsGuard_(otv::Constants::Firebase::propertiesValue()),
       identifierGuard_(otv::Identifier::service(), nullptr),
       keenGuard_(otv::KeenHelper::service(), nullptr),
       orvaneGuard_(otv::OrvaneTV::service(), nullptr) {}

@@ -6,17 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "Common/Constants.h"
 #include "Helpers/Identifier.h"
 #include "Helpers/KeenHelper.h"
+#include "Helpers/YouTube/YTPlayerView.h"
 #include "OrvaneTV.h"
 #include "Platform/Analytics/AnalyticsClient.h"
 #include "Platform/Database/App.h"
+#include "Platform/Foundation/ResourceBundle.h"
 #include "Platform/Foundation/UrlOpener.h"
 #include "Platform/Media/MediaPlayer.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/ImageLoader.h"
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Runtime/ManualRunLoop.h"
+#include "Platform/Runtime/OnceValue.h"
 #include "Platform/Runtime/Random.h"
 #include "Platform/Runtime/Service.h"
 #include "Platform/UI/TextMeasurer.h"
@@ -38,8 +42,11 @@ namespace otvtest {
 /// a FixedAdvanceTextMeasurer, a seeded random source, factories of fake media players, fake web
 /// views, fake reachability monitors and recording analytics clients (each remembers what it
 /// made), and a database app on an in-memory server. The SDK's singletons (KeenHelper,
-/// Identifier, OrvaneTV) start afresh inside the environment. Everything is put back as it was when the
-/// environment ends. One per test; environments nest like any scoped guard.
+/// Identifier, OrvaneTV) and the settings loaded once (the Twitch client id, the realtime database
+/// options) start afresh inside the environment; the host app's resource folder and the iframe API
+/// address stay as they are, and whatever a test sets them to lasts until the environment ends.
+/// Everything is put back as it was when the environment ends. One per test; environments nest like
+/// any scoped guard.
 class TestEnvironment {
  public:
   /// The database URL the environment's app is configured with.
@@ -116,6 +123,11 @@ class TestEnvironment {
   Scoped<platform::net::ReachabilityMonitor::Factory> reachabilityGuard_;
   Scoped<platform::analytics::AnalyticsClient::Factory> analyticsGuard_;
   Scoped<platform::database::App> databaseGuard_;
+  Scoped<const platform::foundation::ResourceBundle> hostResourcesGuard_;
+  Scoped<const std::string> iframeApiGuard_;
+  // Before the singletons, which read the settings when they are made.
+  platform::runtime::ScopedOnceValue<std::string> twitchClientIdGuard_;
+  platform::runtime::ScopedOnceValue<otv::SettingsHelper::Dictionary> firebaseOptionsGuard_;
   Scoped<otv::Identifier> identifierGuard_;
   Scoped<otv::KeenHelper> keenGuard_;
   // Last, so the entry object (with its player controller) goes before the fakes it uses.

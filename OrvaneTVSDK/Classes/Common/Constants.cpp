@@ -7,7 +7,6 @@
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Runtime/Log.h"
-#include "Platform/Runtime/OnceValue.h"
 
 namespace otv {
 
@@ -78,21 +77,9 @@ std::string keenGetter(std::string_view environmentKey, std::string_view logPref
   return found.value.empty() ? std::string(builtIn) : found.value;
 }
 
-platform::runtime::OnceValue<std::string>& twitchClientId() {
-  static platform::runtime::OnceValue<std::string> clientId([] {
-    const auto social = SettingsHelper::loadPlist("OrvaneSDKSocial");
-    return social ? textOrEmpty(*social, "TWITCH_CLIENT_ID") : std::string();
-  });
-  return clientId;
+std::string firebaseEntry(std::string_view key) {
+  return textOrEmpty(Constants::Firebase::propertiesValue().get(), key);
 }
-
-platform::runtime::OnceValue<Dictionary>& firebaseProperties() {
-  static platform::runtime::OnceValue<Dictionary> properties(
-      [] { return SettingsHelper::loadPlist("OrvaneSDKFirebase").value_or(Dictionary()); });
-  return properties;
-}
-
-std::string firebaseEntry(std::string_view key) { return textOrEmpty(firebaseProperties().get(), key); }
 
 }  // namespace
 
@@ -100,9 +87,15 @@ std::string Constants::host() { return hostGetter("Host_Environment", "Host "); 
 
 std::string Constants::Api::host() { return hostGetter("API_Host_Environment", "Api host "); }
 
-std::string Constants::Twitch::streamAppId() { return twitchClientId().get(); }
-void Constants::Twitch::setStreamAppId(std::string value) { twitchClientId().get() = std::move(value); }
-void Constants::Twitch::resetForTesting() { twitchClientId().reset(); }
+std::string Constants::Twitch::streamAppId() { return streamAppIdValue().get(); }
+void Constants::Twitch::setStreamAppId(std::string value) { streamAppIdValue().get() = std::move(value); }
+platform::runtime::OnceValue<std::string>& Constants::Twitch::streamAppIdValue() {
+  static platform::runtime::OnceValue<std::string> clientId([] {
+    const auto social = SettingsHelper::loadPlist("OrvaneSDKSocial");
+    return social ? textOrEmpty(*social, "TWITCH_CLIENT_ID") : std::string();
+  });
+  return clientId;
+}
 std::string Constants::Twitch::apiHost() {
   return hostOrDefault("Twitch_Api_Host_Environment", "Twitch api host ", "https://api.twitch.tv");
 }
@@ -122,6 +115,10 @@ std::string Constants::Firebase::projectId() { return firebaseEntry("OTV_FIREBAS
 std::string Constants::Firebase::googleAppId() { return firebaseEntry("OTV_FIREBASE_GOOGLE_APP_ID"); }
 std::string Constants::Firebase::databaseUrl() { return firebaseEntry("OTV_FIREBASE_DATABASE_URL"); }
 std::string Constants::Firebase::storageBucket() { return firebaseEntry("OTV_FIREBASE_STORAGE_BUCKET"); }
-void Constants::Firebase::resetForTesting() { firebaseProperties().reset(); }
+platform::runtime::OnceValue<Dictionary>& Constants::Firebase::propertiesValue() {
+  static platform::runtime::OnceValue<Dictionary> properties(
+      [] { return SettingsHelper::loadPlist("OrvaneSDKFirebase").value_or(Dictionary()); });
+  return properties;
+}
 
 }  // namespace otv

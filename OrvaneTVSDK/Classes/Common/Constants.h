@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "Common/SettingsHelper.h"
+#include "Platform/Runtime/OnceValue.h"
+
 namespace otv {
 
 /// The configuration getters: values from the settings dictionaries that the host app ships
@@ -38,8 +41,9 @@ class Constants {
     static std::string streamAppId();
     /// Replaces the client id for the rest of the process (after the first load has run).
     static void setStreamAppId(std::string value);
-    /// Forgets the loaded client id so the next access loads it again. Tests only.
-    static void resetForTesting();
+    /// Where the client id is kept once loaded (the test environment starts it afresh and puts
+    /// it back; `reset()` makes the next access load it again).
+    static platform::runtime::OnceValue<std::string>& streamAppIdValue();
     /// Base URL (scheme and host, no trailing "/") of the access-token service. Read anew on every
     /// call through "OrvaneTVSDKNetwork"/"Twitch_Api_Host_Environment"; "https://api.twitch.tv"
     /// when that gives the empty text. Writes "Twitch api host <dictionary>, <environment>, <value>".
@@ -76,8 +80,9 @@ class Constants {
     static std::string googleAppId();    // "OTV_FIREBASE_GOOGLE_APP_ID"
     static std::string databaseUrl();    // "OTV_FIREBASE_DATABASE_URL"
     static std::string storageBucket();  // "OTV_FIREBASE_STORAGE_BUCKET"
-    /// Forgets the loaded dictionary so the next call loads it again. Tests only.
-    static void resetForTesting();
+    /// Where the dictionary is kept once loaded (the test environment starts it afresh and puts
+    /// it back; `reset()` makes the next call load it again).
+    static platform::runtime::OnceValue<SettingsHelper::Dictionary>& propertiesValue();
   };
 };
 

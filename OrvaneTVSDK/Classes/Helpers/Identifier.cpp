@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Extensions/Float+Random.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace otv {
@@ -17,8 +18,9 @@ constexpr double kClockLimit = 281474976710656.0;  // 64^8 seconds
 }  // namespace
 
 platform::runtime::Service<Identifier>& Identifier::service() {
-  static platform::runtime::Service<Identifier> identifier([] { return std::shared_ptr<Identifier>(new Identifier()); });
-  return identifier;
+  static platform::runtime::NeverDestroyed<platform::runtime::Service<Identifier>> identifier(
+      [] { return std::shared_ptr<Identifier>(new Identifier()); });
+  return *identifier;
 }
 
 std::shared_ptr<Identifier> Identifier::instance() { return service().shared(); }

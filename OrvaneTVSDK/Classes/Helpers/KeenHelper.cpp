@@ -8,6 +8,7 @@
 #include "Helpers/Identifier.h"
 #include "Platform/Analytics/AnalyticsClient.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 
 namespace otv {
 
@@ -72,8 +73,9 @@ std::string viewerId() { return text(Identifier::instance()->getValue()); }
 }  // namespace
 
 platform::runtime::Service<KeenHelper>& KeenHelper::service() {
-  static platform::runtime::Service<KeenHelper> helper([] { return std::shared_ptr<KeenHelper>(new KeenHelper()); });
-  return helper;
+  static platform::runtime::NeverDestroyed<platform::runtime::Service<KeenHelper>> helper(
+      [] { return std::shared_ptr<KeenHelper>(new KeenHelper()); });
+  return *helper;
 }
 
 std::shared_ptr<KeenHelper> KeenHelper::instance() { return service().shared(); }

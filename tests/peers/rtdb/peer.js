@@ -72,6 +72,22 @@ function changesBetween(before, after, path, out) {
   return out;
 }
 
+// Every listening socket gets the same text from the inner server after a change, and the same
+// previous value to diff it against: the work is done once, so the socket served second does not
+// wait for the whole work done again for the first.
+let lastParsed = { text: null, message: null };
+function parseShared(text) {
+  if (lastParsed.text !== text) lastParsed = { text, message: JSON.parse(text) };
+  return lastParsed.message;
+}
+let lastChanges = { before: undefined, after: undefined, path: null, changes: null };
+function changesShared(before, after, path) {
+  if (lastChanges.before !== before || lastChanges.after !== after || lastChanges.path !== path) {
+    lastChanges = { before, after, path, changes: changesBetween(before, after, path, []) };
+  }
+  return lastChanges.changes;
+}
+
 function valueAt(root, path) {
   let node = root;
   for (const key of String(path).split('/').filter((k) => k.length > 0)) {
@@ -124,12 +140,11 @@ async function main() {
     };
     upstream.on('open', () => waiting.splice(0).forEach((text) => upstream.send(text)));
     const fromUpstream = (text) => {
-      const message = JSON.parse(text);
+      const message = parseShared(text);
       // The hello names the inner server: name this front instead.
       if (!sawHello && message.t === 'c' && message.d && message.d.t === 'h') {
         sawHello = true;
-        message.d.d.h = frontHost;
-        sendFramed(client, JSON.stringify(message));
+        sendFramed(client, JSON.stringify({ ...message, d: { ...message.d, d: { ...message.d.d, h: frontHost } } }));
         return;
       }
       const push = message.t === 'd' && message.d && message.d.a === 'd' && message.d.b ? message.d.b : null;
@@ -152,7 +167,7 @@ async function main() {
       }
       const previous = listened.get(path);
       listened.set(path, push.d);
-      for (const [at, value] of changesBetween(previous, push.d, path, [])) {
+      for (const [at, value] of changesShared(previous, push.d, path)) {
         sendFramed(client, JSON.stringify({ t: 'd', d: { a: 'd', b: { p: at, d: value } } }));
       }
     };

@@ -61,9 +61,16 @@ Promise<Url> TwitchStreamRetriever::getStreamUrl(const std::string& channelName)
 
 Promise<TwitchToken> TwitchStreamRetriever::fetchToken(const std::string& channelName) {
   auto [promise, resolver] = Promise<TwitchToken>::pending();
+  // The HTTP client would drop a "." or ".." segment together with the one before it, and the
+  // request would reach another resource.
+  if (platform::foundation::isDotSegment(encoded(channelName))) {
+    resolver.reject(toError(TwitchErrors::TokenNotExists));
+    return promise;
+  }
   platform::net::HttpRequest request;
   request.url = getTokenAddress(channelName, clientId_);
   request.acceptedStatusCodes = {200};
+  request.maxBodyBytes = kMaxTokenBodyBytes;
   platform::net::HttpClient::shared()->send(std::move(request), [resolver = resolver](const platform::net::HttpResult& result) {
     if (auto token = platform::net::decodeRecord<TwitchToken>(result)) {
       resolver.fulfil(*token);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,11 +22,18 @@ namespace otv {
 /// token and signature as query values with every character but the unreserved ones encoded, so
 /// no value can add or change a query item.
 ///
+/// A channel name that would be a "." or ".." path segment (also percent-encoded) sends nothing:
+/// the exchange fails as for a token address the HTTP client cannot form.
+///
 /// Made with std::make_shared: a pending exchange keeps its retriever alive until it settles.
-/// There is no cancellation and no time limit of its own. Main thread only; promise steps and the
-/// HTTP completion run on the main run loop.
+/// There is no cancellation; the token request ends within the HTTP client's default deadline
+/// (30 s), also while its answer trickles in, and takes a body of at most `kMaxTokenBodyBytes`.
+/// Main thread only; promise steps and the HTTP completion run on the main run loop.
 class TwitchStreamRetriever : public std::enable_shared_from_this<TwitchStreamRetriever> {
  public:
+  /// 64 KiB: the token service answers with a token and its signature, a few KB at most.
+  static constexpr std::size_t kMaxTokenBodyBytes = 64 * 1024;
+
   /// Stores the two address templates and the client id.
   explicit TwitchStreamRetriever(std::string clientId);
   virtual ~TwitchStreamRetriever() = default;
@@ -43,8 +51,9 @@ class TwitchStreamRetriever : public std::enable_shared_from_this<TwitchStreamRe
   /// Settles exactly once.
   virtual platform::runtime::Promise<platform::foundation::Url> getStreamUrl(const std::string& channelName);
   /// The token request alone: a GET of the token address accepting status 200 only, its body
-  /// decoded as a TwitchToken. Rejected with TokenNotExists when no response arrived, the status
-  /// was not 200, or the body is not a JSON object.
+  /// decoded as a TwitchToken. Rejected with TokenNotExists when nothing was sent (a dot-segment
+  /// name), no response arrived in time, the status was not 200, or the body is too long or not
+  /// a JSON object.
   virtual platform::runtime::Promise<TwitchToken> fetchToken(const std::string& channelName);
   /// A random number from `min` up to `min` + `max` - 1 (from the process's random source).
   virtual std::int64_t randomNumber(std::int64_t min, std::int64_t max);

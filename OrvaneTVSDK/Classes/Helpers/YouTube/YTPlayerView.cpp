@@ -17,6 +17,7 @@
 #include "Platform/Foundation/ResourceBundle.h"
 #include "Platform/Foundation/UrlOpener.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/NeverDestroyed.h"
 
 namespace otv {
 
@@ -64,11 +65,6 @@ std::string lowercase(std::string text) {
 }
 
 bool isWebScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
-
-std::optional<std::string>& iframeApiUrlSlot() {
-  static std::optional<std::string> url;
-  return url;
-}
 
 // The text between the first "=" of the query and the next "=" (or its end).
 std::optional<std::string> callbackData(const Url& url) {
@@ -126,10 +122,16 @@ void YTPlayerView::setIframeApiUrl(const std::optional<std::string>& url) {
       return;
     }
   }
-  iframeApiUrlSlot() = url;
+  iframeApiService().install(url ? std::make_shared<const std::string>(*url) : nullptr);
 }
 
-std::string YTPlayerView::iframeApiUrl() { return iframeApiUrlSlot().value_or(kDefaultIframeApiUrl); }
+std::string YTPlayerView::iframeApiUrl() { return *iframeApiService().shared(); }
+
+platform::runtime::Service<const std::string>& YTPlayerView::iframeApiService() {
+  static platform::runtime::NeverDestroyed<platform::runtime::Service<const std::string>> address(
+      [] { return std::make_shared<const std::string>(kDefaultIframeApiUrl); });
+  return *address;
+}
 
 bool YTPlayerView::load(const std::string& videoId) { return load(videoId, std::nullopt); }
 

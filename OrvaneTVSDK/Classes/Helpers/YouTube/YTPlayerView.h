@@ -8,6 +8,7 @@
 #include "Helpers/YouTube/YTPlayerViewDelegate.h"
 #include "Platform/Foundation/JsonValue.h"
 #include "Platform/Foundation/Url.h"
+#include "Platform/Runtime/Service.h"
 #include "Platform/UI/View.h"
 #include "Platform/Web/WebView.h"
 #include "Platform/Web/WebViewDelegate.h"
@@ -54,6 +55,8 @@ class YTPlayerView : public platform::ui::View, public platform::web::WebViewDel
   /// default. An address that is not an absolute http or https URL is refused with a console line.
   static void setIframeApiUrl(const std::optional<std::string>& url);
   static std::string iframeApiUrl();
+  /// Holds the address `setIframeApiUrl` installed; `kDefaultIframeApiUrl` by default.
+  static platform::runtime::Service<const std::string>& iframeApiService();
 
   /// The web view showing the page; none before the first load.
   const std::shared_ptr<platform::web::WebView>& webView() const { return webView_; }

@@ -62,6 +62,8 @@ Promise<Value> send(const std::shared_ptr<HttpClient>& client, HttpMethod method
     request.method = method;
     request.url = std::move(*url);
     request.acceptedStatusCodes = {200};
+    request.maxBodyBytes = OTVNetworkingService::kMaxBodyBytes;
+    request.deadlineSeconds = OTVNetworkingService::kDeadlineSeconds;
     auto task = client->send(std::move(request), [fulfil, reject, decode, rejection](const HttpResult& result) {
       if (auto value = decode(result)) {
         fulfil(std::move(*value));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,14 +17,23 @@ namespace otv {
 /// (only status 200 is accepted) and decodes the whole JSON body: an object for one record, an
 /// array of objects for a list.
 ///
-/// Rejections: `NotFound` for a 404; `BadRequest` for any other status, an undecodable body, or
-/// no response at all (no connection, time-out, a URL that cannot be formed), except that
-/// `fetchStreamDetails` rejects with the cancellation error when cancelled through `cancelTask`,
-/// and `pollVote` rejects every failure with `NotFound`.
+/// What the server sends is bounded: a body longer than `kMaxBodyBytes` is not read past that
+/// length, the body of a refused status is not read at all, and a request ends at the latest
+/// `kDeadlineSeconds` after it was sent, also while its answer is still trickling in.
+///
+/// Rejections: `NotFound` for a 404; `BadRequest` for any other status, an undecodable or too
+/// long body, or no response at all (no connection, time-out, the deadline, a URL that cannot be
+/// formed), except that `fetchStreamDetails` rejects with the cancellation error when cancelled
+/// through `cancelTask`, and `pollVote` rejects every failure with `NotFound`.
 ///
 /// Requests keep no reference to the service: it may go away while they run.
 class OTVNetworkingService : public OTVNetworkingServiceProtocol {
  public:
+  /// 1 MiB: a channel record with its overlays is tens of KB, and the JSON work on a body this
+  /// long stays short.
+  static constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 20;
+  static constexpr double kDeadlineSeconds = 30;
+
   /// Sends through the process's shared HTTP client.
   OTVNetworkingService();
   explicit OTVNetworkingService(std::shared_ptr<platform::net::HttpClient> client);

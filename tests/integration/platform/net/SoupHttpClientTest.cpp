@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,7 +14,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "support/LoopbackPeer.h"
 #include "support/SendAndWait.h"
-#include "support/ScratchFolder.h"
+#include "support/SelfSignedCertificate.h"
 #include "support/Json.h"
 
 namespace otvtest {
@@ -76,6 +76,65 @@ TEST_F(SoupHttpClientTest, ValidatesTheStatusAndKeepsTheResponseOnFailure) {
   }
   EXPECT_EQ(platform::net::decodeRecord<Named>(get("/channels/c1"))->name, "Loopback Channel");
   EXPECT_FALSE(platform::net::decodeRecord<Named>(get("/channels/body-notjson")));
+}
+
+// A body is not read past the request's limit, whether its length is announced, unknown
+// (chunked) or hidden by compression, and the body of a refused status is not read at all: the
+// server gets only a little of its 100 MiB out, and the session goes on serving.
+TEST_F(SoupHttpClientTest, HugeBodiesStopAtTheLimitAndRefusedOnesAreNotRead) {
+  struct Case {
+    std::string id;
+    int status;
+    HttpFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"huge-100", 200, HttpFailure::bodyTooLarge},
+      {"streamed-100", 200, HttpFailure::bodyTooLarge},
+      {"gzipped-100", 200, HttpFailure::bodyTooLarge},
+      {"huge-100-500", 500, HttpFailure::unacceptableStatus},
+      {"huge-100-404", 404, HttpFailure::unacceptableStatus},
+  };
+  for (const auto& c : cases) {
+    const HttpResult result = get("/channels/" + c.id);
+    EXPECT_EQ(result.failure, c.failure) << c.id;
+    ASSERT_TRUE(result.response) << c.id;
+    EXPECT_EQ(result.response->statusCode, c.status) << c.id;
+    EXPECT_TRUE(result.body.empty()) << c.id;
+  }
+  EXPECT_TRUE(get("/channels/c1").succeeded());
+
+  // What the server got out before the client stopped reading (compressed bodies are small).
+  nlohmann::json sent;
+  RunLoop::main().runUntil([&] {
+    sent = parseJson(get("/__sent").body);
+    return sent.size() >= cases.size();
+  }, 10.0);
+  for (const auto& c : cases) {
+    if (c.id.rfind("gzipped", 0) == 0) continue;
+    ASSERT_TRUE(sent.contains("/channels/" + c.id)) << c.id;
+    EXPECT_LT(sent["/channels/" + c.id].get<std::int64_t>(), 32 * 1024 * 1024) << c.id;
+  }
+}
+
+TEST_F(SoupHttpClientTest, BodiesUpToTheLimitAreReadWhole) {
+  for (const std::string id : {"huge-1", "streamed-1", "gzipped-1"}) {
+    const HttpResult result = get("/channels/" + id);
+    EXPECT_TRUE(result.succeeded()) << id << ": " << result.failureDescription;
+    EXPECT_EQ(result.body.size(), HttpRequest::kDefaultMaxBodyBytes) << id;
+  }
+}
+
+// libsoup's own time-out counts only time without progress; a byte every 100 ms would hold the
+// request for 100 s. The deadline ends it.
+TEST_F(SoupHttpClientTest, AnAnswerTricklingInEndsAtTheRequestsDeadline) {
+  HttpRequest request;
+  request.url = peer->baseUrl() + "/channels/trickle-100";
+  request.deadlineSeconds = 1;
+  const HttpResult result = run(request);
+  EXPECT_EQ(result.failure, HttpFailure::transport);
+  EXPECT_FALSE(result.response);
+  EXPECT_TRUE(result.body.empty());
+  EXPECT_TRUE(get("/channels/c1").succeeded());
 }
 
 TEST_F(SoupHttpClientTest, PostWithoutBodySendsNoContentTypeAndPostWithBodySendsIt) {
@@ -179,15 +238,9 @@ TEST_F(SoupHttpClientTest, NoConnectionAndUnformableUrlsFailWithoutResponse) {
 // TLS goes through glib-networking and the system's CA store: a server whose certificate no
 // known authority signed gets no request, and the failure says why.
 TEST(SoupHttpClientTls, RefusesAServerCertificateNoAuthoritySigned) {
-  otvtest::ScratchFolder folder;
-  const std::string cert = folder.file("cert.pem").string();
-  const std::string key = folder.file("key.pem").string();
-  const std::string make =
-      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-      key + " -out " + cert + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
-  otvtest::LoopbackPeer tlsPeer("rest/server.py", {"--tls", cert, key});
+  const otvtest::SelfSignedCertificate certificate;
+  ASSERT_TRUE(certificate.made()) << "openssl could not make a certificate";
+  otvtest::LoopbackPeer tlsPeer("rest/server.py", {"--tls", certificate.certificate(), certificate.key()});
   SoupHttpClient client;
   HttpRequest request;
   request.url = tlsPeer.baseUrl("https") + "/channels/c1";

@@ -100,6 +100,20 @@ TEST_F(OTVNetworkingServiceRestTest, ServerErrorsAndOddBodiesRejectAsTheServiceS
   EXPECT_TRUE(none.result()->empty());
 }
 
+// Answers of 100 MiB reject as the failures they stand for, without being read whole.
+TEST_F(OTVNetworkingServiceRestTest, HugeAnswersRejectAsBadRequestsOrByTheirStatus) {
+  using E = OTVNetworkingServiceError;
+  EXPECT_EQ(rejection(service.fetchChannelDetails("huge-100")), E::BadRequest);
+  EXPECT_EQ(rejection(service.fetchChannelDetails("streamed-100")), E::BadRequest);
+  EXPECT_EQ(rejection(service.fetchChannelDetails("gzipped-100")), E::BadRequest);
+  EXPECT_EQ(rejection(service.fetchChannelDetails("huge-100-500")), E::BadRequest);
+  EXPECT_EQ(rejection(service.fetchChannelDetails("huge-100-404")), E::NotFound);
+  EXPECT_EQ(rejection(service.fetchChannelConfiguration("huge-100")), E::BadRequest);
+  EXPECT_EQ(rejection(service.pollVote("huge-100", "ch1")), E::NotFound);
+  const auto channel = settle(service.fetchChannelDetails("c1"));
+  EXPECT_TRUE(channel.isFulfilled()) << "the client goes on serving";
+}
+
 TEST_F(OTVNetworkingServiceRestTest, IdsArriveAsSingleEncodedSegmentsAndTheVoteHasNoBody) {
   const auto channel = settle(service.fetchChannelDetails("a b/../c"));
   EXPECT_TRUE(channel.isFulfilled());

@@ -90,7 +90,7 @@ class OrvaneTVChannelTest : public ::testing::Test {
     broadcaster = std::make_unique<JsClient>(database->port());
     settings.setApiHost(rest->baseUrl());
     settings.set("OrvaneSDKFirebase", {{"OTV_FIREBASE_DATABASE_URL", database->databaseUrl()}});
-    otv::Constants::Firebase::resetForTesting();
+    otv::Constants::Firebase::propertiesValue().reset();
     keen = std::make_unique<ScopedService<otv::KeenHelper>>(otv::KeenHelper::service(), nullptr);
     entry = std::make_unique<ScopedService<otv::OrvaneTV>>(otv::OrvaneTV::service(), nullptr);
   }

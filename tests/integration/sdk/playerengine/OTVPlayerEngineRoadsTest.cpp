@@ -144,7 +144,6 @@ TEST_F(OTVPlayerEngineRoadsTest, ATwitchChannelResolvesAgainstTheLoopbackService
   ASSERT_TRUE(RunLoop::main().runUntil(
       [&] { return console.contains("error The operation couldn’t be completed. (TwitchErrors.TokenNotExists)"); },
       kTimeout));
-  otv::Constants::Twitch::resetForTesting();
 }
 
 TEST_F(OTVPlayerEngineRoadsTest, AYouTubeStreamPlaysInTheIframePlayerAndShowsInTheContainer) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "unit/platform/database/DatabaseFixture.h"
 #include "Platform/Database/Connection.h"
+#include "Platform/Foundation/JsonDepth.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Platform/Runtime/Log.h"
 
@@ -240,6 +245,87 @@ TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
   push("a", 2);
   EXPECT_EQ(seen.back(), (Seen{"value", "a", 2}));
   EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(WireTest, MessagesWithMoreValuesThanTheBoundAreRefusedBeforeReading) {
+  runtime::LogCapture log;
+  hello();
+  std::vector<Seen> seen;
+  watch("a", {EventType::value}, seen);
+  // The message, its body and the push's body open three objects, the array a fourth; the
+  // message and its body hold two commas, the push's body one.
+  const auto pushOfNumbers = [](std::size_t count) {
+    std::string numbers = "[0";
+    for (std::size_t i = 1; i < count; ++i) numbers += ",0";
+    return R"({"t":"d","d":{"a":"d","b":{"p":"a","d":)" + numbers + "]}}}";
+  };
+  socket()->deliver(pushOfNumbers(foundation::kMaxJsonValues - 6));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(log.lines().empty());
+  socket()->deliver(pushOfNumbers(foundation::kMaxJsonValues - 5));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Database: refused a message from the server with more than 65536 values"});
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(socket()->isLive()) << "the message's framing was sound: only it is dropped";
+}
+
+// A push to "a" whose message is exactly `size` bytes (its data is one long text).
+std::string pushOfSize(std::size_t size) {
+  const std::string empty = json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "a"}, {"d", ""}}}}}}.dump();
+  return json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "a"}, {"d", std::string(size - empty.size(), 'x')}}}}}}.dump();
+}
+
+// Sends `message` as the server frames a long one: its count, then pieces of at most 16 KiB.
+void deliverFramed(FakeSocket& socket, const std::string& message) {
+  socket.deliver(std::to_string((message.size() + Connection::kMaxFrameBytes - 1) / Connection::kMaxFrameBytes));
+  for (std::size_t at = 0; at < message.size() && socket.isLive(); at += Connection::kMaxFrameBytes) {
+    socket.deliver(message.substr(at, Connection::kMaxFrameBytes));
+  }
+}
+
+// A message is taken up to the limit, whole or in pieces. Past it, it is refused as soon as it is
+// (a count announcing pieces that never end is refused once they pass the limit), the socket
+// goes, and the client reconnects as after any loss.
+TEST_F(WireTest, MessagesPastTheLimitAreRefusedWholeOrInPiecesAndTheClientReconnects) {
+  const std::size_t limit = Transport::kMaxMessageBytes;
+  struct Case {
+    std::string name;
+    std::function<void(FakeSocket&)> send;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"whole, at the limit", [&](FakeSocket& s) { s.deliver(pushOfSize(limit)); }, true},
+      {"framed, at the limit", [&](FakeSocket& s) { deliverFramed(s, pushOfSize(limit)); }, true},
+      {"whole, past the limit", [&](FakeSocket& s) { s.deliver(pushOfSize(limit + 1)); }, false},
+      {"framed, past the limit", [&](FakeSocket& s) { deliverFramed(s, pushOfSize(limit + 1)); }, false},
+      {"pieces that never end",
+       [&](FakeSocket& s) {
+         // Three times the limit in pieces (not all 999999: a client without the limit would
+         // hold 16 GB).
+         s.deliver("999999");
+         for (std::size_t i = 0; i < 3 * limit / Connection::kMaxFrameBytes && s.isLive(); ++i) {
+           s.deliver(std::string(Connection::kMaxFrameBytes, 'x'));
+         }
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime::LogCapture log;
+    hello();
+    std::vector<Seen> seen;
+    watch("a", {EventType::value}, seen);
+    const auto sockets = network.sockets().size();
+    c.send(*socket());
+    loop->runPending();
+    EXPECT_EQ(seen.size(), c.taken ? 1u : 0u);
+    EXPECT_EQ(log.contains(Transport::tooLongLine()), !c.taken);
+    EXPECT_EQ(socket()->isLive(), c.taken);
+    if (!c.taken) {
+      while (network.sockets().size() == sockets && loop->now() < 3600) loop->advanceToNextTimer();
+      EXPECT_EQ(network.sockets().size(), sockets + 1) << "the client reconnects";
+    }
+    database->root().child("a").removeAllObservers();
+  }
 }
 
 }  // namespace

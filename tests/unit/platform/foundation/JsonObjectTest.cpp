@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Foundation/JsonDepth.h"
 
 namespace otvtest {
 
@@ -184,6 +185,29 @@ TEST(JsonObjectParsing, RefusesPathologicallyDeepDocumentsWithoutCrashing) {
   EXPECT_TRUE(JsonObject::parse(nested));
   // Brackets inside strings do not count.
   EXPECT_TRUE(JsonObject::parse("{\"a\": \"" + std::string(5000, '[') + "\\\"\"}"));
+}
+
+// Parsing costs per value: text holding more values than the bound is refused before it is
+// parsed, however short it is. Commas inside strings do not count.
+TEST(JsonObjectParsing, RefusesDocumentsWithMoreValuesThanTheBound) {
+  using platform::foundation::kMaxJsonValues;
+  const auto numbers = [](std::size_t count) {
+    std::string text = "{\"a\":[0";
+    for (std::size_t i = 1; i < count; ++i) text += ",0";
+    return text + "]}";
+  };
+  const auto objects = [](std::size_t count) {
+    std::string text = "[{}";
+    for (std::size_t i = 1; i < count; ++i) text += ",{}";
+    return text + "]";
+  };
+  // Two opening brackets and count - 1 commas.
+  EXPECT_TRUE(JsonObject::parse(numbers(kMaxJsonValues - 1)));
+  EXPECT_FALSE(JsonObject::parse(numbers(kMaxJsonValues)));
+  // One bracket for the list, one per object, count - 1 commas.
+  EXPECT_TRUE(JsonObject::parseList(objects(kMaxJsonValues / 2)));
+  EXPECT_FALSE(JsonObject::parseList(objects(kMaxJsonValues / 2 + 1)));
+  EXPECT_TRUE(JsonObject::parse("{\"a\": \"" + std::string(2 * kMaxJsonValues, ',') + "\"}"));
 }
 
 TEST(JsonObjectHandles, OutliveTheirDocumentAndWrapInMemoryValues) {

@@ -55,6 +55,7 @@ TEST_F(FakeHttpClientTest, DeliversScriptedRepliesLaterOnTheMainLoopAndValidates
       {Reply::status(201, "{}"), {200}, 201, HttpFailure::unacceptableStatus},
       {Reply::status(201, "{}"), {200, 201}, 201, HttpFailure::none},
       {Reply::status(404), {200}, 404, HttpFailure::unacceptableStatus},
+      {Reply::status(500, "{\"error\":\"down\"}"), {200}, 500, HttpFailure::unacceptableStatus},
       {Reply::noResponse(), {200}, std::nullopt, HttpFailure::transport},
   };
   for (const auto& c : cases) {
@@ -68,7 +69,7 @@ TEST_F(FakeHttpClientTest, DeliversScriptedRepliesLaterOnTheMainLoopAndValidates
     EXPECT_EQ(result.response.has_value(), c.status.has_value());
     if (c.status) {
       EXPECT_EQ(result.response->statusCode, *c.status) << "the status stays readable on failure";
-      EXPECT_EQ(result.body, c.reply.body);
+      EXPECT_EQ(result.body, result.succeeded() ? c.reply.body : "") << "a refused status comes without its body";
     }
   }
 }
@@ -121,6 +122,61 @@ TEST_F(FakeHttpClientTest, HeldRequestStaysOpenUntilCompletedOrCancelled) {
   EXPECT_EQ(first->front().body, "[]");
   EXPECT_FALSE(client.completeHeld("http://api.test/held", Reply::status(200)));
   EXPECT_TRUE(client.heldUrls().empty());
+}
+
+TEST_F(FakeHttpClientTest, BodiesPastTheRequestsLimitFailWithTheirStatusKept) {
+  struct Case {
+    std::size_t limit;
+    Reply reply;
+    HttpFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {8, Reply::status(200, "12345678"), HttpFailure::none},
+      {8, Reply::status(200, "123456789"), HttpFailure::bodyTooLarge},
+      {8, Reply::status(404, "123456789"), HttpFailure::unacceptableStatus},
+      {HttpRequest::kDefaultMaxBodyBytes, Reply::status(200, std::string(HttpRequest::kDefaultMaxBodyBytes + 1, ' ')),
+       HttpFailure::bodyTooLarge},
+  };
+  for (const auto& c : cases) {
+    client.script("http://api.test/big", c.reply);
+    std::optional<HttpResult> result;
+    HttpRequest request;
+    request.url = "http://api.test/big";
+    request.maxBodyBytes = c.limit;
+    client.send(request, [&](const HttpResult& r) { result = r; });
+    loop->runPending();
+    ASSERT_TRUE(result) << c.reply.body.size();
+    EXPECT_EQ(result->failure, c.failure) << c.reply.body.size();
+    ASSERT_TRUE(result->response);
+    EXPECT_EQ(result->response->statusCode, c.reply.statusCode);
+    EXPECT_EQ(result->body, c.failure == HttpFailure::none ? c.reply.body : "");
+  }
+}
+
+// A server that never finishes its answer (a trickle) cannot hold a request past its deadline.
+TEST_F(FakeHttpClientTest, HeldRequestFailsWithoutResponseAtItsDeadline) {
+  client.script("http://api.test/slow", Reply::hold());
+  auto byDefault = get("http://api.test/slow");
+  HttpRequest quick;
+  quick.url = "http://api.test/slow";
+  quick.deadlineSeconds = 5;
+  std::optional<HttpResult> quickResult;
+  client.send(quick, [&](const HttpResult& r) { quickResult = r; });
+
+  loop->advance(5);
+  ASSERT_TRUE(quickResult);
+  EXPECT_EQ(quickResult->failure, HttpFailure::transport);
+  EXPECT_FALSE(quickResult->response);
+  loop->advance(HttpRequest::kDefaultDeadlineSeconds - 5 - 0.5);
+  EXPECT_TRUE(byDefault->empty());
+  EXPECT_EQ(client.heldUrls(), std::vector<std::string>{"http://api.test/slow"});
+  loop->advance(0.5);
+  ASSERT_EQ(byDefault->size(), 1u);
+  EXPECT_EQ(byDefault->front().failure, HttpFailure::transport);
+  EXPECT_TRUE(client.heldUrls().empty());
+  EXPECT_FALSE(client.completeHeld("http://api.test/slow", Reply::status(200)));
+  loop->advance(60);
+  EXPECT_EQ(byDefault->size(), 1u) << "the completion runs once";
 }
 
 TEST_F(FakeHttpClientTest, CancelBeforeDeliveryHidesTheResponseAndCancelAfterChangesNothing) {

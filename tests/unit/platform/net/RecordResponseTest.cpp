@@ -20,7 +20,11 @@ struct Named {
   std::optional<std::string> name;
 };
 
-HttpResult ok(std::string body) { return HttpResult::fromResponse(200, std::move(body), {200}); }
+// A response to a plain GET (only 200 accepted).
+HttpResult answer(int status, std::string body) {
+  return HttpResult::fromResponse(status, std::move(body), platform::net::HttpRequest{});
+}
+HttpResult ok(std::string body) { return answer(200, std::move(body)); }
 
 }  // namespace
 
@@ -36,7 +40,7 @@ TEST(RecordDecoding, OneRecordNeedsAJsonObject) {
       {ok("not json"), false},
       {ok("[{\"name\":\"a\"}]"), false},
       {ok("\"text\""), false},
-      {HttpResult::fromResponse(201, "{\"name\":\"a\"}", {200}), false},
+      {answer(201, "{\"name\":\"a\"}"), false},
       {HttpResult::withoutResponse(platform::net::HttpFailure::transport, "down"), false},
   };
   for (const auto& c : cases) {

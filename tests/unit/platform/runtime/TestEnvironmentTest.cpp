@@ -63,6 +63,33 @@ TEST(TestEnvironment, RandomDrawsRepeatForTheSameSeedAndSingletonsStartAfresh) {
   EXPECT_NE(otv::Identifier::instance(), outer);
 }
 
+TEST(TestEnvironment, KeepsTheSettingsHooksAndPutsBackWhatATestChanged) {
+  using otv::Constants;
+  using otv::YTPlayerView;
+  using platform::foundation::ResourceBundle;
+  // What the test itself changes outside the environment is put back when it ends.
+  platform::runtime::ScopedService<const ResourceBundle> outerFolder{
+      ResourceBundle::hostService(), std::make_shared<const ResourceBundle>("/nonexistent/outer")};
+  platform::runtime::ScopedOnceValue<std::string> outerClientId{Constants::Twitch::streamAppIdValue()};
+  platform::runtime::ScopedOnceValue<otv::SettingsHelper::Dictionary> outerOptions{
+      Constants::Firebase::propertiesValue()};
+  Constants::Twitch::setStreamAppId("outer id");
+  Constants::Firebase::propertiesValue().get().insert_or_assign("OTV_FIREBASE_API_KEY", std::string("outer key"));
+  {
+    TestEnvironment env;
+    EXPECT_EQ(ResourceBundle::host().directory(), "/nonexistent/outer");
+    EXPECT_EQ(Constants::Twitch::streamAppId(), "");
+    EXPECT_EQ(Constants::Firebase::apiKey(), "");
+    ResourceBundle::setHostDirectory("/nonexistent/inner");
+    YTPlayerView::setIframeApiUrl("http://127.0.0.1:9/iframe_api");
+    Constants::Twitch::setStreamAppId("inner id");
+  }
+  EXPECT_EQ(ResourceBundle::host().directory(), "/nonexistent/outer");
+  EXPECT_EQ(YTPlayerView::iframeApiUrl(), YTPlayerView::kDefaultIframeApiUrl);
+  EXPECT_EQ(Constants::Twitch::streamAppId(), "outer id");
+  EXPECT_EQ(Constants::Firebase::apiKey(), "outer key");
+}
+
 TEST(TestEnvironment, TheDatabaseAppTalksToTheInMemoryServer) {
   TestEnvironment env;
   env.databaseServer().set("rooms/r1", R"({"title":"x"})");

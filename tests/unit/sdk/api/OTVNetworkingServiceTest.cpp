@@ -125,18 +125,51 @@ TEST_F(OTVNetworkingServiceTest, FailuresRejectByTheTableOfOutcomes) {
       {"204", Reply::status(204), "BadRequest", "BadRequest", "NotFound"},
       {"400", Reply::status(400, "[]"), "BadRequest", "BadRequest", "NotFound"},
       {"no response", Reply::noResponse(), "BadRequest", "BadRequest", "NotFound"},
+      {"404 with a body past the limit", Reply::status(404, std::string(OTVNetworkingService::kMaxBodyBytes + 1, ' ')),
+       "NotFound", "NotFound", "NotFound"},
+      {"an answer that never ends", Reply::hold(), "BadRequest", "BadRequest", "NotFound"},
   };
   for (const auto& row : rows) {
     for (const auto& request : sevenRequests()) {
       http->script(kBase + request.path, row.reply);
       auto settled = request.send(service);
-      loop->runPending();
+      loop->advance(OTVNetworkingService::kDeadlineSeconds);
       const std::string& expected = request.name == "pollVote"             ? row.vote
                                     : request.name == "fetchStreamDetails" ? row.stream
                                                                            : row.plain;
       EXPECT_EQ(settled(), expected) << request.name << " on " << row.what;
     }
   }
+}
+
+// A body is taken up to the limit and refused past it, whatever it holds: the request's good
+// body padded with blanks to the limit decodes, one blank more rejects.
+TEST_F(OTVNetworkingServiceTest, BodiesUpToTheLimitDecodeAndLongerOnesReject) {
+  for (const auto& request : sevenRequests()) {
+    for (const std::size_t size : {OTVNetworkingService::kMaxBodyBytes, OTVNetworkingService::kMaxBodyBytes + 1}) {
+      std::string body = request.goodBody;
+      body.resize(size, ' ');
+      http->script(kBase + request.path, Reply::status(200, std::move(body)));
+      auto settled = request.send(service);
+      loop->runPending();
+      const bool fits = size <= OTVNetworkingService::kMaxBodyBytes;
+      EXPECT_EQ(settled(), fits ? "fulfilled" : request.name == "pollVote" ? "NotFound" : "BadRequest")
+          << request.name << " with " << size << " bytes";
+      EXPECT_EQ(http->requests().back().maxBodyBytes, OTVNetworkingService::kMaxBodyBytes) << request.name;
+      EXPECT_EQ(http->requests().back().deadlineSeconds, OTVNetworkingService::kDeadlineSeconds) << request.name;
+    }
+  }
+}
+
+// The deadline counts from the request, not from the last byte: an answer that keeps coming
+// slowly still ends the request in time.
+TEST_F(OTVNetworkingServiceTest, AnAnswerThatNeverEndsRejectsAtTheDeadlineNotBefore) {
+  http->script(kBase + "/channels/abc", Reply::hold());
+  auto channel = service.fetchChannelDetails("abc");
+  loop->advance(OTVNetworkingService::kDeadlineSeconds - 0.1);
+  EXPECT_EQ(outcome(channel), "pending");
+  loop->advance(0.1);
+  EXPECT_EQ(outcome(channel), "BadRequest");
 }
 
 TEST_F(OTVNetworkingServiceTest, BodyShapeMustMatchTheRequest) {

@@ -127,7 +127,7 @@ TEST_F(KeenFirebaseTest, MissingFirebaseFileStaysEmptyForTheProcess) {
   writeHost("OrvaneSDKFirebase", plistXml({{"OTV_FIREBASE_API_KEY", str("late")}}));
   EXPECT_EQ(Constants::Firebase::apiKey(), "");
   EXPECT_EQ(Constants::Firebase::databaseUrl(), "");
-  Constants::Firebase::resetForTesting();
+  Constants::Firebase::propertiesValue().reset();
   EXPECT_EQ(Constants::Firebase::apiKey(), "late");
 }
 

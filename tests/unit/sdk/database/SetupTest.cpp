@@ -2,9 +2,7 @@
 
 #include <fstream>
 
-#include "Common/Constants.h"
 #include "Platform/Database/App.h"
-#include "Platform/Foundation/ResourceBundle.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Services/Database/OTVDatabaseService.h"
@@ -19,20 +17,12 @@ using Strings = std::vector<std::string>;
 
 class SetupTest : public ::testing::Test {
  protected:
-  SetupTest() {
-    platform::foundation::ResourceBundle::setHostDirectory(folder.path());
-    Constants::Firebase::resetForTesting();
-  }
-  ~SetupTest() override {
-    Constants::Firebase::resetForTesting();
-    platform::foundation::ResourceBundle::setHostDirectory(std::nullopt);
-  }
-
   std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
   platform::runtime::ScopedService<platform::runtime::RunLoop> scopedLoop{platform::runtime::RunLoop::service(), loop};
   // No default app: the service configures its own.
   platform::runtime::ScopedService<platform::database::App> noApp{platform::database::App::service(), nullptr};
   ScratchFolder folder;
+  ScopedHostResources hostResources{folder.path()};
 };
 
 TEST_F(SetupTest, OptionsComeFromTheFirebaseSettingsInTheClientsOrder) {

@@ -139,19 +139,19 @@ TEST_F(SettingsHelperTest, TwitchClientIdLoadsOnceAndThenOnlyChangesByWrites) {
   Constants::Twitch::setStreamAppId("written");
   EXPECT_EQ(Constants::Twitch::streamAppId(), "written");
 
-  Constants::Twitch::resetForTesting();
+  Constants::Twitch::streamAppIdValue().reset();
   EXPECT_EQ(Constants::Twitch::streamAppId(), "late");
 
-  Constants::Twitch::resetForTesting();
+  Constants::Twitch::streamAppIdValue().reset();
   writeHost("OrvaneSDKSocial", plistXml({{"TWITCH_CLIENT_ID", "<integer>12</integer>"}}));
   EXPECT_EQ(Constants::Twitch::streamAppId(), "");
 
-  Constants::Twitch::resetForTesting();
+  Constants::Twitch::streamAppIdValue().reset();
   Constants::Twitch::setStreamAppId("first write");
   writeHost("OrvaneSDKSocial", plistXml({{"TWITCH_CLIENT_ID", str("after")}}));
   EXPECT_EQ(Constants::Twitch::streamAppId(), "first write");
 
-  Constants::Twitch::resetForTesting();
+  Constants::Twitch::streamAppIdValue().reset();
   useHostFixture("missing");
   useLibraryFixture("library");
   LogCapture log;

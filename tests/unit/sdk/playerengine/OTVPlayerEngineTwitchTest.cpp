@@ -36,7 +36,6 @@ class OTVPlayerEngineTwitchTest : public EngineFixture {
                                         {"Loopback_Playlist", "http://127.0.0.1:10"}});
     otv::Constants::Twitch::setStreamAppId("xyz");
   }
-  ~OTVPlayerEngineTwitchTest() override { otv::Constants::Twitch::resetForTesting(); }
 
   void playTwitch(const std::string& channelUrl = kChannelUrl) {
     engine->play(true, channelUrl, kCoverUrl, OTVPlatformType::videoTwitch);

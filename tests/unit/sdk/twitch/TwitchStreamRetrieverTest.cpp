@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Helpers/Twitch/TwitchChannelName.h"
 #include "Platform/Foundation/UrlQuery.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/Random.h"
@@ -20,6 +21,13 @@ using Reply = FakeHttpClient::Reply;
 constexpr const char* kApiHost = "http://127.0.0.1:9";
 constexpr const char* kPlaylistHost = "http://127.0.0.1:10";
 constexpr const char* kTokenUrl = "http://127.0.0.1:9/api/channels/abc/access_token?client_id=xyz";
+
+// A good token answer padded with blanks to `size` bytes.
+std::string paddedTo(std::size_t size) {
+  std::string body = R"({"token":"t","sig":"s"})";
+  body.resize(size, ' ');
+  return body;
+}
 
 class TwitchStreamRetrieverTest : public testing::Test {
  protected:
@@ -130,6 +138,10 @@ TEST_F(TwitchStreamRetrieverTest, RefusedOrMalformedTokenAnswersRejectWithTokenN
       {"sig without token", Reply::status(200, R"({"sig":"s"})"), false},
       {"values of other types", Reply::status(200, R"({"token":1,"sig":["s"]})"), false},
       {"null values", Reply::status(200, R"({"token":null,"sig":null})"), false},
+      {"body past the limit", Reply::status(200, paddedTo(TwitchStreamRetriever::kMaxTokenBodyBytes + 1)), true},
+      {"nested past the depth limit",
+       Reply::status(200, R"({"sig":"s","token":)" + std::string(600, '[') + std::string(600, ']') + "}"), true},
+      {"text that is not UTF-8", Reply::status(200, "{\"token\":\"t\xFF\xFE\",\"sig\":\"s\"}"), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +154,39 @@ TEST_F(TwitchStreamRetrieverTest, RefusedOrMalformedTokenAnswersRejectWithTokenN
                  : std::vector<std::string>{};
     EXPECT_EQ(console.lines(), expectedLines);
   }
+}
+
+TEST_F(TwitchStreamRetrieverTest, ATokenAnswerUpToTheLimitIsTaken) {
+  http->script(kTokenUrl, Reply::status(200, paddedTo(TwitchStreamRetriever::kMaxTokenBodyBytes)));
+  EXPECT_TRUE(resolve("abc").url.has_value());
+}
+
+TEST_F(TwitchStreamRetrieverTest, ATokenAnswerThatNeverEndsRejectsAtTheDeadline) {
+  http->script(kTokenUrl, Reply::hold());
+  std::optional<std::string> error;
+  makeRetriever()->getStreamUrl("abc").catch_([&](const platform::runtime::Error& e) { error = e.description(); });
+  loop->advance(platform::net::HttpRequest::kDefaultDeadlineSeconds - 0.1);
+  EXPECT_FALSE(error);
+  loop->advance(0.1);
+  EXPECT_EQ(error, "The operation couldn’t be completed. (TwitchErrors.TokenNotExists)");
+}
+
+// The HTTP client would remove a "." or ".." segment with the one before it, and the token request
+// would reach another resource: such a channel sends nothing.
+TEST_F(TwitchStreamRetrieverTest, ChannelsNamedAsDotSegmentsSendNothing) {
+  for (const std::string url : {"https://player.twitch.tv/?channel=.", "https://player.twitch.tv/?channel=..",
+                                "https://player.twitch.tv/?channel=%2E%2E", "https://player.twitch.tv/?channel=%2e."}) {
+    const auto name = otv::twitchChannelName(url);
+    ASSERT_TRUE(name) << url;
+    const TwitchOutcome outcome = resolve(*name);
+    EXPECT_EQ(outcome.error, "TokenNotExists") << url;
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"The operation couldn’t be completed. (TwitchErrors.TokenNotExists)"})
+        << url;
+  }
+  EXPECT_TRUE(http->requests().empty());
+  http->script("http://127.0.0.1:9/api/channels/.../access_token?client_id=xyz", Reply::status(200, "{}"));
+  resolve("...");
+  EXPECT_EQ(http->requests().size(), 1u) << "other names with dots are ordinary segments";
 }
 
 TEST_F(TwitchStreamRetrieverTest, PlaylistAddressThatIsNoUrlRejectsWithStreamUrlNotExists) {

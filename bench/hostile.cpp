@@ -1,0 +1,184 @@
+// The longest turn of the main loop while the SDK meets hostile answers from real loopback peers,
+// beside the same answers met by libsoup alone (its session reading a body whole; its websocket
+// with the 64 MiB message limit the SDK's transport used to set), against the goal of 100 ms:
+// - REST (tests/peers/rest): 100 MiB with its length, chunked, gzip-compressed and under a 500; a
+//   record of exactly 1 MiB with 58,000 values, which is read and decoded (the JSON work an
+//   accepted body may cost); 1 MiB of half a million numbers, refused for its values;
+// - realtime database (tests/peers/rtdb_hostile): 100 MiB in one frame, fragments that never end,
+//   the protocol's pieces that never end; a push just under 1 MiB with 52,000 values, which is
+//   read and applied; one of 330,000 numbers, refused for its values.
+// A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
+// refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown.
+#include <glib.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Database/Database.h"
+#include "Platform/Database/Transport.h"
+#include "Platform/Net/SoupHttpClient.h"
+#include "Platform/Runtime/Log.h"
+#include "Services/API/OTVNetworkingService.h"
+#include "support/HostSettings.h"
+#include "support/LoopbackPeer.h"
+
+namespace {
+
+constexpr double kGiveUpSeconds = 10;
+constexpr int kRuns = 3;
+
+// Turns the default main context until `done` or `seconds` passed; the longest gap between two
+// firings of a 1 ms timer meanwhile, in milliseconds: the longest the loop was held.
+double longestTurn(const std::function<bool()>& done, double seconds = kGiveUpSeconds) {
+  struct Watch {
+    gint64 last = g_get_monotonic_time();
+    gint64 longest = 0;
+  } watch;
+  const guint tick = g_timeout_add(
+      1,
+      [](gpointer data) -> gboolean {
+        auto* watch = static_cast<Watch*>(data);
+        const gint64 now = g_get_monotonic_time();
+        watch->longest = std::max(watch->longest, now - watch->last);
+        watch->last = now;
+        return G_SOURCE_CONTINUE;
+      },
+      &watch);
+  const gint64 end = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
+  while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+  watch.longest = std::max(watch.longest, g_get_monotonic_time() - watch.last);
+  return static_cast<double>(watch.longest) / 1000.0;
+}
+
+otvtest::LoopbackPeer& restPeer() {
+  static otvtest::LoopbackPeer peer("rest/server.py");
+  return peer;
+}
+otvtest::LoopbackPeer& databasePeer() {
+  static otvtest::LoopbackPeer peer("rtdb_hostile/server.py");
+  return peer;
+}
+
+double sdkRest(const std::string& id) {
+  otvtest::HostSettings settings;
+  settings.setApiHost(restPeer().baseUrl());
+  platform::runtime::LogCapture quiet;
+  otv::OTVNetworkingService service(std::make_shared<platform::net::SoupHttpClient>());
+  auto channel = service.fetchChannelDetails(id);
+  return longestTurn([&] { return !channel.isPending(); });
+}
+
+double soupRest(const std::string& id) {
+  SoupSession* session = soup_session_new();
+  SoupMessage* message = soup_message_new("GET", (restPeer().baseUrl() + "/channels/" + id).c_str());
+  bool done = false;
+  soup_session_send_and_read_async(
+      session, message, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+        if (body) g_bytes_unref(body);
+        *static_cast<bool*>(data) = true;
+      },
+      &done);
+  const double longest = longestTurn([&] { return done; });
+  while (!done) g_main_context_iteration(nullptr, TRUE);
+  g_object_unref(message);
+  g_object_unref(session);
+  return longest;
+}
+
+double sdkDatabase(const std::string& mode) {
+  platform::runtime::LogCapture log;
+  auto database = platform::database::Database::open(databasePeer().baseUrl() + "?ns=" + mode);
+  bool taken = false;
+  database->root().child("a").observe(platform::database::EventType::value,
+                                      [&](const platform::database::DataSnapshot& snapshot) { taken = snapshot.exists(); });
+  // Taken, or refused for its length or its values.
+  const double longest = longestTurn([&] {
+    return taken || std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+             return line.rfind("Database: refused a message", 0) == 0;
+           });
+  });
+  database.reset();
+  return longest;
+}
+
+double soupDatabase(const std::string& mode) {
+  struct State {
+    bool done = false;
+    SoupWebsocketConnection* connection = nullptr;
+  } state;
+  SoupSession* session = soup_session_new();
+  SoupMessage* message = soup_message_new("GET", ("ws://127.0.0.1:" + std::to_string(databasePeer().port()) +
+                                                  "/.ws?v=5&ns=" + mode).c_str());
+  soup_session_websocket_connect_async(
+      session, message, nullptr, nullptr, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* state = static_cast<State*>(data);
+        state->connection = soup_session_websocket_connect_finish(SOUP_SESSION(source), result, nullptr);
+        if (!state->connection) {
+          state->done = true;
+          return;
+        }
+        soup_websocket_connection_set_max_incoming_payload_size(state->connection, 64ull * 1024 * 1024);
+        g_signal_connect(state->connection, "message", G_CALLBACK(+[](SoupWebsocketConnection*, gint, GBytes* bytes, gpointer data) {
+                           if (g_bytes_get_size(bytes) > 100000) static_cast<State*>(data)->done = true;
+                         }),
+                         state);
+        g_signal_connect(state->connection, "closed",
+                         G_CALLBACK(+[](SoupWebsocketConnection*, gpointer data) { static_cast<State*>(data)->done = true; }),
+                         state);
+      },
+      &state);
+  const double longest = longestTurn([&] { return state.done; });
+  if (state.connection) {
+    g_signal_handlers_disconnect_by_data(state.connection, &state);
+    g_object_unref(state.connection);
+  }
+  g_object_unref(message);
+  g_object_unref(session);
+  return longest;
+}
+
+double worstOf(const std::function<double()>& run) {
+  double worst = 0;
+  for (int i = 0; i < kRuns; ++i) worst = std::max(worst, run());
+  return worst;
+}
+
+}  // namespace
+
+int main() {
+  struct Case {
+    const char* name;
+    std::function<double()> sdk;
+    std::function<double()> soup;
+  };
+  const std::vector<Case> cases = {
+      {"REST 100 MiB with its length", [] { return sdkRest("huge-100"); }, [] { return soupRest("huge-100"); }},
+      {"REST 100 MiB chunked", [] { return sdkRest("streamed-100"); }, [] { return soupRest("streamed-100"); }},
+      {"REST 100 MiB gzip-compressed", [] { return sdkRest("gzipped-100"); }, [] { return soupRest("gzipped-100"); }},
+      {"REST 500 with 100 MiB", [] { return sdkRest("huge-100-500"); }, [] { return soupRest("huge-100-500"); }},
+      {"REST 1 MiB record, decoded", [] { return sdkRest("huge-1"); }, [] { return soupRest("huge-1"); }},
+      {"REST 1 MiB of numbers", [] { return sdkRest("numbers-1"); }, [] { return soupRest("numbers-1"); }},
+      {"database 100 MiB in one frame", [] { return sdkDatabase("single"); }, [] { return soupDatabase("single"); }},
+      {"database endless fragments", [] { return sdkDatabase("fragments"); }, [] { return soupDatabase("fragments"); }},
+      {"database endless pieces", [] { return sdkDatabase("pieces"); }, [] { return soupDatabase("pieces"); }},
+      {"database 0.94 MiB push, applied", [] { return sdkDatabase("bigpush"); }, [] { return soupDatabase("bigpush"); }},
+      {"database 0.94 MiB of numbers", [] { return sdkDatabase("numbers"); }, [] { return soupDatabase("numbers"); }},
+  };
+  for (const auto& c : cases) {
+    const double sdk = worstOf(c.sdk);
+    const double soup = worstOf(c.soup);
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (libsoup alone); goal <= 100 ms%s\n", c.name,
+                sdk, soup, sdk <= 100 ? "" : "  MISSED");
+    std::fflush(stdout);
+  }
+  return 0;
+}

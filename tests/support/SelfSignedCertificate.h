@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "support/ScratchFolder.h"
+
+namespace otvtest {
+
+/// A certificate for 127.0.0.1 that no authority signed, with its key, made by openssl in a
+/// scratch folder that goes with the object. `made()` is false when openssl could not make it.
+class SelfSignedCertificate {
+ public:
+  SelfSignedCertificate();
+
+  bool made() const { return made_; }
+  const std::string& certificate() const { return certificate_; }
+  const std::string& key() const { return key_; }
+
+ private:
+  ScratchFolder folder_;
+  std::string certificate_;
+  std::string key_;
+  bool made_ = false;
+};
+
+}  // namespace otvtest
