@@ -1,5 +1,6 @@
 # Installs the build tree into a scratch prefix, then builds and runs a host against it
-# through find_package and through pkg-config.
+# through find_package and through pkg-config. The host's build also compiles each installed
+# header alone.
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" OUTPUT_QUIET
@@ -7,12 +8,15 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
+file(GLOB_RECURSE installed_headers "${prefix}/include/*.h")
+list(LENGTH installed_headers count)
+message("${count} headers installed")
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/consumer" -G Ninja
   "-DCMAKE_PREFIX_PATH=${prefix}" OUTPUT_QUIET RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "configuring the host against the installed package failed: ${rc}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer" RESULT_VARIABLE rc)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer" --parallel 3 RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "building the host failed: ${rc}")
 endif()

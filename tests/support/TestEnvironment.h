@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Common/Constants.h"
-#include "Common/Identifier.h"
+#include "Helpers/Identifier.h"
 #include "Helpers/KeenHelper.h"
 #include "Helpers/YouTube/YTPlayerView.h"
 #include "OrvaneTV.h"

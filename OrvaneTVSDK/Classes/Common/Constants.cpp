@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Helpers/Settings/SettingsHelper.h"
+#include "Common/SettingsHelper.h"
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Runtime/Log.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Helpers/Settings/SettingsHelper.h"
+#include "Common/SettingsHelper.h"
 #include "Platform/Runtime/OnceValue.h"
 
 namespace otv {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "Common/Constants.h"
-#include "Common/Identifier.h"
-#include "Helpers/Settings/SettingsHelper.h"
+#include "Common/SettingsHelper.h"
+#include "Helpers/Identifier.h"
 #include "Platform/Analytics/AnalyticsClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NeverDestroyed.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "Common/Constants.h"
-#include "Common/Identifier.h"
+#include "Helpers/Identifier.h"
 #include "Platform/Database/App.h"
 #include "Platform/Database/Path.h"
 #include "Platform/Foundation/LogText.h"

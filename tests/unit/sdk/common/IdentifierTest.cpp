@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Identifier.h"
+#include "Helpers/Identifier.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/Runtime/Random.h"
 #include "support/TestEnvironment.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Common/Identifier.h"
+#include "Helpers/Identifier.h"
 #include "Helpers/KeenHelper.h"
 #include "Helpers/YouTube/YTPlayerView.h"
 #include "OrvaneTV.h"

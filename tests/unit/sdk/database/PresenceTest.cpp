@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Common/Identifier.h"
+#include "Helpers/Identifier.h"
 #include "Platform/Database/Connection.h"
 #include "unit/sdk/database/ServiceFixture.h"
 #include "support/Json.h"

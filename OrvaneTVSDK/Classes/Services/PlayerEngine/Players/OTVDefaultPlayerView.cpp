@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Url.h"
 #include "Platform/Runtime/Log.h"
-#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/ReleaseOnNextTurn.h"
 
 namespace otv {
 
@@ -53,7 +53,7 @@ void OTVDefaultPlayerView::stop(bool silent) {
     player_->pause();
     player_->setVideoSink({});
     // This may run inside one of the player's own notifications: let it go once that is over.
-    platform::runtime::RunLoop::main().post([player = std::move(player_)] {});
+    platform::runtime::releaseOnNextTurn(std::move(player_));
     if (!silent) changeState(OTVPlayerState::stopped);
   }
   if (playerLayer_) {

@@ -1,4 +1,4 @@
-#include "Common/Identifier.h"
+#include "Helpers/Identifier.h"
 
 #include <algorithm>
 #include <cmath>

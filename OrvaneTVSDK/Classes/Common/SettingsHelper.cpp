@@ -1,4 +1,4 @@
-#include "Helpers/Settings/SettingsHelper.h"
+#include "Common/SettingsHelper.h"
 
 #include <string>
 
