@@ -163,7 +163,6 @@ TEST_F(HostileChannelsTest, ChannelRecordsOfAnyShapeOrSizeFailOrPlay) {
     std::string what;
     std::string body;
   };
-  const std::size_t kBodyLimit = std::size_t(1) << 20;
   json wide = channelWith("video/orvane", "http://media.test/live/index.m3u8");
   for (int i = 0; i < 100000; ++i) wide["k" + std::to_string(i)] = {{"name", i}};
   std::vector<Row> rows = {
@@ -197,8 +196,7 @@ TEST_F(HostileChannelsTest, ChannelRecordsOfAnyShapeOrSizeFailOrPlay) {
     const bool failed = !calls.empty() && calls.back().rfind("fail ", 0) == 0;
     EXPECT_TRUE(failed || !playedUrl().empty()) << "neither played nor failed";
     stopPlaying(clock);
-    // A body over 1 MB is for the REST body limit to keep out: printed only.
-    reportLongestStep("channel " + row.what, clock, row.body.size() <= kBodyLimit);
+    reportLongestStep("channel " + row.what, clock);
     log.clear();
   }
 }
@@ -208,7 +206,6 @@ TEST_F(HostileChannelsTest, ChannelRecordsOfAnyShapeOrSizeFailOrPlay) {
 TEST_F(HostileChannelsTest, TokenAnswersOfAnyShapeOrSizeFailOrStayInsideTheirQueryItems) {
   const std::string twitchChannel = channelWith("video/twitch", "https://player.twitch.tv/?channel=abc").dump();
   const std::string megabyte = hostileText();
-  const std::size_t kTokenBodyLimit = 64 * 1024;
   struct Row {
     std::string what;
     Reply reply;
@@ -247,8 +244,7 @@ TEST_F(HostileChannelsTest, TokenAnswersOfAnyShapeOrSizeFailOrStayInsideTheirQue
       EXPECT_TRUE(log.contains("(TwitchErrors.")) << "a failed exchange writes its error";
     }
     stopPlaying(clock);
-    // An answer over 64 KB is for the token body limit to keep out: printed only.
-    reportLongestStep("token answer " + row.what, clock, row.reply.body.size() <= kTokenBodyLimit);
+    reportLongestStep("token answer " + row.what, clock);
     log.clear();
   }
 }
@@ -258,7 +254,10 @@ TEST_F(HostileChannelsTest, TokenAnswersOfAnyShapeOrSizeFailOrStayInsideTheirQue
 // player reports are decided without taking the host down.
 TEST_F(HostileChannelsTest, VideoSiteIdsNavigationsAndReportsOfAnyShapeOrSize) {
   const std::string megabyte(std::size_t(1) << 20, 'v');
-  const Strings ids = {"</script><script>alert(1)</script>", "\u2028'\"};", megabyte, "%00%0A%E2%80%A8", "%FF%FE"};
+  // The longest id still fits the channel answer's size limit (a larger one never reaches the player).
+  const std::string halfMegabyte(std::size_t(1) << 19, 'v');
+  const Strings ids = {"</script><script>alert(1)</script>", "\u2028'\"};", halfMegabyte, "%00%0A%E2%80%A8",
+                       "%FF%FE"};
   const Strings navigations = {
       "https://www.youtube.com/embed/x\\@evil.example/",
       "https://www.youtube.com%2Eevil.example/embed/x",

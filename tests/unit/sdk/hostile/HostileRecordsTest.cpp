@@ -152,10 +152,6 @@ struct Row {
   /// Sent to the client as a server would push it, without being stored: for values no server
   /// stores (deeper than any takes).
   bool pushedOnly = false;
-  /// Whether the row's longest step is held to the budget. Long lists of records are not yet:
-  /// each element becomes a whole value record, copied with the overlay on its way to the view,
-  /// so their cost follows the decoded records rather than the message (the figure is printed).
-  bool budgeted = true;
 };
 
 std::vector<Row> hostileRows() {
@@ -200,13 +196,13 @@ std::vector<Row> hostileRows() {
     for (int i = 0; i < 39999; ++i) wide["data"]["hotspots"].push_back({{"size", {{"width", 1}}}});
     wide["data"]["hotspots"].push_back(record["data"]["hotspots"][0]);
     wide["data"]["hotspotIndex"] = 39999;
-    rows.push_back({kind.name + " 40000 hotspots, the last one shown", wide.dump(), false, false});
+    rows.push_back({kind.name + " 40000 hotspots, the last one shown", wide.dump(), false});
     wide = record;
     for (int i = 0; i < 50000; ++i) wide["data"]["hotspots"][0]["assets"]["images"].push_back({{"url", "/i.png"}});
-    rows.push_back({kind.name + " 50000 images", wide.dump(), false, false});
+    rows.push_back({kind.name + " 50000 images", wide.dump(), false});
     wide = record;
     for (int i = 0; i < 50000; ++i) wide["poll"]["choices"].push_back({{"_id", std::to_string(i)}});
-    rows.push_back({kind.name + " 50000 poll choices", wide.dump(), false, false});
+    rows.push_back({kind.name + " 50000 poll choices", wide.dump(), false});
     wide = record;
     for (int i = 0; i < 50000; ++i) wide["k" + std::to_string(i)] = i;
     rows.push_back({kind.name + " 50000 unknown keys", wide.dump()});
@@ -298,7 +294,7 @@ TEST_F(HostileRecordsTest, EveryHostileRecordLeavesTheEngineWorkingAndTheLoopFre
     clock.measure([&] { settle(); });
     EXPECT_EQ(overlayIds(), Strings{"sane"}) << "the next record shows as usual";
     remove("sane", clock);
-    reportLongestStep(row.what, clock, row.budgeted);
+    reportLongestStep(row.what, clock);
     removeAnimations(*container);
     log.clear();
   }
