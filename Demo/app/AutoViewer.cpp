@@ -9,7 +9,8 @@ namespace demo {
 namespace {
 
 // How long each thing stays on screen before the viewer acts, so the frames show it: the
-// collapsed poll, the revealed options, and the banner.
+// collapsed poll, the revealed options, and the banner (counted from when its picture is in: on a
+// loaded machine the picture can arrive seconds after the banner's close button).
 constexpr double kPollPause = 1.0;
 constexpr double kOptionsPause = 0.5;
 constexpr double kBannerPause = 3.0;
@@ -61,7 +62,8 @@ void AutoViewer::look(double now) {
     if (banner->getState() != OTVOverlayState::idle) continue;
     Acting& step = entryFor(acting_, banner);
     if (step.step == 0) {
-      tapWhenReady(step, banner->closeButton().get(), ready(banner->closeButton()), now, kBannerPause,
+      tapWhenReady(step, banner->closeButton().get(), ready(banner->closeButton()) && pictureIsIn(*banner), now,
+                   kBannerPause,
                    "closes the banner (taps its close button)");
     }
   }

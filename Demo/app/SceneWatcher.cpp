@@ -4,9 +4,7 @@
 #include <cstdio>
 
 #include "Platform/Render/VideoLayerView.h"
-#include "Platform/UI/ImageView.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
-#include "Services/OverlayEngine/Overlays/OTVImageOverlayView.h"
 #include "ViewSearch.h"
 
 namespace demo {
@@ -25,12 +23,6 @@ std::string describe(const platform::ui::Rect& frame) {
 bool sameFrame(const platform::ui::Rect& a, const platform::ui::Rect& b) {
   return std::abs(a.minX() - b.minX()) < 1 && std::abs(a.minY() - b.minY()) < 1 &&
          std::abs(a.width() - b.width()) < 1 && std::abs(a.height() - b.height()) < 1;
-}
-
-// An image overlay without its picture (still downloading) draws nothing.
-bool pictureIsIn(const otv::OTVOverlayView& overlay) {
-  const auto* image = dynamic_cast<const otv::OTVImageOverlayView*>(&overlay);
-  return !image || (image->imageView() && image->imageView()->image());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "ViewSearch.h"
 
+#include "Platform/UI/ImageView.h"
+#include "Services/OverlayEngine/Overlays/OTVImageOverlayView.h"
+
 namespace demo {
 
 platform::ui::Rect frameIn(const platform::ui::View& root, const platform::ui::View& view) {
@@ -15,6 +18,11 @@ bool isDrawn(const platform::ui::View& view, double minimumAlpha) {
     alpha *= at->presentation().alpha;
   }
   return alpha >= minimumAlpha;
+}
+
+bool pictureIsIn(const otv::OTVOverlayView& overlay) {
+  const auto* image = dynamic_cast<const otv::OTVImageOverlayView*>(&overlay);
+  return !image || (image->imageView() && image->imageView()->image());
 }
 
 }  // namespace demo

@@ -6,6 +6,10 @@
 #include "Platform/UI/Geometry.h"
 #include "Platform/UI/View.h"
 
+namespace otv {
+class OTVOverlayView;
+}
+
 namespace demo {
 
 /// Every view of type `T` in the tree under `root` (root included), back to front.
@@ -39,5 +43,9 @@ platform::ui::Rect frameIn(const platform::ui::View& root, const platform::ui::V
 /// Whether `view` is drawn now: neither it nor an ancestor is hidden, and its alpha, times its
 /// ancestors', is at least `minimumAlpha`.
 bool isDrawn(const platform::ui::View& view, double minimumAlpha);
+
+/// Whether `overlay` has what it draws: an image overlay (a banner too) draws nothing until its
+/// picture has downloaded; every other overlay always has.
+bool pictureIsIn(const otv::OTVOverlayView& overlay);
 
 }  // namespace demo
