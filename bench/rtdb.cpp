@@ -5,11 +5,12 @@
 //   sockets in the order the clients connected and subscribed, so neither order is taken for
 //   granted: the changes are made once with the JS client subscribed first and once with ours
 //   first, each order's figures are printed, and the ratio is taken over both;
+// - how soon a write of ours, or of a JS client, reaches another client, short values and values
+//   long enough to go as a count and pieces;
 // - the CPU time a burst of changes costs with a large feed cached (1,000 and 3,000 changes into
 //   3,000 overlays: the cost per change should not grow with the feed or the burst).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -250,6 +251,62 @@ void BM_ChangeCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChangeCpu)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
+// A write's way to another client: ours and the JS writer take turns writing a value under their
+// own key, one write at a time, and the JS listener's callback times each from its write. Values from 100 bytes to ones
+// sent as a count and pieces.
+void BM_WriteLatency(benchmark::State& state) {
+  constexpr int kWrites = 50;
+  for (auto _ : state) {
+    RtdbPeer peer;
+    JsClient writer(peer.port());
+    JsClient listener(peer.port());
+    std::map<std::string, std::int64_t> seenAt;  // "<key>/<tag>" -> when the listener's callback ran
+    listener.process().onLine([&](const std::string& line, NodeProcess::Clock::time_point) {
+      auto event = json::parse(line, nullptr, false);
+      if (!event.is_object() || !event.contains("event") || !event["value"].is_object()) return;
+      seenAt[event["key"].get<std::string>() + "/" + event["value"].value("tag", "")] = std::stoll(event["at"].get<std::string>());
+    });
+    listener.process().call({{"op", "listen"}, {"path", "writes"}});
+    auto database = Database::open(peer.databaseUrl());
+    bool connected = false;
+    database->root().child(".info/connected").observe(EventType::value, [&](const DataSnapshot& snapshot) {
+      connected = snapshot.integerValue() == 1;
+    });
+    if (!RunLoop::main().runUntil([&] { return connected; }, 20)) {
+      state.SkipWithError("our client did not connect");
+      return;
+    }
+    for (std::size_t size : {std::size_t{100}, std::size_t{40000}}) {
+      const std::string pad(size, 'x');
+      std::vector<double> ours, theirs;
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string tag = std::to_string(size) + "-" + std::to_string(i);
+        const json value = {{"tag", tag}, {"pad", pad}};
+        const std::int64_t oursSent = nanoseconds(NodeProcess::Clock::now());
+        database->root().child("writes/ours").setValue(platform::foundation::JsonAccess::value(value));
+        if (!RunLoop::main().runUntil([&] { return seenAt.count("ours/" + tag) > 0; }, 10)) {
+          state.SkipWithError("our write did not arrive");
+          return;
+        }
+        auto answer = writer.process().call({{"op", "set"}, {"path", "writes/js"}, {"value", value}});
+        if (!answer || (*answer)["ok"] != true || !RunLoop::main().runUntil([&] { return seenAt.count("js/" + tag) > 0; }, 10)) {
+          state.SkipWithError("the JS client's write did not arrive");
+          return;
+        }
+        ours.push_back((seenAt["ours/" + tag] - oursSent) / 1e6);
+        theirs.push_back((seenAt["js/" + tag] - std::stoll((*answer)["sent"].get<std::string>())) / 1e6);
+      }
+      const std::string size_ = std::to_string(size);
+      state.counters["ours_" + size_ + "B_ms"] = median(ours);
+      state.counters["js_" + size_ + "B_ms"] = median(theirs);
+      std::printf("rtdb: a %zu-byte write seen by another client, median of %d: ours %.3f ms, firebase JS client %.3f ms, "
+                  "ratio %.2f\n", size, kWrites, median(ours), median(theirs), ratioOf(median(ours), median(theirs)));
+    }
+  }
+}
+BENCHMARK(BM_WriteLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
