@@ -75,9 +75,7 @@ json overlay(int index, const std::string& name) {
                {"assets", {{"image", {{"url", "/assets/" + id + ".png"}}}}}}}}}}};
 }
 
-// Which client the peer serves first: the one that connected and subscribed first. The peer
-// writes a change to its listening sockets one after the other, so each order is measured with
-// fresh processes and the figure is taken over both.
+// Which client connects and subscribes first, and so is served first.
 enum class First { js, ours };
 
 struct Latencies {
@@ -110,7 +108,8 @@ std::optional<std::string> measureLatencies(First first, Latencies& out) {
       auto name = object ? object->text("name") : std::nullopt;
       oursAt[*snapshot.key() + "/" + name.value_or("")] = at;
     });
-    if (!RunLoop::main().runUntil([&] { return added == kOverlays; }, 60)) return "our client did not receive the overlays";
+    if (!RunLoop::main().runUntil([&] { return added == kOverlays; }, 60))
+      return "our client did not receive the overlays";
     out.residentCached = residentKilobytes();
     return std::nullopt;
   };
@@ -128,7 +127,8 @@ std::optional<std::string> measureLatencies(First first, Latencies& out) {
       jsAt[event["key"].get<std::string>() + "/" + event["value"].value("name", "")] = std::stoll(event["at"].get<std::string>());
     });
     listener->process().call({{"op", "listen"}, {"path", kPath}});
-    if (!RunLoop::main().runUntil([&] { return jsAdded == kOverlays; }, 60)) return "the JS client did not receive the overlays";
+    if (!RunLoop::main().runUntil([&] { return jsAdded == kOverlays; }, 60))
+      return "the JS client did not receive the overlays";
     return std::nullopt;
   };
   auto problem = first == First::js ? subscribeJs() : subscribeOurs();
@@ -142,7 +142,8 @@ std::optional<std::string> measureLatencies(First first, Latencies& out) {
     if (!answer || (*answer)["ok"] != true) return "a write failed";
     std::int64_t sent = std::stoll((*answer)["sent"].get<std::string>());
     std::string tag = key + "/" + name;
-    if (!RunLoop::main().runUntil([&] { return oursAt.count(tag) && jsAt.count(tag); }, 10)) return "a change did not arrive";
+    if (!RunLoop::main().runUntil([&] { return oursAt.count(tag) && jsAt.count(tag); }, 10))
+      return "a change did not arrive";
     out.ours.push_back((oursAt[tag] - sent) / 1e6);
     out.theirs.push_back((jsAt[tag] - sent) / 1e6);
   }
@@ -167,9 +168,11 @@ void BM_ChildChangedLatency(benchmark::State& state) {
     theirs.insert(theirs.end(), oursFirst.theirs.begin(), oursFirst.theirs.end());
     const double oursMedian = median(ours);
     const double theirsMedian = median(theirs);
-    for (auto [label, run] : {std::pair{"JS client subscribed first", &jsFirst}, std::pair{"ours subscribed first", &oursFirst}}) {
-      std::printf("rtdb: child-changed latency, %s: ours median %.3f ms, firebase JS client median %.3f ms, ratio %.2f\n",
-                  label, median(run->ours), median(run->theirs), ratioOf(median(run->ours), median(run->theirs)));
+    for (auto [label, run] :
+         {std::pair{"JS client subscribed first", &jsFirst}, std::pair{"ours subscribed first", &oursFirst}}) {
+      std::printf(
+          "rtdb: child-changed latency, %s: ours median %.3f ms, firebase JS client median %.3f ms, ratio %.2f\n",
+          label, median(run->ours), median(run->theirs), ratioOf(median(run->ours), median(run->theirs)));
     }
     state.counters["ours_median_ms"] = oursMedian;
     state.counters["js_median_ms"] = theirsMedian;
@@ -178,11 +181,12 @@ void BM_ChildChangedLatency(benchmark::State& state) {
     state.counters["ratio_ours_first"] = ratioOf(median(oursFirst.ours), median(oursFirst.theirs));
     state.counters["rss_MiB"] = jsFirst.residentCached / 1024.0;
     state.counters["rss_cache_MiB"] = (jsFirst.residentCached - jsFirst.residentBefore) / 1024.0;
-    std::printf("rtdb: child-changed latency over %d changes in each order with %d overlays cached: ours median %.3f ms, "
-                "firebase JS client median %.3f ms, ratio %.2f (goal <= 1.0); resident memory %.1f MiB "
-                "(%.1f MiB more once the overlays were cached)\n",
-                kChanges, kOverlays, oursMedian, theirsMedian, ratioOf(oursMedian, theirsMedian),
-                jsFirst.residentCached / 1024.0, (jsFirst.residentCached - jsFirst.residentBefore) / 1024.0);
+    std::printf(
+        "rtdb: child-changed latency over %d changes in each order with %d overlays cached: ours median %.3f ms, "
+        "firebase JS client median %.3f ms, ratio %.2f (goal <= 1.0); resident memory %.1f MiB "
+        "(%.1f MiB more once the overlays were cached)\n",
+        kChanges, kOverlays, oursMedian, theirsMedian, ratioOf(oursMedian, theirsMedian),
+        jsFirst.residentCached / 1024.0, (jsFirst.residentCached - jsFirst.residentBefore) / 1024.0);
   }
 }
 BENCHMARK(BM_ChildChangedLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -252,10 +256,9 @@ void BM_ChangeCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangeCpu)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-
 // A write's way to another client: ours and the JS writer take turns writing a value under their
-// own key, one write at a time, and the JS listener's callback times each from its write. Values from 100 bytes to ones
-// sent as a count and pieces.
+// own key, one write at a time, and the JS listener's callback times each from its write. 100
+// bytes, and 40,000 bytes: sent as a count and pieces.
 void BM_WriteLatency(benchmark::State& state) {
   constexpr int kWrites = 50;
   for (auto _ : state) {
@@ -266,7 +269,8 @@ void BM_WriteLatency(benchmark::State& state) {
     listener.process().onLine([&](const std::string& line, NodeProcess::Clock::time_point) {
       auto event = json::parse(line, nullptr, false);
       if (!event.is_object() || !event.contains("event") || !event["value"].is_object()) return;
-      seenAt[event["key"].get<std::string>() + "/" + event["value"].value("tag", "")] = std::stoll(event["at"].get<std::string>());
+      seenAt[event["key"].get<std::string>() + "/" + event["value"].value("tag", "")] =
+          std::stoll(event["at"].get<std::string>());
     });
     listener.process().call({{"op", "listen"}, {"path", "writes"}});
     auto database = Database::open(peer.databaseUrl());
@@ -291,18 +295,21 @@ void BM_WriteLatency(benchmark::State& state) {
           return;
         }
         auto answer = writer.process().call({{"op", "set"}, {"path", "writes/js"}, {"value", value}});
-        if (!answer || (*answer)["ok"] != true || !RunLoop::main().runUntil([&] { return seenAt.count("js/" + tag) > 0; }, 10)) {
+        if (!answer || (*answer)["ok"] != true ||
+            !RunLoop::main().runUntil([&] { return seenAt.count("js/" + tag) > 0; }, 10)) {
           state.SkipWithError("the JS client's write did not arrive");
           return;
         }
         ours.push_back((seenAt["ours/" + tag] - oursSent) / 1e6);
         theirs.push_back((seenAt["js/" + tag] - std::stoll((*answer)["sent"].get<std::string>())) / 1e6);
       }
-      const std::string size_ = std::to_string(size);
-      state.counters["ours_" + size_ + "B_ms"] = median(ours);
-      state.counters["js_" + size_ + "B_ms"] = median(theirs);
-      std::printf("rtdb: a %zu-byte write seen by another client, median of %d: ours %.3f ms, firebase JS client %.3f ms, "
-                  "ratio %.2f\n", size, kWrites, median(ours), median(theirs), ratioOf(median(ours), median(theirs)));
+      const std::string bytes = std::to_string(size) + "B";
+      state.counters["ours_" + bytes + "_ms"] = median(ours);
+      state.counters["js_" + bytes + "_ms"] = median(theirs);
+      std::printf(
+          "rtdb: a %zu-byte write seen by another client, median of %d: ours %.3f ms, firebase JS client %.3f ms, "
+          "ratio %.2f\n",
+          size, kWrites, median(ours), median(theirs), ratioOf(median(ours), median(theirs)));
     }
   }
 }

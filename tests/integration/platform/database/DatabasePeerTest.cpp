@@ -9,12 +9,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "integration/platform/database/NodeProcess.h"
 #include "Platform/Database/Database.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Services/Database/OTVDatabaseService.h"
+#include "integration/platform/database/NodeProcess.h"
 
 namespace otvtest {
 
