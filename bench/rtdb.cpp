@@ -1,23 +1,30 @@
 // Realtime database, our client beside a second firebase JS client listening on the same path of
 // the same server in the same run:
 // - how soon a change made by another client reaches the child-changed callback, and our client's
-//   resident memory with 1,000 overlays cached;
+//   resident memory with 1,000 overlays cached. The server writes each change to its listening
+//   sockets in the order the clients connected and subscribed, so neither order is taken for
+//   granted: the changes are made once with the JS client subscribed first and once with ours
+//   first, each order's figures are printed, and the ratio is taken over both;
+// - how soon a write of ours, or of a JS client, reaches another client, short values and values
+//   long enough to go as a count and pieces;
 // - the CPU time a burst of changes costs with a large feed cached (1,000 and 3,000 changes into
 //   3,000 overlays: the cost per change should not grow with the feed or the burst).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
 
+#include "Median.h"
 #include "Platform/Database/Database.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -68,78 +75,118 @@ json overlay(int index, const std::string& name) {
                {"assets", {{"image", {{"url", "/assets/" + id + ".png"}}}}}}}}}}};
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
+// Which client connects and subscribes first, and so is served first.
+enum class First { js, ours };
 
-void BM_ChildChangedLatency(benchmark::State& state) {
-  for (auto _ : state) {
-    RtdbPeer peer;
-    JsClient writer(peer.port());
-    JsClient listener(peer.port());
+struct Latencies {
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  long residentBefore = 0;  // kilobytes, before our client opened
+  long residentCached = 0;  // kilobytes, once it had the overlays
+};
 
-    json all = json::object();
-    for (int i = 0; i < kOverlays; ++i) all["ov" + std::to_string(i)] = overlay(i, "start");
-    if (!writer.set(kPath, all)) {
-      state.SkipWithError("the writer could not seed the overlays");
-      return;
-    }
+// Seeds the overlays, subscribes both clients in the order given, then makes `kChanges` changes
+// one at a time from a third client, each timed from its write to each callback. An error, or none.
+std::optional<std::string> measureLatencies(First first, Latencies& out) {
+  RtdbPeer peer;
+  JsClient writer(peer.port());
+  json all = json::object();
+  for (int i = 0; i < kOverlays; ++i) all["ov" + std::to_string(i)] = overlay(i, "start");
+  if (!writer.set(kPath, all)) return "the writer could not seed the overlays";
 
-    long before = residentKilobytes();
-    auto database = Database::open(peer.databaseUrl());
-    int added = 0;
-    std::map<std::string, std::int64_t> oursAt;  // "<key>/<name>" -> when our callback ran
-    database->root().child(kPath).observe(EventType::childAdded, [&](const DataSnapshot&) { ++added; });
-    database->root().child(kPath).observe(EventType::childChanged, [&](const DataSnapshot& snapshot) {
+  std::shared_ptr<Database> database;
+  int added = 0;
+  std::map<std::string, std::int64_t> oursAt;  // "<key>/<name>" -> when our callback ran
+  auto subscribeOurs = [&]() -> std::optional<std::string> {
+    out.residentBefore = residentKilobytes();
+    database = Database::open(peer.databaseUrl());
+    auto feed = database->root().child(kPath);
+    feed.observe(EventType::childAdded, [&](const DataSnapshot&) { ++added; });
+    feed.observe(EventType::childChanged, [&](const DataSnapshot& snapshot) {
       auto at = nanoseconds(NodeProcess::Clock::now());
       auto object = snapshot.value().asObject();
       auto name = object ? object->text("name") : std::nullopt;
       oursAt[*snapshot.key() + "/" + name.value_or("")] = at;
     });
-    std::map<std::string, std::int64_t> jsAt;
-    listener.process().onLine([&](const std::string& line, NodeProcess::Clock::time_point) {
+    if (!RunLoop::main().runUntil([&] { return added == kOverlays; }, 60))
+      return "our client did not receive the overlays";
+    out.residentCached = residentKilobytes();
+    return std::nullopt;
+  };
+  std::optional<JsClient> listener;
+  int jsAdded = 0;
+  std::map<std::string, std::int64_t> jsAt;
+  auto subscribeJs = [&]() -> std::optional<std::string> {
+    listener.emplace(peer.port());
+    listener->process().onLine([&](const std::string& line, NodeProcess::Clock::time_point) {
       auto event = json::parse(line, nullptr, false);
-      if (!event.is_object() || event.value("event", "") != "changed") return;
+      if (!event.is_object()) return;
+      const std::string kind = event.value("event", "");
+      if (kind == "added") ++jsAdded;
+      if (kind != "changed") return;
       jsAt[event["key"].get<std::string>() + "/" + event["value"].value("name", "")] = std::stoll(event["at"].get<std::string>());
     });
-    listener.process().call({{"op", "listen"}, {"path", kPath}});
-    if (!RunLoop::main().runUntil([&] { return added == kOverlays; }, 60)) {
-      state.SkipWithError("our client did not receive the overlays");
-      return;
-    }
-    long cached = residentKilobytes();
+    listener->process().call({{"op", "listen"}, {"path", kPath}});
+    if (!RunLoop::main().runUntil([&] { return jsAdded == kOverlays; }, 60))
+      return "the JS client did not receive the overlays";
+    return std::nullopt;
+  };
+  auto problem = first == First::js ? subscribeJs() : subscribeOurs();
+  if (!problem) problem = first == First::js ? subscribeOurs() : subscribeJs();
+  if (problem) return problem;
 
-    std::vector<double> ours, theirs;
-    for (int i = 0; i < kChanges; ++i) {
-      std::string key = "ov" + std::to_string(i % kOverlays);
-      std::string name = "change-" + std::to_string(i);
-      auto answer = writer.process().call({{"op", "set"}, {"path", kPath + "/" + key + "/name"}, {"value", name}});
-      if (!answer || (*answer)["ok"] != true) {
-        state.SkipWithError("a write failed");
+  for (int i = 0; i < kChanges; ++i) {
+    std::string key = "ov" + std::to_string(i % kOverlays);
+    std::string name = "change-" + std::to_string(i);
+    auto answer = writer.process().call({{"op", "set"}, {"path", kPath + "/" + key + "/name"}, {"value", name}});
+    if (!answer || (*answer)["ok"] != true) return "a write failed";
+    std::int64_t sent = std::stoll((*answer)["sent"].get<std::string>());
+    std::string tag = key + "/" + name;
+    if (!RunLoop::main().runUntil([&] { return oursAt.count(tag) && jsAt.count(tag); }, 10))
+      return "a change did not arrive";
+    out.ours.push_back((oursAt[tag] - sent) / 1e6);
+    out.theirs.push_back((jsAt[tag] - sent) / 1e6);
+  }
+  return std::nullopt;
+}
+
+double ratioOf(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; }
+
+void BM_ChildChangedLatency(benchmark::State& state) {
+  for (auto _ : state) {
+    Latencies jsFirst;
+    Latencies oursFirst;
+    for (auto [first, out] : {std::pair{First::js, &jsFirst}, std::pair{First::ours, &oursFirst}}) {
+      if (auto problem = measureLatencies(first, *out)) {
+        state.SkipWithError(problem->c_str());
         return;
       }
-      std::int64_t sent = std::stoll((*answer)["sent"].get<std::string>());
-      std::string tag = key + "/" + name;
-      if (!RunLoop::main().runUntil([&] { return oursAt.count(tag) && jsAt.count(tag); }, 10)) {
-        state.SkipWithError("a change did not arrive");
-        return;
-      }
-      ours.push_back((oursAt[tag] - sent) / 1e6);
-      theirs.push_back((jsAt[tag] - sent) / 1e6);
     }
-    double oursMedian = median(ours);
-    double theirsMedian = median(theirs);
+    std::vector<double> ours = jsFirst.ours;
+    ours.insert(ours.end(), oursFirst.ours.begin(), oursFirst.ours.end());
+    std::vector<double> theirs = jsFirst.theirs;
+    theirs.insert(theirs.end(), oursFirst.theirs.begin(), oursFirst.theirs.end());
+    const double oursMedian = median(ours);
+    const double theirsMedian = median(theirs);
+    for (auto [label, run] :
+         {std::pair{"JS client subscribed first", &jsFirst}, std::pair{"ours subscribed first", &oursFirst}}) {
+      std::printf(
+          "rtdb: child-changed latency, %s: ours median %.3f ms, firebase JS client median %.3f ms, ratio %.2f\n",
+          label, median(run->ours), median(run->theirs), ratioOf(median(run->ours), median(run->theirs)));
+    }
     state.counters["ours_median_ms"] = oursMedian;
     state.counters["js_median_ms"] = theirsMedian;
-    state.counters["ratio"] = theirsMedian > 0 ? oursMedian / theirsMedian : 0;
-    state.counters["rss_MiB"] = cached / 1024.0;
-    state.counters["rss_cache_MiB"] = (cached - before) / 1024.0;
-    std::printf("rtdb: child-changed latency over %d changes with %d overlays cached: ours median %.3f ms, "
-                "firebase JS client median %.3f ms, ratio %.2f (goal <= 1.0); resident memory %.1f MiB "
-                "(%.1f MiB more once the overlays were cached)\n",
-                kChanges, kOverlays, oursMedian, theirsMedian, theirsMedian > 0 ? oursMedian / theirsMedian : 0,
-                cached / 1024.0, (cached - before) / 1024.0);
+    state.counters["ratio"] = ratioOf(oursMedian, theirsMedian);
+    state.counters["ratio_js_first"] = ratioOf(median(jsFirst.ours), median(jsFirst.theirs));
+    state.counters["ratio_ours_first"] = ratioOf(median(oursFirst.ours), median(oursFirst.theirs));
+    state.counters["rss_MiB"] = jsFirst.residentCached / 1024.0;
+    state.counters["rss_cache_MiB"] = (jsFirst.residentCached - jsFirst.residentBefore) / 1024.0;
+    std::printf(
+        "rtdb: child-changed latency over %d changes in each order with %d overlays cached: ours median %.3f ms, "
+        "firebase JS client median %.3f ms, ratio %.2f (goal <= 1.0); resident memory %.1f MiB "
+        "(%.1f MiB more once the overlays were cached)\n",
+        kChanges, kOverlays, oursMedian, theirsMedian, ratioOf(oursMedian, theirsMedian),
+        jsFirst.residentCached / 1024.0, (jsFirst.residentCached - jsFirst.residentBefore) / 1024.0);
   }
 }
 BENCHMARK(BM_ChildChangedLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -208,6 +255,65 @@ void BM_ChangeCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChangeCpu)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A write's way to another client: ours and the JS writer take turns writing a value under their
+// own key, one write at a time, and the JS listener's callback times each from its write. 100
+// bytes, and 40,000 bytes: sent as a count and pieces.
+void BM_WriteLatency(benchmark::State& state) {
+  constexpr int kWrites = 50;
+  for (auto _ : state) {
+    RtdbPeer peer;
+    JsClient writer(peer.port());
+    JsClient listener(peer.port());
+    std::map<std::string, std::int64_t> seenAt;  // "<key>/<tag>" -> when the listener's callback ran
+    listener.process().onLine([&](const std::string& line, NodeProcess::Clock::time_point) {
+      auto event = json::parse(line, nullptr, false);
+      if (!event.is_object() || !event.contains("event") || !event["value"].is_object()) return;
+      seenAt[event["key"].get<std::string>() + "/" + event["value"].value("tag", "")] =
+          std::stoll(event["at"].get<std::string>());
+    });
+    listener.process().call({{"op", "listen"}, {"path", "writes"}});
+    auto database = Database::open(peer.databaseUrl());
+    bool connected = false;
+    database->root().child(".info/connected").observe(EventType::value, [&](const DataSnapshot& snapshot) {
+      connected = snapshot.integerValue() == 1;
+    });
+    if (!RunLoop::main().runUntil([&] { return connected; }, 20)) {
+      state.SkipWithError("our client did not connect");
+      return;
+    }
+    for (std::size_t size : {std::size_t{100}, std::size_t{40000}}) {
+      const std::string pad(size, 'x');
+      std::vector<double> ours, theirs;
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string tag = std::to_string(size) + "-" + std::to_string(i);
+        const json value = {{"tag", tag}, {"pad", pad}};
+        const std::int64_t oursSent = nanoseconds(NodeProcess::Clock::now());
+        database->root().child("writes/ours").setValue(platform::foundation::JsonAccess::value(value));
+        if (!RunLoop::main().runUntil([&] { return seenAt.count("ours/" + tag) > 0; }, 10)) {
+          state.SkipWithError("our write did not arrive");
+          return;
+        }
+        auto answer = writer.process().call({{"op", "set"}, {"path", "writes/js"}, {"value", value}});
+        if (!answer || (*answer)["ok"] != true ||
+            !RunLoop::main().runUntil([&] { return seenAt.count("js/" + tag) > 0; }, 10)) {
+          state.SkipWithError("the JS client's write did not arrive");
+          return;
+        }
+        ours.push_back((seenAt["ours/" + tag] - oursSent) / 1e6);
+        theirs.push_back((seenAt["js/" + tag] - std::stoll((*answer)["sent"].get<std::string>())) / 1e6);
+      }
+      const std::string bytes = std::to_string(size) + "B";
+      state.counters["ours_" + bytes + "_ms"] = median(ours);
+      state.counters["js_" + bytes + "_ms"] = median(theirs);
+      std::printf(
+          "rtdb: a %zu-byte write seen by another client, median of %d: ours %.3f ms, firebase JS client %.3f ms, "
+          "ratio %.2f\n",
+          size, kWrites, median(ours), median(theirs), ratioOf(median(ours), median(theirs)));
+    }
+  }
+}
+BENCHMARK(BM_WriteLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

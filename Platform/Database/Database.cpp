@@ -166,7 +166,6 @@ struct Database::State {
       Listen* listen = find(delivery.listenKey);
       if (!listen) continue;
       std::shared_ptr<Reference::Callback> callback;
-  Reference::Cancel cancel;
       for (auto& observer : listen->observers) {
         if (observer.id == delivery.observerId) callback = observer.callback;
       }

@@ -1,6 +1,8 @@
 #include "Platform/Database/WebSocketTransport.h"
 
 #include <gio/gio.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/random.h>
 
 #include <array>
@@ -112,6 +114,10 @@ class Socket final : public std::enable_shared_from_this<Socket> {
       return;
     }
     self->connection_ = connection;
+    // Each frame leaves as it is written. Otherwise the kernel holds a frame back while one before
+    // it is unacknowledged, and the pieces of a long message (each its own frame, the server
+    // answering none until the last) each wait for the server's delayed acknowledgement.
+    g_socket_set_option(g_socket_connection_get_socket(connection), IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
     GInputStream* input = g_io_stream_get_input_stream(G_IO_STREAM(connection));
     self->output_ = g_io_stream_get_output_stream(G_IO_STREAM(connection));
     if (!G_IS_POLLABLE_INPUT_STREAM(input) || !g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(input))) {

@@ -1,13 +1,20 @@
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "integration/platform/database/NodeProcess.h"
 #include "Platform/Database/Database.h"
+#include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Services/Database/OTVDatabaseService.h"
+#include "integration/platform/database/NodeProcess.h"
 
 namespace otvtest {
 
@@ -114,6 +121,40 @@ TEST_F(DatabasePeerTest, PresenceIsWrittenAndTheServerRemovesItWhenOurSocketClos
   ASSERT_TRUE(removed);
   EXPECT_EQ((*removed)["key"], (*added)["key"]);
   EXPECT_EQ(js->get("channels/c1/streams/s1/viewers"), json(nullptr));
+}
+
+// Whether each of this process's TCP sockets to 127.0.0.1:`port` sends what it is given at once
+// (TCP_NODELAY), one entry per socket.
+std::vector<bool> sendsAtOnce(int port) {
+  std::vector<bool> found;
+  DIR* descriptors = opendir("/proc/self/fd");
+  if (!descriptors) return found;
+  while (dirent* entry = readdir(descriptors)) {
+    const int fd = std::atoi(entry->d_name);
+    sockaddr_in peerAddress{};
+    socklen_t length = sizeof peerAddress;
+    if (fd <= 2 || getpeername(fd, reinterpret_cast<sockaddr*>(&peerAddress), &length) != 0) continue;
+    if (peerAddress.sin_family != AF_INET || ntohs(peerAddress.sin_port) != port) continue;
+    int noDelay = 0;
+    length = sizeof noDelay;
+    getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length);
+    found.push_back(noDelay != 0);
+  }
+  closedir(descriptors);
+  return found;
+}
+
+// A value longer than one frame goes out as a count and pieces. Each piece must leave at once: held
+// back until the server acknowledged the one before, a write would wait on the server's delayed
+// acknowledgement (about 40 ms) for every piece.
+TEST_F(DatabasePeerTest, AWriteCutIntoPiecesArrivesWholeAndOurSocketSendsEachPieceAtOnce) {
+  js->process().call({{"op", "listen"}, {"path", "big"}});
+  const std::string text(50000, 'x');
+  database->root().child("big/k").setValue(platform::foundation::JsonAccess::value({{"text", text}}));
+  auto added = js->process().waitForJson("event", "added", kWait);
+  ASSERT_TRUE(added);
+  EXPECT_EQ((*added)["value"]["text"], text);
+  EXPECT_EQ(sendsAtOnce(peer->port()), std::vector<bool>{true});
 }
 
 TEST_F(DatabasePeerTest, RecoversAfterTheServerRestarts) {
