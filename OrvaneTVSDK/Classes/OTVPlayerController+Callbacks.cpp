@@ -58,6 +58,9 @@ void OTVPlayerController::overlayDidChange(const std::string&, const std::string
 
 void OTVPlayerController::playerView(OTVPlayerView&, OTVPlayerState didChangeToState) {
   if (auto delegate = _playbackDelegate) delegate->playerDidChange(didChangeToState);
+  // The stream has started (or will not): the held start-up work goes now. A `stopped` may come
+  // from the view the new stream replaced, from inside the play call: it does not count.
+  if (didChangeToState == OTVPlayerState::playing || didChangeToState == OTVPlayerState::paused) releaseStartup();
 }
 
 void OTVPlayerController::playerView(OTVPlayerView&, float didPlayTime) {
@@ -68,6 +71,7 @@ void OTVPlayerController::playerViewDidFail(OTVPlayerView&, const std::string& d
   // The one error that comes with a message: the stream's server did not give a playable
   // stream, and a host already shows this error's message.
   tellHostOfFailure(OTVPlayerError::badServerResponse, "The stream could not be played: " + description);
+  releaseStartup();
 }
 
 void OTVPlayerController::overlayDidShow(const OTVOverlay& overlay) {

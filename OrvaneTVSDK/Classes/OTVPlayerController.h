@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OTVPlayerControllerProtocol.h"
 #include "Platform/Foundation/Url.h"
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Net/ReachabilityStatus.h"
+#include "Platform/Runtime/Timer.h"
 #include "PlayerController/OTVPlayerControllerFactories.h"
 #include "Services/API/Entities/OTVChannel.h"
 #include "Services/API/OTVNetworkingServiceProtocol.h"
@@ -38,12 +41,18 @@ namespace otv {
 /// while it is out the channel's live status watched. Its answer plays the current stream (live:
 /// with the overlays feed, a presence record and a live-view event; on demand: with a stream-view
 /// event) or reports `channelIsOffline`; a failed request reports `badServerResponse`; either way
-/// the channel configuration is fetched. Every play and `stop()` begins a new generation: the answer to
-/// an older request changes nothing, and a play or stop the host begins from one of its callbacks
-/// (a failure, or the stream's first states, which the player reports from inside the play) ends
-/// the steps of the play that called it. Overlay records reach the overlay engine only from the
-/// feed of the channel being played. Watches and the presence record end under the ids they
-/// began with.
+/// the channel configuration is fetched. Every play and `stop()` begins a new generation: the
+/// answer to an older request changes nothing, and a play or stop the host begins from one of its
+/// callbacks (a failure, or the stream's first states, which the player reports from inside the
+/// play) ends the steps of the play that called it. Overlay records reach the overlay engine only
+/// from the feed of the channel being played. Watches and the presence record end under the ids
+/// they began with.
+///
+/// Start-up: once the player was asked to play the stream, the work its first picture does not
+/// need (the presence record, the view event, then the configuration request) waits, in that
+/// order, until the player reports `playing` or `paused` or fails, or `kStartupHoldSeconds` at
+/// most: the stream's first requests have the network, the servers and the main loop to
+/// themselves. Without a player engine nothing waits. A play that ends first drops that work.
 ///
 /// A stream that the player cannot play (a dead stream, a missing playlist, a refused address) is
 /// told to the host as `badServerResponse` with the player's description, besides the states.
@@ -107,6 +116,9 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   /// The reachability handler: what the controller does on each status the monitor reports.
   void reachabilityDidChange(const platform::net::ReachabilityStatus& status);
 
+  /// How long the start-up work of a channel play waits at most for the player's first report.
+  static constexpr double kStartupHoldSeconds = 1.0;
+
  private:
   struct Key {};
 
@@ -133,6 +145,10 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
     std::optional<std::string> overlaysWatchId;
     std::optional<std::string> statusWatchId;
     bool presenceRegistered = false;
+    /// Start-up work held until the player's first report (`holdStartup`); dropped with the play.
+    bool holdingStartup = false;
+    std::vector<std::function<void()>> heldStartup;
+    platform::runtime::Timer startupDeadline;
   };
 
   /// Construction steps that need the shared controller.
@@ -143,6 +159,16 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   /// Ends what the current channel play began (its overlays feed, live-status watch and presence
   /// record) and puts `next` in its place, one generation on; returns that generation.
   std::uint64_t beginChannelPlay(ChannelPlay next);
+
+  /// From now until the player's first report (or `kStartupHoldSeconds`), `afterStartup` holds
+  /// its work.
+  void holdStartup();
+  /// Runs `step` now, or after the held start-up work that comes before it.
+  void afterStartup(std::function<void()> step);
+  /// Ends the hold and runs the held start-up work in order.
+  void releaseStartup();
+  /// Ends the hold and drops the held work (the play it belongs to has ended).
+  void dropStartup();
 
   void channelDidArrive(const OTVChannel& channel, const std::string& channelId);
   void channelDidFail(const platform::runtime::Error& error);
