@@ -56,12 +56,15 @@ void OTVPlayerController::channelDidChangeOverlay(const std::string& channelId,
 
 void OTVPlayerController::overlayDidChange(const std::string&, const std::string&, const OTVOverlay&) {}
 
-void OTVPlayerController::playerView(OTVPlayerView&, OTVPlayerState didChangeToState) {
+void OTVPlayerController::playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) {
   if (auto delegate = _playbackDelegate) delegate->playerDidChange(didChangeToState);
-  // The stream has started (or will not): the held start-up work goes now. A `stopped` may come
+  // The held start-up work goes once the stream has started or was paused. A `stopped` may come
   // from the view the new stream replaced, from inside the play call: it does not count.
-  if (didChangeToState == OTVPlayerState::playing || didChangeToState == OTVPlayerState::paused) releaseStartup();
+  const bool started = didChangeToState == OTVPlayerState::playing && !playerView.tellsFirstPicture();
+  if (started || didChangeToState == OTVPlayerState::paused) releaseStartup();
 }
+
+void OTVPlayerController::playerViewDidShowFirstPicture(OTVPlayerView&) { releaseStartup(); }
 
 void OTVPlayerController::playerView(OTVPlayerView&, float didPlayTime) {
   if (auto delegate = _playbackDelegate) delegate->playerDidPlay(didPlayTime);

@@ -65,13 +65,16 @@ void OTVPlayerController::play(const std::string& channelId, const std::optional
       .catch_([current](const platform::runtime::Error& error) {
         if (auto controller = current()) controller->channelDidFail(error);
       })
-      .always([current] {
+      .always([current, channelId] {
+        // Whatever the answer, after the held start-up work: its watch's first value would come
+        // back while the request or the stream's first requests are out.
         if (auto controller = current())
-          controller->afterStartup([self = controller.get()] { self->getChannelConfiguration(); });
+          controller->afterStartup([self = controller.get(), channelId] { self->finishChannelPlay(channelId); });
       });
-  // The live-status watch needs only the id, and whatever the answer it is started: it starts
-  // while the request is out, so that its database round trip overlaps the request's rather
-  // than the stream's start.
+}
+
+void OTVPlayerController::finishChannelPlay(const std::string& channelId) {
+  getChannelConfiguration();
   if (databaseService) {
     databaseService->startMonitoringChannel(channelId);
     channelPlay_.statusWatchId = channelId;
@@ -105,21 +108,19 @@ void OTVPlayerController::channelDidArrive(const OTVChannel& record, const std::
   // The player reports the stream's first states to the host from inside that call; a play or a
   // stop begun there leaves the rest of this answer stale.
   if (channelPlay_.generation != generation) return;
-  // The feed starts with the stream, so that the overlays already there can be shown with its
-  // first picture; the presence record and the view event can wait for that picture.
-  if (stream->live() && databaseService) {
-    databaseService->startMonitoringOverlays(channelId);
-    channelPlay_.overlaysWatchId = channelId;
-  }
   afterStartup([this, record, channelId] {
     const OTVStream& stream = *record.live;
     if (!stream.live()) {
       KeenHelper::instance()->addPlayingStreamOrVODEvent(record);
       return;
     }
-    if (databaseService && stream.id()) {
-      databaseService->registerConcurrentViewer(channelId, *stream.id());
-      channelPlay_.presenceRegistered = true;
+    if (databaseService) {
+      databaseService->startMonitoringOverlays(channelId);
+      channelPlay_.overlaysWatchId = channelId;
+      if (stream.id()) {
+        databaseService->registerConcurrentViewer(channelId, *stream.id());
+        channelPlay_.presenceRegistered = true;
+      }
     }
     KeenHelper::instance()->addPlayingLiveChannelEvent(record);
   });

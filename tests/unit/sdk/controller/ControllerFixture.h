@@ -150,8 +150,16 @@ class ControllerFixture : public ::testing::Test {
   }
   void TearDown() override { controller.reset(); }
 
-  /// Runs everything queued (REST answers, database messages, reports).
-  void settle() { env.loop().runPending(); }
+  /// Runs everything queued (REST answers, database messages, reports); a stream the system
+  /// player plays has then started: its first picture is there.
+  void settle() {
+    env.loop().runPending();
+    for (const auto& made : env.mediaPlayers()) {
+      auto player = made.lock();
+      if (player && player->rate() == 1 && !player->isPlaybackLikelyToKeepUp()) player->setLikelyToKeepUp(true);
+    }
+    env.loop().runPending();
+  }
 
   static std::string channelUrl(const std::string& id) { return std::string(kApi) + "/channels/" + id; }
   static std::string configurationUrl(const std::string& id) { return channelUrl(id) + "/live/player/config"; }

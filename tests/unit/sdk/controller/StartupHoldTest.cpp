@@ -68,15 +68,16 @@ class StartupReleaseTest : public StartupHoldTest, public ::testing::WithParamIn
 TEST_P(StartupReleaseTest, WorkTheFirstPictureDoesNotNeedWaitsUntilTheStreamStarts) {
   controller->play("c1");
   settle();
-  // The stream and the overlays feed start with the answer; the rest waits.
+  // The stream starts with the answer; the rest waits.
   EXPECT_EQ(player->calls, Strings{"play http://media.test/live/index.m3u8"});
-  EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c1/live", "/channels/c1/overlays"}));
+  EXPECT_TRUE(listenedPaths().empty());
   env.loop().advance(kHold - 0.01);
   EXPECT_EQ(startup(), (Startup{0, 0, 0}));
 
   GetParam().act(*player, env.loop());
   settle();
   EXPECT_EQ(startup(), (Startup{1, 1, 1}));
+  EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c1/live", "/channels/c1/overlays"}));
   EXPECT_EQ(analyticsEvents(), Strings{"VIDEO VIEW/Play Channel Live"});
   EXPECT_TRUE(log.contains("The channel configuration has been retrieved."));
 
@@ -120,6 +121,25 @@ TEST_F(StartupHoldTest, AnEarlierPlaysTimeOutDoesNotReleaseANewerPlaysWork) {
   env.loop().advance(kHold / 2);
   EXPECT_EQ(startup("c2", "s2"), (Startup{1, 1, 1}));
   EXPECT_EQ(startup(), (Startup{0, 1, 0})) << "only the second play counted and asked";
+}
+
+// The system player reports `playing` as soon as it is asked to play, before its stream has
+// anything to show: the held work waits for the stream's first picture.
+TEST_F(ControllerFixture, OnTheSystemPlayerTheHeldWorkWaitsForTheFirstPicture) {
+  attach();
+  serveChannel("c1", StreamSpec{});
+  controller->play("c1");
+  env.loop().runPending();
+  EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "state playing"), 1);
+  EXPECT_TRUE(listenedPaths().empty());
+  EXPECT_TRUE(analyticsEvents().empty());
+
+  env.latestMediaPlayer()->setLikelyToKeepUp(true);
+  env.loop().runPending();
+  EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c1/live", "/channels/c1/overlays"}));
+  EXPECT_EQ(viewers("c1", "s1").size(), 1u);
+  EXPECT_EQ(analyticsEvents(), Strings{"VIDEO VIEW/Play Channel Live"});
+  EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "state playing"), 1) << "no state of its own";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "PlayerEngineFixture.h"
@@ -13,6 +14,19 @@ using otv::OTVDefaultPlayerView;
 using Strings = std::vector<std::string>;
 
 constexpr const char* kStreamUrl = "http://127.0.0.1:9/live/index.m3u8";
+
+// Records what it hears, and stops the view when told it plays.
+class StopOnPlaying final : public otv::OTVPlayerViewPlayback {
+ public:
+  void playerView(otv::OTVPlayerView& view, otv::OTVPlayerState state) override {
+    heard.emplace_back(otv::caseName(state));
+    if (state == otv::OTVPlayerState::playing) view.stop(false);
+  }
+  void playerView(otv::OTVPlayerView&, float) override {}
+  void playerViewDidShowFirstPicture(otv::OTVPlayerView&) override { heard.emplace_back("first picture"); }
+
+  Strings heard;
+};
 
 class OTVDefaultPlayerViewTest : public PlayerEngineFixture {
  protected:
@@ -57,15 +71,18 @@ TEST_F(OTVDefaultPlayerViewTest, ObservedRateAndLikelyToKeepUpBecomeStates) {
     Strings heard;  // after the new item (buffering) and the play (ready, playing)
   };
   const Case cases[] = {
-      {"likely while playing reports nothing, rate 0 is paused", {"keep 1", "rate 0"}, {"paused"}},
+      {"likely while playing is only the first picture, rate 0 is paused", {"keep 1", "rate 0"},
+       {"first picture", "paused"}},
       {"rates other than 0 and 1 are unknown", {"rate 0.5", "rate 2", "rate -1"}, {"unknown", "unknown", "unknown"}},
       {"a later rate 1 is playing only", {"rate 0", "rate 1"}, {"paused", "playing"}},
-      {"likely while playing reports nothing", {"keep 1"}, {}},
-      {"unlikely while playing is buffering", {"keep 1", "keep 0"}, {"buffering"}},
-      {"likely while buffering is playing", {"keep 1", "keep 0", "keep 1"}, {"buffering", "playing"}},
-      {"likely while unknown is playing", {"rate 1.5", "keep 1"}, {"unknown", "playing"}},
-      {"pause reports paused besides the rate falling; the flag then reports nothing",
-       {"pause", "keep 1", "keep 0"}, {"paused", "paused"}},
+      {"likely while playing is only the first picture", {"keep 1"}, {"first picture"}},
+      {"unlikely while playing is buffering", {"keep 1", "keep 0"}, {"first picture", "buffering"}},
+      {"likely while buffering is playing; the first picture is told once", {"keep 1", "keep 0", "keep 1"},
+       {"first picture", "buffering", "playing"}},
+      {"likely while unknown is playing, then the first picture", {"rate 1.5", "keep 1"},
+       {"unknown", "playing", "first picture"}},
+      {"pause reports paused besides the rate falling; the flag then tells only the first picture",
+       {"pause", "keep 1", "keep 0"}, {"paused", "paused", "first picture"}},
       {"play resumes through the rate", {"pause", "play"}, {"paused", "paused", "playing"}},
   };
   for (const auto& c : cases) {
@@ -208,6 +225,26 @@ TEST_F(OTVDefaultPlayerViewTest, FailedItemWritesOneLineAndIsReportedBeforeTheRa
   listener->states.clear();
   view->play(kStreamUrl);
   EXPECT_EQ(listener->states, Strings{"playing"});
+}
+
+TEST_F(OTVDefaultPlayerViewTest, EachStreamsFirstPictureIsToldOnceAndAStoppedViewTellsNone) {
+  const auto view = makeView();
+  view->play(kStreamUrl);
+  const auto fake = env.latestMediaPlayer();
+  fake->setLikelyToKeepUp(true);
+  fake->setLikelyToKeepUp(false);
+  fake->setLikelyToKeepUp(true);
+  view->play("http://127.0.0.1:9/other/index.m3u8");
+  fake->setLikelyToKeepUp(true);
+  EXPECT_EQ(std::count(listener->states.begin(), listener->states.end(), "first picture"), 2);
+
+  // A listener that stops the view when the flag makes it play hears no first picture after that.
+  view->play(kStreamUrl);
+  auto stopper = std::make_shared<StopOnPlaying>();
+  view->setPlaybackDelegate(stopper);
+  fake->setRate(1.5);
+  fake->setLikelyToKeepUp(true);
+  EXPECT_EQ(stopper->heard, (Strings{"unknown", "playing", "stopped"}));
 }
 
 TEST_F(OTVDefaultPlayerViewTest, ObservationsEndWithTheView) {

@@ -214,6 +214,16 @@ TEST_F(OTVPlayerEngineTest, AFailedStreamIsToldToEveryListenerBesidesItsStateAnd
   EXPECT_TRUE(layersShown());
 }
 
+TEST_F(OTVPlayerEngineTest, TheFirstPictureIsToldToEveryListenerAndChangesNoLayer) {
+  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  listen("a");
+  listen("b");
+  engine->stateMessage("before");
+  player().setLikelyToKeepUp(true);
+  EXPECT_EQ(journal, (Strings{"a first picture", "b first picture"}));
+  EXPECT_EQ(stateShown(), "message before");
+}
+
 TEST_F(OTVPlayerEngineTest, AReportGoesToTheListenersAsTheyWereWhenItBegan) {
   auto custom = std::make_shared<ScriptedPlayerView>();
   engine->setCustomPlayer(custom);

@@ -33,6 +33,7 @@ void OTVDefaultPlayerView::play(const std::string& url) {
   const auto parsed = platform::foundation::Url::parse(url);
   if (!parsed || !parsed->isAbsolute()) return;
   addNotifications();
+  firstPictureTold_ = false;
   player_->replaceCurrentItem(parsed->toString());
   player_->play();
 }
@@ -105,12 +106,19 @@ void OTVDefaultPlayerView::likelyToKeepUpChanged() {
   if (!player_ || !player_->currentItemUrl()) return;
   const auto self = weak_from_this().lock();
   const OTVPlayerState current = currentState();
-  if (player_->isPlaybackLikelyToKeepUp()) {
-    if (current == OTVPlayerState::playing || current == OTVPlayerState::paused) return;
-    changeState(OTVPlayerState::ready);
-    changeState(OTVPlayerState::playing);
+  const bool likely = player_->isPlaybackLikelyToKeepUp();
+  if (likely) {
+    if (current != OTVPlayerState::playing && current != OTVPlayerState::paused) {
+      changeState(OTVPlayerState::ready);
+      changeState(OTVPlayerState::playing);
+    }
   } else if (current != OTVPlayerState::paused) {
     changeState(OTVPlayerState::buffering);
+  }
+  // A listener may have stopped this view meanwhile: a stopped view tells nothing more.
+  if (likely && player_ && !firstPictureTold_) {
+    firstPictureTold_ = true;
+    reportFirstPicture();
   }
 }
 

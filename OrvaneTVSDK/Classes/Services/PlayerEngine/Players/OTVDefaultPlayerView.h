@@ -22,7 +22,9 @@ namespace otv {
 /// stream shows only as the rate falling to 0 (`paused`). A failed item (a dead stream, a missing
 /// playlist, an address the player refuses) writes one console line and is reported as a failure
 /// with the player's description (`reportFailure`), before its rate falls to 0 (`paused`). Play
-/// time is never reported.
+/// time is never reported. Its `playing` follows the rate, before the stream has a picture; the
+/// flag's first turn to true for a stream (prerolled: its first picture is there) is told as
+/// the first picture (`reportFirstPicture`), after any state it reports.
 ///
 /// Once stopped, the view has no player and no video layer for the rest of its life: `play`,
 /// `pause` and `stop` do nothing more. Main thread only; made with std::make_shared.
@@ -44,6 +46,8 @@ class OTVDefaultPlayerView : public OTVPlayerView {
   void stop(bool silent) override;
   /// Always 0.
   double duration() override { return 0; }
+  /// True.
+  bool tellsFirstPicture() const override { return true; }
 
   /// The player while the view has one.
   const std::shared_ptr<platform::media::MediaPlayer>& player() const { return player_; }
@@ -62,6 +66,8 @@ class OTVDefaultPlayerView : public OTVPlayerView {
 
   std::shared_ptr<platform::media::MediaPlayer> player_;
   std::shared_ptr<platform::render::VideoLayerView> playerLayer_;
+  // Whether the current stream's first picture was told.
+  bool firstPictureTold_ = false;
   // Present exactly while registered, so that only what was added is removed.
   std::optional<platform::media::MediaPlayer::ObserverId> rateObserver_;
   std::optional<platform::media::MediaPlayer::ObserverId> likelyToKeepUpObserver_;
