@@ -134,7 +134,7 @@ TEST_F(ControllerFixture, OnTheSystemPlayerTheHeldWorkWaitsForTheFirstPicture) {
   EXPECT_TRUE(listenedPaths().empty());
   EXPECT_TRUE(analyticsEvents().empty());
 
-  env.latestMediaPlayer()->setLikelyToKeepUp(true);
+  showPicture(*env.latestMediaPlayer());
   env.loop().runPending();
   EXPECT_EQ(listenedPaths(), (std::set<std::string>{"/channels/c1/live", "/channels/c1/overlays"}));
   EXPECT_EQ(viewers("c1", "s1").size(), 1u);

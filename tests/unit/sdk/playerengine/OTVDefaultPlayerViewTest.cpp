@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 
 #include "PlayerEngineFixture.h"
@@ -14,19 +15,6 @@ using otv::OTVDefaultPlayerView;
 using Strings = std::vector<std::string>;
 
 constexpr const char* kStreamUrl = "http://127.0.0.1:9/live/index.m3u8";
-
-// Records what it hears, and stops the view when told it plays.
-class StopOnPlaying final : public otv::OTVPlayerViewPlayback {
- public:
-  void playerView(otv::OTVPlayerView& view, otv::OTVPlayerState state) override {
-    heard.emplace_back(otv::caseName(state));
-    if (state == otv::OTVPlayerState::playing) view.stop(false);
-  }
-  void playerView(otv::OTVPlayerView&, float) override {}
-  void playerViewDidShowFirstPicture(otv::OTVPlayerView&) override { heard.emplace_back("first picture"); }
-
-  Strings heard;
-};
 
 class OTVDefaultPlayerViewTest : public PlayerEngineFixture {
  protected:
@@ -71,18 +59,15 @@ TEST_F(OTVDefaultPlayerViewTest, ObservedRateAndLikelyToKeepUpBecomeStates) {
     Strings heard;  // after the new item (buffering) and the play (ready, playing)
   };
   const Case cases[] = {
-      {"likely while playing is only the first picture, rate 0 is paused", {"keep 1", "rate 0"},
-       {"first picture", "paused"}},
+      {"likely while playing reports nothing, rate 0 is paused", {"keep 1", "rate 0"}, {"paused"}},
       {"rates other than 0 and 1 are unknown", {"rate 0.5", "rate 2", "rate -1"}, {"unknown", "unknown", "unknown"}},
       {"a later rate 1 is playing only", {"rate 0", "rate 1"}, {"paused", "playing"}},
-      {"likely while playing is only the first picture", {"keep 1"}, {"first picture"}},
-      {"unlikely while playing is buffering", {"keep 1", "keep 0"}, {"first picture", "buffering"}},
-      {"likely while buffering is playing; the first picture is told once", {"keep 1", "keep 0", "keep 1"},
-       {"first picture", "buffering", "playing"}},
-      {"likely while unknown is playing, then the first picture", {"rate 1.5", "keep 1"},
-       {"unknown", "playing", "first picture"}},
-      {"pause reports paused besides the rate falling; the flag then tells only the first picture",
-       {"pause", "keep 1", "keep 0"}, {"paused", "paused", "first picture"}},
+      {"likely while playing reports nothing", {"keep 1"}, {}},
+      {"unlikely while playing is buffering", {"keep 1", "keep 0"}, {"buffering"}},
+      {"likely while buffering is playing", {"keep 1", "keep 0", "keep 1"}, {"buffering", "playing"}},
+      {"likely while unknown is playing", {"rate 1.5", "keep 1"}, {"unknown", "playing"}},
+      {"pause reports paused besides the rate falling; the flag then reports nothing",
+       {"pause", "keep 1", "keep 0"}, {"paused", "paused"}},
       {"play resumes through the rate", {"pause", "play"}, {"paused", "paused", "playing"}},
   };
   for (const auto& c : cases) {
@@ -203,7 +188,9 @@ TEST_F(OTVDefaultPlayerViewTest, ListenerMayStopAndDropTheViewWhileHearingThePla
 
 TEST_F(OTVDefaultPlayerViewTest, VideoLayerShowsThePlayersPictureAtTheViewsBounds) {
   const auto view = makeView();
-  EXPECT_EQ(player().videoSink(), view->playerLayer());
+  const std::uint8_t pixels[16] = {};
+  ASSERT_TRUE(player().videoSink()->pushFrame(2, 2, 8, pixels));
+  EXPECT_NE(view->playerLayer()->frameSurface(), nullptr) << "the player's pictures reach the layer";
   view->setFrame(platform::ui::Rect(0, 0, 320, 180));
   view->layoutIfNeeded();
   EXPECT_EQ(view->playerLayer()->frame(), platform::ui::Rect(0, 0, 320, 180));
@@ -227,24 +214,45 @@ TEST_F(OTVDefaultPlayerViewTest, FailedItemWritesOneLineAndIsReportedBeforeTheRa
   EXPECT_EQ(listener->states, Strings{"playing"});
 }
 
-TEST_F(OTVDefaultPlayerViewTest, EachStreamsFirstPictureIsToldOnceAndAStoppedViewTellsNone) {
+TEST_F(OTVDefaultPlayerViewTest, EachStreamsFirstShownPictureIsToldOnTheNextTurn) {
   const auto view = makeView();
   view->play(kStreamUrl);
   const auto fake = env.latestMediaPlayer();
-  fake->setLikelyToKeepUp(true);
-  fake->setLikelyToKeepUp(false);
-  fake->setLikelyToKeepUp(true);
-  view->play("http://127.0.0.1:9/other/index.m3u8");
-  fake->setLikelyToKeepUp(true);
-  EXPECT_EQ(std::count(listener->states.begin(), listener->states.end(), "first picture"), 2);
+  const auto sink = fake->videoSink();
+  ASSERT_NE(sink, nullptr);
+  const std::uint8_t pixels[16] = {};
+  listener->states.clear();
 
-  // A listener that stops the view when the flag makes it play hears no first picture after that.
+  // A refused frame is no picture; a shown one is told once, after the delivery, and the layer has it.
+  EXPECT_FALSE(sink->pushFrame(0, 0, 0, pixels));
+  EXPECT_TRUE(sink->pushFrame(2, 2, 8, pixels));
+  EXPECT_TRUE(listener->states.empty()) << "not from inside the delivery";
+  env.loop().runPending();
+  EXPECT_EQ(listener->states, Strings{"first picture"});
+  EXPECT_NE(view->playerLayer()->frameSurface(), nullptr);
+  EXPECT_TRUE(sink->showFrame({.width = 2, .height = 2, .stride = 8, .bgrx = pixels, .owner = nullptr}));
+  env.loop().runPending();
+  EXPECT_EQ(listener->states, Strings{"first picture"});
+
+  // A first picture told late for a stream that another replaced meanwhile is dropped; the new
+  // stream's own is told.
   view->play(kStreamUrl);
-  auto stopper = std::make_shared<StopOnPlaying>();
-  view->setPlaybackDelegate(stopper);
-  fake->setRate(1.5);
-  fake->setLikelyToKeepUp(true);
-  EXPECT_EQ(stopper->heard, (Strings{"unknown", "playing", "stopped"}));
+  sink->pushFrame(2, 2, 8, pixels);
+  view->play(kStreamUrl);
+  env.loop().runPending();
+  EXPECT_EQ(std::count(listener->states.begin(), listener->states.end(), "first picture"), 1);
+  listener->states.clear();
+  sink->pushFrame(2, 2, 8, pixels);
+  env.loop().runPending();
+  EXPECT_EQ(listener->states, Strings{"first picture"});
+
+  // A stopped view tells none.
+  view->play(kStreamUrl);
+  sink->pushFrame(2, 2, 8, pixels);
+  view->stop(true);
+  listener->states.clear();
+  env.loop().runPending();
+  EXPECT_TRUE(listener->states.empty());
 }
 
 TEST_F(OTVDefaultPlayerViewTest, ObservationsEndWithTheView) {

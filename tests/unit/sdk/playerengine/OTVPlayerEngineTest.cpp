@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -219,7 +220,9 @@ TEST_F(OTVPlayerEngineTest, TheFirstPictureIsToldToEveryListenerAndChangesNoLaye
   listen("a");
   listen("b");
   engine->stateMessage("before");
-  player().setLikelyToKeepUp(true);
+  const std::uint8_t pixels[16] = {};
+  player().videoSink()->pushFrame(2, 2, 8, pixels);
+  env.loop().runPending();
   EXPECT_EQ(journal, (Strings{"a first picture", "b first picture"}));
   EXPECT_EQ(stateShown(), "message before");
 }

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Url.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ReleaseOnNextTurn.h"
+#include "Platform/Runtime/RunLoop.h"
 
 namespace otv {
 
@@ -14,7 +15,14 @@ OTVDefaultPlayerView::OTVDefaultPlayerView(const platform::ui::Rect& frame) : OT
   player_ = MediaPlayer::make();
   playerLayer_ = std::make_shared<platform::render::VideoLayerView>(bounds());
   addSubview(playerLayer_);
-  player_->setVideoSink(playerLayer_);
+  // Told from inside the player's frame delivery: the report waits for the next turn, so that
+  // what listeners start then does not hold up the picture.
+  pictureSink_ = std::make_shared<FirstPictureSink>(playerLayer_, [alive = lifetime(), this] {
+    platform::runtime::RunLoop::main().post([alive, this, stream = streams_] {
+      if (alive.isAlive() && player_ && stream == streams_) reportFirstPicture();
+    });
+  });
+  player_->setVideoSink(pictureSink_);
 }
 
 OTVDefaultPlayerView::~OTVDefaultPlayerView() { removeNotifications(); }
@@ -33,7 +41,8 @@ void OTVDefaultPlayerView::play(const std::string& url) {
   const auto parsed = platform::foundation::Url::parse(url);
   if (!parsed || !parsed->isAbsolute()) return;
   addNotifications();
-  firstPictureTold_ = false;
+  ++streams_;
+  pictureSink_->expectStream();
   player_->replaceCurrentItem(parsed->toString());
   player_->play();
 }
@@ -106,19 +115,12 @@ void OTVDefaultPlayerView::likelyToKeepUpChanged() {
   if (!player_ || !player_->currentItemUrl()) return;
   const auto self = weak_from_this().lock();
   const OTVPlayerState current = currentState();
-  const bool likely = player_->isPlaybackLikelyToKeepUp();
-  if (likely) {
-    if (current != OTVPlayerState::playing && current != OTVPlayerState::paused) {
-      changeState(OTVPlayerState::ready);
-      changeState(OTVPlayerState::playing);
-    }
+  if (player_->isPlaybackLikelyToKeepUp()) {
+    if (current == OTVPlayerState::playing || current == OTVPlayerState::paused) return;
+    changeState(OTVPlayerState::ready);
+    changeState(OTVPlayerState::playing);
   } else if (current != OTVPlayerState::paused) {
     changeState(OTVPlayerState::buffering);
-  }
-  // A listener may have stopped this view meanwhile: a stopped view tells nothing more.
-  if (likely && player_ && !firstPictureTold_) {
-    firstPictureTold_ = true;
-    reportFirstPicture();
   }
 }
 
