@@ -263,7 +263,9 @@ class OverlayFeedFixture : public ControllerFixture {
     serveChannel("c1", StreamSpec{});
     controller->play("c1");
     settle();
+    // The stream starts: the start-up work held until then goes, and its requests are answered.
     player->start();
+    settle();
     player->calls.clear();
   }
 
