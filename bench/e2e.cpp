@@ -38,7 +38,11 @@
 //                                decoder takes the SDK's thread count (`playbin3_same_threads`), and
 //                                playbin, the SDK's own pipeline, with the SDK's thread count
 //                                (`playbin_same_threads`): beside the last, what is left is the SDK's
-//                                own work. Goal: ours <= 1.10 x playbin_same_threads.
+//                                own work. Goal: ours <= 1.10 x playbin_same_threads. The SDK's
+//                                channel plays on for half a second past its first frame before it
+//                                stops, as in a host app, so that the start-up work it holds until
+//                                then (the overlays feed, presence, the configuration request) is
+//                                done, untimed, each time.
 //   BM_OverlayWriteToEngine      a broadcaster's overlay write (one JS database client) until the
 //                                overlay engine holds it as a view, beside a second JS client's own
 //                                event latency for the same write on the same server.
@@ -183,6 +187,9 @@ void BM_PlayChannelToFirstFrame(benchmark::State& state) {
     std::optional<double> seconds;
     if (side == 0) {
       seconds = player.playToFirstFrame();
+      // The channel plays on for a moment, as in a host app: what the SDK starts once the picture
+      // is there (the overlays feed, presence, the configuration request) happens, untimed.
+      RunLoop::main().runUntil([] { return false; }, 0.5);
       player.controller->stop();
     } else {
       seconds = bareToFirstFrame(liveUrl(), kPeers[side - 1]);

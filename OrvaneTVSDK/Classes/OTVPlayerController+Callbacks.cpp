@@ -56,9 +56,15 @@ void OTVPlayerController::channelDidChangeOverlay(const std::string& channelId,
 
 void OTVPlayerController::overlayDidChange(const std::string&, const std::string&, const OTVOverlay&) {}
 
-void OTVPlayerController::playerView(OTVPlayerView&, OTVPlayerState didChangeToState) {
+void OTVPlayerController::playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) {
   if (auto delegate = _playbackDelegate) delegate->playerDidChange(didChangeToState);
+  // The held start-up work goes once the stream has started or was paused. A `stopped` may come
+  // from the view the new stream replaced, from inside the play call: it does not count.
+  const bool started = didChangeToState == OTVPlayerState::playing && !playerView.tellsFirstPicture();
+  if (started || didChangeToState == OTVPlayerState::paused) releaseStartup();
 }
+
+void OTVPlayerController::playerViewDidShowFirstPicture(OTVPlayerView&) { releaseStartup(); }
 
 void OTVPlayerController::playerView(OTVPlayerView&, float didPlayTime) {
   if (auto delegate = _playbackDelegate) delegate->playerDidPlay(didPlayTime);
@@ -68,6 +74,7 @@ void OTVPlayerController::playerViewDidFail(OTVPlayerView&, const std::string& d
   // The one error that comes with a message: the stream's server did not give a playable
   // stream, and a host already shows this error's message.
   tellHostOfFailure(OTVPlayerError::badServerResponse, "The stream could not be played: " + description);
+  releaseStartup();
 }
 
 void OTVPlayerController::overlayDidShow(const OTVOverlay& overlay) {

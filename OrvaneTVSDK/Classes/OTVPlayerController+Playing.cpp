@@ -6,6 +6,7 @@
 #include "Helpers/KeenHelper.h"
 #include "OTVPlayerController.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
 
 namespace otv {
 
@@ -18,8 +19,10 @@ constexpr const char* kChannelRequestHint =
 }  // namespace
 
 void OTVPlayerController::playWithStreamUrl(const std::string& streamUrl) {
-  // The channel's watches and record stay; only its pending answer is dropped.
+  // The channel's watches and record stay; only its pending answer and held start-up work are
+  // dropped.
   ++channelPlay_.generation;
+  dropStartup();
   pausedForConnectionLoss_ = false;
   playback_ = Playback::streamUrl;
   streamUrl_ = streamUrl;
@@ -62,12 +65,16 @@ void OTVPlayerController::play(const std::string& channelId, const std::optional
       .catch_([current](const platform::runtime::Error& error) {
         if (auto controller = current()) controller->channelDidFail(error);
       })
-      .always([current] {
-        if (auto controller = current()) controller->getChannelConfiguration();
+      .always([current, channelId] {
+        // Whatever the answer, after the held start-up work: its watch's first value would come
+        // back while the request or the stream's first requests are out.
+        if (auto controller = current())
+          controller->afterStartup([self = controller.get(), channelId] { self->finishChannelPlay(channelId); });
       });
-  // The live-status watch needs only the id, and whatever the answer it is started: it starts
-  // while the request is out, so that its database round trip overlaps the request's rather
-  // than the stream's start.
+}
+
+void OTVPlayerController::finishChannelPlay(const std::string& channelId) {
+  getChannelConfiguration();
   if (databaseService) {
     databaseService->startMonitoringChannel(channelId);
     channelPlay_.statusWatchId = channelId;
@@ -94,23 +101,58 @@ void OTVPlayerController::channelDidArrive(const OTVChannel& record, const std::
   // the play call, and only a `playing` that follows the container's preparation starts its
   // overlays (a container prepared after it would wait for the next pause and play).
   if (overlayEngine) overlayEngine->prepare(record);
-  if (playerEngine) playerEngine->play(stream->live(), *url, record.bannerUrl.value_or(""), type);
+  if (playerEngine) {
+    holdStartup();
+    playerEngine->play(stream->live(), *url, record.bannerUrl.value_or(""), type);
+  }
   // The player reports the stream's first states to the host from inside that call; a play or a
   // stop begun there leaves the rest of this answer stale.
   if (channelPlay_.generation != generation) return;
-  if (stream->live()) {
+  afterStartup([this, record, channelId] {
+    const OTVStream& stream = *record.live;
+    if (!stream.live()) {
+      KeenHelper::instance()->addPlayingStreamOrVODEvent(record);
+      return;
+    }
     if (databaseService) {
       databaseService->startMonitoringOverlays(channelId);
       channelPlay_.overlaysWatchId = channelId;
-      if (stream->id()) {
-        databaseService->registerConcurrentViewer(channelId, *stream->id());
+      if (stream.id()) {
+        databaseService->registerConcurrentViewer(channelId, *stream.id());
         channelPlay_.presenceRegistered = true;
       }
     }
     KeenHelper::instance()->addPlayingLiveChannelEvent(record);
+  });
+}
+
+void OTVPlayerController::holdStartup() {
+  channelPlay_.holdingStartup = true;
+  channelPlay_.startupDeadline =
+      platform::runtime::RunLoop::main().schedule(kStartupHoldSeconds, false, [weak = weak_from_this()] {
+        if (auto controller = weak.lock()) controller->releaseStartup();
+      });
+}
+
+void OTVPlayerController::afterStartup(std::function<void()> step) {
+  if (channelPlay_.holdingStartup) {
+    channelPlay_.heldStartup.push_back(std::move(step));
   } else {
-    KeenHelper::instance()->addPlayingStreamOrVODEvent(record);
+    step();
   }
+}
+
+void OTVPlayerController::releaseStartup() {
+  auto steps = std::exchange(channelPlay_.heldStartup, {});
+  dropStartup();
+  for (auto& step : steps) step();
+}
+
+void OTVPlayerController::dropStartup() {
+  channelPlay_.holdingStartup = false;
+  channelPlay_.heldStartup.clear();
+  // Its time-out must not release a later play's work.
+  channelPlay_.startupDeadline.cancel();
 }
 
 void OTVPlayerController::showOffline() {
@@ -163,6 +205,7 @@ std::uint64_t OTVPlayerController::beginChannelPlay(ChannelPlay next) {
     if (channelPlay_.overlaysWatchId) databaseService->stopMonitoringOverlays(*channelPlay_.overlaysWatchId);
     if (channelPlay_.presenceRegistered) databaseService->unregisterConcurrentViewer();
   }
+  dropStartup();
   next.generation = channelPlay_.generation + 1;
   channelPlay_ = std::move(next);
   return channelPlay_.generation;

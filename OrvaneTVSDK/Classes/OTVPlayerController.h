@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OTVPlayerControllerProtocol.h"
 #include "Platform/Foundation/Url.h"
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Net/ReachabilityStatus.h"
+#include "Platform/Runtime/Timer.h"
 #include "PlayerController/OTVPlayerControllerFactories.h"
 #include "Services/API/Entities/OTVChannel.h"
 #include "Services/API/OTVNetworkingServiceProtocol.h"
@@ -34,16 +37,23 @@ namespace otv {
 ///
 /// A channel play, in order: the reachability gate (a definite "not reachable" fails it with
 /// `noInternetConnection`); the end of what the previous channel play started (its overlays
-/// feed, live-status watch and presence record); the loading state; the channel request, and
-/// while it is out the channel's live status watched. Its answer plays the current stream (live:
-/// with the overlays feed, a presence record and a live-view event; on demand: with a stream-view
-/// event) or reports `channelIsOffline`; a failed request reports `badServerResponse`; either way
-/// the channel configuration is fetched. Every play and `stop()` begins a new generation: the answer to
-/// an older request changes nothing, and a play or stop the host begins from one of its callbacks
-/// (a failure, or the stream's first states, which the player reports from inside the play) ends
-/// the steps of the play that called it. Overlay records reach the overlay engine only from the
-/// feed of the channel being played. Watches and the presence record end under the ids they
-/// began with.
+/// feed, live-status watch and presence record); the loading state; the channel request. Its
+/// answer plays the current stream (live: with the overlays feed, a presence record and a
+/// live-view event; on demand: with a stream-view event) or reports `channelIsOffline`; a failed
+/// request reports `badServerResponse`; either way the channel configuration is fetched and the
+/// channel's live status watched. Every play and `stop()` begins a new generation: the
+/// answer to an older request changes nothing, and a play or stop the host begins from one of its
+/// callbacks (a failure, or the stream's first states, which the player reports from inside the
+/// play) ends the steps of the play that called it. Overlay records reach the overlay engine only
+/// from the feed of the channel being played. Watches and the presence record end under the ids
+/// they began with.
+///
+/// Start-up: once the player was asked to play the stream, the work its first picture does not
+/// need (the overlays feed, the presence record, the view event, the configuration request and
+/// the live-status watch) waits, in that order, until the stream's first picture (from a view that tells it,
+/// else its `playing`), a `paused` or a failure, or `kStartupHoldSeconds` at most: the stream's
+/// first requests have the network, the servers and the main loop to themselves. Without a
+/// player engine nothing waits. A play that ends first drops that work.
 ///
 /// A stream that the player cannot play (a dead stream, a missing playlist, a refused address) is
 /// told to the host as `badServerResponse` with the player's description, besides the states.
@@ -99,6 +109,8 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   /// Tells the host `badServerResponse` with "The stream could not be played: " and the player's
   /// description; the player's states reach the host as they come.
   void playerViewDidFail(OTVPlayerView& playerView, const std::string& description) override;
+  /// Lets the held start-up work go.
+  void playerViewDidShowFirstPicture(OTVPlayerView& playerView) override;
 
   // OTVOverlayEngineDelegate
   void overlayDidShow(const OTVOverlay& overlay) override;
@@ -106,6 +118,9 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
 
   /// The reachability handler: what the controller does on each status the monitor reports.
   void reachabilityDidChange(const platform::net::ReachabilityStatus& status);
+
+  /// How long the start-up work of a channel play waits at most for the player's first report.
+  static constexpr double kStartupHoldSeconds = 1.0;
 
  private:
   struct Key {};
@@ -133,6 +148,10 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
     std::optional<std::string> overlaysWatchId;
     std::optional<std::string> statusWatchId;
     bool presenceRegistered = false;
+    /// Start-up work held until the player's first report (`holdStartup`); dropped with the play.
+    bool holdingStartup = false;
+    std::vector<std::function<void()>> heldStartup;
+    platform::runtime::Timer startupDeadline;
   };
 
   /// Construction steps that need the shared controller.
@@ -144,8 +163,21 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   /// record) and puts `next` in its place, one generation on; returns that generation.
   std::uint64_t beginChannelPlay(ChannelPlay next);
 
+  /// From now until the player's first report (or `kStartupHoldSeconds`), `afterStartup` holds
+  /// its work.
+  void holdStartup();
+  /// Runs `step` now, or after the held start-up work that comes before it.
+  void afterStartup(std::function<void()> step);
+  /// Ends the hold and runs the held start-up work in order.
+  void releaseStartup();
+  /// Ends the hold and drops the held work (the play it belongs to has ended).
+  void dropStartup();
+
   void channelDidArrive(const OTVChannel& channel, const std::string& channelId);
   void channelDidFail(const platform::runtime::Error& error);
+  /// The last step of a channel play, whatever its answer: the configuration request and the
+  /// live-status watch under the played id.
+  void finishChannelPlay(const std::string& channelId);
   void getChannelConfiguration();
   /// Reports `channelIsOffline`, stops the player and shows the offline cover.
   void showOffline();

@@ -205,6 +205,10 @@ void OTVPlayerEngine::playerViewDidFail(OTVPlayerView& playerView, const std::st
   tellListeners([&](OTVPlayerViewPlayback& listener) { listener.playerViewDidFail(playerView, description); });
 }
 
+void OTVPlayerEngine::playerViewDidShowFirstPicture(OTVPlayerView& playerView) {
+  tellListeners([&](OTVPlayerViewPlayback& listener) { listener.playerViewDidShowFirstPicture(playerView); });
+}
+
 // Playback.
 
 void OTVPlayerEngine::play() {

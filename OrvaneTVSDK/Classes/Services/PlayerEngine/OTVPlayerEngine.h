@@ -105,6 +105,7 @@ class OTVPlayerEngine final : public OTVPlayerEngineProtocol,
   void playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) override;
   void playerView(OTVPlayerView& playerView, float didPlayTime) override;
   void playerViewDidFail(OTVPlayerView& playerView, const std::string& description) override;
+  void playerViewDidShowFirstPicture(OTVPlayerView& playerView) override;
 
  private:
   struct Key {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -150,8 +151,20 @@ class ControllerFixture : public ::testing::Test {
   }
   void TearDown() override { controller.reset(); }
 
-  /// Runs everything queued (REST answers, database messages, reports).
-  void settle() { env.loop().runPending(); }
+  /// Runs everything queued (REST answers, database messages, reports); a stream the system
+  /// player plays has then started: its first picture is shown.
+  void settle() {
+    env.loop().runPending();
+    for (const auto& made : env.mediaPlayers()) {
+      auto player = made.lock();
+      if (player && player->rate() == 1) showPicture(*player);
+    }
+    env.loop().runPending();
+  }
+  static void showPicture(platform::media::FakeMediaPlayer& player) {
+    static const std::uint8_t pixels[16] = {};
+    if (auto sink = player.videoSink()) sink->pushFrame(2, 2, 8, pixels);
+  }
 
   static std::string channelUrl(const std::string& id) { return std::string(kApi) + "/channels/" + id; }
   static std::string configurationUrl(const std::string& id) { return channelUrl(id) + "/live/player/config"; }
@@ -250,7 +263,9 @@ class OverlayFeedFixture : public ControllerFixture {
     serveChannel("c1", StreamSpec{});
     controller->play("c1");
     settle();
+    // The stream starts: the start-up work held until then goes, and its requests are answered.
     player->start();
+    settle();
     player->calls.clear();
   }
 

@@ -89,16 +89,15 @@ TEST_F(PlaybackLifecycleTest, AnAnswerThatArrivesAfterANewerPlayChangesNothing) 
   EXPECT_EQ(std::count(urls.begin(), urls.end(), configurationUrl("c1")), 0);
 }
 
-TEST_F(PlaybackLifecycleTest, TheLiveStatusWatchStartsWhileTheChannelRequestIsOut) {
+TEST_F(PlaybackLifecycleTest, TheLiveStatusWatchStartsOnlyOnceThePlaysOwnRequestHasSettled) {
   env.http().script(channelUrl("c1"), FakeHttpClient::Reply::hold());
   env.http().script(channelUrl("c2"), FakeHttpClient::Reply::hold());
   controller->play("c1");
   settle();
-  EXPECT_EQ(listenedPaths(), std::set<std::string>{"/channels/c1/live"});
-  // A newer play ends it before its own request goes out.
+  EXPECT_TRUE(listenedPaths().empty());
   controller->play("c2");
   settle();
-  EXPECT_EQ(listenedPaths(), std::set<std::string>{"/channels/c2/live"});
+  EXPECT_TRUE(listenedPaths().empty());
   ASSERT_TRUE(
       env.http().completeHeld(channelUrl("c2"), FakeHttpClient::Reply::status(200, channelJson("c2", StreamSpec{}).dump())));
   settle();
@@ -209,12 +208,11 @@ TEST_P(RetryFromFailureTest, APlayTheHostBeginsFromItsFailureCallbackIsNotUndone
     EXPECT_EQ(host->calls.back(), "state playing");
     EXPECT_EQ(shown(), "none");
   }
-  // The failed play's last step (the configuration request) is stale as well. Its live-status
-  // watch began with its request: a newer channel play ends it (and watches its own channel from
-  // its own request on), a stream URL played alone leaves the channel's watches as they are.
+  // The failed play's last step (the configuration request and the live-status watch) is stale
+  // as well; a newer channel play watches its own channel once its own request has settled.
   const Strings urls = requestedUrls();
   EXPECT_EQ(std::count(urls.begin(), urls.end(), configurationUrl("c1")), 0);
-  EXPECT_EQ(listenedPaths(), std::set<std::string>{toChannel ? "/channels/c2/live" : "/channels/c1/live"});
+  EXPECT_TRUE(listenedPaths().empty());
   if (toChannel) {
     ASSERT_TRUE(env.http().completeHeld(channelUrl("c2"), FakeHttpClient::Reply::status(404)));
     settle();

@@ -45,6 +45,7 @@ class JournalListener final : public otv::OTVPlayerViewPlayback {
   void playerViewDidFail(otv::OTVPlayerView&, const std::string& description) override {
     journal_.push_back(name_ + " failed " + description);
   }
+  void playerViewDidShowFirstPicture(otv::OTVPlayerView&) override { journal_.push_back(name_ + " first picture"); }
 
   std::vector<const otv::OTVPlayerView*> views;
   std::function<void(otv::OTVPlayerState)> onState;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
 
 #include "PlayerEngineFixture.h"
@@ -186,7 +188,9 @@ TEST_F(OTVDefaultPlayerViewTest, ListenerMayStopAndDropTheViewWhileHearingThePla
 
 TEST_F(OTVDefaultPlayerViewTest, VideoLayerShowsThePlayersPictureAtTheViewsBounds) {
   const auto view = makeView();
-  EXPECT_EQ(player().videoSink(), view->playerLayer());
+  const std::uint8_t pixels[16] = {};
+  ASSERT_TRUE(player().videoSink()->pushFrame(2, 2, 8, pixels));
+  EXPECT_NE(view->playerLayer()->frameSurface(), nullptr) << "the player's pictures reach the layer";
   view->setFrame(platform::ui::Rect(0, 0, 320, 180));
   view->layoutIfNeeded();
   EXPECT_EQ(view->playerLayer()->frame(), platform::ui::Rect(0, 0, 320, 180));
@@ -208,6 +212,47 @@ TEST_F(OTVDefaultPlayerViewTest, FailedItemWritesOneLineAndIsReportedBeforeTheRa
   listener->states.clear();
   view->play(kStreamUrl);
   EXPECT_EQ(listener->states, Strings{"playing"});
+}
+
+TEST_F(OTVDefaultPlayerViewTest, EachStreamsFirstShownPictureIsToldOnTheNextTurn) {
+  const auto view = makeView();
+  view->play(kStreamUrl);
+  const auto fake = env.latestMediaPlayer();
+  const auto sink = fake->videoSink();
+  ASSERT_NE(sink, nullptr);
+  const std::uint8_t pixels[16] = {};
+  listener->states.clear();
+
+  // A refused frame is no picture; a shown one is told once, after the delivery, and the layer has it.
+  EXPECT_FALSE(sink->pushFrame(0, 0, 0, pixels));
+  EXPECT_TRUE(sink->pushFrame(2, 2, 8, pixels));
+  EXPECT_TRUE(listener->states.empty()) << "not from inside the delivery";
+  env.loop().runPending();
+  EXPECT_EQ(listener->states, Strings{"first picture"});
+  EXPECT_NE(view->playerLayer()->frameSurface(), nullptr);
+  EXPECT_TRUE(sink->showFrame({.width = 2, .height = 2, .stride = 8, .bgrx = pixels, .owner = nullptr}));
+  env.loop().runPending();
+  EXPECT_EQ(listener->states, Strings{"first picture"});
+
+  // A first picture told late for a stream that another replaced meanwhile is dropped; the new
+  // stream's own is told.
+  view->play(kStreamUrl);
+  sink->pushFrame(2, 2, 8, pixels);
+  view->play(kStreamUrl);
+  env.loop().runPending();
+  EXPECT_EQ(std::count(listener->states.begin(), listener->states.end(), "first picture"), 1);
+  listener->states.clear();
+  sink->pushFrame(2, 2, 8, pixels);
+  env.loop().runPending();
+  EXPECT_EQ(listener->states, Strings{"first picture"});
+
+  // A stopped view tells none.
+  view->play(kStreamUrl);
+  sink->pushFrame(2, 2, 8, pixels);
+  view->stop(true);
+  listener->states.clear();
+  env.loop().runPending();
+  EXPECT_TRUE(listener->states.empty());
 }
 
 TEST_F(OTVDefaultPlayerViewTest, ObservationsEndWithTheView) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -212,6 +213,18 @@ TEST_F(OTVPlayerEngineTest, AFailedStreamIsToldToEveryListenerBesidesItsStateAnd
   EXPECT_EQ(journal, (Strings{"a failed Not Found (404)", "b failed Not Found (404)"}));
   EXPECT_EQ(stateShown(), "message before");
   EXPECT_TRUE(layersShown());
+}
+
+TEST_F(OTVPlayerEngineTest, TheFirstPictureIsToldToEveryListenerAndChangesNoLayer) {
+  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  listen("a");
+  listen("b");
+  engine->stateMessage("before");
+  const std::uint8_t pixels[16] = {};
+  player().videoSink()->pushFrame(2, 2, 8, pixels);
+  env.loop().runPending();
+  EXPECT_EQ(journal, (Strings{"a first picture", "b first picture"}));
+  EXPECT_EQ(stateShown(), "message before");
 }
 
 TEST_F(OTVPlayerEngineTest, AReportGoesToTheListenersAsTheyWereWhenItBegan) {

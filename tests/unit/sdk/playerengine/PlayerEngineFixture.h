@@ -14,8 +14,8 @@
 
 namespace otvtest {
 
-/// Records every state a player view reports, as the case names, and its failures in the same
-/// list ("failed: <description>").
+/// Records every state a player view reports, as the case names, and its failures ("failed:
+/// <description>") and first pictures ("first picture") in the same list.
 class RecordingPlayback final : public otv::OTVPlayerViewPlayback {
  public:
   void playerView(otv::OTVPlayerView&, otv::OTVPlayerState state) override {
@@ -25,6 +25,7 @@ class RecordingPlayback final : public otv::OTVPlayerViewPlayback {
   void playerViewDidFail(otv::OTVPlayerView&, const std::string& description) override {
     states.push_back("failed: " + description);
   }
+  void playerViewDidShowFirstPicture(otv::OTVPlayerView&) override { states.emplace_back("first picture"); }
 
   std::vector<std::string> states;
   int playTimes = 0;

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Url.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ReleaseOnNextTurn.h"
+#include "Platform/Runtime/RunLoop.h"
 
 namespace otv {
 
@@ -14,7 +15,14 @@ OTVDefaultPlayerView::OTVDefaultPlayerView(const platform::ui::Rect& frame) : OT
   player_ = MediaPlayer::make();
   playerLayer_ = std::make_shared<platform::render::VideoLayerView>(bounds());
   addSubview(playerLayer_);
-  player_->setVideoSink(playerLayer_);
+  // Told from inside the player's frame delivery: the report waits for the next turn, so that
+  // what listeners start then does not hold up the picture.
+  pictureSink_ = std::make_shared<FirstPictureSink>(playerLayer_, [alive = lifetime(), this] {
+    platform::runtime::RunLoop::main().post([alive, this, stream = streams_] {
+      if (alive.isAlive() && player_ && stream == streams_) reportFirstPicture();
+    });
+  });
+  player_->setVideoSink(pictureSink_);
 }
 
 OTVDefaultPlayerView::~OTVDefaultPlayerView() { removeNotifications(); }
@@ -33,6 +41,8 @@ void OTVDefaultPlayerView::play(const std::string& url) {
   const auto parsed = platform::foundation::Url::parse(url);
   if (!parsed || !parsed->isAbsolute()) return;
   addNotifications();
+  ++streams_;
+  pictureSink_->expectStream();
   player_->replaceCurrentItem(parsed->toString());
   player_->play();
 }

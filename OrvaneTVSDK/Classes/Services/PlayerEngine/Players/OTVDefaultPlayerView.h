@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Platform/Media/MediaPlayer.h"
 #include "Platform/Render/VideoLayerView.h"
+#include "Services/PlayerEngine/Players/FirstPictureSink.h"
 #include "Services/PlayerEngine/Players/Base/OTVPlayerView.h"
 
 namespace otv {
@@ -22,7 +24,9 @@ namespace otv {
 /// stream shows only as the rate falling to 0 (`paused`). A failed item (a dead stream, a missing
 /// playlist, an address the player refuses) writes one console line and is reported as a failure
 /// with the player's description (`reportFailure`), before its rate falls to 0 (`paused`). Play
-/// time is never reported.
+/// time is never reported. Its `playing` follows the rate, before the stream has a picture; the
+/// first frame of each stream the video layer shows is told (`reportFirstPicture`) on the main
+/// loop's next turn, after the layer has it.
 ///
 /// Once stopped, the view has no player and no video layer for the rest of its life: `play`,
 /// `pause` and `stop` do nothing more. Main thread only; made with std::make_shared.
@@ -44,6 +48,8 @@ class OTVDefaultPlayerView : public OTVPlayerView {
   void stop(bool silent) override;
   /// Always 0.
   double duration() override { return 0; }
+  /// True.
+  bool tellsFirstPicture() const override { return true; }
 
   /// The player while the view has one.
   const std::shared_ptr<platform::media::MediaPlayer>& player() const { return player_; }
@@ -62,6 +68,10 @@ class OTVDefaultPlayerView : public OTVPlayerView {
 
   std::shared_ptr<platform::media::MediaPlayer> player_;
   std::shared_ptr<platform::render::VideoLayerView> playerLayer_;
+  // Between the player and the layer: tells each stream's first shown frame.
+  std::shared_ptr<FirstPictureSink> pictureSink_;
+  // Streams begun: a first picture told late for an earlier stream is dropped.
+  std::uint64_t streams_ = 0;
   // Present exactly while registered, so that only what was added is removed.
   std::optional<platform::media::MediaPlayer::ObserverId> rateObserver_;
   std::optional<platform::media::MediaPlayer::ObserverId> likelyToKeepUpObserver_;

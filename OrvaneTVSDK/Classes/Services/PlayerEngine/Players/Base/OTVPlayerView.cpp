@@ -38,4 +38,11 @@ void OTVPlayerView::reportFailure(const std::string& description) {
   delegate->playerViewDidFail(*this, description);
 }
 
+void OTVPlayerView::reportFirstPicture() {
+  auto delegate = playbackDelegate_.lock();
+  if (!delegate) return;
+  const auto self = weak_from_this().lock();
+  delegate->playerViewDidShowFirstPicture(*this);
+}
+
 }  // namespace otv

@@ -52,6 +52,12 @@ class OTVPlayerView : public platform::ui::View {
   /// (synchronously, before returning). States are left to `changeState`. Without a listener the
   /// report is dropped.
   void reportFailure(const std::string& description);
+  /// Tells the listener that the stream's first picture is ready to show (synchronously, before
+  /// returning). Without a listener the report is dropped.
+  void reportFirstPicture();
+  /// Whether this view tells its streams' first pictures (`reportFirstPicture`). Otherwise its
+  /// `playing` is the best sign that a stream has started. False unless a subclass says so.
+  virtual bool tellsFirstPicture() const { return false; }
 
  private:
   std::weak_ptr<OTVPlayerViewPlayback> playbackDelegate_;

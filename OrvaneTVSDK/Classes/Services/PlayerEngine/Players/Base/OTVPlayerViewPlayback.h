@@ -25,6 +25,9 @@ class OTVPlayerViewPlayback {
   /// why, as the player put it. The states the view reports go on regardless. By default a
   /// listener does nothing with it.
   virtual void playerViewDidFail(OTVPlayerView&, const std::string&) {}
+  /// The player view's stream has its first picture ready to show, once per stream, from views
+  /// that know it (OTVPlayerView::tellsFirstPicture). By default a listener does nothing with it.
+  virtual void playerViewDidShowFirstPicture(OTVPlayerView&) {}
 };
 
 }  // namespace otv
