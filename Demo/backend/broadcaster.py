@@ -16,7 +16,8 @@ import demo_channel
 from console import say
 
 # Seconds after a cycle starts, what happens, and to which overlay. The poll stays long enough for
-# a viewer to open it, vote once its options are shown, and see the results.
+# a viewer to open it, vote once its options are shown (their reveal alone takes 3 s), and see the
+# results, with time to spare on a slow machine.
 TIMELINE = [
     (0.5, "add", "image"),
     (1.5, "add", "banner"),
@@ -24,9 +25,9 @@ TIMELINE = [
     (4.5, "change", "image"),
     (8.0, "remove", "image"),
     (9.5, "remove", "banner"),
-    (13.0, "remove", "poll"),
+    (14.5, "remove", "poll"),
 ]
-CYCLE_SECONDS = 15.0
+CYCLE_SECONDS = 16.5
 
 OVERLAYS_PATH = f"channels/{demo_channel.CHANNEL_ID}/overlays"
 VIEWERS_PATH = f"channels/{demo_channel.CHANNEL_ID}/streams/{demo_channel.LIVE_STREAM_ID}/viewers"

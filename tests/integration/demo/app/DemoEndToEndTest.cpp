@@ -31,7 +31,7 @@ namespace {
 
 using demo::palette::Rgb;
 
-constexpr double kDemoSeconds = 19;
+constexpr double kDemoSeconds = 21;
 constexpr double kFramesPerSecond = 4;
 // Everything the run may take on a loaded machine, start-up and wind-down included.
 constexpr double kRunLimitSeconds = 150;

@@ -62,7 +62,7 @@ TEST(DemoScript, TakesTheBackendsPortAndNamesTheFramesFolderAtTheEnd) {
   std::ofstream(std::string(OTV_BUILD_DIR) + "/demo-backend.log")
       << "backend: ready {\"api\": \"http://127.0.0.1:9\", \"database\": \"http://127.0.0.1:9?ns=demo\"}\n";
   PeerProcess script(
-      {kRunner, OTV_BUILD_DIR, "--port", std::to_string(port), "--headless", "--seconds", "4", "--frames", frames});
+      {kRunner, OTV_BUILD_DIR, "--port", std::to_string(port), "--headless", "--seconds", "8", "--frames", frames});
   DemoRun run;
   run.readToEnd(script, 150);
   EXPECT_EQ(run.exitStatus, 0) << run.transcript();
