@@ -24,25 +24,15 @@ void OTVPlayerView::changeState(OTVPlayerState state) {
     case OTVPlayerState::paused:
       break;
   }
-  auto delegate = playbackDelegate_.lock();
-  if (!delegate) return;
-  // The listener may take this view out of its tree; keep it alive until the report returns.
-  const auto self = weak_from_this().lock();
-  delegate->playerView(*this, state);
+  tellDelegate([&](OTVPlayerViewPlayback& delegate) { delegate.playerView(*this, state); });
 }
 
 void OTVPlayerView::reportFailure(const std::string& description) {
-  auto delegate = playbackDelegate_.lock();
-  if (!delegate) return;
-  const auto self = weak_from_this().lock();
-  delegate->playerViewDidFail(*this, description);
+  tellDelegate([&](OTVPlayerViewPlayback& delegate) { delegate.playerViewDidFail(*this, description); });
 }
 
 void OTVPlayerView::reportFirstPicture() {
-  auto delegate = playbackDelegate_.lock();
-  if (!delegate) return;
-  const auto self = weak_from_this().lock();
-  delegate->playerViewDidShowFirstPicture(*this);
+  tellDelegate([&](OTVPlayerViewPlayback& delegate) { delegate.playerViewDidShowFirstPicture(*this); });
 }
 
 }  // namespace otv

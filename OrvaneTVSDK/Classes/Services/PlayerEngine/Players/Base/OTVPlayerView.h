@@ -60,6 +60,16 @@ class OTVPlayerView : public platform::ui::View {
   virtual bool tellsFirstPicture() const { return false; }
 
  private:
+  // Calls `report` with the listener, if there is one, keeping this view alive until it returns
+  // (the listener may take the view out of its tree).
+  template <class Report>
+  void tellDelegate(Report&& report) {
+    auto delegate = playbackDelegate_.lock();
+    if (!delegate) return;
+    const auto self = weak_from_this().lock();
+    report(*delegate);
+  }
+
   std::weak_ptr<OTVPlayerViewPlayback> playbackDelegate_;
   OTVPlayerState currentState_ = OTVPlayerState::unknown;
   bool isPlaybackReady_ = false;
