@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "Platform/Net/HttpUrl.h"
@@ -58,21 +59,25 @@ constexpr int kOffScreenPosition = -20000;
 // Pictures of a shown page are taken at most this often, one at a time.
 constexpr double kPictureInterval = 1.0 / 30;
 
-// The main frame's navigation function (see WebView): it marks the address with this view's
-// secret, which only the main frame's script can read.
+// The message channel behind the main frame's navigation function.
+constexpr const char* kMainFrameChannel = "mainFrameNavigation";
+// Longer messages on that channel are dropped: no address the view acts on is near this long.
+constexpr std::size_t kMaxMainFrameMessageBytes = std::size_t(4) << 20;
+
+// The main frame's navigation function (see WebView). It does not navigate: a navigation that a
+// newer one overtakes before the engine asks for its policy is dropped, so back-to-back events
+// would be lost. It posts the address, prefixed with this view's secret (which only the main
+// frame's script can read), on a message channel; messages keep their order and are never
+// merged. The channel's sender is taken before the page's own scripts run, so a page cannot
+// swap it.
 std::string mainFrameScript(const std::string& mark) {
   return "(function () { var mark = '" + mark +
-         "'; Object.defineProperty(window, 'mainFrameNavigate', { value: function (url) {"
-         " var text = String(url); window.location.href = text + (text.indexOf('#') < 0 ? '#' : '') + mark; } });"
+         "'; var handlers = window.webkit && window.webkit.messageHandlers;"
+         " var channel = handlers && handlers['" + std::string(kMainFrameChannel) + "'];"
+         " if (!channel) return;"
+         " var post = channel.postMessage.bind(channel);"
+         " Object.defineProperty(window, 'mainFrameNavigate', { value: function (url) { post(mark + String(url)); } });"
          " })();";
-}
-
-// `url` without the main frame's mark, when it carries it (with the "#" the mark brought).
-std::optional<std::string> withoutMark(const std::string& url, const std::string& mark) {
-  if (url.size() < mark.size() || url.compare(url.size() - mark.size(), mark.size(), mark) != 0) return std::nullopt;
-  std::string plain = url.substr(0, url.size() - mark.size());
-  if (!plain.empty() && plain.back() == '#' && plain.find('#') == plain.size() - 1) plain.pop_back();
-  return plain;
 }
 
 std::string newMark() {
@@ -129,9 +134,7 @@ struct WebKitWebView::Impl {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
     auto* owner = static_cast<WebKitWebView*>(data);
     NavigationAction action{uri != nullptr ? uri : "", false};
-    if (auto plain = withoutMark(action.url, owner->impl_->mark)) {
-      action = NavigationAction{std::move(*plain), true};
-    } else if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && owner->impl_->ownLoad == action.url) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && owner->impl_->ownLoad == action.url) {
       action.isMainFrame = true;
       owner->impl_->ownLoad.reset();
     }
@@ -145,6 +148,33 @@ struct WebKitWebView::Impl {
     }
     g_object_unref(decision);
     return TRUE;
+  }
+
+  // An address the main frame's script sent with `window.mainFrameNavigate`: the delegate
+  // decides it as a main-frame navigation; an allowed one is loaded like the view's own loads
+  // (so its navigation is decided again, as the main frame's). Messages without this view's mark
+  // (another frame that found the channel) or of another kind are dropped.
+  static void onMainFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (value == nullptr || !jsc_value_is_string(value)) return;
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    if (bytes == nullptr) return;
+    gsize size = 0;
+    const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    auto* owner = static_cast<WebKitWebView*>(data);
+    const std::string& mark = owner->impl_->mark;
+    std::optional<std::string> url;
+    if (text != nullptr && size <= kMaxMainFrameMessageBytes && size >= mark.size() &&
+        std::string_view(text, mark.size()) == mark) {
+      url.emplace(text + mark.size(), size - mark.size());
+    }
+    g_bytes_unref(bytes);
+    if (!url) return;
+    std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
+    if (owner->askDelegate(NavigationAction{*url, true}) != NavigationPolicy::allow) return;
+    if (!owner->isAvailable()) return;
+    owner->impl_->ownLoad = *url;
+    webkit_web_view_load_uri(owner->impl_->engine, url->c_str());
   }
 
   static void onLoadChanged(Engine*, WebKitLoadEvent event, gpointer data) {
@@ -251,6 +281,9 @@ WebKitWebView::WebKitWebView(const ui::Rect& frame) : WebView(frame), impl_(std:
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, mainFrameScriptSource);
   webkit_user_script_unref(mainFrameScriptSource);
+  g_signal_connect(content, (std::string("script-message-received::") + kMainFrameChannel).c_str(),
+                   G_CALLBACK(&Impl::onMainFrameMessage), this);
+  webkit_user_content_manager_register_script_message_handler(content, kMainFrameChannel);
   WebKitSettings* settings = webkit_web_view_get_settings(impl_->engine);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_media_playback_requires_user_gesture(settings, mediaPlaybackRequiresUserAction());
@@ -268,6 +301,7 @@ WebKitWebView::~WebKitWebView() {
   g_cancellable_cancel(impl_->cancellable);
   g_object_unref(impl_->cancellable);
   g_signal_handlers_disconnect_by_data(impl_->engine, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(impl_->engine), this);
   gtk_widget_destroy(impl_->window);
 }
 

@@ -18,9 +18,12 @@ namespace platform::web {
 /// Every navigation request of every frame goes to the delegate's `decidePolicy`; new-window
 /// requests too, but this view never opens a window (an allowed one goes nowhere). WebKitGTK
 /// does not say which frame a navigation belongs to, so `isMainFrame` is true exactly for the
-/// navigation of a load this view started and for those sent with `window.mainFrameNavigate`
-/// (the address reaches the delegate without the secret mark that function adds; a fragment
-/// left empty by it is dropped).
+/// navigation of a load this view started and for the addresses sent with
+/// `window.mainFrameNavigate`. That function does not navigate: it posts the address, with a
+/// secret mark only the main frame's script can read, on a script message channel (messages keep
+/// their order and are never merged). The delegate decides each address as the main frame's; an
+/// allowed one is then loaded like the view's own loads, and its navigation is decided again.
+/// Messages without the mark, or longer than 4 MiB, are dropped.
 ///
 /// A page loads only under "about:blank" (also when no base address is given) or an http or
 /// https address with a host; any other base address is refused with one console line

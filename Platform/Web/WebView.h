@@ -18,17 +18,17 @@ namespace platform::web {
 ///
 /// Pages talk back to the owner by navigating: the page sets `window.location` to an address
 /// of a scheme of the owner's own (say "myapp://event?data=1"); the delegate sees the address
-/// in `decidePolicy` and cancels it, and the page stays as it is. The web engine merges the
-/// navigations that one script task starts into the last of them, so a page must send each
-/// event from its own task (for example with `setTimeout(..., 0)` between two events) for the
-/// delegate to see every one.
+/// in `decidePolicy` and cancels it, and the page stays as it is. The web engine drops a
+/// plain navigation that a newer one overtakes before it is decided (always so within one
+/// script task), so events sent by setting `window.location` can be lost.
 ///
 /// Main frame: a navigation reaches the delegate with `isMainFrame` true when the view knows it
-/// replaces the main frame's page: the loads the view starts itself, and the navigations the
-/// main frame's own script starts with `window.mainFrameNavigate(url)`, a function every web
-/// view gives the main frame (and only it) before the page's scripts run. Inner frames of other
-/// origins cannot reach it, so an event address sent through it comes from the main frame (or
-/// a same-origin frame the page made itself).
+/// replaces the main frame's page: the loads the view starts itself, and the addresses the main
+/// frame's own script sends with `window.mainFrameNavigate(url)`, a function every web view
+/// gives the main frame (and only it) before the page's scripts run. Each address sent through
+/// it reaches the delegate once, in the order sent, none lost, and a navigation the delegate
+/// allows then takes place. Inner frames of other origins cannot reach it, so an event address
+/// sent through it comes from the main frame (or a same-origin frame the page made itself).
 ///
 /// Media in the page play inline and may start without a user gesture when the two settings
 /// below allow it; set them before loading the page.

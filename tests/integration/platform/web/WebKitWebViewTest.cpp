@@ -101,6 +101,40 @@ TEST_F(WebKitWebViewTest, EachEventNavigationReachesTheDelegateAndCancellingKeep
   EXPECT_EQ(state.value, std::to_string(sent.size()) + " " + kBaseUrl);
 }
 
+// A player page sends events back to back (a state change and a quality change from one message
+// of its player): none may be lost, however busy the machine is.
+TEST_F(WebKitWebViewTest, TheMainFramesNavigationsStartedTogetherEachReachTheDelegateInOrder) {
+  loadPage("<p></p>");
+  const std::vector<std::string> sent = {"ytplayer://onStateChange?data=1",
+                                         "ytplayer://onPlaybackQualityChange?data=medium",
+                                         "ytplayer://onPlayTime?data=0.5", "ytplayer://onStateChange?data=2"};
+  std::string script;
+  for (const auto& url : sent) script += "mainFrameNavigate('" + url + "'); ";
+  evaluate(script + "0");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= sent.size(); }, kTimeout))
+      << ::testing::PrintToString(delegate->events);
+  EXPECT_EQ(delegate->events, sent);
+  EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, sent[0], sent[1], sent[2], sent[3]}));
+}
+
+// A frame of another origin finds the message channel behind `mainFrameNavigate` but not the
+// main frame's mark: what it posts is dropped, and the main frame's function is out of its reach.
+TEST_F(WebKitWebViewTest, AnInnerFrameCannotSendAsTheMainFrame) {
+  const std::string inner =
+      "<script>var handlers = window.webkit && window.webkit.messageHandlers;"
+      " if (handlers && handlers.mainFrameNavigation) {"
+      "  handlers.mainFrameNavigation.postMessage('ytplayer://forged');"
+      "  handlers.mainFrameNavigation.postMessage('main-frame-ytplayer://guessed'); }"
+      " try { top.mainFrameNavigate('ytplayer://reached'); } catch (e) {}</script>";
+  loadPage("<iframe id='f' src=\"data:text/html," + inner +
+           "\"></iframe><script>document.getElementById('f').addEventListener('load', function () {"
+           " mainFrameNavigate('ytplayer://onReady'); });</script>");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
+  RunLoop::main().runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onReady"}));
+  EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, "ytplayer://onReady"}));
+}
+
 TEST_F(WebKitWebViewTest, IframeAndAllowedNavigationsAreDecidedToo) {
   loadPage(
       "<iframe id='f' src='about:blank'></iframe>"
