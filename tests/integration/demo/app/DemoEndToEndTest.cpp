@@ -79,16 +79,15 @@ std::optional<double> colourShare(const std::string& path, const DemoRect& rect,
   return total == 0 ? 0.0 : static_cast<double>(matching) / static_cast<double>(total);
 }
 
-// The broadcaster's writes as the backend printed them: "<op> <overlay>" -> monotonic seconds.
-std::map<std::string, double> broadcasterWrites(DemoBackend& backend) {
-  std::map<std::string, double> writes;
+// The broadcaster's writes as the backend printed them: "<op> <overlay>" -> the monotonic
+// seconds of each such write, in order (the broadcaster plays its timeline again every cycle).
+std::map<std::string, std::vector<double>> broadcasterWrites(DemoBackend& backend) {
+  std::map<std::string, std::vector<double>> writes;
   static const std::regex pattern(R"(^broadcaster: (add|change|remove) (\S+) at ([0-9.]+)$)");
   for (const auto& line : backend.lines()) {
     std::smatch match;
-    if (std::regex_match(line, match, pattern)) {
-      const std::string key = std::string(match[1]) + " " + std::string(match[2]);
-      if (!writes.count(key)) writes[key] = std::stod(match[3]);
-    }
+    if (std::regex_match(line, match, pattern))
+      writes[std::string(match[1]) + " " + std::string(match[2])].push_back(std::stod(match[3]));
   }
   return writes;
 }
@@ -163,24 +162,30 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
     SCOPED_TRACE(id);
     ASSERT_TRUE(writes.count("add " + id)) << "the broadcaster never added it";
     ASSERT_TRUE(writes.count("remove " + id)) << "the broadcaster never removed it";
+    const std::vector<double>& adds = writes.at("add " + id);
+    const double added = adds.front();
+    const double removed = writes.at("remove " + id).front();
     const auto& showings = run.showings[id];
     ASSERT_FALSE(showings.empty()) << "never on screen";
-    EXPECT_GE(run.startedAt + showings.front().on, writes.at("add " + id));
+    EXPECT_GE(run.startedAt + showings.front().on, added);
     const bool closedByViewer = id == "demo-banner";
     const auto left = std::find_if(showings.begin(), showings.end(), [&](const DemoShowing& showing) {
       if (!showing.off) return false;
-      return closedByViewer ? *showing.off >= *closedBanner : run.startedAt + *showing.off >= writes.at("remove " + id);
+      return closedByViewer ? *showing.off >= *closedBanner : run.startedAt + *showing.off >= removed;
     });
     ASSERT_NE(left, showings.end()) << "did not leave the screen when it should";
     if (closedByViewer) {
       EXPECT_LT(*left->off, *closedBanner + 2.0);
       // Closed well before the broadcaster's removal (as on any but a crawling machine), the
       // close is what took it off.
-      if (run.startedAt + *closedBanner + 1.0 < writes.at("remove " + id)) {
-        EXPECT_LT(run.startedAt + *left->off, writes.at("remove " + id));
+      if (run.startedAt + *closedBanner + 1.0 < removed) {
+        EXPECT_LT(run.startedAt + *left->off, removed);
       }
     }
-    const double nextOn = std::next(left) == showings.end() ? 1e9 : std::next(left)->on;
+    // It may come back: in the broadcaster's next cycle (which can draw it before the app prints
+    // that it is on screen, just before the run ends) or as the next showing.
+    double nextOn = std::next(left) == showings.end() ? 1e9 : std::next(left)->on;
+    if (adds.size() > 1) nextOn = std::min(nextOn, adds[1] - run.startedAt);
 
     // Its pixels are in the frames while it is shown, and gone once it has left.
     int framesShowing = 0;
@@ -224,9 +229,13 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
   EXPECT_EQ(backend.state()["votes"]["away"], 0);
   const auto& poll = run.showings["demo-poll-overlay"].front();
   ASSERT_TRUE(poll.off.has_value());
-  EXPECT_TRUE(std::any_of(run.frames.begin(), run.frames.end(), [&](const DemoRun::Frame& frame) {
-    return frame.seconds > *counted + 1.0 && frame.seconds < *poll.off - 0.3;
-  })) << "no frame shows the results";
+  // The broadcaster takes the poll down on its own schedule: only an app that kept pace (as on any
+  // but a crawling machine) has voted early enough for the results to stay up a while.
+  if (*poll.off - *counted > 2.0) {
+    EXPECT_TRUE(std::any_of(run.frames.begin(), run.frames.end(), [&](const DemoRun::Frame& frame) {
+      return frame.seconds > *counted + 1.0 && frame.seconds < *poll.off - 0.3;
+    })) << "no frame shows the results";
+  }
 
   // Every tap of the viewer was taken by a button, and the example tap of the options hits the
   // collapsed poll's vote button where and while it is shown.
