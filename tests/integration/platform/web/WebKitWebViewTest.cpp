@@ -135,6 +135,16 @@ TEST_F(WebKitWebViewTest, AnInnerFrameCannotSendAsTheMainFrame) {
   EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, "ytplayer://onReady"}));
 }
 
+// An address past the 4 MiB the view acts on is dropped unread; the page and the channel go on.
+TEST_F(WebKitWebViewTest, AnAddressTooLongToActOnIsDroppedAndTheNextOneArrives) {
+  loadPage("<p></p>");
+  evaluate("mainFrameNavigate('ytplayer://onPlayTime?data=' + 'a'.repeat(5 << 20)); 0");
+  evaluate("mainFrameNavigate('ytplayer://onReady'); 0");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
+  RunLoop::main().runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onReady"}));
+}
+
 TEST_F(WebKitWebViewTest, IframeAndAllowedNavigationsAreDecidedToo) {
   loadPage(
       "<iframe id='f' src='about:blank'></iframe>"
