@@ -1,13 +1,17 @@
 #include "OrvaneTV.h"
 
+#include "Common/Constants.h"
 #include "OTVPlayerController.h"
 #include "Platform/Runtime/NeverDestroyed.h"
 
 namespace otv {
 
 platform::runtime::Service<OrvaneTV>& OrvaneTV::service() {
-  static platform::runtime::NeverDestroyed<platform::runtime::Service<OrvaneTV>> entry(
-      [] { return std::shared_ptr<OrvaneTV>(new OrvaneTV()); });
+  static platform::runtime::NeverDestroyed<platform::runtime::Service<OrvaneTV>> entry([] {
+    // A host without its settings reads so first, before the controller's requests fail.
+    Constants::reportMissingSettings();
+    return std::shared_ptr<OrvaneTV>(new OrvaneTV());
+  });
   return *entry;
 }
 

@@ -16,7 +16,8 @@ namespace otv {
 ///
 /// Main thread only: debug builds abort when another thread calls (`platform::runtime::MainThread`).
 /// The first call makes the entry object and its controller (which starts watching reachability
-/// and sets up the REST, realtime database and analytics clients from the host's settings files);
+/// and sets up the REST, realtime database and analytics clients from the host's settings files;
+/// a missing REST or database address is told first, in one "Settings: " console line);
 /// every later call returns the same objects. Neither call fails. Both live as long as the
 /// process: the host may return from `main` at any moment.
 class OrvaneTV {

@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "Common/SettingsHelper.h"
 #include "Platform/Foundation/LogText.h"
+#include "Platform/Foundation/ResourceBundle.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Runtime/Log.h"
 
@@ -81,7 +83,56 @@ std::string firebaseEntry(std::string_view key) {
   return textOrEmpty(Constants::Firebase::propertiesValue().get(), key);
 }
 
+// What is wrong with the settings file `name` as a whole: not found, or not a dictionary; nothing
+// when it holds one. `need` says what goes without it.
+std::optional<std::string> fileProblem(std::string_view name, std::string_view need) {
+  using platform::foundation::oneLineText;
+  const std::string file = std::string(name) + ".plist";
+  const auto path = SettingsHelper::pathForPlist(name);
+  if (!path) {
+    const auto hostFolder = platform::foundation::ResourceBundle::host().directory().string();
+    return file + " is not in " + oneLineText(hostFolder) + " (nor among the library's resources): " + std::string(need);
+  }
+  if (!SettingsHelper::extractPlist(path->string())) {
+    return oneLineText(path->string()) + " is not a property list holding a dictionary: " + std::string(need);
+  }
+  return std::nullopt;
+}
+
+// The REST API's address, read as `Constants::Api::host` reads it.
+std::optional<std::string> apiHostProblem() {
+  constexpr std::string_view kNeed = "the REST API has no address";
+  if (auto problem = fileProblem("OrvaneTVSDKNetwork", kNeed)) return problem;
+  const EnvironmentValue found = readThroughEnvironment("OrvaneTVSDKNetwork", "API_Host_Environment");
+  if (!found.value.empty()) return std::nullopt;
+  if (!platform::foundation::textEntry(found.dictionary, "API_Host_Environment")) {
+    return "OrvaneTVSDKNetwork.plist has no API_Host_Environment: " + std::string(kNeed);
+  }
+  return "OrvaneTVSDKNetwork.plist holds no text under " + platform::foundation::oneLineText(found.environment) +
+         ", which API_Host_Environment names: " + std::string(kNeed);
+}
+
+// The realtime database's address.
+std::optional<std::string> databaseUrlProblem() {
+  constexpr std::string_view kNeed = "the realtime database has no address";
+  if (auto problem = fileProblem("OrvaneSDKFirebase", kNeed)) return problem;
+  const auto dictionary = SettingsHelper::loadPlist("OrvaneSDKFirebase").value_or(Dictionary());
+  if (!textOrEmpty(dictionary, "OTV_FIREBASE_DATABASE_URL").empty()) return std::nullopt;
+  return "OrvaneSDKFirebase.plist has no OTV_FIREBASE_DATABASE_URL: " + std::string(kNeed);
+}
+
 }  // namespace
+
+void Constants::reportMissingSettings() {
+  std::vector<std::string> problems;
+  for (auto problem : {apiHostProblem(), databaseUrlProblem()}) {
+    if (problem) problems.push_back(std::move(*problem));
+  }
+  if (problems.empty()) return;
+  std::string line = "Settings: ";
+  for (std::size_t i = 0; i < problems.size(); ++i) line += (i ? "; " : "") + problems[i];
+  platform::runtime::Log::line(line);
+}
 
 std::string Constants::host() { return hostGetter("Host_Environment", "Host "); }
 

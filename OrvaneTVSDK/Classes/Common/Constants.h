@@ -19,6 +19,14 @@ class Constants {
  public:
   Constants() = default;
 
+  /// Checks the settings the SDK cannot work without, so that a host that lacks them reads why
+  /// before any request fails: the REST API's address ("OrvaneTVSDKNetwork", read as `Api::host`
+  /// reads it) and the realtime database's ("OTV_FIREBASE_DATABASE_URL" of "OrvaneSDKFirebase").
+  /// Writes one console line, "Settings: " and the problems separated by "; ", each naming the
+  /// file that is not found (and the host folder looked in), that is not a dictionary, or the entry
+  /// it lacks; nothing when both addresses are there. Reads the files anew; keeps nothing.
+  static void reportMissingSettings();
+
   /// The asset host put in front of relative image addresses. Read anew on every call through
   /// "OrvaneTVSDKNetwork"/"Host_Environment"; writes "Host <dictionary>, <environment>, <value>".
   static std::string host();

@@ -8,12 +8,16 @@
 namespace otv {
 
 std::optional<SettingsHelper::Dictionary> SettingsHelper::loadPlist(std::optional<std::string_view> name) {
-  using platform::foundation::ResourceBundle;
   if (!name) return std::nullopt;
-  // A host file that cannot be read hides the library's file of the same name.
-  if (auto path = ResourceBundle::host().pathForResource(*name, "plist")) return extractPlist(path->string());
-  if (auto path = ResourceBundle::library().pathForResource(*name, "plist")) return extractPlist(path->string());
+  if (auto path = pathForPlist(*name)) return extractPlist(path->string());
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> SettingsHelper::pathForPlist(std::string_view name) {
+  using platform::foundation::ResourceBundle;
+  // A host file that cannot be read hides the library's file of the same name.
+  if (auto path = ResourceBundle::host().pathForResource(name, "plist")) return path;
+  return ResourceBundle::library().pathForResource(name, "plist");
 }
 
 std::optional<SettingsHelper::Dictionary> SettingsHelper::extractPlist(std::string_view path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,9 @@ class SettingsHelper {
   /// when neither folder has the file, or when the file that is found (the host app's, when it
   /// has one) cannot be read, does not parse, or holds no dictionary at its top level.
   static std::optional<Dictionary> loadPlist(std::optional<std::string_view> name);
+  /// The file `loadPlist(name)` reads: the host app's "<name>.plist" when it has one, else the
+  /// library's; nothing when neither folder has it.
+  static std::optional<std::filesystem::path> pathForPlist(std::string_view name);
   /// The top-level dictionary of the property-list file (XML or binary) at `path`, or nothing.
   static std::optional<Dictionary> extractPlist(std::string_view path);
 };

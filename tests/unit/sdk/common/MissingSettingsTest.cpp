@@ -1,0 +1,109 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include "OrvaneTV.h"
+#include "Platform/Runtime/Log.h"
+#include "support/SettingsTestSupport.h"
+#include "support/TestEnvironment.h"
+
+namespace otvtest {
+
+namespace {
+
+using otv::Constants;
+using platform::runtime::LogCapture;
+using otvtest::plistXml;
+using otvtest::str;
+
+using Entries = std::map<std::string, std::string>;
+
+const Entries kNetwork = {{"API_Host_Environment", str("PROD")}, {"PROD", str("https://api.example.com")}};
+const Entries kFirebase = {{"OTV_FIREBASE_DATABASE_URL", str("https://db.example.com")}};
+
+class MissingSettingsTest : public otvtest::SettingsTest {
+ protected:
+  std::string hostFolder() const { return platform::foundation::ResourceBundle::host().directory().string(); }
+};
+
+// Each way the REST API's or the realtime database's address can be missing is named in the one
+// line, with what goes without it; a host whose addresses are all there reads nothing.
+TEST_F(MissingSettingsTest, OneLineNamesEachMissingFileOrEntry) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> network;   // the host's OrvaneTVSDKNetwork.plist, when it has one
+    std::optional<std::string> firebase;  // the host's OrvaneSDKFirebase.plist, when it has one
+    std::vector<std::string> expected;    // with "<host>" for the host's folder
+  };
+  const std::string noApi = ": the REST API has no address";
+  const std::string noDatabase = ": the realtime database has no address";
+  const std::vector<Case> cases = {
+      {"no settings files", std::nullopt, std::nullopt,
+       {"Settings: OrvaneTVSDKNetwork.plist is not in <host> (nor among the library's resources)" + noApi +
+        "; OrvaneSDKFirebase.plist is not in <host> (nor among the library's resources)" + noDatabase}},
+      {"all there", plistXml(kNetwork), plistXml(kFirebase), {}},
+      {"the REST API's address from the entry under the empty key",
+       plistXml({{"", str("https://api.example.com")}}), plistXml(kFirebase), {}},
+      {"no network file", std::nullopt, plistXml(kFirebase),
+       {"Settings: OrvaneTVSDKNetwork.plist is not in <host> (nor among the library's resources)" + noApi}},
+      {"network file not a property list", "not a property list", plistXml(kFirebase),
+       {"Settings: <host>/OrvaneTVSDKNetwork.plist is not a property list holding a dictionary" + noApi}},
+      {"no environment entry", plistXml({{"PROD", str("https://api.example.com")}}), plistXml(kFirebase),
+       {"Settings: OrvaneTVSDKNetwork.plist has no API_Host_Environment" + noApi}},
+      {"environment names a missing entry", plistXml({{"API_Host_Environment", str("STAGE")}}), plistXml(kFirebase),
+       {"Settings: OrvaneTVSDKNetwork.plist holds no text under STAGE, which API_Host_Environment names" + noApi}},
+      {"environment names an empty text", plistXml({{"API_Host_Environment", str("PROD")}, {"PROD", str("")}}),
+       plistXml(kFirebase),
+       {"Settings: OrvaneTVSDKNetwork.plist holds no text under PROD, which API_Host_Environment names" + noApi}},
+      {"no database address", plistXml(kNetwork), plistXml({{"OTV_FIREBASE_API_KEY", str("key")}}),
+       {"Settings: OrvaneSDKFirebase.plist has no OTV_FIREBASE_DATABASE_URL" + noDatabase}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    otvtest::ScratchFolder host;
+    otvtest::ScopedHostResources resources(host.path());
+    if (c.network) host.write("OrvaneTVSDKNetwork.plist", *c.network);
+    if (c.firebase) host.write("OrvaneSDKFirebase.plist", *c.firebase);
+    LogCapture log;
+    Constants::reportMissingSettings();
+    std::vector<std::string> expected;
+    for (std::string line : c.expected) {
+      for (auto at = line.find("<host>"); at != std::string::npos; at = line.find("<host>")) {
+        line.replace(at, 6, host.path().string());
+      }
+      expected.push_back(line);
+    }
+    EXPECT_EQ(log.lines(), expected);
+  }
+}
+
+TEST_F(MissingSettingsTest, TheLibrarysFilesCountWhenTheHostHasNone) {
+  writeLibrary("OrvaneTVSDKNetwork", plistXml(kNetwork));
+  writeLibrary("OrvaneSDKFirebase", plistXml(kFirebase));
+  LogCapture log;
+  Constants::reportMissingSettings();
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// A host without settings files reads what is missing first when it takes the player, before the
+// REST API's address is read and long before a channel request fails for want of it.
+TEST_F(MissingSettingsTest, TheEntryObjectTellsItFirst) {
+  TestEnvironment env;
+  LogCapture log;
+  auto player = otv::OrvaneTV::player();
+  ASSERT_NE(player, nullptr);
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_TRUE(log.lines()[0].starts_with("Settings: OrvaneTVSDKNetwork.plist is not in " + hostFolder()))
+      << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find("OrvaneSDKFirebase.plist is not in"), std::string::npos) << log.lines()[0];
+  EXPECT_TRUE(log.contains("Api host {}, , "));
+
+  // Once per process: the next call finds the entry object made.
+  log.clear();
+  EXPECT_EQ(otv::OrvaneTV::player(), player);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
+
+}  // namespace otvtest
