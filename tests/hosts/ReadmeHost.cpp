@@ -1,5 +1,6 @@
-// A host app written as the README shows it: it takes the one player, plays a channel in a view
-// and returns from main when told to, whatever is playing, showing or loading then.
+// A host app made as the README's host is (the README's own is built and run by the installed
+// package's test): it takes the one player, plays a channel in a view and returns from main when
+// told to, whatever is playing, showing or loading then.
 //
 //   otv_readme_host CHANNEL_ID [IFRAME_API_URL]
 //

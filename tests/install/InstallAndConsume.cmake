@@ -1,6 +1,7 @@
 # Installs the build tree into a scratch prefix, then builds and runs a host against it
 # through find_package and through pkg-config. The host's build also compiles each installed
-# header alone.
+# header alone. Then the README's host is built from the README's own text, both ways the README
+# shows, and run against the demo's backend (readme_host.py), on the same installation.
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" OUTPUT_QUIET
@@ -31,4 +32,11 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/${L
   pkg-config --exists --print-errors OrvaneTVSDK RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "pkg-config does not find the installed package")
+endif()
+
+find_program(PYTHON3 python3 REQUIRED)
+execute_process(COMMAND "${PYTHON3}" "${README_HOST}" "${README}" "${prefix}" "${WORK_DIR}/readme-host" "${BACKEND}"
+  "${MEDIA}" RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "the README's host did not build or run as the README says: ${rc}")
 endif()
