@@ -5,8 +5,13 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "Extensions/Color+Extensions.h"
@@ -93,6 +98,25 @@ double luminance(const Color& c) {
   return rgba ? luminance(rgba->red, rgba->green, rgba->blue) : 0;
 }
 
+// The demo poll's colours by name ("panel", "title", "body", "button"), read from the record
+// the demo backend writes (POLL_COLOURS in Demo/backend/demo_channel.py).
+std::map<std::string, Color> demoPollColours() {
+  const std::filesystem::path source = std::filesystem::path(OTV_DEMO_BACKEND).parent_path() / "demo_channel.py";
+  std::ifstream in(source);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  const std::size_t start = all.find("POLL_COLOURS = {");
+  std::map<std::string, Color> colours;
+  if (start == std::string::npos) return colours;
+  const std::string block = all.substr(start, all.find('}', start) - start);
+  const std::regex entry("\"(\\w+)\":\\s*\"(#[0-9A-Fa-f]{6})\"");
+  for (std::sregex_iterator it(block.begin(), block.end(), entry), end; it != end; ++it) {
+    colours.emplace((*it)[1].str(), otv::colorFromHex((*it)[2].str()));
+  }
+  return colours;
+}
+
 // A poll with the demo's colours and place (Demo/backend/demo_channel.py) on a 960 x 540 player,
 // the clubs' pictures delivered, rendered with the real fonts. OTV_POLL_LOOK_FRAMES=<folder>
 // writes every frame a test draws into the folder, to look at.
@@ -104,12 +128,18 @@ class PollResultsLookTest : public PollFixture {
   }
 
   std::shared_ptr<OTVHeadToHeadPollOverlayView> expandedPoll() {
+    const auto colours = demoPollColours();
+    EXPECT_EQ(colours.size(), 4u);
+    const auto colour = [&colours](const char* name) -> std::optional<Color> {
+      const auto found = colours.find(name);
+      return found == colours.end() ? std::nullopt : std::optional<Color>(found->second);
+    };
     auto styling = pollStyling({false, false, 0});
-    styling.backgroundColor = otv::colorFromHex("#14213D");
-    styling.titleColor = otv::colorFromHex("#FFC629");
-    styling.bodyAndButtonColor = otv::colorFromHex("#FFFFFF");
-    styling.buttonsTintColor = otv::colorFromHex("#C8102E");
-    styling.buttonsBorderColor = otv::colorFromHex("#FFC629");
+    styling.backgroundColor = colour("panel");
+    styling.titleColor = colour("title");
+    styling.bodyAndButtonColor = colour("body");
+    styling.buttonsTintColor = colour("button");
+    styling.buttonsBorderColor = colour("title");
     styling.buttonsTintOpacity = 100;
     styling.bodyAndButtonFamily = "Roboto Condensed";
     otv::OTVOverlay overlay = pollRecord(styling);
@@ -229,6 +259,27 @@ TEST_F(PollResultsLookTest, TheOrBadgeIsLegibleOnASmallPlayer) {
     rows += inked;
   }
   EXPECT_GE(rows, 12);
+}
+
+// The demo poll's colours keep every text at a contrast ratio of at least 4.5 : 1 to what is
+// behind it, the fills the poll view derives from them included.
+TEST(DemoPollColoursTest, EveryTextStandsOutFromWhatIsBehindIt) {
+  const auto colours = demoPollColours();
+  ASSERT_EQ(colours.size(), 4u);
+  const Color panel = colours.at("panel"), title = colours.at("title"), body = colours.at("body"),
+              button = colours.at("button");
+  struct Case {
+    const char* text;
+    Color ink;
+    Color behind;
+  };
+  const Case cases[] = {
+      {"title and leading result on the panel", title, panel},
+      {"other result (white) on the panel", Color::white(), panel},
+      {"VOTE NOW and VOTE on the buttons", body, button},
+      {"OR on its badge", body, *otv::changeBrightness(panel, -0.2)},
+  };
+  for (const Case& c : cases) EXPECT_GE(contrast(luminance(c.ink), luminance(c.behind)), 4.5) << c.text;
 }
 
 }  // namespace
