@@ -69,23 +69,31 @@ constexpr double kWatermarkPlateAlpha = 0.6;
 // on a 960 x 540 player).
 FinePrint tagline(const char* picture, const char* text, Rgb ink, Rgb plate) {
   const double h = kLogoHeight;
-  return FinePrint{picture, text, {"Roboto Condensed", ink}, h * 0.08, h * 0.71, kLogoWidth - h * 0.16, h * 0.22,
-                   kLogoHeight, kShownLogoHeight, plate};
+  return FinePrint{.picture = picture,
+                   .text = text,
+                   .style = {"Roboto Condensed", ink},
+                   .x = h * 0.08,
+                   .y = h * 0.71,
+                   .width = kLogoWidth - h * 0.16,
+                   .height = h * 0.22,
+                   .pictureHeight = kLogoHeight,
+                   .shownHeight = kShownLogoHeight,
+                   .backing = plate};
 }
 
 const FinePrint kVoltaTagline = tagline("image-a", "Official drink of the league", kInk, palette::kSponsorVolta);
 const FinePrint kKestrelTagline = tagline("image-b", "Match partner tonight", kWhite, palette::kSponsorKestrel);
-const FinePrint kWatermarkSports{"watermark",
-                                 "SPORTS",
-                                 {"Roboto Condensed Bold", kWhite, 1.0, Align::centre},
-                                 0,
-                                 kWatermarkHeight * 0.64,
-                                 kWatermarkWidth,
-                                 kWatermarkHeight * 0.3,
-                                 kWatermarkHeight,
-                                 kShownWatermarkHeight,
+const FinePrint kWatermarkSports{.picture = "watermark",
+                                 .text = "SPORTS",
+                                 .style = {"Roboto Condensed Bold", kWhite, 1.0, Align::centre},
+                                 .x = 0,
+                                 .y = kWatermarkHeight * 0.64,
+                                 .width = kWatermarkWidth,
+                                 .height = kWatermarkHeight * 0.3,
+                                 .pictureHeight = kWatermarkHeight,
+                                 .shownHeight = kShownWatermarkHeight,
                                  // The plate over a white picture: its palest.
-                                 {102, 102, 102}};
+                                 .backing = {102, 102, 102}};
 
 void drawFinePrint(cairo_t* cr, const FinePrint& line) {
   drawText(cr, line.text, line.style, line.x, line.y, line.width, line.height);

@@ -81,8 +81,7 @@ TEST_F(PollOptionViewTest, A150By200ViewLaysOutItsPartsAsComputed) {
        Rect(15, 161.39, 120, 27.72)},
       {"result", option->getVoteResultFrame(image), option->voteResultLabel()->frame(), Rect(0, 155.45, 148, 39.6)},
       {"border", option->getBorderFrame(image), option->borderView()->frame(), Rect(0, 0, 150, 150.5)},
-      {"badge", option->getVoteCheckFrame(image), option->voteCheckImageView()->frame(),
-       Rect(80.92, 9.88, 59.2, 59.2)},
+      {"badge", option->getVoteCheckFrame(image), option->voteCheckImageView()->frame(), Rect(80.92, 9.88, 59.2, 59.2)},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(rectNear(c.computed, c.expected, 1e-6)) << c.part;

@@ -199,8 +199,8 @@ TEST_F(PollResultsLookTest, TheResultsAnimationShowsNoBlackNoSquashedCrestAndNoB
         if (p.red < 12 && p.green < 12 && p.blue < 12) ++black;
       }
     }
-    EXPECT_EQ(black, 0) << when << ": black pixels on the losing side's picture " << loser.minX() << ","
-                        << loser.minY() << " " << loser.width() << "x" << loser.height();
+    EXPECT_EQ(black, 0) << when << ": black pixels on the losing side's picture " << loser.minX() << "," << loser.minY()
+                        << " " << loser.width() << "x" << loser.height();
 
     // The crest on both sides: its white square is as wide as it is high, within two pixels.
     for (const auto& option : {view->option1(), view->option2()}) {
@@ -245,7 +245,8 @@ TEST_F(PollResultsLookTest, TheOrBadgeIsLegibleOnASmallPlayer) {
   const Rect label = onScreen(*view->optionsOrLabel(), *container);
   double brightest = 0;
   for (int y = int(label.minY()); y < int(label.maxY()); ++y) {
-    for (int x = int(label.minX()); x < int(label.maxX()); ++x) brightest = std::max(brightest, luminance(*frame.pixelAt(x, y)));
+    for (int x = int(label.minX()); x < int(label.maxX()); ++x)
+      brightest = std::max(brightest, luminance(*frame.pixelAt(x, y)));
   }
   EXPECT_GE(contrast(brightest, luminance(fill)), 4.5);
   // The lettering's height on screen: the rows that hold any of it (at half its badge's side it
