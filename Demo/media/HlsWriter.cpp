@@ -13,6 +13,23 @@ namespace {
 // Everything the encoding may take, even on a slow machine.
 constexpr GstClockTime kFinishLimit = 300 * GST_SECOND;
 
+// The end of the stream goes past the H.264 encoder. GStreamer 1.22's openh264enc "drains" the
+// encoder at the end of the stream by handing the library an empty picture, which the library
+// refuses with an error line on stderr ("EncodeFrame(), cmInitParaError") and nothing else: it
+// encodes each picture as it comes and keeps none back, so there is nothing to drain. Every
+// picture before the end has been encoded and passed on by the time the end reaches the
+// encoder's input (the two travel in order through the same thread), so the end is handed on
+// from the encoder's output instead.
+GstPadProbeReturn endPastEncoder(GstPad* input, GstPadProbeInfo* info, gpointer) {
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) return GST_PAD_PROBE_OK;
+  GstElement* encoder = gst_pad_get_parent_element(input);
+  GstPad* output = gst_element_get_static_pad(encoder, "src");
+  gst_pad_push_event(output, gst_event_new_eos());
+  gst_object_unref(output);
+  gst_object_unref(encoder);
+  return GST_PAD_PROBE_DROP;
+}
+
 std::string messageText(GstMessage* message) {
   GError* error = nullptr;
   gchar* debug = nullptr;
@@ -35,7 +52,7 @@ HlsWriter::HlsWriter(const std::string& folder, int width, int height, int frame
       "appsrc name=pictures format=time block=true max-bytes=%d "
       "caps=video/x-raw,format=BGRx,width=%d,height=%d,framerate=%d/1 "
       "! videoconvert ! video/x-raw,format=I420 "
-      "! openh264enc bitrate=1400000 rate-control=bitrate gop-size=%d ! h264parse ! queue ! hls.video "
+      "! openh264enc name=encoder bitrate=1400000 rate-control=bitrate gop-size=%d ! h264parse ! queue ! hls.video "
       "audiotestsrc wave=pink-noise volume=0.04 num-buffers=%ld samplesperbuffer=1024 "
       "! audio/x-raw,rate=48000,channels=2 ! audioconvert ! avenc_aac bitrate=64000 ! aacparse ! queue ! hls.audio "
       "hlssink2 name=hls target-duration=2 max-files=0 playlist-length=0 "
@@ -52,6 +69,11 @@ HlsWriter::HlsWriter(const std::string& folder, int width, int height, int frame
     return;
   }
   source_ = gst_bin_get_by_name(GST_BIN(pipeline_), "pictures");
+  GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline_), "encoder");
+  GstPad* encoderInput = gst_element_get_static_pad(encoder, "sink");
+  gst_pad_add_probe(encoderInput, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, endPastEncoder, nullptr, nullptr);
+  gst_object_unref(encoderInput);
+  gst_object_unref(encoder);
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     problem_ = "the encoding pipeline does not start";
   }

@@ -11,7 +11,8 @@ namespace demo {
 /// finished playlist "playlist.m3u8" in one folder, with a quiet crowd murmur as its sound.
 ///
 /// Pictures go in one at a time as Cairo RGB24 data (width x height, 4 bytes a pixel) at
-/// `framesPerSecond`; `finish` ends the stream and waits until every file is written.
+/// `framesPerSecond`; `finish` ends the stream and waits until every file is written. A run that
+/// goes well writes nothing to stderr: the build shows what the media tool prints.
 class HlsWriter {
  public:
   HlsWriter(const std::string& folder, int width, int height, int framesPerSecond, double seconds);

@@ -50,12 +50,61 @@ bool writePicture(const std::string& folder, const char* name, int width, int he
   return true;
 }
 
+// Where the demo shows its overlay pictures on a 960 x 540 player (Demo/backend/demo_channel.py,
+// PLACES): the sponsor's logo 16 % of the player's height, the watermark 10 %.
+constexpr double kShownLogoHeight = 540 * 0.16;
+constexpr double kShownWatermarkHeight = 540 * 0.10;
+
+constexpr int kLogoWidth = 400;
+constexpr int kLogoHeight = 200;
+constexpr int kWatermarkWidth = 240;
+constexpr int kWatermarkHeight = 136;
+
+// The watermark's plate: black at this opacity, so that its white lettering reads over any
+// picture, a white one included.
+constexpr double kWatermarkPlateAlpha = 0.6;
+
+// A logo's tagline runs under the mark and the name across the whole plate, so that it can be
+// large enough to read where the logo is shown (at 200 pixels high, a 28-pixel font is 12 pixels
+// on a 960 x 540 player).
+FinePrint tagline(const char* picture, const char* text, Rgb ink, Rgb plate) {
+  const double h = kLogoHeight;
+  return FinePrint{.picture = picture,
+                   .text = text,
+                   .style = {"Roboto Condensed", ink},
+                   .x = h * 0.08,
+                   .y = h * 0.71,
+                   .width = kLogoWidth - h * 0.16,
+                   .height = h * 0.22,
+                   .pictureHeight = kLogoHeight,
+                   .shownHeight = kShownLogoHeight,
+                   .backing = plate};
+}
+
+const FinePrint kVoltaTagline = tagline("image-a", "Official drink of the league", kInk, palette::kSponsorVolta);
+const FinePrint kKestrelTagline = tagline("image-b", "Match partner tonight", kWhite, palette::kSponsorKestrel);
+const FinePrint kWatermarkSports{.picture = "watermark",
+                                 .text = "SPORTS",
+                                 .style = {"Roboto Condensed Bold", kWhite, 1.0, Align::centre},
+                                 .x = 0,
+                                 .y = kWatermarkHeight * 0.64,
+                                 .width = kWatermarkWidth,
+                                 .height = kWatermarkHeight * 0.3,
+                                 .pictureHeight = kWatermarkHeight,
+                                 .shownHeight = kShownWatermarkHeight,
+                                 // The plate over a white picture: its palest.
+                                 .backing = {102, 102, 102}};
+
+void drawFinePrint(cairo_t* cr, const FinePrint& line) {
+  drawText(cr, line.text, line.style, line.x, line.y, line.width, line.height);
+}
+
 // An energy drink: dark lettering and a lightning bolt on an orange plate.
 void sponsorVolta(cairo_t* cr, double w, double h) {
   setColour(cr, palette::kSponsorVolta);
   roundedRectangle(cr, 0, 0, w, h, h * 0.12);
   cairo_fill(cr);
-  const double cx = h * 0.5, cy = h * 0.5, r = h * 0.34;
+  const double cx = h * 0.36, cy = h * 0.36, r = h * 0.26;
   setColour(cr, kInk);
   cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
   cairo_fill(cr);
@@ -68,11 +117,10 @@ void sponsorVolta(cairo_t* cr, double w, double h) {
   cairo_line_to(cr, cx + r * 0.02, cy - r * 0.15);
   cairo_close_path(cr);
   cairo_fill(cr);
-  const double left = h * 0.95;
-  drawText(cr, "VOLTA", {"Roboto Black", kInk}, left, h * 0.14, w - left - h * 0.08, h * 0.42);
-  drawText(cr, "ENERGY", {"Roboto Condensed Bold", kInk}, left, h * 0.54, w - left - h * 0.08, h * 0.2);
-  drawText(cr, "Official drink of the league", {"Roboto Condensed", kInk}, left, h * 0.76, w - left - h * 0.08,
-           h * 0.12);
+  const double left = h * 0.72;
+  drawText(cr, "VOLTA", {"Roboto Black", kInk}, left, h * 0.06, w - left - h * 0.08, h * 0.4);
+  drawText(cr, "ENERGY", {"Roboto Condensed Bold", kInk}, left, h * 0.46, w - left - h * 0.08, h * 0.2);
+  drawFinePrint(cr, kVoltaTagline);
 }
 
 // A bank: a white bird's wing and white lettering on a purple plate.
@@ -81,16 +129,16 @@ void sponsorKestrel(cairo_t* cr, double w, double h) {
   roundedRectangle(cr, 0, 0, w, h, h * 0.12);
   cairo_fill(cr);
   setColour(cr, kWhite);
-  const double x = h * 0.16, y = h * 0.28, s = h * 0.5;
+  const double x = h * 0.1, y = h * 0.12, s = h * 0.44;
   cairo_move_to(cr, x, y + s * 0.9);
   cairo_curve_to(cr, x + s * 0.3, y + s * 0.2, x + s * 0.8, y, x + s * 1.2, y + s * 0.1);
   cairo_curve_to(cr, x + s * 0.8, y + s * 0.3, x + s * 0.6, y + s * 0.55, x + s * 0.55, y + s * 0.95);
   cairo_curve_to(cr, x + s * 0.4, y + s * 0.7, x + s * 0.2, y + s * 0.75, x, y + s * 0.9);
   cairo_fill(cr);
-  const double left = h * 0.95;
-  drawText(cr, "KESTREL", {"Roboto Black", kWhite}, left, h * 0.16, w - left - h * 0.08, h * 0.38);
-  drawText(cr, "BANK", {"Roboto Condensed Bold", kWhite}, left, h * 0.52, w - left - h * 0.08, h * 0.2);
-  drawText(cr, "Match partner tonight", {"Roboto Condensed", kWhite}, left, h * 0.74, w - left - h * 0.08, h * 0.12);
+  const double left = h * 0.72;
+  drawText(cr, "KESTREL", {"Roboto Black", kWhite}, left, h * 0.08, w - left - h * 0.08, h * 0.36);
+  drawText(cr, "BANK", {"Roboto Condensed Bold", kWhite}, left, h * 0.46, w - left - h * 0.08, h * 0.2);
+  drawFinePrint(cr, kKestrelTagline);
 }
 
 // The lower third: the score as the headline on the channel's colour, a line of news below it.
@@ -114,13 +162,16 @@ void lowerThird(cairo_t* cr, double w, double h) {
            top + (h - top) * 0.14, w - left - h * 0.2, (h - top) * 0.72);
 }
 
-// The channel's mark, to sit lightly over the picture.
+// The channel's mark on a dark translucent plate, so that it reads over any part of the picture.
 void watermark(cairo_t* cr, double w, double h) {
-  drawText(cr, "ORVANE", {"Roboto Black", kWhite, 0.82, Align::centre}, 0, h * 0.08, w, h * 0.52);
-  setColour(cr, kGold, 0.9);
-  cairo_rectangle(cr, w * 0.12, h * 0.64, w * 0.76, h * 0.04);
+  cairo_set_source_rgba(cr, 0, 0, 0, kWatermarkPlateAlpha);
+  roundedRectangle(cr, 0, 0, w, h, h * 0.1);
   cairo_fill(cr);
-  drawText(cr, "S P O R T S", {"Roboto Condensed Bold", kWhite, 0.82, Align::centre}, 0, h * 0.72, w, h * 0.22);
+  drawText(cr, "ORVANE", {"Roboto Black", kWhite, 1.0, Align::centre}, w * 0.06, h * 0.06, w * 0.88, h * 0.46);
+  setColour(cr, kGold);
+  cairo_rectangle(cr, w * 0.12, h * 0.55, w * 0.76, h * 0.05);
+  cairo_fill(cr);
+  drawFinePrint(cr, kWatermarkSports);
 }
 
 // The channel's cover while the stream loads.
@@ -137,8 +188,9 @@ void cover(cairo_t* cr, double w, double h) {
 }
 
 // A club's picture for the poll: its crest with its initials on the club's colour, darker at
-// the bottom where the poll writes the club's name. The poll stretches it to its options' shape,
-// about twice as wide as high.
+// the bottom where the poll writes the club's name. The poll keeps its shape and fills its
+// options with it, cutting off the sides of a narrow option and the top and bottom of a wide one
+// (down to the middle 70 % of its height), so the crest stands in that middle, above the name.
 void club(cairo_t* cr, double w, double h, Rgb colour, const char* initials) {
   setColour(cr, colour);
   cairo_paint(cr);
@@ -161,7 +213,7 @@ void club(cairo_t* cr, double w, double h, Rgb colour, const char* initials) {
   cairo_pattern_destroy(shade);
 
   // The shield.
-  const double cx = w / 2, top = h * 0.08, sw = h * 0.46, sh = h * 0.56;
+  const double cx = w / 2, top = h * 0.17, sw = h * 0.42, sh = h * 0.5;
   cairo_move_to(cr, cx - sw / 2, top);
   cairo_line_to(cr, cx + sw / 2, top);
   cairo_line_to(cr, cx + sw / 2, top + sh * 0.5);
@@ -179,12 +231,14 @@ void club(cairo_t* cr, double w, double h, Rgb colour, const char* initials) {
 
 }  // namespace
 
+std::vector<FinePrint> finePrint() { return {kVoltaTagline, kKestrelTagline, kWatermarkSports}; }
+
 bool writePictures(const std::string& folder) {
   bool ok = true;
-  ok = writePicture(folder, "image-a", 400, 200, sponsorVolta) && ok;
-  ok = writePicture(folder, "image-b", 400, 200, sponsorKestrel) && ok;
+  ok = writePicture(folder, "image-a", kLogoWidth, kLogoHeight, sponsorVolta) && ok;
+  ok = writePicture(folder, "image-b", kLogoWidth, kLogoHeight, sponsorKestrel) && ok;
   ok = writePicture(folder, "banner", 1152, 130, lowerThird) && ok;
-  ok = writePicture(folder, "watermark", 240, 136, watermark) && ok;
+  ok = writePicture(folder, "watermark", kWatermarkWidth, kWatermarkHeight, watermark) && ok;
   ok = writePicture(folder, "cover", 1280, 720, cover) && ok;
   ok = writePicture(folder, "home", 400, 200,
                     [](cairo_t* cr, double w, double h) { club(cr, w, h, palette::kHomeShirt, "RFC"); }) &&

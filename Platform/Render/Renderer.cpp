@@ -156,9 +156,11 @@ PangoLayout* labelLayout(const ui::LabelTextLayout& placed, ui::LineBreakMode mo
   return layouts->layout(key.take(), [&] { return newLabelLayout(placed, text, mode, width); });
 }
 
-void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
+// The text is laid out for the label's bounds; while the frame animates (`shown` is the size on
+// screen now) the laid-out text moves with it, keeping its alignment across and centred down.
+void drawLabel(cairo_t* cr, const ui::Label& label, const Rect& shown, const Box& visible) {
   const Rect bounds = label.bounds();
-  if (!visible.intersects(bounds)) return;
+  if (!visible.intersects(shown)) return;
   if (const auto& whole = label.text(); !whole || whole->empty()) return;
   // Placed with the measurer whose measurements the glyphs drawn here have; only the text the
   // label can show is laid out.
@@ -188,9 +190,13 @@ void drawLabel(cairo_t* cr, const ui::Label& label, const Box& visible) {
 
   cairo_save(cr);
   // Lines end at the label's sides; above and below, glyphs may reach past the bounds.
-  const Rect band = cut(Rect(bounds.minX(), visible.y0, bounds.width(), visible.y1 - visible.y0), visible);
+  const Rect band = cut(Rect(shown.minX(), visible.y0, shown.width(), visible.y1 - visible.y0), visible);
   cairo_rectangle(cr, band.minX(), band.minY(), band.width(), band.height());
   cairo_clip(cr);
+  double across = 0;
+  if (label.textAlignment() == ui::TextAlignment::center) across = 0.5;
+  if (label.textAlignment() == ui::TextAlignment::right) across = 1;
+  cairo_translate(cr, (shown.width() - bounds.width()) * across, (shown.height() - bounds.height()) / 2);
   if (label.textShadowColor() && isVisibleColor(*label.textShadowColor())) {
     ui::setSourceColor(cr, *label.textShadowColor(), bounds.origin);
     drawLines(Point{label.textShadowOffset().width, label.textShadowOffset().height});
@@ -234,10 +240,12 @@ Rect intersection(const Rect& a, const Rect& b) {
   return Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
 }
 
-void drawImageView(cairo_t* cr, const ui::ImageView& view, const Box& visible) {
+// `shown` is the view's bounds at the size on screen now: while the frame animates, the picture
+// follows it, as the background does, instead of jumping to the size it ends at.
+void drawImageView(cairo_t* cr, const ui::ImageView& view, const Rect& shown, const Box& visible) {
   const auto& image = view.image();
   if (!image || image->isEmpty()) return;
-  const Rect bounds = view.bounds();
+  const Rect& bounds = shown;
   const Rect target = ui::ImageView::imageRect(image->size(), bounds, view.contentMode());
   const Rect area = view.contentMode() == ui::ViewContentMode::scaleAspectFill ? intersection(target, bounds) : target;
   const Size pixels{double(image->pixelWidth()), double(image->pixelHeight())};
@@ -245,11 +253,11 @@ void drawImageView(cairo_t* cr, const ui::ImageView& view, const Box& visible) {
                bounds.origin);
 }
 
-void drawVideo(cairo_t* cr, const VideoLayerView& video, const Box& visible) {
+void drawVideo(cairo_t* cr, const VideoLayerView& video, const Rect& shown, const Box& visible) {
   cairo_surface_t* frame = video.frameSurface();
   if (frame == nullptr) return;
   const Size pixels{double(cairo_image_surface_get_width(frame)), double(cairo_image_surface_get_height(frame))};
-  const Rect target = ui::ImageView::imageRect(pixels, video.bounds(), ui::ViewContentMode::scaleAspectFit);
+  const Rect target = ui::ImageView::imageRect(pixels, shown, ui::ViewContentMode::scaleAspectFit);
   paintSurface(cr, frame, pixels, target, target, visible, nullptr, Point{});
 }
 
@@ -285,15 +293,16 @@ void drawActivityIndicator(cairo_t* cr, const ui::ActivityIndicator& indicator, 
   cairo_restore(cr);
 }
 
-void drawContent(cairo_t* cr, const ui::View& view, const Box& visible) {
+// `shown`: the view's bounds origin with the size of its presentation frame.
+void drawContent(cairo_t* cr, const ui::View& view, const Rect& shown, const Box& visible) {
   if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
-    drawLabel(cr, *label, visible);
+    drawLabel(cr, *label, shown, visible);
   } else if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
-    drawImageView(cr, *imageView, visible);
+    drawImageView(cr, *imageView, shown, visible);
   } else if (const auto* indicator = dynamic_cast<const ui::ActivityIndicator*>(&view)) {
     drawActivityIndicator(cr, *indicator, visible);
   } else if (const auto* video = dynamic_cast<const VideoLayerView*>(&view)) {
-    drawVideo(cr, *video, visible);
+    drawVideo(cr, *video, shown, visible);
   } else if (const auto* webView = dynamic_cast<const web::WebView*>(&view)) {
     drawPagePicture(cr, *webView, visible);
   }
@@ -353,7 +362,7 @@ void drawView(cairo_t* cr, const ui::View& view) {
     cairo_clip(cr);
   }
   cairo_translate(cr, -boundsOrigin.x, -boundsOrigin.y);
-  drawContent(cr, view, visibleBox(cr));
+  drawContent(cr, view, Rect(boundsOrigin.x, boundsOrigin.y, width, height), visibleBox(cr));
   for (const auto& subview : view.subviews()) drawView(cr, *subview);
   cairo_restore(cr);
 

@@ -19,7 +19,10 @@ namespace platform::render {
 /// radius, the content (label text, image view image, activity indicator, video frame), the
 /// subviews back to front (clipped to the rounded bounds when `clipsToBounds`), and the border
 /// inside the bounds (none without a border colour). Alpha (clamped to 0...1) applies to the
-/// view and its subtree as one layer.
+/// view and its subtree as one layer. The content follows the presentation frame too: a picture
+/// or video frame is fitted to the size on screen now, and a label's text (laid out for its
+/// bounds) moves with the frame, keeping its alignment, so nothing jumps to where an animation
+/// ends while the background is still on its way.
 /// Hidden views, views at alpha 0 or scale 0, and views whose frame, alpha or scale is not a
 /// finite number draw nothing, nor do their subviews.
 ///

@@ -206,6 +206,43 @@ TEST_F(RendererTest, DrawsPresentationValuesNotModelValues) {
   EXPECT_TRUE(matchesGolden(image, "presentation"));
 }
 
+// While a frame animates, a picture fills the size on screen now (not the size it ends at, which
+// left the view's background bare beside it), and a label's text stays where its alignment puts
+// it in the frame on screen.
+TEST_F(RendererTest, ContentFollowsTheSizeOnScreenWhileTheFrameAnimates) {
+  PresentationOverride hooks;
+  auto root = canvas(200, 80);
+  cairo_surface_t* green = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2);
+  cairo_t* cr = cairo_create(green);
+  cairo_set_source_rgb(cr, 0, 1, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  auto picture = add<ImageView>(root, Rect(10, 10, 40, 20));
+  picture->setBackgroundColor(Color::black());
+  picture->setImage(Image(green));
+  cairo_surface_destroy(green);
+  hooks.overrides[picture.get()] = Presentation{Rect(10, 10, 80, 20), 1, 1, 1};
+
+  const auto label = add<Label>(root, Rect(10, 40, 40, 30));
+  label->setText("I");
+  label->setFont(Font::systemFont(20));
+  label->setTextColor(Color::black());
+  label->setTextAlignment(TextAlignment::center);
+  hooks.overrides[label.get()] = Presentation{Rect(10, 40, 160, 30), 1, 1, 1};
+
+  auto image = render(*root);
+  for (int x : {15, 45, 75, 85}) EXPECT_PRED2(near, *image.pixelAt(x, 20), (Pixel{0, 255, 0, 255})) << x;
+  // The ink of the "I" is centred on the frame on screen (x 90), not on the model frame (x 30).
+  double sum = 0, count = 0;
+  for (int y = 40; y < 70; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      if (image.pixelAt(x, y)->red < 128) sum += x, ++count;
+    }
+  }
+  ASSERT_GT(count, 0);
+  EXPECT_NEAR(sum / count, 90, 3);
+}
+
 TEST_F(RendererTest, UnusableGeometryDrawsNothingAndSpoilsNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

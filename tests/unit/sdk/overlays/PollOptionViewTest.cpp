@@ -81,14 +81,13 @@ TEST_F(PollOptionViewTest, A150By200ViewLaysOutItsPartsAsComputed) {
        Rect(15, 161.39, 120, 27.72)},
       {"result", option->getVoteResultFrame(image), option->voteResultLabel()->frame(), Rect(0, 155.45, 148, 39.6)},
       {"border", option->getBorderFrame(image), option->borderView()->frame(), Rect(0, 0, 150, 150.5)},
-      {"badge", option->getVoteCheckFrame(image), option->voteCheckImageView()->frame(),
-       Rect(38, 13.583333333, 74, 74)},
+      {"badge", option->getVoteCheckFrame(image), option->voteCheckImageView()->frame(), Rect(80.92, 9.88, 59.2, 59.2)},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(rectNear(c.computed, c.expected, 1e-6)) << c.part;
     EXPECT_TRUE(rectNear(c.placed, c.expected, 1e-6)) << c.part;
   }
-  EXPECT_DOUBLE_EQ(option->voteCheckImageView()->cornerRadius(), 37);
+  EXPECT_DOUBLE_EQ(option->voteCheckImageView()->cornerRadius(), 29.6);
 }
 
 TEST_F(PollOptionViewTest, EveryPartStartsTransparentInItsStackingOrder) {
@@ -107,17 +106,21 @@ TEST_F(PollOptionViewTest, EveryPartStartsTransparentInItsStackingOrder) {
   EXPECT_TRUE(option->voteCheckImageView()->drawsTemplate());
 }
 
-TEST_F(PollOptionViewTest, TheBadgeTakesHalfThePicturesShorterSide) {
+TEST_F(PollOptionViewTest, TheBadgeTakesTwoFifthsOfThePicturesShorterSideInItsTopRightCorner) {
   struct Case {
     Rect frame;
     double side;
   };
   // Pictures 298 x 73.5 (wider than tall) and 98 x 223.5 (taller than wide).
-  for (const Case& c : {Case{Rect(0, 0, 300, 100), 36.75}, Case{Rect(0, 0, 100, 300), 49}}) {
+  for (const Case& c : {Case{Rect(0, 0, 300, 100), 29.4}, Case{Rect(0, 0, 100, 300), 39.2}}) {
     auto option = makeOption(true, pollStyling(), c.frame);
-    const Rect badge = option->getVoteCheckFrame(option->getImageFrame());
+    const Rect image = option->getImageFrame();
+    const Rect badge = option->getVoteCheckFrame(image);
     EXPECT_DOUBLE_EQ(badge.width(), c.side);
     EXPECT_DOUBLE_EQ(badge.height(), c.side);
+    // Set in from the top and right edges by the same gap, 15 % of its side.
+    EXPECT_NEAR(image.maxX() - badge.maxX(), 0.15 * c.side, 1e-9);
+    EXPECT_NEAR(badge.minY() - image.minY(), 0.15 * c.side, 1e-9);
   }
 }
 
@@ -323,15 +326,15 @@ TEST_F(PollOptionViewTest, TheResultAnimationsTurnTheChoiceIntoAResult) {
   loop->advance(3.0);
   chosen->showResultWithAnimation(true);
   other->showResultWithAnimation(false);
-  EXPECT_TRUE(rectNear(chosen->voteCheckImageView()->presentation().frame, Rect(75, 50.583333333, 0, 0)));
+  EXPECT_TRUE(rectNear(chosen->voteCheckImageView()->presentation().frame, Rect(110.52, 39.48, 0, 0)));
   EXPECT_EQ(other->voteCheckImageView()->alpha(), 0.0);
 
   loop->advance(1.0);
   EXPECT_TRUE(rectNear(chosen->titleLabel()->presentation().frame, Rect(1, 116.45875, 148, 28.9575)));
   EXPECT_TRUE(rectNear(other->titleLabel()->presentation().frame, Rect(1, 119.8, 148, 22.275)));
-  EXPECT_TRUE(rectNear(chosen->voteCheckImageView()->presentation().frame, Rect(38, 13.583333333, 74, 74)));
+  EXPECT_TRUE(rectNear(chosen->voteCheckImageView()->presentation().frame, Rect(80.92, 9.88, 59.2, 59.2)));
   EXPECT_EQ(chosen->voteCheckImageView()->presentation().alpha, 1.0);
-  EXPECT_TRUE(rectNear(other->voteCheckImageView()->frame(), Rect(38, 13.583333333, 74, 74)));
+  EXPECT_TRUE(rectNear(other->voteCheckImageView()->frame(), Rect(80.92, 9.88, 59.2, 59.2)));
   EXPECT_EQ(other->voteCheckImageView()->alpha(), 0.0);
   EXPECT_EQ(chosen->voteButton()->presentation().alpha, 0.0);
   EXPECT_EQ(chosen->voteButtonLabel()->presentation().alpha, 0.0);

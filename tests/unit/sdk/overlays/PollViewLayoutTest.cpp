@@ -100,7 +100,7 @@ TEST_F(PollViewLayoutTest, TheMainAreaFramesFollowTheWorkedExample) {
       {"option 2", view->getOption2Frame(option1), view->option2()->frame(), Rect(150, 104.15, 150, 110.85)},
       {"badge", badge, view->optionsOrBackground()->frame(), Rect(137.5, 131.8625, 25, 25)},
       {"badge label", view->getOptionsOrLabelFrame(badge), view->optionsOrLabel()->frame(),
-       Rect(143.75, 138.1125, 12.5, 12.5)},
+       Rect(141.25, 135.6125, 17.5, 17.5)},
       {"error", view->getErrorMessageLabelFrame(option1), view->errorMessageLabel()->frame(), Rect(0, 190, 300, 20)},
       {"reload", view->getErrorReloadResultsButtonFrame(option1), view->errorReloadResultsButton()->frame(),
        Rect(150, 190, 150, 20)},
