@@ -181,9 +181,10 @@ void OTVDatabaseService::registerConcurrentViewer(const std::string& channelId, 
   if (!root) return;
   if (concurrentViewerRef) unregisterConcurrentViewer();
   concurrentViewerRef = root->child("channels/" + channelId + "/streams/" + streamId + "/viewers/").childByAutoId();
-  root->child(kConnectedPath).observe(EventType::value, [weak = weak_from_this(), channelId, streamId](const DataSnapshot& snapshot) {
-    if (auto self = weak.lock()) self->connectionChanged(channelId, streamId, snapshot);
-  });
+  root->child(kConnectedPath)
+      .observe(EventType::value, [weak = weak_from_this(), channelId, streamId](const DataSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->connectionChanged(channelId, streamId, snapshot);
+      });
 }
 
 void OTVDatabaseService::connectionChanged(const std::string& channelId, const std::string& streamId,

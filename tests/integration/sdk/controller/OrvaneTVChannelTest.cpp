@@ -186,7 +186,8 @@ TEST_F(OrvaneTVChannelTest, AHostsOwnControllerLetGoWhileItPlaysLeavesNoPresence
     auto present = viewers();
     return present && present->is_null();
   }));
-  const auto overlay = overlayJson({.id = "o1", .name = "Late overlay", .hotspot = {.position = {5, 5}, .size = {30, 20}}});
+  const auto overlay =
+      overlayJson({.id = "o1", .name = "Late overlay", .hotspot = {.position = {5, 5}, .size = {30, 20}}});
   ASSERT_TRUE(broadcaster->set("channels/c1/overlays/k1", overlay));
   RunLoop::main().runUntil([] { return false; }, 0.3);
   EXPECT_FALSE(holdsOverlayView(*container, "o1"));

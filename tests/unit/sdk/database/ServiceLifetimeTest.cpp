@@ -31,8 +31,8 @@ class ServiceLifetimeTest : public ServiceFixture {
     service->startMonitoringOverlay("c1", "o1");
     service->registerConcurrentViewer("c1", "s1");
     settle();
-    ASSERT_EQ(server.listenedPaths(), (std::set<std::string>{"/channels/c1/live", "/channels/c1/overlays",
-                                                             "/channels/c1/overlays/o1"}));
+    ASSERT_EQ(server.listenedPaths(),
+              (std::set<std::string>{"/channels/c1/live", "/channels/c1/overlays", "/channels/c1/overlays/o1"}));
     ASSERT_EQ(viewers().size(), 1u);
   }
   // Changes every watched location and lets the client come back after a drop.
