@@ -31,6 +31,10 @@ namespace otv {
 /// observer of that exact location. A watch the server refuses ends without a report, and a later
 /// start watches again. Without a usable database (set-up could not open one) every operation
 /// writes one console line and does nothing.
+///
+/// The client removes observers by location only: two services on one client that watch the same
+/// location, or both keep a presence registration, share its observers, and the stop, the
+/// unregistration or the end of either ends them for both.
 class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
                                  public std::enable_shared_from_this<OTVDatabaseService> {
  public:
