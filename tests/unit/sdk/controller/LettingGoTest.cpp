@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvaneTV.h"
 #include "unit/sdk/controller/ControllerFixture.h"
 
 namespace otvtest {
@@ -108,9 +109,10 @@ TEST_F(LettingGoTest, AChannelAnswerThatArrivesAfterwardsStartsNothing) {
   EXPECT_TRUE(host->calls.empty());
 }
 
-// Another controller's channel is no business of the one let go.
-TEST_F(LettingGoTest, AnotherControllersChannelKeepsItsWatchesAndRecord) {
-  auto other = otv::OTVPlayerController::make();
+// The process-wide player's channel is no business of a host's own controller let go.
+TEST_F(LettingGoTest, TheProcessWidePlayersChannelKeepsItsWatchesAndRecord) {
+  auto other = otv::OrvaneTV::player();
+  ASSERT_NE(other, nullptr);
   other->setContainerView(std::make_shared<platform::ui::View>(platform::ui::Rect{0, 0, 640, 360}));
   serveChannel("c2", StreamSpec{.id = "s2", .src = "http://media.test/two/index.m3u8"});
   other->play("c2");
