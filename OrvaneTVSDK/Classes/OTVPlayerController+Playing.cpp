@@ -200,15 +200,22 @@ void OTVPlayerController::stop() {
 }
 
 std::uint64_t OTVPlayerController::beginChannelPlay(ChannelPlay next) {
+  endChannelPlay();
+  next.generation = channelPlay_.generation + 1;
+  channelPlay_ = std::move(next);
+  return channelPlay_.generation;
+}
+
+void OTVPlayerController::endChannelPlay() {
   if (databaseService) {
     if (channelPlay_.statusWatchId) databaseService->stopMonitoringChannel(*channelPlay_.statusWatchId);
     if (channelPlay_.overlaysWatchId) databaseService->stopMonitoringOverlays(*channelPlay_.overlaysWatchId);
     if (channelPlay_.presenceRegistered) databaseService->unregisterConcurrentViewer();
   }
+  channelPlay_.statusWatchId.reset();
+  channelPlay_.overlaysWatchId.reset();
+  channelPlay_.presenceRegistered = false;
   dropStartup();
-  next.generation = channelPlay_.generation + 1;
-  channelPlay_ = std::move(next);
-  return channelPlay_.generation;
 }
 
 }  // namespace otv

@@ -40,6 +40,8 @@ OTVPlayerController::OTVPlayerController(Key, OTVPlayerControllerFactories facto
 
 OTVPlayerController::~OTVPlayerController() {
   if (reachabilityManager) reachabilityManager->stopListening();
+  // The watches and the presence record end here also when someone else still holds the service.
+  endChannelPlay();
 }
 
 void OTVPlayerController::prepare() {

@@ -33,7 +33,11 @@ namespace otv {
 /// own it: it is the database service's and the overlay engine's delegate, the player engine's
 /// listener (beside the overlay engine, which it keeps) and the reachability listener, and none
 /// of them keeps it alive. It holds the host's delegate strongly. Letting the controller go tears
-/// everything down.
+/// everything down: its player engine with its layers and player view, and, also while a channel
+/// plays or its request is out, the channel's overlays feed, live-status watch and presence
+/// record (the database service, held by the controller alone, ends them too when it goes). An
+/// answer that arrives afterwards changes nothing. The process-wide controller of
+/// `OrvaneTV::player()` is never let go.
 ///
 /// A channel play, in order: the reachability gate (a definite "not reachable" fails it with
 /// `noInternetConnection`); the end of what the previous channel play started (its overlays
@@ -159,9 +163,12 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   void listenForReachability();
   /// Stops the previous pair of engines, takes its layers away and drops it.
   void retireEngines();
-  /// Ends what the current channel play began (its overlays feed, live-status watch and presence
-  /// record) and puts `next` in its place, one generation on; returns that generation.
+  /// Ends what the current channel play began (`endChannelPlay`) and puts `next` in its place,
+  /// one generation on; returns that generation.
   std::uint64_t beginChannelPlay(ChannelPlay next);
+  /// Ends the current channel play's overlays feed, live-status watch and presence record under
+  /// the ids they began with, and drops its held start-up work.
+  void endChannelPlay();
 
   /// From now until the player's first report (or `kStartupHoldSeconds`), `afterStartup` holds
   /// its work.

@@ -19,9 +19,9 @@ std::shared_ptr<OrvaneTV> OrvaneTV::prepare() { return service().shared(); }
 
 std::shared_ptr<OTVPlayerControllerProtocol> OrvaneTV::player() {
   const auto entry = prepare();
-  return entry ? entry->playerController_ : nullptr;
+  return entry ? entry->playerController : nullptr;
 }
 
-OrvaneTV::OrvaneTV() : playerController_(OTVPlayerController::make()) {}
+OrvaneTV::OrvaneTV() : playerController(OTVPlayerController::make()) {}
 
 }  // namespace otv

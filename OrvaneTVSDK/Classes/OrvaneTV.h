@@ -36,7 +36,7 @@ class OrvaneTV {
   OrvaneTV();
 
  private:
-  std::shared_ptr<OTVPlayerControllerProtocol> playerController_;
+  std::shared_ptr<OTVPlayerControllerProtocol> playerController;
 };
 
 }  // namespace otv

@@ -38,10 +38,6 @@ class TwitchStreamRetriever : public std::enable_shared_from_this<TwitchStreamRe
   explicit TwitchStreamRetriever(std::string clientId);
   virtual ~TwitchStreamRetriever() = default;
 
-  /// The token request's template, placeholders "{channelName}" and "{clientId}".
-  const std::string& retrieveTokenApi() const { return retrieveTokenApi_; }
-  /// The playlist address template, placeholders "{channelName}", "{token}", "{sig}", "{random}".
-  const std::string& retrievePlaylistApi() const { return retrievePlaylistApi_; }
   const std::string& clientId() const { return clientId_; }
   void setClientId(std::string clientId) { clientId_ = std::move(clientId); }
 
@@ -64,7 +60,9 @@ class TwitchStreamRetriever : public std::enable_shared_from_this<TwitchStreamRe
   virtual std::string getM3U8Address(const std::string& channelName, const std::string& token, const std::string& sig);
 
  private:
+  /// The token request's template, placeholders "{channelName}" and "{clientId}".
   const std::string retrieveTokenApi_;
+  /// The playlist address template, placeholders "{channelName}", "{token}", "{sig}", "{random}".
   const std::string retrievePlaylistApi_;
   std::string clientId_;
 };

@@ -38,6 +38,15 @@ OTVDatabaseService::OTVDatabaseService(Key) { prepare(); }
 
 OTVDatabaseService::OTVDatabaseService(Key, Reference root) : ref(std::move(root)) {}
 
+OTVDatabaseService::~OTVDatabaseService() {
+  // What the service began must not outlive it: a watch would keep the server sending, and the
+  // presence record would count a viewer that has gone.
+  if (!ref) return;
+  for (const auto& path : watchedPaths_) ref->child(path).removeAllObservers();
+  watchedPaths_.clear();
+  if (concurrentViewerRef) unregisterConcurrentViewer();
+}
+
 void OTVDatabaseService::prepare() {
   platform::database::Options options;
   options.googleAppId = Constants::Firebase::googleAppId();
@@ -94,8 +103,8 @@ void OTVDatabaseService::stopWatching(const std::string& path) {
 }
 
 void OTVDatabaseService::observe(const std::string& path, EventType type, Reference::Callback callback) {
-  ref->child(path).observe(type, std::move(callback), [self = shared_from_this(), path](const std::string&) {
-    self->watchedPaths_.erase(path);
+  ref->child(path).observe(type, std::move(callback), [weak = weak_from_this(), path](const std::string&) {
+    if (auto self = weak.lock()) self->watchedPaths_.erase(path);
   });
 }
 
@@ -103,7 +112,9 @@ void OTVDatabaseService::startMonitoringChannel(const std::string& channelId) {
   auto root = usableRoot("startMonitoringChannel", {{"channelId", &channelId}});
   std::string path = getMonitoringChannelPath(channelId);
   if (!root || !beginWatching(path)) return;
-  observe(path, EventType::value, [self = shared_from_this(), channelId](const DataSnapshot& snapshot) {
+  observe(path, EventType::value, [weak = weak_from_this(), channelId](const DataSnapshot& snapshot) {
+    const auto self = weak.lock();
+    if (!self) return;
     JsonObject status = objectOf(snapshot);
     std::optional<std::string> streamId = status.text("id");
     bool live = status.boolean("live").value_or(false);
@@ -130,7 +141,9 @@ void OTVDatabaseService::startMonitoringOverlays(const std::string& channelId) {
   };
   for (const auto& observer : observers) {
     auto operation = observer.second;
-    observe(path, observer.first, [self = shared_from_this(), channelId, operation](const DataSnapshot& snapshot) {
+    observe(path, observer.first, [weak = weak_from_this(), channelId, operation](const DataSnapshot& snapshot) {
+      const auto self = weak.lock();
+      if (!self) return;
       auto overlay = getOverlay(objectOf(snapshot));
       if (auto delegate = self->delegate()) delegate->channelDidChangeOverlay(channelId, operation, *overlay);
       Log::line("monitorOverlays, channelId=" + channelId + ", " + std::string(caseName(operation)));
@@ -148,7 +161,9 @@ void OTVDatabaseService::startMonitoringOverlay(const std::string& channelId, co
   auto root = usableRoot("startMonitoringOverlay", {{"channelId", &channelId}, {"overlayId", &overlayId}});
   std::string path = getMonitoringOverlay(channelId, overlayId);
   if (!root || !beginWatching(path)) return;
-  observe(path, EventType::value, [self = shared_from_this(), channelId, overlayId](const DataSnapshot& snapshot) {
+  observe(path, EventType::value, [weak = weak_from_this(), channelId, overlayId](const DataSnapshot& snapshot) {
+    const auto self = weak.lock();
+    if (!self) return;
     auto overlay = getOverlay(objectOf(snapshot));
     if (auto delegate = self->delegate()) delegate->overlayDidChange(channelId, overlayId, *overlay);
     Log::line("monitorOverlay, channelId=" + channelId + ", overlayId=" + overlayId);
@@ -166,9 +181,10 @@ void OTVDatabaseService::registerConcurrentViewer(const std::string& channelId, 
   if (!root) return;
   if (concurrentViewerRef) unregisterConcurrentViewer();
   concurrentViewerRef = root->child("channels/" + channelId + "/streams/" + streamId + "/viewers/").childByAutoId();
-  root->child(kConnectedPath).observe(EventType::value, [self = shared_from_this(), channelId, streamId](const DataSnapshot& snapshot) {
-    self->connectionChanged(channelId, streamId, snapshot);
-  });
+  root->child(kConnectedPath)
+      .observe(EventType::value, [weak = weak_from_this(), channelId, streamId](const DataSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->connectionChanged(channelId, streamId, snapshot);
+      });
 }
 
 void OTVDatabaseService::connectionChanged(const std::string& channelId, const std::string& streamId,

@@ -12,9 +12,12 @@
 
 namespace otv {
 
-/// The library's user of the realtime database client. Only made shared (`make`): every observer
-/// callback it registers holds it, so it lives while any of its observers does. It does not own
-/// its delegate (its owner, the player controller), which is told nothing once it has gone.
+/// The library's user of the realtime database client. Only made shared (`make`). Its owner
+/// decides how long it lives: the observers it registers hold it weakly, and when the last owner
+/// lets it go, it ends what it began: every watch it started (its observers removed, as its stop
+/// operations remove them) and its presence registration (the record deleted, as
+/// `unregisterConcurrentViewer` does). It does not own its delegate (its owner, the player
+/// controller), which is told nothing once it has gone.
 ///
 /// Locations (ids go in unchanged; an id the database cannot store as a key (empty, longer than
 /// 768 bytes, not valid UTF-8, or holding "/", ".", "#", "$", "[", "]" or a control character) is
@@ -28,6 +31,10 @@ namespace otv {
 /// observer of that exact location. A watch the server refuses ends without a report, and a later
 /// start watches again. Without a usable database (set-up could not open one) every operation
 /// writes one console line and does nothing.
+///
+/// The client removes observers by location only: two services on one client that watch the same
+/// location, or both keep a presence registration, share its observers, and the stop, the
+/// unregistration or the end of either ends them for both.
 class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
                                  public std::enable_shared_from_this<OTVDatabaseService> {
  public:
@@ -36,6 +43,8 @@ class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
   static std::shared_ptr<OTVDatabaseService> make();
   /// A service on the given database root (hosts and tests that bring their own client).
   static std::shared_ptr<OTVDatabaseService> make(platform::database::Reference root);
+  /// Ends its watches and its presence registration.
+  ~OTVDatabaseService() override;
 
   std::shared_ptr<OTVDatabaseServiceDelegate> delegate() const override { return _delegate.lock(); }
   void setDelegate(std::weak_ptr<OTVDatabaseServiceDelegate> delegate) override { _delegate = std::move(delegate); }

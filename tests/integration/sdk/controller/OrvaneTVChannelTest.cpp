@@ -12,6 +12,7 @@
 
 #include "Common/Constants.h"
 #include "Helpers/KeenHelper.h"
+#include "OTVPlayerController.h"
 #include "OrvaneTV.h"
 #include "Platform/Analytics/AnalyticsClient.h"
 #include "Platform/Net/ReachabilityMonitor.h"
@@ -161,6 +162,36 @@ TEST_F(OrvaneTVChannelTest, AChannelPlaysWithLiveOverlaysAndPresenceUntilStopped
   }));
   EXPECT_TRUE(host->heard("stopped")) << host->text();
   EXPECT_FALSE(holdsOverlayView(*container, "o1"));
+}
+
+// A controller of the host's own, let go while its channel plays: its presence record leaves the
+// server, and what the broadcaster writes afterwards reaches nothing.
+TEST_F(OrvaneTVChannelTest, AHostsOwnControllerLetGoWhileItPlaysLeavesNoPresenceRecord) {
+  auto container = std::make_shared<platform::ui::View>(
+      platform::ui::Rect{0, 0, MediaTestServer::kVideoWidth, MediaTestServer::kVideoHeight});
+  auto host = std::make_shared<HeardHost>();
+  auto controller = otv::OTVPlayerController::make();
+  controller->setPlaybackDelegate(host);
+  controller->setContainerView(container);
+  controller->play("c1", media->url(MediaTestServer::Resource::livePlaylist), std::nullopt);
+  ASSERT_TRUE(waitFor([&] {
+    auto present = viewers();
+    return present && present->is_object() && present->size() == 1;
+  })) << host->text();
+
+  std::weak_ptr<otv::OTVPlayerController> weak = controller;
+  controller.reset();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_TRUE(waitFor([&] {
+    auto present = viewers();
+    return present && present->is_null();
+  }));
+  const auto overlay =
+      overlayJson({.id = "o1", .name = "Late overlay", .hotspot = {.position = {5, 5}, .size = {30, 20}}});
+  ASSERT_TRUE(broadcaster->set("channels/c1/overlays/k1", overlay));
+  RunLoop::main().runUntil([] { return false; }, 0.3);
+  EXPECT_FALSE(holdsOverlayView(*container, "o1"));
+  EXPECT_TRUE(container->subviews().empty());
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_F(MonitoringTest, AWatchTheServerRefusesEndsSoALaterStartWatchesAgain) {
 }
 
 TEST(DatabaseServiceOwnershipTest, AServiceCanOnlyBeMadeShared) {
-  // Its observers hold it through shared_from_this, which throws for a service not owned by a
+  // Its observers hold it weakly (weak_from_this), which reaches only a service owned by a
   // shared pointer.
   EXPECT_FALSE(std::is_default_constructible_v<OTVDatabaseService>);
   EXPECT_FALSE((std::is_constructible_v<OTVDatabaseService, platform::database::Reference>));

@@ -115,12 +115,13 @@ json channelWith(const std::string& platformType, const std::string& src) {
 }
 
 // Addresses a stream or a picture must never be fetched from: the host's files and descriptors,
-// sockets it would bind, pages that would run script, and no address at all.
+// sockets it would bind, pages that would run script, addresses relative to nothing, a line break
+// inside, and no address at all.
 const std::vector<std::string>& hostileAddresses() {
   static const std::vector<std::string> addresses = {
       "file:///etc/passwd", "FILE:///etc/shadow", "fd://0", "udp://0.0.0.0:5004", "rtsp://127.0.0.1/x",
-      "data:application/x-mpegurl;base64,I0VYVE0zVQ==", "javascript:alert(1)", "/etc/passwd", "",
-      "http://", "http:///etc/passwd", hostileText()};
+      "data:application/x-mpegurl;base64,I0VYVE0zVQ==", "javascript:alert(1)", "/etc/passwd", "/live/index.m3u8",
+      "", "http://media.test/live\n/index.m3u8", "http://", "http:///etc/passwd", hostileText()};
   return addresses;
 }
 
@@ -132,7 +133,21 @@ TEST_F(HostileChannelsTest, StreamAndPictureAddressesOutsideHttpFetchNothing) {
     LongestStep clock;
     json channel = channelWith("video/orvane", address);
     channel["banner"]["url"] = address;
+    const std::size_t heard = host->calls.size();
     playChannel(channel.dump(), clock);
+    // The host hears of the play's failure, the address not repeated: the player's refusal, as for
+    // any stream that cannot be played (or the channel request's, for an answer too large to read).
+    const Strings calls(host->calls.begin() + static_cast<std::ptrdiff_t>(heard), host->calls.end());
+    const auto refusal = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
+      const bool tooLarge = address.size() > 100'000;
+      return call.rfind(tooLarge ? "fail badServerResponse: "
+                                 : "fail badServerResponse: The stream could not be played: refused a stream address: ",
+                        0) == 0;
+    });
+    EXPECT_NE(refusal, calls.end()) << "not told to the host";
+    if (refusal != calls.end()) {
+      EXPECT_EQ(refusal->find('\n'), std::string::npos) << *refusal;
+    }
     // Every player given the address refused it before GStreamer saw it.
     for (const auto& made : players) {
       if (auto player = made.lock(); player && player->currentItemUrl()) {

@@ -93,12 +93,31 @@ TEST_F(OTVDefaultPlayerViewTest, PlayingAUrlRegistersOnceThenReplacesTheItemAndP
   EXPECT_EQ(listener->states, Strings{"paused"});
 }
 
-TEST_F(OTVDefaultPlayerViewTest, TextThatIsNoAbsoluteUrlPlaysNothing) {
-  for (const char* text : {"", "not a url", "/relative/index.m3u8", "http://host/a b.m3u8"}) {
-    SCOPED_TRACE(text);
+// Text that is no absolute URL never reaches the player, and the listener hears of it as of a
+// stream the player refused; neither the report nor the console line repeats the text.
+TEST_F(OTVDefaultPlayerViewTest, TextThatIsNoAbsoluteUrlPlaysNothingAndIsReportedAsRefused) {
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "not absolute"},
+      {"/live/index.m3u8", "not absolute"},
+      {"not a url", "not a URL"},
+      {"http://media.test/live\n/index.m3u8", "not a URL"},
+      {"http://media.test/live/index.m3u8\r\nX-Forged: 1", "not a URL"},
+      {"http://host/a b.m3u8", "not a URL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    listener->states.clear();
+    console.clear();
     const auto view = makeView();
-    view->play(text);
+    view->play(c.text);
     EXPECT_TRUE(player().calls().empty());
+    EXPECT_EQ(listener->states, Strings{"failed: refused a stream address: " + c.reason});
+    EXPECT_EQ(console.lines(), Strings{"OTVDefaultPlayerView: playback failed: refused a stream address: " + c.reason});
+    listener->states.clear();
     player().setRate(1);  // not observed
     EXPECT_TRUE(listener->states.empty());
     EXPECT_EQ(view->currentState(), otv::OTVPlayerState::unknown);

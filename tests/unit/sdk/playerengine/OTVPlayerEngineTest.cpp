@@ -366,10 +366,11 @@ TEST_F(OTVPlayerEngineTest, TheReturnBeforeAnyChannelPlayPlaysTheEmptyAddress) {
   engine->play(kStreamUrl);
   console.clear();
   engine->playAfterLoosedNetworkConnection(true);
-  EXPECT_EQ(engineLines(), Strings{"play channelId: play url="});
+  EXPECT_EQ(engineLines(), (Strings{"play channelId: play url=",
+                                    "OTVDefaultPlayerView: playback failed: refused a stream address: not absolute"}));
   EXPECT_EQ(stateShown(), "cover ") << "an empty cover address: a black cover";
   EXPECT_FALSE(engine->controlsLayer()->isLive());
-  EXPECT_TRUE(player().calls().empty()) << "the empty address is no URL";
+  EXPECT_TRUE(player().calls().empty()) << "the empty address is no URL: the view refuses it";
 }
 
 TEST_F(OTVPlayerEngineTest, TheViewBeingReplacedIsHeardStoppingBeforeTheNewPlayBegins) {

@@ -119,10 +119,11 @@ TEST_F(OTVPlayerEngineTwitchTest, AFailedExchangeOnlyWritesTheError) {
     ASSERT_FALSE(engineLines().empty());
     EXPECT_EQ(engineLines().back(), "error The operation couldn’t be completed. (TwitchErrors.TokenNotExists)");
   }
-  // Nothing was remembered.
+  // Nothing was remembered: the empty address is played, and refused.
   console.clear();
   engine->playAfterLoosedNetworkConnection(true);
-  EXPECT_EQ(engineLines(), Strings{"play channelId: play url="});
+  EXPECT_EQ(engineLines(), (Strings{"play channelId: play url=",
+                                    "OTVDefaultPlayerView: playback failed: refused a stream address: not absolute"}));
 }
 
 TEST_F(OTVPlayerEngineTwitchTest, AUrlWithoutAChannelNameWritesOneLineAndPlaysNothing) {

@@ -205,7 +205,7 @@ TEST_F(TwitchStreamRetrieverTest, ServiceHostsDefaultToTheServicesOwnOverHttps) 
   const auto retriever = makeRetriever();
   EXPECT_EQ(retriever->getTokenAddress("abc", "xyz"),
             "https://api.twitch.tv/api/channels/abc/access_token?client_id=xyz");
-  EXPECT_EQ(retriever->retrievePlaylistApi().rfind("https://usher.ttvnw.net/api/channel/hls/{channelName}.m3u8?", 0),
+  EXPECT_EQ(retriever->getM3U8Address("abc", "t", "s").rfind("https://usher.ttvnw.net/api/channel/hls/abc.m3u8?", 0),
             0u);
 }
 

@@ -39,7 +39,12 @@ void OTVDefaultPlayerView::play() {
 void OTVDefaultPlayerView::play(const std::string& url) {
   if (!player_) return;
   const auto parsed = platform::foundation::Url::parse(url);
-  if (!parsed || !parsed->isAbsolute()) return;
+  if (!parsed || !parsed->isAbsolute()) {
+    // Told as a stream the player refused, without the text itself: it may carry tokens or line
+    // breaks. The player keeps what it had.
+    refuse(parsed ? "not absolute" : "not a URL");
+    return;
+  }
   addNotifications();
   ++streams_;
   pictureSink_->expectStream();
@@ -128,8 +133,14 @@ void OTVDefaultPlayerView::itemErrorChanged() {
   // A copy: the listener may stop this view, and so let go of the player, while it hears this.
   const std::optional<std::string> error = player_->error();
   if (!error) return;
-  platform::runtime::Log::line("OTVDefaultPlayerView: playback failed: " + *error);
-  reportFailure(*error);
+  fail(*error);
+}
+
+void OTVDefaultPlayerView::refuse(const std::string& reason) { fail("refused a stream address: " + reason); }
+
+void OTVDefaultPlayerView::fail(const std::string& description) {
+  platform::runtime::Log::line("OTVDefaultPlayerView: playback failed: " + description);
+  reportFailure(description);
 }
 
 }  // namespace otv

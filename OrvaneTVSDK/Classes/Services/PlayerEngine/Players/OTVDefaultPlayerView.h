@@ -23,7 +23,10 @@ namespace otv {
 /// `pause()` also reports `paused` itself; `stop(silent: false)` reports `stopped`. The end of a
 /// stream shows only as the rate falling to 0 (`paused`). A failed item (a dead stream, a missing
 /// playlist, an address the player refuses) writes one console line and is reported as a failure
-/// with the player's description (`reportFailure`), before its rate falls to 0 (`paused`). Play
+/// with the player's description (`reportFailure`), before its rate falls to 0 (`paused`). An
+/// address that is no absolute URL (empty, relative, holding a line break) never reaches the
+/// player: `play(url)` writes the same line and reports the failure "refused a stream address: not
+/// absolute" (or "not a URL"), naming no part of the address. Play
 /// time is never reported. Its `playing` follows the rate, before the stream has a picture; the
 /// first frame of each stream the video layer shows is told (`reportFirstPicture`) on the main
 /// loop's next turn, after the layer has it.
@@ -39,7 +42,8 @@ class OTVDefaultPlayerView : public OTVPlayerView {
   /// Resumes the player; the state follows from the rate.
   void play() override;
   /// Starts observing the player (once per view), makes `url` the player's item and plays it.
-  /// A string that is no absolute URL, or a stopped view, does nothing.
+  /// A string that is no absolute URL is reported as a failure (from inside this call) and
+  /// changes nothing else; a stopped view does nothing.
   void play(const std::string& url) override;
   /// Pauses the player and reports `paused`; a stopped view does nothing.
   void pause() override;
@@ -65,6 +69,10 @@ class OTVDefaultPlayerView : public OTVPlayerView {
   void rateChanged();
   void likelyToKeepUpChanged();
   void itemErrorChanged();
+  /// Fails a stream whose address the view does not hand to the player.
+  void refuse(const std::string& reason);
+  /// Writes the failure's console line and reports it.
+  void fail(const std::string& description);
 
   std::shared_ptr<platform::media::MediaPlayer> player_;
   std::shared_ptr<platform::render::VideoLayerView> playerLayer_;
