@@ -4,6 +4,8 @@
 
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
 
+#include <string>
+
 #include "Platform/Runtime/Log.h"
 #include "Platform/UI/AutoresizingMask.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
@@ -79,6 +81,15 @@ void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
     Log::line("OTVOverlayEngine: container is not setup");
     return;
   }
+  if (overlays_.size() >= kMaxOverlays && !overlays_.contains(*overlay.id)) {
+    // One line each time the engine fills up, not one per record: a feed may bring thousands.
+    if (!isFull_) {
+      Log::line("OTVOverlayEngine: refused overlays past " + std::to_string(kMaxOverlays) + " for this channel");
+      isFull_ = true;
+    }
+    return;
+  }
+  isFull_ = false;
   auto view = OTVOverlayViewFactory::createOverlayView(overlay, *container_);
   if (!view) {
     Log::line("OTVOverlayEngine: can't create view for that kind of overlay");
@@ -115,7 +126,14 @@ std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::opti
 
 void OTVOverlayEngine::removeAllOverlays() {
   if (!overlaysContainerView_) return;
-  while (!overlaysContainerView_->subviews().empty()) overlaysContainerView_->subviews().front()->removeFromSuperview();
+  // A pass bottom to top, each view going as it is taken out; again for any a view added as it went.
+  while (!overlaysContainerView_->subviews().empty()) {
+    auto subviews = overlaysContainerView_->subviews();
+    for (auto& subview : subviews) {
+      subview->removeFromSuperview();
+      subview.reset();
+    }
+  }
   viewsById_.clear();
 }
 
