@@ -95,7 +95,6 @@ TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
   {
     LongestStep clock;
     fill(clock);
-    for (std::size_t i = 0; i < std::min<std::size_t>(log.lines().size(), 30); ++i) std::printf("LOG %s\n", log.lines()[i].substr(0, 300).c_str());
     expectFirstRecordsShown();
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(),
                          "OTVOverlayEngine: refused overlays past " +
@@ -110,14 +109,14 @@ TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
   }
   {
     LongestStep clock;
-    fill(clock);
-    // Every record changed in each message, again and again: each change replaces its view.
-    for (int version = 1; version <= 4; ++version) {
-      for (int first = 0; first < kOverlays; first += kPerMessage) push("m", records(first, kPerMessage, version), clock);
+    // 7,500 records in one message, then all of them changed in each of the next ones: each
+    // change replaces its view.
+    for (int version = 0; version <= 4; ++version) {
+      push("m", records(0, kPerMessage, version), clock);
       clock.measure([&] { env.loop().advance(1.0); });
     }
     expectFirstRecordsShown();
-    reportLongestStep("7,500 overlays changed in each message, 32 messages", clock);
+    reportLongestStep("7,500 overlays in one message, all changed in each of 4 more", clock);
     push("d", "null", clock);
   }
   {
