@@ -46,6 +46,7 @@ void OTVOverlayEngine::prepare(const OTVContainer& container) {
   if (rootView_) rootView_->addSubview(containerView);
   overlaysContainerView_ = std::move(containerView);
   isOverlaysHasBeenStarted_ = false;
+  hasRefusedOverlays_ = false;
 }
 
 void OTVOverlayEngine::clearOverlaysContainer() {
@@ -56,6 +57,7 @@ void OTVOverlayEngine::clearOverlaysContainer() {
 
 void OTVOverlayEngine::setOverlays(const OverlayMap& overlays) {
   overlays_.clear();
+  hasRefusedOverlays_ = false;
   removeAllOverlays();
   for (const auto& [overlayId, overlay] : overlays) setOverlay(overlayId, overlay);
 }
@@ -82,14 +84,14 @@ void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
     return;
   }
   if (overlays_.size() >= kMaxOverlays && !overlays_.contains(*overlay.id)) {
-    // One line each time the engine fills up, not one per record: a feed may bring thousands.
-    if (!isFull_) {
+    // One line until the records are dropped or a channel is prepared, not one per record: a
+    // feed may bring tens of thousands in one message.
+    if (!hasRefusedOverlays_) {
       Log::line("OTVOverlayEngine: refused overlays past " + std::to_string(kMaxOverlays) + " for this channel");
-      isFull_ = true;
+      hasRefusedOverlays_ = true;
     }
     return;
   }
-  isFull_ = false;
   auto view = OTVOverlayViewFactory::createOverlayView(overlay, *container_);
   if (!view) {
     Log::line("OTVOverlayEngine: can't create view for that kind of overlay");

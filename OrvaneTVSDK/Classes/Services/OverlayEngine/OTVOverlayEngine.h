@@ -32,10 +32,10 @@ namespace otv {
 /// order they were added, the latest on top; an update always makes a new view on top.
 ///
 /// Bounds. The engine stores at most `kMaxOverlays` records (so as many views): a record that
-/// would be one more is dropped like the others, with one console line each time the engine
-/// fills up ("OTVOverlayEngine: refused overlays past <n> for this channel"), so that a feed of
-/// tens of thousands of records costs a bounded number of views per message, per tick and per
-/// drawing. Taking views out costs constant time each (see platform::ui::View::subviews), and
+/// would be one more is dropped like the others, the first one with the console line
+/// "OTVOverlayEngine: refused overlays past <n> for this channel" (again only once the records
+/// were dropped, `setOverlays`, or a channel prepared), so that a feed of tens of thousands of
+/// records costs a bounded number of views and lines per message, per tick and per drawing. Taking views out costs constant time each (see platform::ui::View::subviews), and
 /// emptying the container one pass.
 ///
 /// Timeline. One repeating one-second timer, driven by the player's states (this engine listens
@@ -152,8 +152,9 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   std::shared_ptr<OTVOverlaysContainerView> overlaysContainerView_;
   // The views added to the current container, by overlay id (see getOverlayView).
   std::unordered_map<std::string, std::weak_ptr<OTVOverlayView>> viewsById_;
-  // True from a record refused for `kMaxOverlays` until one is taken again (one line per filling).
-  bool isFull_ = false;
+  // True once a record was refused for `kMaxOverlays`, until the records are dropped or a
+  // container is prepared (the console line comes once in that time).
+  bool hasRefusedOverlays_ = false;
 };
 
 }  // namespace otv

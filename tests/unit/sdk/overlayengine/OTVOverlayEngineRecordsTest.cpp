@@ -185,12 +185,16 @@ TEST_F(OTVOverlayEngineRecordsTest, RemovingTakesViewAndRecordAndAnUnknownIdChan
 }
 
 // A feed may bring tens of thousands of records: the engine keeps a bounded number, in the order
-// they came, says so once each time it fills up, and takes records again once there is room.
-TEST_F(OTVOverlayEngineRecordsTest, RecordsPastTheBoundAreDroppedWithOneLineEachTimeTheEngineFillsUp) {
+// they came, and says so once for the channel (again only once its records were dropped); there is
+// room again for records once some are removed.
+TEST_F(OTVOverlayEngineRecordsTest, RecordsPastTheBoundAreDroppedWithOneLine) {
   const std::size_t bound = otv::OTVOverlayEngine::kMaxOverlays;
   const std::string full = "OTVOverlayEngine: refused overlays past " + std::to_string(bound) + " for this channel";
   auto id = [](std::size_t i) { return "o" + std::to_string(100000 + i); };
-  for (std::size_t i = 0; i < bound + 50; ++i) engine->addOverlayView(overlayRecord(id(i)));
+  auto fill = [&] {
+    for (std::size_t i = 0; i < bound + 50; ++i) engine->addOverlayView(overlayRecord(id(i)));
+  };
+  fill();
   Strings expected;
   for (std::size_t i = 0; i < bound; ++i) expected.push_back(id(i));
   EXPECT_EQ(viewIds(), expected) << "the first records keep their views, in order";
@@ -206,9 +210,13 @@ TEST_F(OTVOverlayEngineRecordsTest, RecordsPastTheBoundAreDroppedWithOneLineEach
   EXPECT_EQ(viewIds().back(), "late");
   EXPECT_EQ(viewIds().size(), bound);
   EXPECT_FALSE(engine->overlays().contains("later"));
-  EXPECT_EQ(log.lines(), (Strings{full, full})) << "filled up twice";
+  EXPECT_EQ(log.lines(), Strings{full}) << "one line while the records stay";
+
   engine->setOverlays({});
   EXPECT_TRUE(viewIds().empty());
+  fill();
+  EXPECT_EQ(viewIds(), expected);
+  EXPECT_EQ(log.lines(), (Strings{full, full})) << "once more after the records were dropped";
 }
 
 TEST_F(OTVOverlayEngineRecordsTest, SetOverlayActsByWhetherARecordIsStoredAndGiven) {
