@@ -234,15 +234,17 @@ double overlaysAdded() {
 }
 
 double overlaysRemovedInOneMessage() {
-  return sdkOverlays([](otv::OTVOverlayEngine& engine, otvtest::InertPlayerView&) {
-           for (int i = 0; i < 60000; ++i) engine.removeOverlayView("overlay-" + std::to_string(i));
-         }).end;
+  const auto removeAll = [](otv::OTVOverlayEngine& engine, otvtest::InertPlayerView&) {
+    for (int i = 0; i < 60000; ++i) engine.removeOverlayView("overlay-" + std::to_string(i));
+  };
+  return sdkOverlays(removeAll).end;
 }
 
 double overlaysThenStop() {
-  return sdkOverlays([](otv::OTVOverlayEngine& engine, otvtest::InertPlayerView& player) {
-           engine.playerView(player, otv::OTVPlayerState::stopped);
-         }).end;
+  const auto stop = [](otv::OTVOverlayEngine& engine, otvtest::InertPlayerView& player) {
+    engine.playerView(player, otv::OTVPlayerState::stopped);
+  };
+  return sdkOverlays(stop).end;
 }
 
 double worstOf(const std::function<double()>& run) {

@@ -35,8 +35,9 @@ namespace otv {
 /// would be one more is dropped like the others, the first one with the console line
 /// "OTVOverlayEngine: refused overlays past <n> for this channel" (again only once the records
 /// were dropped, `setOverlays`, or a channel prepared), so that a feed of tens of thousands of
-/// records costs a bounded number of views and lines per message, per tick and per drawing. Taking views out costs constant time each (see platform::ui::View::subviews), and
-/// emptying the container one pass.
+/// records costs a bounded number of views and lines per message, per tick and per drawing.
+/// Taking views out costs constant time each (see platform::ui::View::subviews), and emptying the
+/// container one pass.
 ///
 /// Timeline. One repeating one-second timer, driven by the player's states (this engine listens
 /// to the player engine): the first `playing` state after a container was prepared starts the

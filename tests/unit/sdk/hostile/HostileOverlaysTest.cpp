@@ -135,8 +135,8 @@ TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
 // controller (which pauses the player for a link) nor the URL opener, and leaves one line per tap.
 TEST_F(HostileOverlaysTest, LinksThatAreNoWebAddressesAreNeitherPassedOnNorOpened) {
   const std::vector<std::string> links = {"file:///etc/passwd", "javascript:alert(1)", "ftp://files.test/a",
-                                          "smb://share.test/a", "x-app://do?it=1",
-                                          "mailto:a@b.test", "//links.test/a"};
+                                          "smb://share.test/a", "x-app://do?it=1",     "mailto:a@b.test",
+                                          "//links.test/a"};
   for (const std::string& link : links) {
     SCOPED_TRACE(link);
     LongestStep clock;
