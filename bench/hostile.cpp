@@ -7,6 +7,11 @@
 // - realtime database (tests/peers/rtdb_hostile): 100 MiB in one frame, fragments that never end,
 //   the protocol's pieces that never end; a push just under 1 MiB with 52,000 values, which is
 //   read and applied; one of 330,000 numbers, refused for its values.
+// - overlays: 60,000 records reaching the overlay engine in eight messages of 7,500 (one turn
+//   each, as the database service reports a message's children); then, in one more turn, all of
+//   them taken away (one message), or the player stopping. The engine's own work: the database's
+//   reading of the messages is in the rows above. No library does this work: these rows have no
+//   peer.
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown.
 #include <glib.h>
@@ -21,11 +26,17 @@
 
 #include "Platform/Database/Database.h"
 #include "Platform/Database/Transport.h"
+#include "Platform/Net/ImageLoader.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/View.h"
 #include "Services/API/OTVNetworkingService.h"
+#include "Services/OverlayEngine/OTVOverlayEngine.h"
 #include "support/HostSettings.h"
+#include "support/InertPlayerView.h"
 #include "support/LoopbackPeer.h"
+#include "support/OverlayRecords.h"
 
 namespace {
 
@@ -146,6 +157,96 @@ double soupDatabase(const std::string& mode) {
   return longest;
 }
 
+// Loads nothing: the rows time the engine's own work, not picture downloads.
+class IdleImageLoader final : public platform::net::ImageLoader {
+ public:
+  void setImage(const std::shared_ptr<platform::ui::ImageView>&, const std::optional<platform::foundation::Url>&,
+                Completion) override {}
+};
+
+// The longest turns of one overlays case: while the records arrive, and in its last turn.
+struct OverlayTurns {
+  double adds = 0;
+  double end = 0;
+};
+
+// 60,000 overlay records in eight messages of 7,500, one turn each, on a playing engine; then
+// `end` in one more turn. The first call in the process runs once untimed before it is measured:
+// the first overlay views a process makes cost a one-time start (code and memory brought in) that
+// is not the work these rows look at.
+OverlayTurns sdkOverlays(const std::function<void(otv::OTVOverlayEngine&, otvtest::InertPlayerView&)>& end) {
+  static bool warm = false;
+  if (!warm) {
+    warm = true;
+    sdkOverlays(end);
+  }
+  constexpr int kOverlays = 60000;
+  constexpr int kPerMessage = 7500;
+  platform::runtime::LogCapture quiet;
+  platform::runtime::ScopedService<platform::net::ImageLoader> images{platform::net::ImageLoader::service(),
+                                                                      std::make_shared<IdleImageLoader>()};
+  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
+  auto engine = std::make_shared<otv::OTVOverlayEngine>(root);
+  auto player = std::make_shared<otvtest::InertPlayerView>();
+  otv::OTVChannel channel;
+  channel.timelineEnabled = true;
+  channel.container = otv::OTVContainer();
+  engine->prepare(channel);
+  engine->playerView(*player, otv::OTVPlayerState::playing);
+  std::vector<std::vector<otv::OTVOverlay>> messages;
+  for (int first = 0; first < kOverlays; first += kPerMessage) {
+    auto& records = messages.emplace_back();
+    for (int i = first; i < first + kPerMessage; ++i) {
+      const std::string number = std::to_string(i);
+      records.push_back(otvtest::overlayRecord(
+          {.id = "overlay-" + number,
+           .hotspot = {.position = {static_cast<double>(i % 10) * 10, static_cast<double>(i / 10 % 10) * 10},
+                       .size = {8, 8},
+                       .properties = otvtest::HotspotProperties{.href = "https://shop.test/" + number},
+                       .imageUrl = "https://img.test/" + number + ".png"}}));
+    }
+  }
+  OverlayTurns turns;
+  std::size_t next = 0;
+  std::function<void()> add = [&] {
+    for (const auto& record : messages[next++]) engine->addOverlayView(record);
+    if (next < messages.size()) platform::runtime::RunLoop::main().post(add);
+  };
+  platform::runtime::RunLoop::main().post(add);
+  turns.adds = longestTurn([&] { return next == messages.size(); });
+  while (next < messages.size()) g_main_context_iteration(nullptr, TRUE);
+  // The layout pass and what else the adds left queued go before the last message.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  bool done = false;
+  platform::runtime::RunLoop::main().post([&] {
+    end(*engine, *player);
+    done = true;
+  });
+  turns.end = longestTurn([&] { return done; });
+  while (!done) g_main_context_iteration(nullptr, TRUE);
+  engine.reset();
+  return turns;
+}
+
+double overlaysAdded() {
+  return sdkOverlays([](otv::OTVOverlayEngine&, otvtest::InertPlayerView&) {}).adds;
+}
+
+double overlaysRemovedInOneMessage() {
+  const auto removeAll = [](otv::OTVOverlayEngine& engine, otvtest::InertPlayerView&) {
+    for (int i = 0; i < 60000; ++i) engine.removeOverlayView("overlay-" + std::to_string(i));
+  };
+  return sdkOverlays(removeAll).end;
+}
+
+double overlaysThenStop() {
+  const auto stop = [](otv::OTVOverlayEngine& engine, otvtest::InertPlayerView& player) {
+    engine.playerView(player, otv::OTVPlayerState::stopped);
+  };
+  return sdkOverlays(stop).end;
+}
+
 double worstOf(const std::function<double()>& run) {
   double worst = 0;
   for (int i = 0; i < kRuns; ++i) worst = std::max(worst, run());
@@ -154,7 +255,8 @@ double worstOf(const std::function<double()>& run) {
 
 }  // namespace
 
-int main() {
+// With an argument, only the cases whose name contains it run.
+int main(int argc, char** argv) {
   struct Case {
     const char* name;
     std::function<double()> sdk;
@@ -172,8 +274,19 @@ int main() {
       {"database endless pieces", [] { return sdkDatabase("pieces"); }, [] { return soupDatabase("pieces"); }},
       {"database 0.94 MiB push, applied", [] { return sdkDatabase("bigpush"); }, [] { return soupDatabase("bigpush"); }},
       {"database 0.94 MiB of numbers", [] { return sdkDatabase("numbers"); }, [] { return soupDatabase("numbers"); }},
+      {"overlays 60,000 in 8 messages", overlaysAdded, nullptr},
+      {"overlays 60,000, removed in one", overlaysRemovedInOneMessage, nullptr},
+      {"overlays 60,000, then stopped", overlaysThenStop, nullptr},
   };
   for (const auto& c : cases) {
+    if (argc > 1 && std::string(c.name).find(argv[1]) == std::string::npos) continue;
+    if (!c.soup) {
+      const double sdk = worstOf(c.sdk);
+      std::printf("hostile: %-34s longest turn %8.1f ms (SDK), no peer; goal <= 100 ms%s\n", c.name, sdk,
+                  sdk <= 100 ? "" : "  MISSED");
+      std::fflush(stdout);
+      continue;
+    }
     const double sdk = worstOf(c.sdk);
     const double soup = worstOf(c.soup);
     std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (libsoup alone); goal <= 100 ms%s\n", c.name,

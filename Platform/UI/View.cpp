@@ -74,7 +74,9 @@ void resizeAxis(double& position, double& length, double oldSuperLength, double 
 View::View(const Rect& frame) : frame_(frame) {}
 
 View::~View() {
-  for (const auto& subview : subviews_) subview->superview_ = nullptr;
+  for (const auto& subview : subviews_) {
+    if (subview) subview->superview_ = nullptr;
+  }
   for (const auto& recognizer : recognizers_) recognizer->view_ = nullptr;
 }
 
@@ -126,12 +128,35 @@ bool View::isDescendant(const View& view) const {
   return false;
 }
 
+const std::vector<std::shared_ptr<View>>& View::subviews() const {
+  compactSubviews();
+  return subviews_;
+}
+
+void View::compactSubviews() const {
+  if (emptySlots_ == 0) return;
+  std::erase_if(subviews_, [](const std::shared_ptr<View>& slot) { return !slot; });
+  for (std::size_t i = 0; i < subviews_.size(); ++i) subviews_[i]->slotInSuperview_ = i;
+  emptySlots_ = 0;
+}
+
+std::shared_ptr<View>* View::slotOf(const View& subview) {
+  const std::size_t slot = subview.slotInSuperview_;
+  if (slot < subviews_.size() && subviews_[slot].get() == &subview) return &subviews_[slot];
+  // Not expected (every change of the list renumbers what it moves); searched so that the tree
+  // stays sound all the same.
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == &subview; });
+  return it != subviews_.end() ? &*it : nullptr;
+}
+
 // Takes `view` out of wherever it is, keeping it alive through the caller's reference, and
-// makes this view its superview; the caller puts it into `subviews_`.
+// makes this view its superview; the caller puts it into `subviews_` and numbers its slot.
 void View::takeSubview(const std::shared_ptr<View>& view) {
   if (View* old = view->superview_) {
-    auto& siblings = old->subviews_;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), view));
+    if (auto* slot = old->slotOf(*view)) {
+      slot->reset();
+      ++old->emptySlots_;
+    }
   }
   view->superview_ = this;
   view->placedInSize_ = frame_.size;
@@ -144,6 +169,9 @@ void View::addSubview(std::shared_ptr<View> view) {
     return;
   }
   takeSubview(view);
+  // Empty slots never make up more than half of the list, whatever is added and taken out.
+  if (emptySlots_ * 2 > subviews_.size()) compactSubviews();
+  view->slotInSuperview_ = subviews_.size();
   subviews_.push_back(std::move(view));
 }
 
@@ -153,18 +181,21 @@ void View::insertSubview(std::shared_ptr<View> view, const std::shared_ptr<View>
     return;
   }
   takeSubview(view);
-  auto below = std::find(subviews_.begin(), subviews_.end(), belowSubview);
-  subviews_.insert(below, std::move(view));
+  compactSubviews();
+  std::size_t at = subviews_.size();
+  if (belowSubview && belowSubview != view && belowSubview->superview_ == this) at = belowSubview->slotInSuperview_;
+  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(at), std::move(view));
+  for (std::size_t i = at; i < subviews_.size(); ++i) subviews_[i]->slotInSuperview_ = i;
 }
 
 void View::removeFromSuperview() {
   if (superview_ == nullptr) return;
-  auto& siblings = superview_->subviews_;
-  auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& v) { return v.get() == this; });
+  View* superview = superview_;
   superview_ = nullptr;
-  if (it == siblings.end()) return;
-  std::shared_ptr<View> self = std::move(*it);
-  siblings.erase(it);
+  auto* slot = superview->slotOf(*this);
+  if (slot == nullptr) return;
+  std::shared_ptr<View> self = std::move(*slot);
+  ++superview->emptySlots_;
   // `self` may hold the last reference: this view may be freed on return.
 }
 
@@ -212,7 +243,7 @@ void View::resizeSubview(View& subview) {
 }
 
 void View::resizeSubviews() {
-  const auto subviews = subviews_;
+  const auto subviews = this->subviews();
   for (const auto& subview : subviews) {
     if (subview->superview_ == this) resizeSubview(*subview);
   }
@@ -231,7 +262,7 @@ void View::layoutIfNeeded() {
     needsLayout_ = false;
     layoutSubviews();
   }
-  const auto subviews = subviews_;
+  const auto subviews = this->subviews();
   for (const auto& subview : subviews) {
     if (subview->superview_ == this) subview->layoutIfNeeded();
   }
@@ -239,7 +270,7 @@ void View::layoutIfNeeded() {
 
 std::shared_ptr<View> View::hitTest(Point point) {
   if (!userInteractionEnabled_ || hidden_ || alpha_ < 0.01 || !pointInside(point)) return nullptr;
-  const auto subviews = subviews_;
+  const auto subviews = this->subviews();
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
     const View& subview = **it;
     const Point inSubview{point.x - subview.frame_.minX() + subview.boundsOrigin_.x,

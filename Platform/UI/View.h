@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,13 +95,16 @@ class View : public std::enable_shared_from_this<View> {
   // The tree.
   /// The superview, or null (none, already gone, or still inside its constructor).
   std::shared_ptr<View> superview() const;
-  /// Back to front.
-  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  /// Back to front. Taking a subview out costs constant time whatever the number of subviews
+  /// (no search, no shifting); the list is brought up to date when it is next read, in one pass.
+  /// The reference stays valid until the subviews change.
+  const std::vector<std::shared_ptr<View>>& subviews() const;
   /// Puts `view` on top of the subviews, taking it from its current superview first (also when
   /// that is this view). Adding null, the view itself or one of its ancestors does nothing but
   /// write a console line.
   void addSubview(std::shared_ptr<View> view);
-  /// Puts `view` right below `sibling`; when `sibling` is not a subview, on top.
+  /// Puts `view` right below `sibling`; when `sibling` is not a subview, on top. Linear in the
+  /// number of subviews.
   void insertSubview(std::shared_ptr<View> view, const std::shared_ptr<View>& belowSubview);
   /// Takes the view out of its superview (nothing without one).
   void removeFromSuperview();
@@ -156,6 +160,10 @@ class View : public std::enable_shared_from_this<View> {
   void resizeSubviews();
   void resizeSubview(View& subview);
   void takeSubview(const std::shared_ptr<View>& view);
+  /// The slot in `subviews_` that holds `subview`, or null when it holds none.
+  std::shared_ptr<View>* slotOf(const View& subview);
+  /// Drops the empty slots that taken-out subviews left and renumbers the rest.
+  void compactSubviews() const;
   Point toRoot(Point point) const;
   Point fromRoot(Point point) const;
 
@@ -174,7 +182,12 @@ class View : public std::enable_shared_from_this<View> {
   double shadowOpacity_ = 0;
 
   View* superview_ = nullptr;
-  std::vector<std::shared_ptr<View>> subviews_;
+  // Back to front. A subview taken out leaves its slot empty (counted in `emptySlots_`) until the
+  // list is next read or added to, so that taking one out needs neither a search nor a shift.
+  mutable std::vector<std::shared_ptr<View>> subviews_;
+  mutable std::size_t emptySlots_ = 0;
+  // This view's slot in its superview's `subviews_`.
+  std::size_t slotInSuperview_ = 0;
   std::vector<std::shared_ptr<TapGestureRecognizer>> recognizers_;
 
   AutoresizingMask autoresizingMask_ = AutoresizingMask::none;

@@ -90,6 +90,12 @@ void OTVOverlayEngine::overlayDidShow(OTVOverlayView&, const OTVOverlay& overlay
 
 void OTVOverlayEngine::requiredToOpenUrl(OTVOverlayView&, const OTVOverlay& overlay,
                                          const platform::foundation::Url& url) {
+  // A link of another scheme (file, javascript, an app's own...) would have the host or the
+  // system act on what a broadcaster's record says: only web addresses go on.
+  if (!url.hasHttpScheme()) {
+    Log::line("OTVOverlayEngine: refused a link that is not a web address");
+    return;
+  }
   // The delegate may drop this engine (a new container view); the link is opened all the same.
   const auto keepAlive = weak_from_this().lock();
   if (auto listener = delegate()) listener->requiredToOpenUrl(overlay, url);

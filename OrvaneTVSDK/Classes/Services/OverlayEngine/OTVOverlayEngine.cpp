@@ -4,6 +4,8 @@
 
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
 
+#include <string>
+
 #include "Platform/Runtime/Log.h"
 #include "Platform/UI/AutoresizingMask.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
@@ -44,6 +46,7 @@ void OTVOverlayEngine::prepare(const OTVContainer& container) {
   if (rootView_) rootView_->addSubview(containerView);
   overlaysContainerView_ = std::move(containerView);
   isOverlaysHasBeenStarted_ = false;
+  hasRefusedOverlays_ = false;
 }
 
 void OTVOverlayEngine::clearOverlaysContainer() {
@@ -54,6 +57,7 @@ void OTVOverlayEngine::clearOverlaysContainer() {
 
 void OTVOverlayEngine::setOverlays(const OverlayMap& overlays) {
   overlays_.clear();
+  hasRefusedOverlays_ = false;
   removeAllOverlays();
   for (const auto& [overlayId, overlay] : overlays) setOverlay(overlayId, overlay);
 }
@@ -77,6 +81,15 @@ void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
   }
   if (!container_ || !overlaysContainerView_) {
     Log::line("OTVOverlayEngine: container is not setup");
+    return;
+  }
+  if (overlays_.size() >= kMaxOverlays && !overlays_.contains(*overlay.id)) {
+    // One line until the records are dropped or a channel is prepared, not one per record: a
+    // feed may bring tens of thousands in one message.
+    if (!hasRefusedOverlays_) {
+      Log::line("OTVOverlayEngine: refused overlays past " + std::to_string(kMaxOverlays) + " for this channel");
+      hasRefusedOverlays_ = true;
+    }
     return;
   }
   auto view = OTVOverlayViewFactory::createOverlayView(overlay, *container_);
@@ -115,7 +128,14 @@ std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::opti
 
 void OTVOverlayEngine::removeAllOverlays() {
   if (!overlaysContainerView_) return;
-  while (!overlaysContainerView_->subviews().empty()) overlaysContainerView_->subviews().front()->removeFromSuperview();
+  // A pass bottom to top, each view going as it is taken out; again for any a view added as it went.
+  while (!overlaysContainerView_->subviews().empty()) {
+    auto subviews = overlaysContainerView_->subviews();
+    for (auto& subview : subviews) {
+      subview->removeFromSuperview();
+      subview.reset();
+    }
+  }
   viewsById_.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,14 @@ namespace otv {
 /// A stored record can outlive its view (a new container, `removeAllOverlays`). Views stack in the
 /// order they were added, the latest on top; an update always makes a new view on top.
 ///
+/// Bounds. The engine stores at most `kMaxOverlays` records (so as many views): a record that
+/// would be one more is dropped like the others, the first one with the console line
+/// "OTVOverlayEngine: refused overlays past <n> for this channel" (again only once the records
+/// were dropped, `setOverlays`, or a channel prepared), so that a feed of tens of thousands of
+/// records costs a bounded number of views and lines per message, per tick and per drawing.
+/// Taking views out costs constant time each (see platform::ui::View::subviews), and emptying the
+/// container one pass.
+///
 /// Timeline. One repeating one-second timer, driven by the player's states (this engine listens
 /// to the player engine): the first `playing` state after a container was prepared starts the
 /// timer and then starts every view; `paused` stops the timer and keeps the count; a later
@@ -43,7 +52,8 @@ namespace otv {
 ///
 /// Reports. The engine is the delegate of its container view and of every view it adds. A view's
 /// show goes on to the delegate; a link tap goes to the delegate and then to the system opener
-/// (UrlOpener, which opens http and https only), with or without a delegate.
+/// (UrlOpener), with or without a delegate. Only http and https links go on: any other is
+/// dropped with the console line "OTVOverlayEngine: refused a link that is not a web address".
 ///
 /// Ownership: create it with std::make_shared (the views, the container and the timer refer to it
 /// through weak references taken from that). Nothing it drives owns it, so it goes when its holder
@@ -59,6 +69,8 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   /// An engine on `rootView` with no records, no container, no timer and the count at 0. Nothing
   /// is added to the root view until a channel is prepared.
   explicit OTVOverlayEngine(std::shared_ptr<platform::ui::View> rootView);
+  /// The most records (and views) the engine keeps; far more than a channel shows at once.
+  static constexpr std::size_t kMaxOverlays = 1000;
   ~OTVOverlayEngine() override;
   OTVOverlayEngine(const OTVOverlayEngine&) = delete;
   OTVOverlayEngine& operator=(const OTVOverlayEngine&) = delete;
@@ -141,6 +153,9 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   std::shared_ptr<OTVOverlaysContainerView> overlaysContainerView_;
   // The views added to the current container, by overlay id (see getOverlayView).
   std::unordered_map<std::string, std::weak_ptr<OTVOverlayView>> viewsById_;
+  // True once a record was refused for `kMaxOverlays`, until the records are dropped or a
+  // container is prepared (the console line comes once in that time).
+  bool hasRefusedOverlays_ = false;
 };
 
 }  // namespace otv

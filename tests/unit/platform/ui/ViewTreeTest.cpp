@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,82 @@ TEST_F(ViewTreeTest, SubviewOrderAddInsertAndMove) {
   root->insertSubview(a, std::make_shared<View>());  // not a sibling: goes on top
   EXPECT_EQ(root->subviews().back(), a);
   EXPECT_TRUE(other->subviews().empty());
+}
+
+// Taking a subview out leaves no search and no shift behind (the list is put in order when next
+// read): whatever mix of adds, inserts, moves and removals comes, read or unread in between, the
+// subviews are those of a plain list that does each change at once, in the same order.
+TEST_F(ViewTreeTest, SubviewsStayInOrderThroughAnyMixOfChanges) {
+  using Views = std::vector<std::shared_ptr<View>>;
+  auto root = std::make_shared<View>();
+  auto other = std::make_shared<View>();
+  Views pool;
+  for (int i = 0; i < 40; ++i) pool.push_back(std::make_shared<View>());
+  Views model;
+  Views otherModel;
+  auto erase = [](Views& list, const std::shared_ptr<View>& view) { std::erase(list, view); };
+  unsigned state = 12345;
+  auto next = [&state](unsigned bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  for (int step = 0; step < 5000; ++step) {
+    const auto& view = pool[next(static_cast<unsigned>(pool.size()))];
+    const auto& sibling = pool[next(static_cast<unsigned>(pool.size()))];
+    switch (next(6)) {
+      case 0:
+      case 1:
+        erase(model, view);
+        erase(otherModel, view);
+        root->addSubview(view);
+        model.push_back(view);
+        break;
+      case 2: {
+        erase(model, view);
+        erase(otherModel, view);
+        root->insertSubview(view, sibling);
+        const auto below = std::find(model.begin(), model.end(), sibling);
+        model.insert(below, view);
+        break;
+      }
+      case 3:
+        erase(model, view);
+        erase(otherModel, view);
+        other->addSubview(view);
+        otherModel.push_back(view);
+        break;
+      default:
+        erase(model, view);
+        erase(otherModel, view);
+        view->removeFromSuperview();
+        break;
+    }
+    if (next(4) == 0) {
+      ASSERT_EQ(root->subviews(), model) << "step " << step;
+      ASSERT_EQ(other->subviews(), otherModel) << "step " << step;
+    }
+  }
+  EXPECT_EQ(root->subviews(), model);
+  EXPECT_EQ(other->subviews(), otherModel);
+  for (const auto& view : model) EXPECT_EQ(view->superview(), root);
+  for (const auto& view : otherModel) EXPECT_EQ(view->superview(), other);
+}
+
+// Subviews added and taken out over and over, the list never read, do not make it grow.
+TEST_F(ViewTreeTest, UnreadRemovalsDoNotGrowTheSubviewList) {
+  auto root = std::make_shared<View>();
+  auto kept = std::make_shared<View>();
+  root->addSubview(kept);
+  std::weak_ptr<View> last;
+  for (int i = 0; i < 100000; ++i) {
+    auto view = std::make_shared<View>();
+    last = view;
+    root->addSubview(view);
+    view->removeFromSuperview();
+  }
+  EXPECT_TRUE(last.expired()) << "a view taken out is freed at once";
+  EXPECT_LE(root->subviews().capacity(), 64u);
+  EXPECT_EQ(root->subviews(), std::vector<std::shared_ptr<View>>{kept});
 }
 
 TEST_F(ViewTreeTest, SuperviewOwnsSubviewsAndTheBackLinkDoesNot) {

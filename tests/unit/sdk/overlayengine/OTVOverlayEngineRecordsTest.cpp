@@ -184,6 +184,41 @@ TEST_F(OTVOverlayEngineRecordsTest, RemovingTakesViewAndRecordAndAnUnknownIdChan
   EXPECT_EQ(storedIds(), Strings{"b"});
 }
 
+// A feed may bring tens of thousands of records: the engine keeps a bounded number, in the order
+// they came, and says so once for the channel (again only once its records were dropped); there is
+// room again for records once some are removed.
+TEST_F(OTVOverlayEngineRecordsTest, RecordsPastTheBoundAreDroppedWithOneLine) {
+  const std::size_t bound = otv::OTVOverlayEngine::kMaxOverlays;
+  const std::string full = "OTVOverlayEngine: refused overlays past " + std::to_string(bound) + " for this channel";
+  auto id = [](std::size_t i) { return "o" + std::to_string(100000 + i); };
+  auto fill = [&] {
+    for (std::size_t i = 0; i < bound + 50; ++i) engine->addOverlayView(overlayRecord(id(i)));
+  };
+  fill();
+  Strings expected;
+  for (std::size_t i = 0; i < bound; ++i) expected.push_back(id(i));
+  EXPECT_EQ(viewIds(), expected) << "the first records keep their views, in order";
+  EXPECT_EQ(storedIds(), expected);
+  EXPECT_EQ(log.lines(), Strings{full});
+
+  // An update of a kept record stays possible; a removal makes room for one more.
+  engine->updateOverlayView(overlayRecord(id(0), {.href = "https://changed.test/"}));
+  EXPECT_EQ(viewIds().back(), id(0));
+  engine->removeOverlayView(id(1));
+  engine->addOverlayView(overlayRecord("late"));
+  engine->addOverlayView(overlayRecord("later"));
+  EXPECT_EQ(viewIds().back(), "late");
+  EXPECT_EQ(viewIds().size(), bound);
+  EXPECT_FALSE(engine->overlays().contains("later"));
+  EXPECT_EQ(log.lines(), Strings{full}) << "one line while the records stay";
+
+  engine->setOverlays({});
+  EXPECT_TRUE(viewIds().empty());
+  fill();
+  EXPECT_EQ(viewIds(), expected);
+  EXPECT_EQ(log.lines(), (Strings{full, full})) << "once more after the records were dropped";
+}
+
 TEST_F(OTVOverlayEngineRecordsTest, SetOverlayActsByWhetherARecordIsStoredAndGiven) {
   struct Case {
     const char* name;

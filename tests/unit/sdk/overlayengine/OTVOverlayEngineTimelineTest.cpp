@@ -221,6 +221,47 @@ TEST_F(OTVOverlayEngineTimelineTest, ALinkGoesToTheDelegateFirstAndThenToTheSyst
   EXPECT_FALSE(engine->isTimerRunning());
 }
 
+// A broadcaster's record may carry any link: only web addresses reach the host's delegate and the
+// process's opener (an opener a host installs may open anything it is given); any other is
+// dropped at each tap with one console line.
+TEST_F(OTVOverlayEngineTimelineTest, OnlyWebLinksGoToTheDelegateAndTheOpener) {
+  struct Case {
+    std::string href;
+    bool passedOn;
+  };
+  const Case cases[] = {
+      {"https://shop.test/a", true},
+      {"HTTP://shop.test/b", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://shop.test/c", false},
+      {"mailto:someone@shop.test", false},
+      {"shopapp://buy?id=1", false},
+      {"//shop.test/d", false},
+  };
+  report(OTVPlayerState::playing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.href);
+    engine->setOverlays({});
+    engine->addOverlayView(overlayRecord("link", {.href = c.href}));
+    loop->advance(1.0);
+    delegate->reports.clear();
+    log.clear();
+    const std::size_t openedBefore = env.opener().opened().size();
+    for (int tap = 0; tap < 2; ++tap) ASSERT_NE(platform::ui::sendTap(*root, {100, 60}), nullptr);
+    const std::string refused = "OTVOverlayEngine: refused a link that is not a web address";
+    if (c.passedOn) {
+      EXPECT_EQ(delegate->reports.size(), 2u);
+      EXPECT_EQ(env.opener().opened().size(), openedBefore + 2);
+      EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), refused), 0);
+    } else {
+      EXPECT_TRUE(delegate->reports.empty());
+      EXPECT_EQ(env.opener().opened().size(), openedBefore);
+      EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), refused), 2) << "one line per tap";
+    }
+  }
+}
+
 TEST_F(OTVOverlayEngineTimelineTest, WithoutADelegateReportsAreDroppedAndALinkIsStillOpened) {
   engine->setDelegate({});
   engine->addOverlayView(overlayRecord("link", {.href = "http://shop.test/"}));

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Platform/Animation/LayerAnimations.h"
+#include "Platform/Render/Renderer.h"
+#include "Platform/UI/SendTap.h"
+#include "Services/OverlayEngine/OTVOverlayEngine.h"
+#include "unit/sdk/hostile/HostileInputFixture.h"
+
+namespace otvtest {
+namespace {
+
+const std::string kOverlaysPath = "channels/c1/overlays";
+constexpr int kOverlays = 60000;
+constexpr int kPerMessage = 7500;
+
+std::string overlayId(int index) {
+  char id[16];
+  std::snprintf(id, sizeof id, "o%05d", index);
+  return id;
+}
+
+/// One small record, as a broadcaster's tool could write tens of thousands of them: 7,500 make a
+/// message within the database's limits on bytes and on values.
+std::string smallRecord(int index, int version) {
+  const std::string id = overlayId(index);
+  return R"({"id":")" + id + R"(","name":"v)" + std::to_string(version) +
+         R"(","enabled":true,"live":true,"type":{"name":"Image"}})";
+}
+
+// A broadcaster's overlays feed that speaks the protocol correctly but brings tens of thousands of
+// records at a time, changes them all at once, takes them all away at once, or carries links that
+// are no web addresses: each row is played through the database to the overlay engine, and no
+// step may hold the host's loop past the budget; what is shown keeps the order the feed gave.
+class HostileOverlaysTest : public OverlayFeedFixture {
+ protected:
+  void TearDown() override {
+    removeAnimations(*container);
+    OverlayFeedFixture::TearDown();
+  }
+  static void removeAnimations(platform::ui::View& view) {
+    platform::animation::removeAllAnimations(view);
+    for (const auto& subview : view.subviews()) removeAnimations(*subview);
+  }
+
+  /// Has the server send one message of `data` at the overlays path ("d": replace, "m": merge),
+  /// without storing it; the client's handling of it, from its arrival, is one step.
+  void push(const std::string& action, const std::string& data, LongestStep& clock) {
+    const std::string message =
+        R"({"t":"d","d":{"a":")" + action + R"(","b":{"p":")" + kOverlaysPath + R"(","d":)" + data + "}}}";
+    ASSERT_LT(message.size(), std::size_t(1) << 20) << "each message is within the database's limit";
+    // The fake socket hands the message to the client at once: that is the client's step.
+    clock.measure([&] {
+      env.databaseServer().network().latest()->deliver(message);
+      settle();
+    });
+  }
+  /// The records `first` ... `first + count - 1` at `version`, as one merge.
+  static std::string records(int first, int count, int version) {
+    std::string data = "{";
+    for (int i = first; i < first + count; ++i) {
+      if (i > first) data += ",";
+      data += "\"" + overlayId(i) + "\":" + smallRecord(i, version);
+    }
+    return data + "}";
+  }
+  /// 60,000 records in eight merges, then a second of the timeline and a drawing.
+  void fill(LongestStep& clock) {
+    for (int first = 0; first < kOverlays; first += kPerMessage) push("m", records(first, kPerMessage, 0), clock);
+    clock.measure([&] { env.loop().advance(1.0); });
+    clock.measure([&] {
+      container->layoutIfNeeded();
+      EXPECT_TRUE(platform::render::Renderer::render(*container, 640, 360));
+    });
+  }
+  /// The engine shows the first records the feed gave, in its order, as many as it keeps.
+  void expectFirstRecordsShown() {
+    Strings expected;
+    for (int i = 0; i < static_cast<int>(otv::OTVOverlayEngine::kMaxOverlays); ++i) expected.push_back(overlayId(i));
+    EXPECT_EQ(overlayIds(), expected);
+  }
+  /// The next sane record shows as usual.
+  void expectSaneRecordShown(LongestStep& clock) {
+    env.databaseServer().set(kOverlaysPath + "/sane", imageOverlayJson("sane").dump());
+    clock.measure([&] { settle(); });
+    EXPECT_EQ(overlayIds(), Strings{"sane"});
+  }
+};
+
+TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
+  {
+    LongestStep clock;
+    fill(clock);
+    expectFirstRecordsShown();
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(),
+                         "OTVOverlayEngine: refused overlays past " +
+                             std::to_string(otv::OTVOverlayEngine::kMaxOverlays) + " for this channel"),
+              1);
+    push("d", "null", clock);
+    EXPECT_TRUE(overlayIds().empty());
+    clock.measure([&] { env.loop().advance(1.0); });
+    expectSaneRecordShown(clock);
+    reportLongestStep("60,000 overlays in 8 messages, all removed in one", clock);
+    push("d", "null", clock);
+  }
+  {
+    LongestStep clock;
+    // 7,500 records in one message, then all of them changed in each of the next ones: each
+    // change replaces its view.
+    for (int version = 0; version <= 4; ++version) {
+      push("m", records(0, kPerMessage, version), clock);
+      clock.measure([&] { env.loop().advance(1.0); });
+    }
+    expectFirstRecordsShown();
+    reportLongestStep("7,500 overlays in one message, all changed in each of 4 more", clock);
+    push("d", "null", clock);
+  }
+  {
+    LongestStep clock;
+    fill(clock);
+    clock.measure([&] {
+      controller->stop();
+      settle();
+    });
+    EXPECT_TRUE(overlayIds().empty());
+    reportLongestStep("60,000 overlays, then stop()", clock);
+  }
+}
+
+// A record's link is acted on only when it is a web address: any other reaches neither the
+// controller (which pauses the player for a link) nor the URL opener, and leaves one line per tap.
+TEST_F(HostileOverlaysTest, LinksThatAreNoWebAddressesAreNeitherPassedOnNorOpened) {
+  const std::vector<std::string> links = {"file:///etc/passwd", "javascript:alert(1)", "ftp://files.test/a",
+                                          "smb://share.test/a", "x-app://do?it=1",     "mailto:a@b.test",
+                                          "//links.test/a"};
+  for (const std::string& link : links) {
+    SCOPED_TRACE(link);
+    LongestStep clock;
+    env.databaseServer().set(kOverlaysPath + "/link", imageOverlayJson("link", link).dump());
+    clock.measure([&] { settle(); });
+    clock.measure([&] { env.loop().advance(1.0); });
+    log.clear();
+    for (int tap = 0; tap < 3; ++tap) {
+      clock.measure([&] {
+        // The record's hotspot, at 10 %, 10 % sized 20 % x 20 % of the player.
+        platform::ui::sendTap(*container, {0.2 * 640, 0.2 * 360});
+        settle();
+      });
+    }
+    EXPECT_TRUE(env.opener().opened().empty());
+    EXPECT_TRUE(player->calls.empty()) << "the controller did not hear of the link";
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(),
+                         "OTVOverlayEngine: refused a link that is not a web address"),
+              3);
+    env.databaseServer().set(kOverlaysPath + "/link", "null");
+    clock.measure([&] { settle(); });
+    reportLongestStep("overlay link " + link, clock);
+  }
+  // A web address still goes on.
+  env.databaseServer().set(kOverlaysPath + "/web", imageOverlayJson("web", "https://links.test/a").dump());
+  settle();
+  env.loop().advance(1.0);
+  platform::ui::sendTap(*container, {0.2 * 640, 0.2 * 360});
+  settle();
+  ASSERT_EQ(env.opener().opened().size(), 1u);
+  EXPECT_EQ(env.opener().opened()[0].toString(), "https://links.test/a");
+}
+
+}  // namespace
+}  // namespace otvtest
