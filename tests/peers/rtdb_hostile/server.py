@@ -17,8 +17,8 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
              protocol's 16 KiB pieces
   deeppath   two data pushes at a path of 60,000 keys below "/a" (120 KB each), then {"ok":true}
              at "/a"
-  pingflood  pings of 125 bytes (the most a ping carries) without end, never reading; the
-             socket's receive buffer is small, so the client's answers back up soon
+  pingflood  pings of 125 bytes (the most a ping carries) as fast as the client takes them for 8 s,
+             reading nothing meanwhile (a client that reads while data waits stays in its read)
   pingburst  20,000 pings carrying "0" to "19999" without reading, then reads the client's
              answers until it has been quiet for half a second; the stats hold, per connection,
              how many pongs came and the last one's payload
@@ -164,9 +164,12 @@ def hostile(connection, mode):
             pass
     elif mode == "pingflood":
         block = b"".join(frame(9, str(i).encode().rjust(125, b"0")) for i in range(600))
-        while True:
+        end = time.monotonic() + 8
+        while time.monotonic() < end:
             connection.sendall(block)
             sent += len(block)
+        while connection.recv(4096):
+            pass
     elif mode == "pingburst":
         return ping_burst(connection)
     elif mode in ("silent", "resetbefore", "resetafter"):

@@ -180,7 +180,7 @@ TEST_F(HostileServerTest, ResetsNamingTheServerItselfWaitForTheBackoff) {
     auto database = open(mode);
     ASSERT_TRUE(database);
     auto connected = watchConnected(*database);
-    runFor(3.5);
+    runFor(2.5);
     const int made = connections(mode);
     EXPECT_GE(made, 2) << "the client tries again";
     EXPECT_LE(made, 4);
