@@ -14,7 +14,7 @@
 //   no such protocol).
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown,
-// and the largest growth. `bench_hostile WORD` runs the cases whose name holds WORD.
+// and the largest growth. `bench_hostile WORD...` runs the cases whose name holds one of the words.
 #include <glib.h>
 #include <libsoup/soup.h>
 
@@ -267,7 +267,9 @@ int main(int argc, char** argv) {
       {"database reset to itself, no hello", [] { return sdkDatabaseFor("resetbefore", kFloodSeconds); }, {}},
   };
   for (const auto& c : cases) {
-    if (argc > 1 && !std::strstr(c.name, argv[1])) continue;
+    if (argc > 1 && std::none_of(argv + 1, argv + argc, [&](const char* word) { return std::strstr(c.name, word); })) {
+      continue;
+    }
     const Run sdk = worstOf(c.sdk);
     std::string line = "hostile: " + std::string(c.name);
     line.resize(std::max<std::size_t>(line.size(), 43), ' ');
