@@ -142,7 +142,8 @@ Run sdkDatabaseFor(const std::string& mode, double seconds) {
   const int before = databaseConnections(mode);
   const double resident = residentMiB();
   auto database = platform::database::Database::open(databasePeer().baseUrl() + "?ns=" + mode);
-  database->root().child("a").observe(platform::database::EventType::value, [](const platform::database::DataSnapshot&) {});
+  database->root().child("a").observe(platform::database::EventType::value,
+                                      [](const platform::database::DataSnapshot&) {});
   Run run = longestTurn([] { return false; }, seconds);
   run.grownMiB = residentMiB() - resident;
   database.reset();
@@ -207,7 +208,8 @@ Run soupDatabase(const std::string& mode, int messages = 0, double seconds = 0) 
         g_signal_connect(state->connection, "message", G_CALLBACK(+[](SoupWebsocketConnection*, gint, GBytes* bytes, gpointer data) {
                            auto* state = static_cast<State*>(data);
                            ++state->messages;
-                           if (g_bytes_get_size(bytes) > 100000 || (state->wanted > 0 && state->messages >= state->wanted)) {
+                           const bool enough = state->wanted > 0 && state->messages >= state->wanted;
+                           if (g_bytes_get_size(bytes) > 100000 || enough) {
                              state->done = true;
                            }
                          }),

@@ -79,7 +79,8 @@ class Socket final : public std::enable_shared_from_this<Socket> {
     }
     openingTimer_ = RunLoop::main().schedule(timeouts_.openingSeconds, false, [weak = weak_from_this()] {
       if (auto self = weak.lock()) {
-        self->end("Database: connection failed: no answer within " + secondsText(self->timeouts_.openingSeconds) + " s");
+        self->end("Database: connection failed: no answer within " + secondsText(self->timeouts_.openingSeconds) +
+                  " s");
       }
     });
     client_ = g_socket_client_new();

@@ -157,16 +157,18 @@ TEST_F(HostileServerTest, PingsReadTogetherGetOneAnswerForTheLatest) {
 // and the client comes back as after any drop.
 TEST_F(HostileServerTest, AServerThatSendsPingsAndNeverReadsIsDroppedAndTriedAgain) {
   LogCapture log;
-  auto database = open("pingflood", "http", webSocketTransportFactory({.openingSeconds = 30, .stalledWriteSeconds = 1}));
+  auto database =
+      open("pingflood", "http", webSocketTransportFactory({.openingSeconds = 30, .stalledWriteSeconds = 1}));
   ASSERT_TRUE(database);
   auto connected = watchConnected(*database);
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !connected->empty() && connected->back(); }, kWait));
   for (int i = 0; i < 100; ++i) {
-    database->root().child("w").childByAutoId().setValue(std::map<std::string, std::string>{{"x", std::string(60000, 'y')}});
+    const std::map<std::string, std::string> record = {{"x", std::string(60000, 'y')}};
+    database->root().child("w").childByAutoId().setValue(record);
   }
   EXPECT_TRUE(RunLoop::main().runUntil([&] {
-    return log.contains("Database: the server is not reading: nothing sent was taken for 1 s; dropping the connection") &&
-           connections("pingflood") >= 2;
+    return connections("pingflood") >= 2 &&
+           log.contains("Database: the server is not reading: nothing sent was taken for 1 s; dropping the connection");
   }, kWait)) << ::testing::PrintToString(log.lines());
 }
 

@@ -351,7 +351,8 @@ json nestedLists(std::size_t levels) { return json::parse(std::string(levels, '[
 // recursively: two pushes at a path of 60,000 keys crashed the client.)
 TEST_F(WireTest, PushesWhosePathAndDataTogetherNestPastTheLimitAreRefusedWhole) {
   const std::size_t limit = foundation::kMaxJsonDepth;
-  const std::string refused = "Database: refused a data push from the server whose path and data nest deeper than 512 levels";
+  const std::string refused =
+      "Database: refused a data push from the server whose path and data nest deeper than 512 levels";
   struct Case {
     const char* name;
     std::string action;
