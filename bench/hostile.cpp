@@ -6,27 +6,38 @@
 //   accepted body may cost); 1 MiB of half a million numbers, refused for its values;
 // - realtime database (tests/peers/rtdb_hostile): 100 MiB in one frame, fragments that never end,
 //   the protocol's pieces that never end; a push just under 1 MiB with 52,000 values, which is
-//   read and applied; one of 330,000 numbers, refused for its values.
+//   read and applied; one of 330,000 numbers, refused for its values; two pushes at a path of
+//   60,000 keys, refused for their depth, then an ordinary one; a flood of pings from a server
+//   reading nothing meanwhile, for 5 s (libsoup: until the server stops after 8 s, libsoup not
+//   leaving its read before), with the growth of the process's resident memory; resets naming the
+//   server itself in place of its hello, for 5 s, with the connections made (no peer: libsoup has
+//   no such protocol).
 // - overlays: 60,000 records reaching the overlay engine in eight messages of 7,500 (one turn
 //   each, as the database service reports a message's children); then, in one more turn, all of
 //   them taken away (one message), or the player stopping. The engine's own work: the database's
 //   reading of the messages is in the rows above. No library does this work: these rows have no
 //   peer.
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
-// refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown.
+// refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown,
+// and the largest growth. `bench_hostile WORD...` runs the cases whose name holds one of the words.
 #include <glib.h>
 #include <libsoup/soup.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Database/Database.h"
 #include "Platform/Database/Transport.h"
 #include "Platform/Net/ImageLoader.h"
+#include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -37,11 +48,32 @@
 #include "support/InertPlayerView.h"
 #include "support/LoopbackPeer.h"
 #include "support/OverlayRecords.h"
+#include "support/SendAndWait.h"
 
 namespace {
 
 constexpr double kGiveUpSeconds = 10;
+constexpr double kFloodSeconds = 5;
 constexpr int kRuns = 3;
+
+// One run of a case: the longest turn, and for some cases the growth of the process's resident
+// memory and a count of what happened.
+struct Run {
+  Run(double longestTurn) : longest(longestTurn) {}  // NOLINT: most cases give only the turn
+  double longest;
+  std::optional<double> grownMiB;
+  std::optional<int> connections;
+};
+
+// The process's resident memory, in MiB.
+double residentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
 
 // Turns the default main context until `done` or `seconds` passed; the longest gap between two
 // firings of a 1 ms timer meanwhile, in milliseconds: the longest the loop was held.
@@ -104,6 +136,46 @@ double soupRest(const std::string& id) {
   return longest;
 }
 
+// How many upgrades the database peer answered for `mode`.
+int databaseConnections(const std::string& mode) {
+  platform::net::SoupHttpClient http;
+  platform::net::HttpRequest request;
+  request.url = databasePeer().baseUrl() + "/__stats";
+  const auto stats = nlohmann::json::parse(otvtest::sendAndWait(http, request).body, nullptr, false);
+  if (!stats.is_object() || !stats.contains("connections")) return 0;
+  return stats["connections"].value(mode, 0);
+}
+
+// The SDK's client meeting `mode` for `seconds` whatever it does: the longest turn, the memory it
+// grew by, and the connections it made.
+Run sdkDatabaseFor(const std::string& mode, double seconds) {
+  platform::runtime::LogCapture quiet;
+  const int before = databaseConnections(mode);
+  const double resident = residentMiB();
+  auto database = platform::database::Database::open(databasePeer().baseUrl() + "?ns=" + mode);
+  database->root().child("a").observe(platform::database::EventType::value,
+                                      [](const platform::database::DataSnapshot&) {});
+  Run run = longestTurn([] { return false; }, seconds);
+  run.grownMiB = residentMiB() - resident;
+  database.reset();
+  run.connections = databaseConnections(mode) - before;
+  return run;
+}
+
+// Two pushes at a path of 60,000 keys, refused, then an ordinary one, taken.
+double sdkDeepPath() {
+  platform::runtime::LogCapture quiet;
+  auto database = platform::database::Database::open(databasePeer().baseUrl() + "?ns=deeppath");
+  bool taken = false;
+  database->root().child("a").observe(platform::database::EventType::value,
+                                      [&](const platform::database::DataSnapshot& snapshot) {
+                                        taken = platform::foundation::JsonAccess::json(snapshot.value()).contains("ok");
+                                      });
+  const double longest = longestTurn([&] { return taken; });
+  database.reset();
+  return longest;
+}
+
 double sdkDatabase(const std::string& mode) {
   platform::runtime::LogCapture log;
   auto database = platform::database::Database::open(databasePeer().baseUrl() + "?ns=" + mode);
@@ -120,11 +192,17 @@ double sdkDatabase(const std::string& mode) {
   return longest;
 }
 
-double soupDatabase(const std::string& mode) {
+// libsoup's websocket alone meeting `mode`: done when it has a message of more than 100 KB or
+// `messages` messages, or when it closed; with `seconds`, runs that long whatever happens.
+Run soupDatabase(const std::string& mode, int messages = 0, double seconds = 0) {
   struct State {
     bool done = false;
+    int wanted = 0;
+    int messages = 0;
     SoupWebsocketConnection* connection = nullptr;
   } state;
+  state.wanted = messages;
+  const double resident = residentMiB();
   SoupSession* session = soup_session_new();
   SoupMessage* message = soup_message_new("GET", ("ws://127.0.0.1:" + std::to_string(databasePeer().port()) +
                                                   "/.ws?v=5&ns=" + mode).c_str());
@@ -139,7 +217,12 @@ double soupDatabase(const std::string& mode) {
         }
         soup_websocket_connection_set_max_incoming_payload_size(state->connection, 64ull * 1024 * 1024);
         g_signal_connect(state->connection, "message", G_CALLBACK(+[](SoupWebsocketConnection*, gint, GBytes* bytes, gpointer data) {
-                           if (g_bytes_get_size(bytes) > 100000) static_cast<State*>(data)->done = true;
+                           auto* state = static_cast<State*>(data);
+                           ++state->messages;
+                           const bool enough = state->wanted > 0 && state->messages >= state->wanted;
+                           if (g_bytes_get_size(bytes) > 100000 || enough) {
+                             state->done = true;
+                           }
                          }),
                          state);
         g_signal_connect(state->connection, "closed",
@@ -147,14 +230,15 @@ double soupDatabase(const std::string& mode) {
                          state);
       },
       &state);
-  const double longest = longestTurn([&] { return state.done; });
+  Run run = seconds > 0 ? longestTurn([] { return false; }, seconds) : longestTurn([&] { return state.done; });
+  if (seconds > 0) run.grownMiB = residentMiB() - resident;
   if (state.connection) {
     g_signal_handlers_disconnect_by_data(state.connection, &state);
     g_object_unref(state.connection);
   }
   g_object_unref(message);
   g_object_unref(session);
-  return longest;
+  return run;
 }
 
 // Loads nothing: the rows time the engine's own work, not picture downloads.
@@ -247,20 +331,27 @@ double overlaysThenStop() {
   return sdkOverlays(stop).end;
 }
 
-double worstOf(const std::function<double()>& run) {
-  double worst = 0;
-  for (int i = 0; i < kRuns; ++i) worst = std::max(worst, run());
+// The worst of `kRuns` runs: the longest turn, the largest growth and the most connections.
+Run worstOf(const std::function<Run()>& run) {
+  Run worst = run();
+  for (int i = 1; i < kRuns; ++i) {
+    const Run next = run();
+    worst.longest = std::max(worst.longest, next.longest);
+    if (next.grownMiB) worst.grownMiB = std::max(worst.grownMiB.value_or(0), *next.grownMiB);
+    if (next.connections) worst.connections = std::max(worst.connections.value_or(0), *next.connections);
+  }
   return worst;
 }
 
 }  // namespace
 
-// With an argument, only the cases whose name contains it run.
+// With arguments, only the cases whose name holds one of them run.
 int main(int argc, char** argv) {
   struct Case {
     const char* name;
-    std::function<double()> sdk;
-    std::function<double()> soup;
+    std::function<Run()> sdk;
+    // Empty where libsoup alone has nothing to meet.
+    std::function<Run()> soup;
   };
   const std::vector<Case> cases = {
       {"REST 100 MiB with its length", [] { return sdkRest("huge-100"); }, [] { return soupRest("huge-100"); }},
@@ -274,23 +365,45 @@ int main(int argc, char** argv) {
       {"database endless pieces", [] { return sdkDatabase("pieces"); }, [] { return soupDatabase("pieces"); }},
       {"database 0.94 MiB push, applied", [] { return sdkDatabase("bigpush"); }, [] { return soupDatabase("bigpush"); }},
       {"database 0.94 MiB of numbers", [] { return sdkDatabase("numbers"); }, [] { return soupDatabase("numbers"); }},
-      {"overlays 60,000 in 8 messages", overlaysAdded, nullptr},
-      {"overlays 60,000, removed in one", overlaysRemovedInOneMessage, nullptr},
-      {"overlays 60,000, then stopped", overlaysThenStop, nullptr},
+      {"database path of 60,000 keys", [] { return sdkDeepPath(); }, [] { return soupDatabase("deeppath", 4); }},
+      {"database ping flood, never read", [] { return sdkDatabaseFor("pingflood", kFloodSeconds); },
+       [] { return soupDatabase("pingflood", 0, kFloodSeconds); }},
+      {"database reset to itself, no hello", [] { return sdkDatabaseFor("resetbefore", kFloodSeconds); }, {}},
+      {"overlays 60,000 in 8 messages", [] { return Run(overlaysAdded()); }, {}},
+      {"overlays 60,000, removed in one", [] { return Run(overlaysRemovedInOneMessage()); }, {}},
+      {"overlays 60,000, then stopped", [] { return Run(overlaysThenStop()); }, {}},
   };
   for (const auto& c : cases) {
-    if (argc > 1 && std::string(c.name).find(argv[1]) == std::string::npos) continue;
-    if (!c.soup) {
-      const double sdk = worstOf(c.sdk);
-      std::printf("hostile: %-34s longest turn %8.1f ms (SDK), no peer; goal <= 100 ms%s\n", c.name, sdk,
-                  sdk <= 100 ? "" : "  MISSED");
-      std::fflush(stdout);
+    if (argc > 1 && std::none_of(argv + 1, argv + argc, [&](const char* word) { return std::strstr(c.name, word); })) {
       continue;
     }
-    const double sdk = worstOf(c.sdk);
-    const double soup = worstOf(c.soup);
-    std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (libsoup alone); goal <= 100 ms%s\n", c.name,
-                sdk, soup, sdk <= 100 ? "" : "  MISSED");
+    const Run sdk = worstOf(c.sdk);
+    std::string line = "hostile: " + std::string(c.name);
+    line.resize(std::max<std::size_t>(line.size(), 43), ' ');
+    char figures[160];
+    if (c.soup) {
+      const Run soup = worstOf(c.soup);
+      std::snprintf(figures, sizeof figures, " longest turn %8.1f ms (SDK) vs %8.1f ms (libsoup alone)", sdk.longest,
+                    soup.longest);
+      line += figures;
+      if (sdk.grownMiB && soup.grownMiB) {
+        std::snprintf(figures, sizeof figures, "; memory %+.1f MiB (SDK) vs %+.1f MiB (libsoup alone)", *sdk.grownMiB,
+                      *soup.grownMiB);
+        line += figures;
+      }
+    } else {
+      std::snprintf(figures, sizeof figures, " longest turn %8.1f ms (SDK)", sdk.longest);
+      line += figures;
+      if (sdk.grownMiB) {
+        std::snprintf(figures, sizeof figures, "; memory %+.1f MiB", *sdk.grownMiB);
+        line += figures;
+      }
+      if (sdk.connections) {
+        std::snprintf(figures, sizeof figures, "; %d connections in %.0f s", *sdk.connections, kFloodSeconds);
+        line += figures;
+      }
+    }
+    std::printf("%s; goal <= 100 ms%s\n", line.c_str(), sdk.longest <= 100 ? "" : "  MISSED");
     std::fflush(stdout);
   }
   return 0;

@@ -1,6 +1,7 @@
 #include "Platform/Database/Connection.h"
 
 #include <algorithm>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -35,14 +36,25 @@ std::vector<std::string> pieces(const std::string& text, std::size_t limit) {
 
 std::string textOf(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
+// Seconds as a console line shows them: "30", "0.5".
+std::string secondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
+}
+
 }  // namespace
 
-Connection::Connection(Endpoint endpoint, TransportFactory transports, Callbacks callbacks)
-    : endpoint_(std::move(endpoint)), transports_(std::move(transports)), callbacks_(std::move(callbacks)) {}
+Connection::Connection(Endpoint endpoint, TransportFactory transports, Callbacks callbacks, double helloSeconds)
+    : endpoint_(std::move(endpoint)),
+      transports_(std::move(transports)),
+      callbacks_(std::move(callbacks)),
+      helloSeconds_(helloSeconds) {}
 
 Connection::~Connection() {
   reconnectTimer_.cancel();
   keepaliveTimer_.cancel();
+  helloTimer_.cancel();
   if (transport_) transport_->close();
 }
 
@@ -54,7 +66,10 @@ void Connection::start() {
 void Connection::connect() {
   if (shutDown_ || transport_) return;
   Transport::Handlers handlers;
-  handlers.opened = [this] { lastSent_ = RunLoop::main().now(); };
+  handlers.opened = [this] {
+    lastSent_ = RunLoop::main().now();
+    armHelloTimer();
+  };
   handlers.received = [this](std::string text) { received(std::move(text)); };
   handlers.closed = [this] { socketEnded(); };
   transport_ = transports_(endpoint_.socketUrl(host_, resumeSession_ ? sessionId_ : std::string()), std::move(handlers));
@@ -119,6 +134,7 @@ void Connection::handleControl(const nlohmann::json& control) {
     }
     sessionId_ = payload.is_object() ? textOf(payload.value("s", nlohmann::json())) : std::string();
     resumeSession_ = false;
+    helloTimer_.cancel();
     ready_ = true;
     readySince_ = RunLoop::main().now();
     armKeepalive(kKeepaliveSeconds);
@@ -136,9 +152,17 @@ void Connection::handleControl(const nlohmann::json& control) {
       Log::line("Database: ignoring a reset to an unusable host: " + host);
       return;
     }
+    const bool wasReady = ready_;
+    settleIfStable(wasReady);
+    // One move to a new host goes at once; every other reset waits like a drop.
+    const bool moveAtOnce = host != host_ && !movedAtOnce_;
     host_ = host;
     resumeSession_ = true;
-    bool wasReady = ready_;
+    if (!moveAtOnce) {
+      socketEnded();
+      return;
+    }
+    movedAtOnce_ = true;
     dropSocket();
     const auto alive = alive_.watch();
     if (wasReady && callbacks_.lost) callbacks_.lost();
@@ -185,16 +209,24 @@ void Connection::socketEnded() {
   bool wasReady = ready_;
   dropSocket();
   if (!shutDown_) {
-    if (wasReady && RunLoop::main().now() - readySince_ >= kStableSeconds) backoff_ = kMinBackoffSeconds;
+    settleIfStable(wasReady);
     scheduleReconnect(backoff_);
     backoff_ = std::min(backoff_ * kBackoffFactor, kMaxBackoffSeconds);
   }
   if (wasReady && callbacks_.lost) callbacks_.lost();
 }
 
+// A connection that lasted starts the backoff over, and a reset may move the client at once again.
+void Connection::settleIfStable(bool wasReady) {
+  if (!wasReady || RunLoop::main().now() - readySince_ < kStableSeconds) return;
+  backoff_ = kMinBackoffSeconds;
+  movedAtOnce_ = false;
+}
+
 void Connection::dropSocket() {
   ready_ = false;
   keepaliveTimer_.cancel();
+  helloTimer_.cancel();
   frames_.reset();
   if (transport_) {
     transport_->close();
@@ -214,6 +246,16 @@ void Connection::dropSocket() {
 void Connection::scheduleReconnect(double delay) {
   reconnectTimer_.cancel();
   reconnectTimer_ = RunLoop::main().schedule(delay, false, [this] { connect(); });
+}
+
+// The opening of the socket is timed by its transport; the hello after it, here.
+void Connection::armHelloTimer() {
+  helloTimer_.cancel();
+  helloTimer_ = RunLoop::main().schedule(helloSeconds_, false, [this] {
+    if (ready_ || !transport_) return;
+    Log::line("Database: connection failed: no hello within " + secondsText(helloSeconds_) + " s");
+    socketEnded();
+  });
 }
 
 void Connection::send(const std::string& action, nlohmann::json body, Ack ack) {

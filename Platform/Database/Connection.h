@@ -22,7 +22,12 @@ namespace platform::database {
 /// Keeps one socket to the server: sends requests with ids and routes the server's
 /// acknowledgements to them, cuts long messages into frames and joins the server's frames, sends a
 /// keepalive after a quiet spell, follows the server's hello, reset and shutdown, and reconnects
-/// with backoff when the socket drops. A server message nested deeper than `kMaxJsonDepth` or
+/// with backoff when the socket drops. A socket whose hello has not come `helloSeconds` after it
+/// opened is dropped with a console line, and the client tries again with backoff. A reset moves
+/// to the host it names at once the first time that host is new; any other reset (one naming the
+/// host it came from, or a second move before a connection lasted `kStableSeconds`) waits for the
+/// backoff like any drop, so a server resetting every connection cannot spin the client.
+/// A server message nested deeper than `kMaxJsonDepth` or
 /// holding more than `kMaxJsonValues` values is refused before it is read, with a console line.
 /// A server message longer than
 /// `Transport::kMaxMessageBytes`, whole or in pieces, is refused with a console line as soon as
@@ -36,6 +41,8 @@ class Connection {
   static constexpr double kBackoffFactor = 1.3;
   /// Connected this long, the next reconnect starts from the minimum delay again.
   static constexpr double kStableSeconds = 30;
+  /// Longest wait for the server's hello once the socket opened.
+  static constexpr double kHelloSeconds = 30;
   /// Longest message sent whole; longer ones go as a count followed by pieces of this size.
   static constexpr std::size_t kMaxFrameBytes = 16384;
 
@@ -51,7 +58,8 @@ class Connection {
   /// The status of an acknowledgement ("ok" or the server's error) and its data.
   using Ack = std::function<void(const std::string& status, const nlohmann::json& data)>;
 
-  Connection(Endpoint endpoint, TransportFactory transports, Callbacks callbacks);
+  /// `helloSeconds` is `kHelloSeconds` but in tests.
+  Connection(Endpoint endpoint, TransportFactory transports, Callbacks callbacks, double helloSeconds = kHelloSeconds);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -84,7 +92,9 @@ class Connection {
   void handleData(nlohmann::json& data);
   void socketEnded();
   void dropSocket();
+  void settleIfStable(bool wasReady);
   void scheduleReconnect(double delay);
+  void armHelloTimer();
   void transmit(Request request);
   void sendText(const std::string& text);
   void armKeepalive(double delay);
@@ -100,9 +110,13 @@ class Connection {
   bool shutDown_ = false;
   double readySince_ = 0;
   double backoff_ = kMinBackoffSeconds;
+  // Whether a reset moved the client at once since a connection last lasted.
+  bool movedAtOnce_ = false;
+  double helloSeconds_;
   double lastSent_ = 0;
   runtime::Timer reconnectTimer_;
   runtime::Timer keepaliveTimer_;
+  runtime::Timer helloTimer_;
 
   std::uint64_t nextRequestId_ = 1;
   std::map<std::uint64_t, Request> inFlight_;

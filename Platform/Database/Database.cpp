@@ -13,6 +13,7 @@
 #include "Platform/Database/Tree.h"
 #include "Platform/Database/WebSocketTransport.h"
 #include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Foundation/JsonDepth.h"
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -218,8 +219,14 @@ struct Database::State {
                 body.dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, 200));
       return;
     }
-    Path at = parsePath(body["p"].get<std::string>());
+    const std::string& where = body["p"].get_ref<const std::string&>();
     Json& data = body["d"];
+    if (!withinDepth(action, where, data)) {
+      Log::line("Database: refused a data push from the server whose path and data nest deeper than " +
+                std::to_string(foundation::kMaxJsonDepth) + " levels");
+      return;
+    }
+    Path at = parsePath(where);
     std::vector<std::pair<Path, Json*>> sets;
     if (action == "d") {
       sets.emplace_back(at, &data);
@@ -275,6 +282,19 @@ struct Database::State {
       collect(listen, previous, document, deliveries);
     }
     deliver(deliveries);
+  }
+
+  // Whether every value of a push lies at most `kMaxJsonDepth` levels below the root, counting
+  // the keys of its path: the message's own nesting is bounded before it is read, its path (and
+  // each key of a merge, itself a path) is not.
+  static bool withinDepth(std::string_view action, const std::string& where, const Json& data) {
+    const auto limit = static_cast<std::size_t>(foundation::kMaxJsonDepth);
+    const std::size_t keys = keyCount(where);
+    if (action != "m" || !data.is_object()) return keys + tree::depth(data) <= limit;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+      if (keys + keyCount(it.key()) + tree::depth(it.value()) > limit) return false;
+    }
+    return true;
   }
 
   // Whether a write at `path` changes what `listen` holds.

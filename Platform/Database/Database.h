@@ -19,8 +19,11 @@ namespace platform::database {
 /// cached copy of the value there; child events come from comparing the cache before and after
 /// each change, in the service's key order, per change: removed, added, changed, then value.
 /// Observers see the values the server sends (this client's own writes are not shown ahead of
-/// the server). A listen the server refuses ends with all its observers. The location
-/// ".info/connected" is kept locally: false until the server's hello, true while connected.
+/// the server). A push whose data would lie deeper than `foundation::kMaxJsonDepth` levels below
+/// the root, the keys of its path counted, is refused whole with a console line (the values kept
+/// are copied and compared recursively). A listen the server refuses ends with all its observers.
+/// The location ".info/connected" is kept locally: false until the server's hello, true while
+/// connected.
 /// Everything runs on the main loop; every callback runs there.
 ///
 /// Closing: destroying the database closes the connection, and the server then runs the

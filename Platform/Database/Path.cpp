@@ -18,6 +18,20 @@ Path parsePath(std::string_view text) {
   return keys;
 }
 
+std::size_t keyCount(std::string_view text) {
+  std::size_t count = 0;
+  bool inKey = false;
+  for (char c : text) {
+    if (c == '/') {
+      inKey = false;
+    } else if (!inKey) {
+      inKey = true;
+      ++count;
+    }
+  }
+  return count;
+}
+
 std::string pathText(const Path& path) {
   if (path.empty()) return "/";
   std::string text;

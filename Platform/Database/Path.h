@@ -12,6 +12,8 @@ using Path = std::vector<std::string>;
 
 /// The keys of a slash-separated path; empty segments (leading, trailing, doubled "/") are dropped.
 Path parsePath(std::string_view text);
+/// How many keys `parsePath` finds in `text`, counted without making them.
+std::size_t keyCount(std::string_view text);
 /// The wire form: "/" for the root, else "/" before every key.
 std::string pathText(const Path& path);
 /// Whether `ancestor` is `path` itself or lies above it.

@@ -82,6 +82,19 @@ std::vector<std::pair<std::string, const Json*>> byString(const Json& value) {
 
 }  // namespace
 
+std::size_t depth(const Json& value) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [node, level] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    deepest = std::max(deepest, level + 1);
+    for (const auto& element : *node) pending.emplace_back(&element, level + 1);
+  }
+  return deepest;
+}
+
 const Json& child(const Json& value, const std::string& key) {
   if (value.is_object()) {
     auto found = value.find(key);

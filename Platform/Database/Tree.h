@@ -13,7 +13,15 @@ namespace platform::database::tree {
 /// (they read as null) and null children are absent. Children keyed "0", "1", ... read as a list
 /// when more than half of the indices up to the largest hold a value (the holes are null), however
 /// the value arrived; otherwise they read as an object with those keys.
+///
+/// Values copy, compare and drop their children recursively: the client keeps no value nested
+/// deeper than `foundation::kMaxJsonDepth` levels below the root, the keys of its path included
+/// (a push that would go deeper is refused whole), and only `depth` and `at` meet deeper values.
 using Json = nlohmann::json;
+
+/// How deep arrays and objects nest in `value` (0 for a plain value), found
+/// without recursion.
+std::size_t depth(const Json& value);
 
 /// The value at `relative` below `root`; null when there is none.
 const Json& at(const Json& root, const Path& relative);

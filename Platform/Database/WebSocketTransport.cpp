@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,6 @@ namespace {
 using runtime::Log;
 using runtime::RunLoop;
 
-constexpr double kOpeningSeconds = 30;
 constexpr std::size_t kChunkBytes = 16384;
 // Most read from the socket in one turn of the loop; the rest waits for the next turns.
 constexpr std::size_t kBytesPerTurn = 64 * 1024;
@@ -37,6 +37,13 @@ constexpr std::size_t kBytesPerTurn = 64 * 1024;
 void fillRandom(std::uint8_t* bytes, std::size_t size) {
   if (getrandom(bytes, size, 0) == static_cast<ssize_t>(size)) return;
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(g_random_int() & 0xFF);
+}
+
+// Seconds as a console line shows them: "30", "0.5".
+std::string secondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
 }
 
 std::string errorText(GError* error) {
@@ -49,8 +56,11 @@ std::string errorText(GError* error) {
 // transport that made it by as long as GIO needs; once closed it reports nothing.
 class Socket final : public std::enable_shared_from_this<Socket> {
  public:
-  explicit Socket(Transport::Handlers handlers)
-      : handlers_(std::move(handlers)), cancellable_(g_cancellable_new()), reader_(Transport::kMaxMessageBytes) {}
+  Socket(Transport::Handlers handlers, WebSocketTimeouts timeouts)
+      : handlers_(std::move(handlers)),
+        timeouts_(timeouts),
+        cancellable_(g_cancellable_new()),
+        reader_(Transport::kMaxMessageBytes) {}
   ~Socket() {
     shutDown();
     g_object_unref(cancellable_);
@@ -67,8 +77,11 @@ class Socket final : public std::enable_shared_from_this<Socket> {
       endLater();
       return;
     }
-    openingTimer_ = RunLoop::main().schedule(kOpeningSeconds, false, [weak = weak_from_this()] {
-      if (auto self = weak.lock()) self->end("Database: connection failed: no answer within 30 s");
+    openingTimer_ = RunLoop::main().schedule(timeouts_.openingSeconds, false, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        self->end("Database: connection failed: no answer within " + secondsText(self->timeouts_.openingSeconds) +
+                  " s");
+      }
     });
     client_ = g_socket_client_new();
     g_socket_client_set_tls(client_, handshake_->isSecure());
@@ -142,7 +155,8 @@ class Socket final : public std::enable_shared_from_this<Socket> {
     return self->readSome() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
   }
 
-  // Reads what arrived, up to a turn's share; false once the socket ended.
+  // Reads what arrived, up to a turn's share, then answers the latest ping read; false once the
+  // socket ended.
   bool readSome() {
     char chunk[kChunkBytes];
     for (std::size_t taken = 0; taken < kBytesPerTurn;) {
@@ -150,7 +164,7 @@ class Socket final : public std::enable_shared_from_this<Socket> {
       const gssize got = g_pollable_input_stream_read_nonblocking(input_, chunk, sizeof chunk, cancellable_, &error);
       if (got < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
         g_error_free(error);
-        return true;
+        break;
       }
       if (got < 0) {
         end("Database: socket error: " + errorText(error));
@@ -163,7 +177,17 @@ class Socket final : public std::enable_shared_from_this<Socket> {
       taken += static_cast<std::size_t>(got);
       if (!received(std::string_view(chunk, static_cast<std::size_t>(got)))) return false;
     }
-    return true;
+    sendPong();
+    return !closed_;
+  }
+
+  // Answers the latest ping not yet answered, once nothing waits before it (a server that reads
+  // slowly meanwhile gets one answer for all its pings).
+  void sendPong() {
+    if (!pong_ || closed_ || writing_ || !outgoing_.empty()) return;
+    const std::string payload = std::move(*pong_);
+    pong_.reset();
+    sendFrame(WebSocketOpcode::pong, payload);
   }
 
   // Takes bytes from the server: the answer to the upgrade, then frames. False once ended.
@@ -200,7 +224,7 @@ class Socket final : public std::enable_shared_from_this<Socket> {
           if (closed_) return false;
           break;
         case Kind::ping:
-          sendFrame(WebSocketOpcode::pong, event.data);
+          pong_ = std::move(event.data);
           break;
         case Kind::binary:
         case Kind::pong:
@@ -230,22 +254,40 @@ class Socket final : public std::enable_shared_from_this<Socket> {
   }
 
   // Writes in order: at once while nothing waits and the socket takes it, else one piece after
-  // another. A failed write ends the socket from its completion, never inside a send.
+  // another. A failed write ends the socket from its completion, never inside a send; so does
+  // more than `kMaxQueuedBytes` waiting (from the next turn, nothing more being queued meanwhile).
   void write(std::string bytes) {
+    if (overflowed_) return;
     if (!writing_ && outgoing_.empty() && G_IS_POLLABLE_OUTPUT_STREAM(output_)) {
       const gssize wrote = g_pollable_output_stream_write_nonblocking(G_POLLABLE_OUTPUT_STREAM(output_), bytes.data(),
                                                                       bytes.size(), nullptr, nullptr);
       if (wrote == static_cast<gssize>(bytes.size())) return;
       if (wrote > 0) bytes.erase(0, static_cast<std::size_t>(wrote));
     }
+    if (queuedBytes_ + bytes.size() > kMaxQueuedBytes) {
+      overflowed_ = true;
+      endLater("Database: the server is not reading: more than " + std::to_string(kMaxQueuedBytes >> 20) +
+               " MiB wait to be sent; dropping the connection");
+      return;
+    }
+    queuedBytes_ += bytes.size();
     outgoing_.push_back(std::move(bytes));
-    if (!writing_) writeNext();
+    writeNext();
   }
 
+  // Starts the next piece unless one is being written; the server must take it within
+  // `stalledWriteSeconds`.
   void writeNext() {
-    if (closed_ || outgoing_.empty()) return;
+    if (closed_ || writing_ || outgoing_.empty()) return;
     writing_ = true;
     const std::string& next = outgoing_.front();
+    stallTimer_.cancel();
+    stallTimer_ = RunLoop::main().schedule(timeouts_.stalledWriteSeconds, false, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        self->end("Database: the server is not reading: nothing sent was taken for " +
+                  secondsText(self->timeouts_.stalledWriteSeconds) + " s; dropping the connection");
+      }
+    });
     net::MainContextScope onMainLoop;
     g_output_stream_write_all_async(output_, next.data(), next.size(), G_PRIORITY_DEFAULT, cancellable_,
                                     &Socket::written, hold());
@@ -257,6 +299,8 @@ class Socket final : public std::enable_shared_from_this<Socket> {
     GError* error = nullptr;
     const bool ok = g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, &error);
     self->writing_ = false;
+    self->stallTimer_.cancel();
+    self->queuedBytes_ -= self->outgoing_.front().size();
     self->outgoing_.pop_front();
     if (self->closed_) {
       if (error) g_error_free(error);
@@ -266,6 +310,7 @@ class Socket final : public std::enable_shared_from_this<Socket> {
       self->end("Database: socket error: " + errorText(error));
       return;
     }
+    if (self->outgoing_.empty()) self->sendPong();
     self->writeNext();
   }
 
@@ -278,9 +323,9 @@ class Socket final : public std::enable_shared_from_this<Socket> {
     if (closed) closed();
   }
 
-  void endLater() {
-    RunLoop::main().post([weak = weak_from_this()] {
-      if (auto self = weak.lock()) self->end("");
+  void endLater(std::string line = {}) {
+    RunLoop::main().post([weak = weak_from_this(), line = std::move(line)] {
+      if (auto self = weak.lock()) self->end(line);
     });
   }
 
@@ -290,6 +335,7 @@ class Socket final : public std::enable_shared_from_this<Socket> {
     closed_ = true;
     handlers_ = {};
     openingTimer_.cancel();
+    stallTimer_.cancel();
     g_cancellable_cancel(cancellable_);
     if (readSource_) {
       g_source_destroy(readSource_);
@@ -310,9 +356,11 @@ class Socket final : public std::enable_shared_from_this<Socket> {
   }
 
   Transport::Handlers handlers_;
+  WebSocketTimeouts timeouts_;
   GCancellable* cancellable_;
   std::optional<WebSocketHandshake> handshake_;
   runtime::Timer openingTimer_;
+  runtime::Timer stallTimer_;
   GSocketClient* client_ = nullptr;
   GSocketConnection* connection_ = nullptr;
   GPollableInputStream* input_ = nullptr;
@@ -321,6 +369,10 @@ class Socket final : public std::enable_shared_from_this<Socket> {
   std::string head_;
   WebSocketFrameReader reader_;
   std::deque<std::string> outgoing_;
+  std::size_t queuedBytes_ = 0;
+  // The payload of the latest ping not yet answered.
+  std::optional<std::string> pong_;
+  bool overflowed_ = false;
   bool writing_ = false;
   bool open_ = false;
   bool closed_ = false;
@@ -328,7 +380,8 @@ class Socket final : public std::enable_shared_from_this<Socket> {
 
 class WebSocketTransport final : public Transport {
  public:
-  WebSocketTransport(const std::string& url, Handlers handlers) : socket_(std::make_shared<Socket>(std::move(handlers))) {
+  WebSocketTransport(const std::string& url, Handlers handlers, WebSocketTimeouts timeouts)
+      : socket_(std::make_shared<Socket>(std::move(handlers), timeouts)) {
     socket_->open(url);
   }
   ~WebSocketTransport() override { socket_->close(); }
@@ -344,9 +397,9 @@ class WebSocketTransport final : public Transport {
 
 }  // namespace
 
-TransportFactory webSocketTransportFactory() {
-  return [](const std::string& url, Transport::Handlers handlers) -> std::unique_ptr<Transport> {
-    return std::make_unique<WebSocketTransport>(url, std::move(handlers));
+TransportFactory webSocketTransportFactory(WebSocketTimeouts timeouts) {
+  return [timeouts](const std::string& url, Transport::Handlers handlers) -> std::unique_ptr<Transport> {
+    return std::make_unique<WebSocketTransport>(url, std::move(handlers), timeouts);
   };
 }
 

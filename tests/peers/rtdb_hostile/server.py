@@ -15,8 +15,19 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
   push       one ordinary data push: {"a":1} at "/a"
   bigpush    one data push at "/a" of about 1,000,000 bytes (an object holding one array), in the
              protocol's 16 KiB pieces
+  deeppath   two data pushes at a path of 60,000 keys below "/a" (120 KB each), then {"ok":true}
+             at "/a"
+  pingflood  pings of 125 bytes (the most a ping carries) as fast as the client takes them for 8 s,
+             reading nothing meanwhile (a client that reads while data waits stays in its read)
+  pingburst  20,000 pings carrying "0" to "19999" without reading, then reads the client's
+             answers until it has been quiet for half a second; the stats hold, per connection,
+             how many pongs came and the last one's payload
+  silent     nothing after the upgrade, not even the hello; reads until the client goes
+  resetbefore  instead of the hello, a reset naming this server itself
+  resetafter   the hello, then a reset naming this server itself
 GET /__stats (plain HTTP) returns, per namespace, the bytes of the hostile part that went out on each
-connection before the client dropped it.
+connection before the client dropped it (for pingburst, its pongs), and under "connections" how many
+upgrades each namespace answered.
 """
 import base64
 import hashlib
@@ -49,6 +60,57 @@ def frame(opcode, payload, final=True):
 
 def text(message):
     return frame(1, json.dumps(message).encode())
+
+
+def read_frame(connection, buffer):
+    """One frame from the client (masked) as (opcode, payload), or None once the socket ends.
+    `buffer` holds bytes read past the frame."""
+    def need(count):
+        while len(buffer) < count:
+            data = connection.recv(65536)
+            if not data:
+                return False
+            buffer.extend(data)
+        return True
+    if not need(2):
+        return None
+    opcode, length = buffer[0] & 0x0F, buffer[1] & 0x7F
+    at = 2
+    if length == 126:
+        if not need(4):
+            return None
+        length, at = struct.unpack("!H", bytes(buffer[2:4]))[0], 4
+    elif length == 127:
+        if not need(10):
+            return None
+        length, at = struct.unpack("!Q", bytes(buffer[2:10]))[0], 10
+    if not need(at + 4 + length):
+        return None
+    mask = buffer[at:at + 4]
+    payload = bytes(b ^ mask[i % 4] for i, b in enumerate(buffer[at + 4:at + 4 + length]))
+    del buffer[:at + 4 + length]
+    return opcode, payload
+
+
+def ping_burst(connection):
+    """Sends the pings, then counts the pongs; returns (pongs, last payload)."""
+    count = 20000
+    connection.sendall(b"".join(frame(9, str(i).encode()) for i in range(count)))
+    time.sleep(0.5)
+    connection.settimeout(0.5)
+    buffer = bytearray()
+    pongs, last = 0, None
+    try:
+        while True:
+            got = read_frame(connection, buffer)
+            if got is None:
+                break
+            if got[0] == 10:
+                pongs += 1
+                last = got[1].decode()
+    except socket.timeout:
+        pass
+    return {"pongs": pongs, "last": last}
 
 
 def hostile(connection, mode):
@@ -93,19 +155,48 @@ def hostile(connection, mode):
         connection.sendall(text({"t": "d", "d": {"a": "d", "b": {"p": "a", "d": {"a": 1}}}}))
         while connection.recv(4096):
             pass
+    elif mode == "deeppath":
+        deep = "a" + "/k" * 60000
+        for _ in range(2):
+            connection.sendall(text({"t": "d", "d": {"a": "d", "b": {"p": deep, "d": 1}}}))
+        connection.sendall(text({"t": "d", "d": {"a": "d", "b": {"p": "a", "d": {"ok": True}}}}))
+        while connection.recv(4096):
+            pass
+    elif mode == "pingflood":
+        block = b"".join(frame(9, str(i).encode().rjust(125, b"0")) for i in range(600))
+        end = time.monotonic() + 8
+        while time.monotonic() < end:
+            connection.sendall(block)
+            sent += len(block)
+        while connection.recv(4096):
+            pass
+    elif mode == "pingburst":
+        return ping_burst(connection)
+    elif mode in ("silent", "resetbefore", "resetafter"):
+        while connection.recv(4096):
+            pass
     return sent
 
 
 def serve_websocket(connection, request, mode):
     key = b""
+    host = ""
     for line in request.split(b"\r\n"):
         name, _, value = line.partition(b":")
         if name.strip().lower() == b"sec-websocket-key":
             key = value.strip()
+        if name.strip().lower() == b"host":
+            host = value.strip().decode()
+    with lock:
+        connections = stats.setdefault("connections", {})
+        connections[mode] = connections.get(mode, 0) + 1
     accept = base64.b64encode(hashlib.sha1(key + GUID).digest())
     connection.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                        b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
-    connection.sendall(text({"t": "c", "d": {"t": "h", "d": {"ts": 1, "v": "5", "h": "", "s": "s1"}}}))
+    if mode not in ("silent", "resetbefore"):
+        connection.sendall(text({"t": "c", "d": {"t": "h", "d": {"ts": 1, "v": "5", "h": "", "s": "s1"}}}))
+    if mode in ("resetbefore", "resetafter"):
+        connection.sendall(text({"t": "c", "d": {"t": "r", "d": host}}))
     sent = 0
     try:
         sent = hostile(connection, mode)

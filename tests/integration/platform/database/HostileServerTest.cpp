@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "Platform/Database/Connection.h"
 #include "Platform/Database/Database.h"
+#include "Platform/Database/Endpoint.h"
 #include "Platform/Database/Transport.h"
+#include "Platform/Database/WebSocketTransport.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
@@ -22,10 +26,13 @@
 namespace otvtest {
 namespace {
 
+using platform::database::Connection;
 using platform::database::Database;
 using platform::database::DataSnapshot;
 using platform::database::EventType;
+using platform::database::Endpoint;
 using platform::database::Transport;
+using platform::database::webSocketTransportFactory;
 using platform::runtime::LogCapture;
 using platform::runtime::RunLoop;
 
@@ -38,8 +45,9 @@ class HostileServerTest : public ::testing::Test {
   static void SetUpTestSuite() { peer = std::make_unique<LoopbackPeer>("rtdb_hostile/server.py"); }
   static void TearDownTestSuite() { peer.reset(); }
 
-  static std::shared_ptr<Database> open(const std::string& mode, const std::string& scheme = "http") {
-    return Database::open(peer->baseUrl(scheme) + "?ns=" + mode);
+  static std::shared_ptr<Database> open(const std::string& mode, const std::string& scheme = "http",
+                                        platform::database::TransportFactory transports = {}) {
+    return Database::open(peer->baseUrl(scheme) + "?ns=" + mode, std::move(transports));
   }
   // Every value `.info/connected` took, in order.
   static std::shared_ptr<std::vector<bool>> watchConnected(Database& database) {
@@ -56,6 +64,13 @@ class HostileServerTest : public ::testing::Test {
     request.url = peer->baseUrl() + "/__stats";
     return parseJson(sendAndWait(http, request).body);
   }
+
+  // How many upgrades the server answered for `mode`.
+  static int connections(const std::string& mode) {
+    const auto all = stats();
+    return all.contains("connections") ? all["connections"].value(mode, 0) : 0;
+  }
+  static void runFor(double seconds) { RunLoop::main().runUntil([] { return false; }, seconds); }
 
   static std::unique_ptr<LoopbackPeer> peer;
 };
@@ -100,6 +115,100 @@ TEST_F(HostileServerTest, OrdinaryMessagesArriveOverTheSameSocket) {
     value = platform::foundation::JsonAccess::json(snapshot.value());
   });
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return value == nlohmann::json{{"a", 1}}; }, kWait)) << value.dump();
+}
+
+// Two pushes at a path of 60,000 keys below a listen: each is refused whole with a console line
+// (the client crashed on the second), and the push after them arrives.
+TEST_F(HostileServerTest, PushesAtAPathDeeperThanTheLimitAreRefusedAndWhatFollowsArrives) {
+  LogCapture log;
+  auto database = open("deeppath");
+  ASSERT_TRUE(database);
+  nlohmann::json value;
+  database->root().child("a").observe(EventType::value, [&](const DataSnapshot& snapshot) {
+    value = platform::foundation::JsonAccess::json(snapshot.value());
+  });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return value == nlohmann::json{{"ok", true}}; }, kWait)) << value.dump();
+  EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(),
+                       "Database: refused a data push from the server whose path and data nest deeper than 512 levels"),
+            2);
+}
+
+// 20,000 pings sent at once, read by the server only afterwards: the client answered the latest
+// of those it read together, not each (it queued 20,000 pongs, and a server sending pings without
+// end had it hold gigabytes).
+TEST_F(HostileServerTest, PingsReadTogetherGetOneAnswerForTheLatest) {
+  auto database = open("pingburst");
+  ASSERT_TRUE(database);
+  nlohmann::json sent;
+  EXPECT_TRUE(RunLoop::main().runUntil([&] {
+    sent = stats();
+    return sent.contains("pingburst");
+  }, kWait));
+  ASSERT_TRUE(sent.contains("pingburst"));
+  const auto& first = sent["pingburst"][0];
+  EXPECT_EQ(first["last"], "19999") << first.dump();
+  EXPECT_GE(first["pongs"].get<int>(), 1);
+  EXPECT_LE(first["pongs"].get<int>(), 1000) << first.dump();
+}
+
+// A server sending pings without end and reading nothing: once what the client sends backs up
+// (here its writes, which fill the socket's buffers at once where its answers alone take a while),
+// the write waiting for the server ends the socket with a console line (in this test after 1 s),
+// and the client comes back as after any drop.
+TEST_F(HostileServerTest, AServerThatSendsPingsAndNeverReadsIsDroppedAndTriedAgain) {
+  LogCapture log;
+  auto database =
+      open("pingflood", "http", webSocketTransportFactory({.openingSeconds = 30, .stalledWriteSeconds = 1}));
+  ASSERT_TRUE(database);
+  auto connected = watchConnected(*database);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !connected->empty() && connected->back(); }, kWait));
+  for (int i = 0; i < 100; ++i) {
+    const std::map<std::string, std::string> record = {{"x", std::string(60000, 'y')}};
+    database->root().child("w").childByAutoId().setValue(record);
+  }
+  EXPECT_TRUE(RunLoop::main().runUntil([&] {
+    return connections("pingflood") >= 2 &&
+           log.contains("Database: the server is not reading: nothing sent was taken for 1 s; dropping the connection");
+  }, kWait)) << ::testing::PrintToString(log.lines());
+}
+
+// A server answering every connection with a reset naming itself, before its hello or after it:
+// the client comes back after the backoff (1 s, then 1.3 s, ...), not at once; before, it made
+// thousands of connections a second and announced itself connected as often.
+TEST_F(HostileServerTest, ResetsNamingTheServerItselfWaitForTheBackoff) {
+  for (const std::string mode : {"resetbefore", "resetafter"}) {
+    SCOPED_TRACE(mode);
+    LogCapture log;
+    auto database = open(mode);
+    ASSERT_TRUE(database);
+    auto connected = watchConnected(*database);
+    runFor(2.5);
+    const int made = connections(mode);
+    EXPECT_GE(made, 2) << "the client tries again";
+    EXPECT_LE(made, 4);
+    EXPECT_LE(std::count(connected->begin(), connected->end(), true), 4);
+    if (mode == "resetafter") {
+      EXPECT_GE(std::count(connected->begin(), connected->end(), true), 2);
+    }
+    database.reset();
+  }
+}
+
+// A server that answers the upgrade and then says nothing: the hello is waited for (in this test
+// 0.5 s), then one console line, and the client tries again after the backoff.
+TEST_F(HostileServerTest, AHelloThatNeverComesIsTimedAndTriedAgain) {
+  LogCapture log;
+  auto endpoint = Endpoint::parse(peer->baseUrl() + "?ns=silent");
+  ASSERT_TRUE(endpoint);
+  bool ready = false;
+  Connection::Callbacks callbacks;
+  callbacks.ready = [&] { ready = true; };
+  Connection connection(*endpoint, webSocketTransportFactory(), std::move(callbacks), 0.5);
+  connection.start();
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return connections("silent") >= 2; }, kWait));
+  EXPECT_FALSE(ready);
+  EXPECT_GE(std::count(log.lines().begin(), log.lines().end(), "Database: connection failed: no hello within 0.5 s"), 1)
+      << ::testing::PrintToString(log.lines());
 }
 
 // wss goes through TLS with the system's authorities: a server whose certificate none of them

@@ -185,6 +185,94 @@ TEST_F(WireTest, ResetReconnectsAtOnceToTheNamedHostForTheSession) {
   EXPECT_EQ(connected.back().value, false);
 }
 
+// A reset is a drop like any other: the client comes back after the backoff, whether the reset
+// comes before the hello or after it and names the host it came from or a new one each time. Only
+// a first move to a new host goes at once, and again once a connection lasted.
+TEST_F(WireTest, ResetsWaitForTheBackoffButAFirstMoveToANewHost) {
+  struct Case {
+    const char* name;
+    bool afterHello;
+    bool newHost;
+  };
+  const std::vector<Case> cases = {
+      {"naming itself, before the hello", false, false},
+      {"naming itself, after the hello", true, false},
+      {"naming a new host each time, before the hello", false, true},
+      {"naming a new host each time, after the hello", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    database = Database::open("http://db.test?ns=test", network.factory());
+    std::string host = "db.test";
+    auto reset = [&](const std::string& to) {
+      const auto sockets = network.sockets().size();
+      const double at = loop->now();
+      deliver({{"t", "c"}, {"d", {{"t", "r"}, {"d", to}}}});
+      host = to;
+      while (network.sockets().size() == sockets) {
+        if (!loop->advanceToNextTimer()) {
+          ADD_FAILURE() << "no reconnect";
+          break;
+        }
+      }
+      return loop->now() - at;
+    };
+    std::vector<double> delays, expected;
+    double backoff = Connection::kMinBackoffSeconds;
+    for (int i = 0; i < 6; ++i) {
+      if (c.afterHello) {
+        hello(host);
+      } else {
+        socket()->accept();
+      }
+      delays.push_back(reset(c.newHost ? "s-" + std::to_string(i) + ".db.test" : host));
+      if (c.newHost && i == 0) {
+        expected.push_back(0);
+      } else {
+        expected.push_back(backoff);
+        backoff *= Connection::kBackoffFactor;
+      }
+    }
+    for (std::size_t i = 0; i < delays.size(); ++i) EXPECT_NEAR(delays[i], expected[i], 1e-6) << "reset " << i;
+    EXPECT_EQ(socket()->url().find("ls=s1") != std::string::npos, c.afterHello) << "the session goes along";
+    // A connection that lasted may move at once again.
+    hello(host);
+    loop->advance(Connection::kStableSeconds);
+    EXPECT_EQ(reset("s-new.db.test"), 0);
+    database.reset();
+    loop->runPending();
+  }
+}
+
+// The hello is timed from the upgrade as the opening is before it: a socket whose hello has not
+// come is dropped with a console line and tried again with backoff, and a hello that comes ends
+// the wait.
+TEST_F(WireTest, AHelloThatNeverComesIsTimedAndTriedAgainWithBackoff) {
+  runtime::LogCapture log;
+  std::vector<Seen> seen;
+  watch("a", {EventType::value}, seen);
+  double backoff = Connection::kMinBackoffSeconds;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    socket()->accept();
+    loop->advance(Connection::kHelloSeconds - 0.5);
+    EXPECT_TRUE(socket()->isLive());
+    loop->advance(0.5);
+    EXPECT_TRUE(socket()->closedByClient());
+    const auto sockets = network.sockets().size();
+    const double dropped = loop->now();
+    while (network.sockets().size() == sockets) ASSERT_TRUE(loop->advanceToNextTimer());
+    EXPECT_NEAR(loop->now() - dropped, backoff, 1e-6);
+    backoff *= Connection::kBackoffFactor;
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>(3, "Database: connection failed: no hello within 30 s"));
+  hello();
+  EXPECT_EQ(requestLines(), std::vector<std::string>{"q /a"});
+  loop->advance(2 * Connection::kHelloSeconds);
+  EXPECT_TRUE(socket()->isLive());
+  EXPECT_EQ(log.lines().size(), 3u);
+}
+
 TEST_F(WireTest, ShutdownClosesForGood) {
   runtime::LogCapture log;
   hello();
@@ -245,6 +333,61 @@ TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
   push("a", 2);
   EXPECT_EQ(seen.back(), (Seen{"value", "a", 2}));
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// A path of `keys` keys, each "k".
+std::string pathOfKeys(std::size_t keys) {
+  std::string path = "k";
+  for (std::size_t i = 1; i < keys; ++i) path += "/k";
+  return path;
+}
+
+// `levels` lists around 1.
+json nestedLists(std::size_t levels) { return json::parse(std::string(levels, '[') + "1" + std::string(levels, ']')); }
+
+// The message's own nesting is bounded before it is read; its path is not, so a push is held to
+// the depth limit with its path: where its data would lie deeper below the root than the limit,
+// the push is refused whole with a console line. (The cached values are copied and compared
+// recursively: two pushes at a path of 60,000 keys crashed the client.)
+TEST_F(WireTest, PushesWhosePathAndDataTogetherNestPastTheLimitAreRefusedWhole) {
+  const std::size_t limit = foundation::kMaxJsonDepth;
+  const std::string refused =
+      "Database: refused a data push from the server whose path and data nest deeper than 512 levels";
+  struct Case {
+    const char* name;
+    std::string action;
+    std::string path;
+    json data;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"a path at the limit", "d", "a/" + pathOfKeys(limit - 1), 1, true},
+      {"a path past the limit", "d", "a/" + pathOfKeys(limit), 1, false},
+      {"path and data at the limit", "d", "a/" + pathOfKeys(299), nestedLists(limit - 300), true},
+      {"path and data past the limit", "d", "a/" + pathOfKeys(299), nestedLists(limit - 299), false},
+      {"a merge's key at the limit", "m", "a", {{"x", 1}, {pathOfKeys(limit - 1), 1}}, true},
+      {"a merge's key past the limit", "m", "a", {{"x", 1}, {pathOfKeys(limit), 1}}, false},
+      {"a merge's path, key and data past the limit", "m", "a/b", {{pathOfKeys(10), nestedLists(limit - 11)}}, false},
+      {"a path of 60,000 keys", "d", "a/" + pathOfKeys(60000), 1, false},
+  };
+  hello();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Seen> seen;
+    watch("a", {EventType::value}, seen);
+    push("a", {{"start", 1}});
+    seen.clear();
+    runtime::LogCapture log;
+    // Twice: the second meets the value the first would have left.
+    push(c.path, c.data, c.action);
+    push(c.path, c.data, c.action);
+    EXPECT_EQ(seen.size(), c.taken ? 1u : 0u);
+    EXPECT_EQ(log.lines(), c.taken ? std::vector<std::string>{} : std::vector<std::string>(2, refused));
+    push("a", 2);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), (Seen{"value", "a", 2}));
+    database->root().child("a").removeAllObservers();
+  }
 }
 
 TEST_F(WireTest, MessagesWithMoreValuesThanTheBoundAreRefusedBeforeReading) {
