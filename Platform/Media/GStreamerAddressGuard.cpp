@@ -14,7 +14,9 @@ namespace {
 
 GQuark refusalQuark() { return g_quark_from_static_string("otv-media-refused-address"); }
 
-std::string textOf(AddressRefusal refusal) {
+}  // namespace
+
+std::string addressRefusalText(AddressRefusal refusal) {
   switch (refusal) {
     case AddressRefusal::address:
       return "refused a stream address: not http or https";
@@ -25,6 +27,8 @@ std::string textOf(AddressRefusal refusal) {
   }
   return "refused a stream";
 }
+
+namespace {
 
 // Whether `element` is an adaptive demuxer (HLS, DASH, Smooth Streaming): one that fetches
 // further documents and segments from the addresses its manifest names.
@@ -80,7 +84,7 @@ void guardAddresses(GstElement* pipeline) {
 }
 
 void postAddressRefusal(GstElement* poster, GstObject* source, AddressRefusal refusal) {
-  GError* error = g_error_new_literal(refusalQuark(), static_cast<gint>(refusal), textOf(refusal).c_str());
+  GError* error = g_error_new_literal(refusalQuark(), static_cast<gint>(refusal), addressRefusalText(refusal).c_str());
   gst_element_post_message(poster, gst_message_new_error(source, error, nullptr));
   g_error_free(error);
 }
@@ -91,9 +95,9 @@ std::optional<std::string> addressRefusalText(const GError* error) {
     case AddressRefusal::address:
     case AddressRefusal::largePlaylist:
     case AddressRefusal::otherAdaptiveStream:
-      return textOf(static_cast<AddressRefusal>(error->code));
+      return addressRefusalText(static_cast<AddressRefusal>(error->code));
   }
-  return textOf(AddressRefusal::address);
+  return addressRefusalText(AddressRefusal::address);
 }
 
 }  // namespace platform::media

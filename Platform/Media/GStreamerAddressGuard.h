@@ -33,6 +33,9 @@ enum class AddressRefusal {
   otherAdaptiveStream,  ///< "refused an adaptive stream other than HLS"
 };
 
+/// The text of `refusal`, as above.
+std::string addressRefusalText(AddressRefusal refusal);
+
 /// Posts `refusal` as an error from `source` to the bus `poster` posts to. Any thread.
 void postAddressRefusal(GstElement* poster, GstObject* source, AddressRefusal refusal);
 

@@ -216,6 +216,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   g_object_set(playbin, "uri", address.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
   limitDecoderThreads(playbin);
   guardAddresses(playbin);
+  routeRefusals(playbin);
   pipeline_ = playbin;
 
   handoff_ = std::make_shared<FrameHandoff>();
@@ -279,12 +280,14 @@ void GStreamerMediaPlayer::fail(std::string description) {
 void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR: {
+      // The first error tells why the item failed; the elements it stopped may add their own.
+      if (error()) break;
       GError* failure = nullptr;
       gst_message_parse_error(message, &failure, nullptr);
       std::string text = failure != nullptr && failure->message != nullptr ? failure->message : "Playback failed";
       if (const std::optional<std::string> refusal = addressRefusalText(failure)) {
         text = *refusal;
-        if (!error()) runtime::Log::line("GStreamerMediaPlayer: " + text);
+        runtime::Log::line("GStreamerMediaPlayer: " + text);
       }
       g_clear_error(&failure);
       fail(std::move(text));

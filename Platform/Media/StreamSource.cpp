@@ -5,6 +5,8 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,11 +26,15 @@ constexpr std::size_t kPlaylistTellBytes = 64;
 constexpr gint64 kRequestMicroseconds = gint64(kStreamRequestSeconds * G_USEC_PER_SEC);
 
 // One session for every request of the element, made and set up on the thread of the first
-// registration; after that only its sending calls are used, from any thread.
+// registration; after that only its sending calls are used, from any thread. Each source holds at
+// most one connection; a request waiting for a free one would not hear its cancellation (a stop
+// would then wait for it), so the session's limits stay above what the process's pipelines use.
+constexpr guint kMostConnections = 1024;
 SoupSession* session() {
   static SoupSession* const shared = [] {
-    SoupSession* made = soup_session_new_with_options("user-agent", "OrvaneTVSDK", "timeout",
-                                                      guint(kStreamRequestSeconds), "idle-timeout", 60u, nullptr);
+    SoupSession* made = soup_session_new_with_options(
+        "user-agent", "OrvaneTVSDK", "timeout", guint(kStreamRequestSeconds), "idle-timeout", 60u, "max-conns",
+        kMostConnections, "max-conns-per-host", kMostConnections, nullptr);
     if (!soup_session_has_feature(made, SOUP_TYPE_CONTENT_DECODER))
       soup_session_add_feature_by_type(made, SOUP_TYPE_CONTENT_DECODER);
     return made;
@@ -63,6 +69,48 @@ class TimeLimit {
   GstClock* clock_;
   GstClockID id_;
 };
+
+// The pipelines refusals are routed to, by the number their context carries.
+constexpr const char* kRouteContext = "otv.stream-source";
+std::mutex routesLock;
+std::map<guint64, std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>>& routes() {
+  static auto* made = new std::map<guint64, std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>>;
+  return *made;
+}
+
+void forgetRoute(gpointer number, GObject*) {
+  std::lock_guard<std::mutex> guard(routesLock);
+  routes().erase(GPOINTER_TO_SIZE(number));
+}
+
+// The pipeline `element` (a source outside any pipeline) fetches for, or nothing. Its context is
+// asked for on its bus, where the demuxer's downloader answers with the demuxer's.
+GstElement* routeOf(GstElement* element) {
+  GstContext* context = gst_element_get_context(element, kRouteContext);
+  if (context == nullptr) {
+    gst_element_post_message(element, gst_message_new_need_context(GST_OBJECT(element), kRouteContext));
+    context = gst_element_get_context(element, kRouteContext);
+  }
+  if (context == nullptr) return nullptr;
+  guint64 number = 0;
+  const gboolean found = gst_structure_get_uint64(gst_context_get_structure(context), "route", &number);
+  gst_context_unref(context);
+  if (!found) return nullptr;
+  std::lock_guard<std::mutex> guard(routesLock);
+  const auto route = routes().find(number);
+  return route == routes().end() ? nullptr : static_cast<GstElement*>(g_weak_ref_get(route->second.get()));
+}
+
+// Refuses the request of `element`, on its pipeline's bus.
+void refuse(GstElement* element, AddressRefusal refusal) {
+  if (GST_OBJECT_PARENT(element) != nullptr) return postAddressRefusal(element, GST_OBJECT(element), refusal);
+  if (GstElement* pipeline = routeOf(element)) {
+    postAddressRefusal(pipeline, GST_OBJECT(element), refusal);
+    gst_object_unref(pipeline);
+  }
+  // For the downloader, which stops its fetch on an error and hands it to the demuxer.
+  GST_ELEMENT_ERROR(element, RESOURCE, FAILED, ("%s", addressRefusalText(refusal).c_str()), (nullptr));
+}
 
 bool looksLikePlaylist(std::string_view start) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
@@ -196,7 +244,7 @@ Outcome readBody(GstElement* element, Fetch& fetch, std::string& into, std::size
 // Reads the rest of the body after what `into` holds, up to kLargestPlaylist bytes.
 Outcome readWhole(GstElement* element, Fetch& fetch, std::string& into) {
   if (fetch.size && *fetch.size - fetch.start > kLargestPlaylist) {
-    postAddressRefusal(element, GST_OBJECT(element), AddressRefusal::largePlaylist);
+    refuse(element, AddressRefusal::largePlaylist);
     return Outcome::failed;
   }
   while (true) {
@@ -207,7 +255,7 @@ Outcome readWhole(GstElement* element, Fetch& fetch, std::string& into) {
     if (into.size() > kLargestPlaylist) {
       into.clear();
       into.shrink_to_fit();
-      postAddressRefusal(element, GST_OBJECT(element), AddressRefusal::largePlaylist);
+      refuse(element, AddressRefusal::largePlaylist);
       return Outcome::failed;
     }
     if (read == 0) return Outcome::ok;
@@ -224,7 +272,7 @@ Outcome open(GstElement* element, Fetch& fetch) {
   }
   const std::optional<std::string> url = httpAddressOf(uri);
   if (!url || net::httpUrlFault(*url)) {
-    postAddressRefusal(element, GST_OBJECT(element), AddressRefusal::address);
+    refuse(element, AddressRefusal::address);
     return Outcome::failed;
   }
   fetch.close();
@@ -302,7 +350,7 @@ Outcome open(GstElement* element, Fetch& fetch) {
   if (playlist) {
     std::optional<std::string> rewritten = playlistForStream(start);
     if (!rewritten) {
-      postAddressRefusal(element, GST_OBJECT(element), AddressRefusal::address);
+      refuse(element, AddressRefusal::address);
       return Outcome::failed;
     }
     start = std::move(*rewritten);
@@ -473,6 +521,25 @@ gboolean pluginInit(GstPlugin* plugin) {
 }
 
 }  // namespace
+
+void routeRefusals(GstElement* pipeline) {
+  static guint64 lastNumber = 0;
+  const guint64 number = ++lastNumber;
+  {
+    std::lock_guard<std::mutex> guard(routesLock);
+    auto weak = std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>(new GWeakRef, [](GWeakRef* held) {
+      g_weak_ref_clear(held);
+      delete held;
+    });
+    g_weak_ref_init(weak.get(), pipeline);
+    routes().emplace(number, std::move(weak));
+  }
+  g_object_weak_ref(G_OBJECT(pipeline), &forgetRoute, GSIZE_TO_POINTER(number));
+  GstContext* context = gst_context_new(kRouteContext, FALSE);
+  gst_structure_set(gst_context_writable_structure(context), "route", G_TYPE_UINT64, number, nullptr);
+  gst_element_set_context(pipeline, context);
+  gst_context_unref(context);
+}
 
 bool registerStreamSource() {
   static const bool registered = [] {

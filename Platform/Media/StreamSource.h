@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+typedef struct _GstElement GstElement;
+
 namespace platform::media {
 
 /// The source element that fetches every byte of the streams the player plays: the item's own
@@ -36,13 +38,20 @@ namespace platform::media {
 /// works on any thread), never the main loop. A stop or flush cancels the request under way.
 /// The URI and what it was redirected to may be asked for on any thread.
 ///
-/// Errors reach the bus of the element's pipeline (or the downloader's private one, which hands
-/// them to the demuxer): refusals in the domain `isAddressRefusal` recognises, the rest as
-/// GStreamer's resource errors.
+/// Errors reach the bus of the element's pipeline: refusals in the domain `addressRefusalText`
+/// recognises, the rest as GStreamer's resource errors. A source the demuxer's downloader runs
+/// outside the pipeline posts to that downloader's private bus, which hands the demuxer only
+/// some of what it reads (not a refused reload, for one): such a source posts its refusals on
+/// the bus of the pipeline `routeRefusals` was called for as well, found through a GstContext
+/// the downloader asks the demuxer for on its behalf.
 ///
 /// Call once GStreamer is initialised; every call after the first returns the first's result.
 /// Whether the element is there.
 bool registerStreamSource();
+
+/// Lets the stream sources that run for `pipeline` outside it post their refusals on its bus.
+/// Main thread, before the pipeline leaves the NULL state; it holds until the pipeline is gone.
+void routeRefusals(GstElement* pipeline);
 
 /// The element's factory name.
 inline constexpr const char* kStreamSourceElement = "otvstreamsrc";

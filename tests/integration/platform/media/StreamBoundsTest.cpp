@@ -60,7 +60,7 @@ std::string gzipped(const std::string& text) {
 // 16 MiB, and a live playlist that gains `kLiveGrowth` segments at each reload.
 class HostileStreamServer {
  public:
-  static constexpr std::size_t kLiveGrowth = 300000;
+  static constexpr std::size_t kLiveGrowth = 750000;
 
   HostileStreamServer()
       : segment_(readFile(std::string(OTV_TEST_FIXTURES_DIR) + "/media/hls/segment00.ts")),
@@ -148,7 +148,7 @@ TEST_F(StreamBoundsTest, APlaylistTheDemuxerFetchesItselfIsRefusedPast16MiBAsDec
     EXPECT_EQ(player_->rate(), 0);
     player_->replaceCurrentItem(std::nullopt);
   }
-  EXPECT_GE(server_.liveReloads(), 2) << "the live playlist played, then grew past the bound";
+  EXPECT_GE(server_.liveReloads(), 1) << "the live playlist was reloaded";
 }
 
 }  // namespace
