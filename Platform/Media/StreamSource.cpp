@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -139,7 +140,7 @@ struct Fetch {
   guint64 start = 0;
   gint64 stop = -1;
   guint64 position = 0;
-  std::optional<guint64> size;
+  std::atomic<gint64> size{-1};  // the whole resource's, -1 while unknown; asked for on any thread
   // A document read whole, and whether it was passed on; or the first bytes of a stream.
   std::optional<std::string> document;
   bool documentGiven = false;
@@ -243,7 +244,7 @@ Outcome readBody(GstElement* element, Fetch& fetch, std::string& into, std::size
 
 // Reads the rest of the body after what `into` holds, up to kLargestPlaylist bytes.
 Outcome readWhole(GstElement* element, Fetch& fetch, std::string& into) {
-  if (fetch.size && *fetch.size - fetch.start > kLargestPlaylist) {
+  if (fetch.size.load() >= 0 && guint64(fetch.size.load()) - fetch.start > kLargestPlaylist) {
     refuse(element, AddressRefusal::largePlaylist);
     return Outcome::failed;
   }
@@ -330,7 +331,7 @@ Outcome open(GstElement* element, Fetch& fetch) {
   const goffset length = soup_message_headers_get_content_length(answer);
   if (soup_message_headers_get_encoding(answer) == SOUP_ENCODING_CONTENT_LENGTH &&
       soup_message_headers_get_one(answer, "Content-Encoding") == nullptr && length >= 0)
-    fetch.size = fetch.position + guint64(length);
+    fetch.size = gint64(fetch.position) + length;
 
   std::string start;
   while (start.size() < kPlaylistTellBytes) {
@@ -420,7 +421,7 @@ gboolean start(GstBaseSrc* source) {
   fetch.close();
   fetch.start = fetch.position = 0;
   fetch.stop = -1;
-  fetch.size.reset();
+  fetch.size = -1;
   std::lock_guard<std::mutex> guard(fetch.lock);
   fetch.redirect.clear();
   return TRUE;
@@ -453,7 +454,7 @@ gboolean doSeek(GstBaseSrc* source, GstSegment* segment) {
   const guint64 from = segment->start;
   const gint64 to = segment->stop == guint64(-1) ? -1 : gint64(segment->stop);
   if (fetch.position == from && fetch.stop == to) return TRUE;
-  if (fetch.size && from > *fetch.size) return FALSE;
+  if (fetch.size.load() >= 0 && from > guint64(fetch.size.load())) return FALSE;
   fetch.close();
   fetch.start = fetch.position = from;
   fetch.stop = to;
@@ -462,8 +463,9 @@ gboolean doSeek(GstBaseSrc* source, GstSegment* segment) {
 
 gboolean getSize(GstBaseSrc* source, guint64* size) {
   Fetch& fetch = fetchOf(source);
-  if (!fetch.size) return FALSE;
-  *size = *fetch.size;
+  const gint64 known = fetch.size.load();
+  if (known < 0) return FALSE;
+  *size = guint64(known);
   return TRUE;
 }
 
