@@ -108,8 +108,9 @@ GstElement* makeAudioSink() {
 const std::vector<GStreamerMediaPlayer::RequiredElement>& GStreamerMediaPlayer::defaultRequiredElements() {
   static const std::vector<RequiredElement> elements = {
       {"playbin", "gstreamer1.0-plugins-base"},      {"appsink", "gstreamer1.0-plugins-base"},
-      {"videoconvert", "gstreamer1.0-plugins-base"}, {"hlsdemux", "gstreamer1.0-plugins-bad"},    {"tsdemux", "gstreamer1.0-plugins-bad"},
-      {"avdec_h264", "gstreamer1.0-libav"},        {"avdec_aac", "gstreamer1.0-libav"},
+      {"videoconvert", "gstreamer1.0-plugins-base"}, {"hlsdemux", "gstreamer1.0-plugins-bad"},
+      {"tsdemux", "gstreamer1.0-plugins-bad"},       {"avdec_h264", "gstreamer1.0-libav"},
+      {"avdec_aac", "gstreamer1.0-libav"},
   };
   return elements;
 }

@@ -49,8 +49,8 @@ class TimeLimit {
  public:
   TimeLimit(GCancellable* cancellable, gint64 microseconds)
       : clock_(gst_system_clock_obtain()),
-        id_(gst_clock_new_single_shot_id(clock_, gst_clock_get_time(clock_) +
-                                                     GstClockTime(std::max<gint64>(microseconds, 0)) * GST_USECOND)) {
+        id_(gst_clock_new_single_shot_id(
+            clock_, gst_clock_get_time(clock_) + GstClockTime(std::max<gint64>(microseconds, 0)) * GST_USECOND)) {
     gst_clock_id_wait_async(id_, &TimeLimit::onTime, g_object_ref(cancellable), g_object_unref);
   }
   ~TimeLimit() {
@@ -483,8 +483,8 @@ gboolean query(GstBaseSrc* source, GstQuery* query) {
     GstSchedulingFlags flags;
     gint minimum = 0, maximum = 0, alignment = 0;
     gst_query_parse_scheduling(query, &flags, &minimum, &maximum, &alignment);
-    gst_query_set_scheduling(query, GstSchedulingFlags(flags | GST_SCHEDULING_FLAG_BANDWIDTH_LIMITED), minimum,
-                             maximum, alignment);
+    gst_query_set_scheduling(query, GstSchedulingFlags(flags | GST_SCHEDULING_FLAG_BANDWIDTH_LIMITED), minimum, maximum,
+                             alignment);
   }
   return answered;
 }
@@ -573,7 +573,8 @@ static void otv_stream_source_class_init(OtvStreamSourceClass* klass) {
   using namespace platform::media;
   G_OBJECT_CLASS(klass)->finalize = &otv_stream_source_finalize;
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
-  static GstStaticPadTemplate sourcePad = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+  static GstStaticPadTemplate sourcePad =
+      GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
   gst_element_class_add_static_pad_template(element, &sourcePad);
   gst_element_class_set_static_metadata(element, "OrvaneTV stream source", "Source/Network",
                                         "Fetches the OrvaneTV player's streams under its bounds", "OrvaneTVSDK");

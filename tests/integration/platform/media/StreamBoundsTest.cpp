@@ -66,11 +66,10 @@ class HostileStreamServer {
       : segment_(readFile(std::string(OTV_TEST_FIXTURES_DIR) + "/media/hls/segment00.ts")),
         bomb_(gzipped(paddedPlaylist(64 * kMiB))),
         huge_(paddedPlaylist(20 * kMiB)),
-        server_("hostile-streams", [this](SoupServerMessage* message, const std::string& path) { answer(message, path); }) {}
+        server_("hostile-streams",
+                [this](SoupServerMessage* message, const std::string& path) { answer(message, path); }) {}
 
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
-  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
   const std::string& problem() const { return server_.problem(); }
   std::size_t bombBytes() const { return bomb_.size(); }
   int liveReloads() const { return liveRequests_.load() - 1; }

@@ -93,8 +93,10 @@ TEST(PlaylistAddressesTest, APlaylistGoesOnWithEveryAbsoluteAddressUnderTheStrea
        "#EXT-X-MAP:URI=otv+http://i.example/init.mp4\n"},
       {"a rendition read from its first quote", "#EXT-X-MEDIA:URI=x\"http://r.example/en.m3u8\"\n",
        "#EXT-X-MEDIA:URI=x\"otv+http://r.example/en.m3u8\"\n"},
-      {"two attributes sharing a quote", "#X:URI=aURI=b\"http://r.example/\"\n", "#X:URI=aURI=b\"otv+http://r.example/\"\n"},
-      {"text after a carriage return is not read", "#EXTM3U\nseg.ts\rhttp://a.example/\n", "#EXTM3U\nseg.ts\rhttp://a.example/\n"},
+      {"two attributes sharing a quote", "#X:URI=aURI=b\"http://r.example/\"\n",
+       "#X:URI=aURI=b\"otv+http://r.example/\"\n"},
+      {"text after a carriage return is not read", "#EXTM3U\nseg.ts\rhttp://a.example/\n",
+       "#EXTM3U\nseg.ts\rhttp://a.example/\n"},
       {"an address inside a comment is no address", "# see http://a.example/\n", "# see http://a.example/\n"},
   };
   for (const Case& c : cases) {
