@@ -13,6 +13,8 @@
 #include "Platform/Media/AudioDevices.h"
 #include "Platform/Media/DecoderThreads.h"
 #include "Platform/Media/GStreamerAddressGuard.h"
+#include "Platform/Media/PlaylistAddresses.h"
+#include "Platform/Media/StreamSource.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Runtime/Log.h"
 
@@ -24,7 +26,10 @@ namespace {
 const std::optional<std::string>& initialisationError() {
   static const std::optional<std::string> error = []() -> std::optional<std::string> {
     GError* failure = nullptr;
-    if (gst_init_check(nullptr, nullptr, &failure)) return std::nullopt;
+    if (gst_init_check(nullptr, nullptr, &failure)) {
+      if (registerStreamSource()) return std::nullopt;
+      return std::string("GStreamer could not register the player's stream source");
+    }
     std::string text = "GStreamer could not be initialised: ";
     text += failure != nullptr ? failure->message : "unknown reason";
     g_clear_error(&failure);
@@ -103,9 +108,9 @@ GstElement* makeAudioSink() {
 const std::vector<GStreamerMediaPlayer::RequiredElement>& GStreamerMediaPlayer::defaultRequiredElements() {
   static const std::vector<RequiredElement> elements = {
       {"playbin", "gstreamer1.0-plugins-base"},      {"appsink", "gstreamer1.0-plugins-base"},
-      {"videoconvert", "gstreamer1.0-plugins-base"}, {"souphttpsrc", "gstreamer1.0-plugins-good"},
-      {"hlsdemux", "gstreamer1.0-plugins-bad"},    {"tsdemux", "gstreamer1.0-plugins-bad"},
-      {"avdec_h264", "gstreamer1.0-libav"},        {"avdec_aac", "gstreamer1.0-libav"},
+      {"videoconvert", "gstreamer1.0-plugins-base"}, {"hlsdemux", "gstreamer1.0-plugins-bad"},
+      {"tsdemux", "gstreamer1.0-plugins-bad"},       {"avdec_h264", "gstreamer1.0-libav"},
+      {"avdec_aac", "gstreamer1.0-libav"},
   };
   return elements;
 }
@@ -207,9 +212,12 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE,
                nullptr);
   gst_caps_unref(caps);
-  g_object_set(playbin, "uri", url.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
+  // Every address of the stream goes through the player's own source element.
+  const std::string address = streamAddress(url);
+  g_object_set(playbin, "uri", address.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
   limitDecoderThreads(playbin);
   guardAddresses(playbin);
+  routeRefusals(playbin);
   pipeline_ = playbin;
 
   handoff_ = std::make_shared<FrameHandoff>();
@@ -273,10 +281,13 @@ void GStreamerMediaPlayer::fail(std::string description) {
 void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR: {
+      // The first error tells why the item failed; the elements it stopped may add their own.
+      if (error()) break;
       GError* failure = nullptr;
       gst_message_parse_error(message, &failure, nullptr);
       std::string text = failure != nullptr && failure->message != nullptr ? failure->message : "Playback failed";
-      if (isAddressRefusal(failure) && !error()) {
+      if (const std::optional<std::string> refusal = addressRefusalText(failure)) {
+        text = *refusal;
         runtime::Log::line("GStreamerMediaPlayer: " + text);
       }
       g_clear_error(&failure);

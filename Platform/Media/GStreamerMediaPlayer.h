@@ -35,7 +35,8 @@ namespace platform::media {
 /// HTTP answer (a server stopped or frozen mid-stream; GStreamer's log then says "Did not find
 /// transfer ... in the active transfer list" for each) and later aborts the process on a freed
 /// mutex in one of libsoup's callbacks, or corrupts the heap. `playbin` survives both: it
-/// plays HLS with the older `hlsdemux`, which downloads through `souphttpsrc`.
+/// plays HLS with the older `hlsdemux`, which makes a source element for every address it
+/// fetches, so all of them reach the player's own (StreamSource.h).
 ///
 /// Sound: GStreamer's default audio output (`autoaudiosink`). When the environment variable
 /// OTV_FAKE_AUDIO_SINK is "1" (the test harness sets it), when the machine offers no device
@@ -50,12 +51,14 @@ namespace platform::media {
 /// such as file, udp or fd, no host, or text that is no URL) fails within `replaceCurrentItem`,
 /// as an item that cannot play does, with an error saying why and one console line
 /// ("GStreamerMediaPlayer: refused a stream address: not http or https"); neither names the
-/// address. The same holds for the addresses the item's playlist lists (variants, renditions,
-/// keys, segments): a playlist naming any other is kept from the HLS demuxer, a source the
-/// pipeline makes for one never starts, and the item fails the same way, from a main-loop event;
-/// a playlist longer than 16 MiB fails it too ("refused a playlist larger than 16 MiB"), and so
-/// does a DASH or Smooth Streaming manifest ("refused an adaptive stream other than HLS"). See
-/// GStreamerAddressGuard.h, also for what the HLS demuxer fetches out of our sight.
+/// address. Every byte of the stream is fetched by the player's own source element
+/// (StreamSource.h), under the SDK's bounds: the item's address, and the variants, renditions,
+/// reloads, keys and segments its playlists name. A playlist naming any other address fails
+/// the item the same way, from a main-loop event, whichever playlist it is (the first, a variant
+/// or a reload); a playlist longer than 16 MiB as decoded fails it too ("refused a playlist
+/// larger than 16 MiB"), and so does a DASH or Smooth Streaming manifest ("refused an adaptive
+/// stream other than HLS"). A source the pipeline makes for any address outside the player's
+/// source never starts. See GStreamerAddressGuard.h.
 ///
 /// Before an item starts, the elements in `requiredElements` are looked up; the first one
 /// missing fails the item with an error naming it and the Debian package that provides it, and
@@ -67,8 +70,7 @@ class GStreamerMediaPlayer final : public MediaPlayer {
     std::string element;
     std::string debianPackage;
   };
-  /// playbin, appsink, souphttpsrc, hlsdemux, tsdemux, avdec_h264, avdec_aac,
-  /// videoconvert.
+  /// playbin, appsink, videoconvert, hlsdemux, tsdemux, avdec_h264, avdec_aac.
   static const std::vector<RequiredElement>& defaultRequiredElements();
 
   GStreamerMediaPlayer();

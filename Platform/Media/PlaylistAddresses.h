@@ -22,4 +22,24 @@ namespace platform::media {
 /// The reason is "not http or https" and does not repeat the address.
 std::optional<std::string> playlistAddressFault(std::string_view playlist);
 
+/// The addresses of a stream the player plays, as GStreamer is given them: http and https
+/// addresses carried under a scheme of the player's own ("otv+http", "otv+https"), which only
+/// the player's bounded source element (StreamSource.h) opens. Relative addresses in a playlist
+/// fetched under that scheme resolve to it as well.
+inline constexpr std::string_view kStreamSchemePrefix = "otv+";
+
+/// `playlist` with every absolute http or https address it lists (found as playlistAddressFault
+/// finds them, at every place the demuxer would read one) moved to the stream scheme, its scheme
+/// written in lower case; the rest is kept byte for byte. Nothing when the playlist lists an
+/// address of any other scheme.
+std::optional<std::string> playlistForStream(std::string_view playlist);
+
+/// `url` (an absolute http or https URL, as httpUrlFault accepts) under the stream scheme.
+std::string streamAddress(std::string_view url);
+
+/// The http or https URL a stream address carries (the stream scheme's prefix taken off, in any
+/// case); nothing when `address` is not under the stream scheme. The URL is not checked further:
+/// see httpUrlFault.
+std::optional<std::string> httpAddressOf(std::string_view address);
+
 }  // namespace platform::media

@@ -323,7 +323,8 @@ class OpenWatch {
 // variant playlists and keys itself, outside the pipeline, with a source for whatever scheme they
 // name: a variant or key on fd://0 would read the host's standard input (and wait there for more),
 // one on file:// would open the host's files. The item fails before the demuxer reads the
-// playlist, as for any other refused address, and nothing is opened or read.
+// playlist, as for any other refused address, and nothing is opened or read; also when the key
+// is named by a variant the demuxer fetched itself.
 TEST_F(GStreamerMediaPlayerTest, APlaylistNamingAVariantOrKeyOutsideHttpFailsBeforeAnythingIsRead) {
   ScratchFolder scratch;
   const std::string local = "file://" + scratch.file("variant.m3u8").string();
@@ -338,14 +339,17 @@ TEST_F(GStreamerMediaPlayerTest, APlaylistNamingAVariantOrKeyOutsideHttpFailsBef
   MediaTestServer hostile({{"/variant-on-input.m3u8", master("fd://0")},
                            {"/variant-in-file.m3u8", master(local)},
                            {"/key-on-input.m3u8", encrypted("fd://0")},
-                           {"/key-in-file.m3u8", encrypted(localKey)}});
+                           {"/key-in-file.m3u8", encrypted(localKey)},
+                           // The variant the demuxer fetches itself names the key.
+                           {"/variant-with-key-on-input.m3u8", master("/key-on-input.m3u8")},
+                           {"/variant-with-key-in-file.m3u8", master("/key-in-file.m3u8")}});
   // Were they read, the local variant would play and the local key would be taken.
   scratch.write("variant.m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" +
                                     hostile.url("/vod/segment00.ts") + "\n#EXT-X-ENDLIST\n");
   scratch.write("key", "0123456789abcdef");
 
-  for (const char* path :
-       {"/variant-on-input.m3u8", "/variant-in-file.m3u8", "/key-on-input.m3u8", "/key-in-file.m3u8"}) {
+  for (const char* path : {"/variant-on-input.m3u8", "/variant-in-file.m3u8", "/key-on-input.m3u8", "/key-in-file.m3u8",
+                           "/variant-with-key-on-input.m3u8", "/variant-with-key-in-file.m3u8"}) {
     SCOPED_TRACE(path);
     PipeOnStandardInput input;
     OpenWatch opens(scratch.path());

@@ -8,7 +8,10 @@
 namespace otvtest {
 namespace {
 
+using platform::media::httpAddressOf;
 using platform::media::playlistAddressFault;
+using platform::media::playlistForStream;
+using platform::media::streamAddress;
 
 // Every place GStreamer's HLS demuxer reads an address from, written every way it accepts one:
 // a playlist that names another scheme anywhere is refused, and only such a playlist.
@@ -67,7 +70,47 @@ TEST(PlaylistAddressesTest, APlaylistNamingAnAddressOutsideHttpIsRefusedWherever
     } else {
       EXPECT_EQ(fault, std::nullopt);
     }
+    EXPECT_EQ(playlistForStream(c.playlist).has_value(), !c.refused) << "the source refuses what the check refuses";
   }
+}
+
+// The source passes a playlist on with its http and https addresses under the stream scheme, so
+// the demuxer fetches them through it too, wherever it reads them; nothing else changes.
+TEST(PlaylistAddressesTest, APlaylistGoesOnWithEveryAbsoluteAddressUnderTheStreamScheme) {
+  struct Case {
+    const char* what;
+    std::string playlist;
+    std::string passedOn;
+  };
+  const std::vector<Case> cases = {
+      {"relative addresses stay", "#EXTM3U\n#EXTINF:2,\nseg.ts\n/a/b.ts\n", "#EXTM3U\n#EXTINF:2,\nseg.ts\n/a/b.ts\n"},
+      {"segments and variants", "#EXTM3U\nhttp://a.example/s.ts\nHTTPS://b.example/v.m3u8?x=http://c\r\n",
+       "#EXTM3U\notv+http://a.example/s.ts\notv+https://b.example/v.m3u8?x=http://c\r\n"},
+      {"after the header on its first line", "#EXTM3Uhttp://a.example/s.ts", "#EXTM3Uotv+http://a.example/s.ts"},
+      {"quoted and unquoted attributes",
+       "#EXT-X-KEY:METHOD=AES-128,URI=\"https://k.example/key\",IV=0x01\n#EXT-X-MAP:URI=http://i.example/init.mp4\n",
+       "#EXT-X-KEY:METHOD=AES-128,URI=\"otv+https://k.example/key\",IV=0x01\n"
+       "#EXT-X-MAP:URI=otv+http://i.example/init.mp4\n"},
+      {"a rendition read from its first quote", "#EXT-X-MEDIA:URI=x\"http://r.example/en.m3u8\"\n",
+       "#EXT-X-MEDIA:URI=x\"otv+http://r.example/en.m3u8\"\n"},
+      {"two attributes sharing a quote", "#X:URI=aURI=b\"http://r.example/\"\n",
+       "#X:URI=aURI=b\"otv+http://r.example/\"\n"},
+      {"text after a carriage return is not read", "#EXTM3U\nseg.ts\rhttp://a.example/\n",
+       "#EXTM3U\nseg.ts\rhttp://a.example/\n"},
+      {"an address inside a comment is no address", "# see http://a.example/\n", "# see http://a.example/\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(playlistForStream(c.playlist).value_or("refused"), c.passedOn);
+  }
+}
+
+TEST(PlaylistAddressesTest, AStreamAddressCarriesItsHttpAddressBothWays) {
+  EXPECT_EQ(streamAddress("HTTPS://a.example/x?y=Z"), "otv+https://a.example/x?y=Z");
+  EXPECT_EQ(httpAddressOf("otv+https://a.example/x?y=Z"), "https://a.example/x?y=Z");
+  EXPECT_EQ(httpAddressOf("OTV+http://a.example/"), "http://a.example/");
+  EXPECT_EQ(httpAddressOf("https://a.example/"), std::nullopt);
+  EXPECT_EQ(httpAddressOf("otv"), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+
+typedef struct _GstElement GstElement;
+
+namespace platform::media {
+
+/// The source element that fetches every byte of the streams the player plays: the item's own
+/// address, and the variants, renditions, reloads, keys and segments its playlists name, however
+/// GStreamer comes to fetch them (the pipeline's source, the HLS demuxer's segment sources, or the
+/// downloader the demuxer keeps outside the pipeline for playlists and keys). It is registered,
+/// in this process only, for the stream scheme of PlaylistAddresses.h ("otv+http", "otv+https")
+/// and for nothing else, so GStreamer's handling of http and https stays as it was; the player
+/// gives GStreamer its items under that scheme.
+///
+/// Each request (one address, or one byte range of it):
+/// - goes only to an http or https address with a host; any other fails it with an address
+///   refusal (GStreamerAddressGuard.h), before anything is sent;
+/// - waits for the server `kStreamRequestSeconds` in all (sending, the answer's headers, every
+///   read of its body), however slowly the server answers; the time the pipeline holds a segment
+///   back (paused, its queues full) does not count. Past it, or on a status other than 200 (206
+///   for a range), it fails with a resource error;
+/// - reads a playlist, one whose body starts with "#EXTM3U" (after a byte-order mark or white
+///   space), whole before it passes any of it on, and at most kLargestPlaylist bytes of it as
+///   decoded (a compressed body counts as it inflates): a longer one fails with a refusal. A
+///   playlist naming an address other than http or https fails with a refusal too; the http
+///   and https addresses it names are passed on under the stream scheme, so the demuxer comes
+///   back here for them (relative ones resolve to it by themselves). The same whole reading, and
+///   the same bound, holds for anything the demuxer's downloader fetches (a key, a playlist that
+///   does not start as one): that downloader keeps the whole body in memory;
+/// - passes anything else (a segment, an MP4 file) on in pieces of at most 64 KiB as it comes,
+///   each only once the last was taken: what is buffered is what the pipeline's queues hold.
+///   Seeks in bytes are answered with range requests.
+///
+/// Threads: GStreamer calls the element on its streaming threads; a request blocks only the
+/// thread that fetches (libsoup's synchronous calls on a session of the element's own, which
+/// works on any thread), never the main loop. A stop or flush cancels the request under way.
+/// The URI and what it was redirected to may be asked for on any thread.
+///
+/// Errors reach the bus of the element's pipeline: refusals in the domain `addressRefusalText`
+/// recognises, the rest as GStreamer's resource errors. A source the demuxer's downloader runs
+/// outside the pipeline posts to that downloader's private bus, which hands the demuxer only
+/// some of what it reads (not a refused reload, for one): such a source posts its refusals on
+/// the bus of the pipeline `routeRefusals` was called for as well, found through a GstContext
+/// the downloader asks the demuxer for on its behalf.
+///
+/// Call once GStreamer is initialised; every call after the first returns the first's result.
+/// Whether the element is there.
+bool registerStreamSource();
+
+/// Lets the stream sources that run for `pipeline` outside it post their refusals on its bus.
+/// Main thread, before the pipeline leaves the NULL state; it holds until the pipeline is gone.
+void routeRefusals(GstElement* pipeline);
+
+/// The element's factory name.
+inline constexpr const char* kStreamSourceElement = "otvstreamsrc";
+
+/// The longest playlist the demuxer is given, in bytes, as decoded.
+inline constexpr std::size_t kLargestPlaylist = 16 * 1024 * 1024;
+
+/// The longest a request waits for its server, in seconds.
+inline constexpr double kStreamRequestSeconds = 30;
+
+}  // namespace platform::media

@@ -1,0 +1,154 @@
+// The playlists GStreamer's HLS demuxer fetches by itself (variants, the reloads of a live
+// playlist) come from the stream's server like the first one: they are held to the same bounds.
+#include <gio/gio.h>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Media/GStreamerMediaPlayer.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "support/ThreadedHttpServer.h"
+
+namespace otvtest {
+namespace {
+
+using platform::media::GStreamerMediaPlayer;
+using platform::runtime::RunLoop;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+std::string master(const std::string& variant) {
+  return "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\n" + variant + "\n";
+}
+
+// A playable media playlist of one segment, padded with comment lines to `bytes`.
+std::string paddedPlaylist(std::size_t bytes) {
+  std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
+  const std::string padding = "#" + std::string(1023, 'x') + "\n";
+  while (playlist.size() < bytes) playlist += padding;
+  return playlist + "#EXTINF:2,\n/segment.ts\n#EXT-X-ENDLIST\n";
+}
+
+// `text` compressed with gzip, as a server sends a body with "Content-Encoding: gzip".
+std::string gzipped(const std::string& text) {
+  GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, 9);
+  std::string compressed;
+  std::vector<char> out(256 * 1024);
+  std::size_t consumed = 0;
+  GConverterResult result = G_CONVERTER_CONVERTED;
+  while (result != G_CONVERTER_FINISHED && result != G_CONVERTER_ERROR) {
+    gsize read = 0, written = 0;
+    result = g_converter_convert(G_CONVERTER(compressor), text.data() + consumed, text.size() - consumed, out.data(),
+                                 out.size(), G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+    consumed += read;
+    compressed.append(out.data(), written);
+  }
+  g_object_unref(compressor);
+  return compressed;
+}
+
+// The hostile stream server: a master playlist naming a gzip bomb, one naming a variant far past
+// 16 MiB, and a live playlist that gains `kLiveGrowth` segments at each reload.
+class HostileStreamServer {
+ public:
+  static constexpr std::size_t kLiveGrowth = 750000;
+
+  HostileStreamServer()
+      : segment_(readFile(std::string(OTV_TEST_FIXTURES_DIR) + "/media/hls/segment00.ts")),
+        bomb_(gzipped(paddedPlaylist(64 * kMiB))),
+        huge_(paddedPlaylist(20 * kMiB)),
+        server_("hostile-streams",
+                [this](SoupServerMessage* message, const std::string& path) { answer(message, path); }) {}
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
+  const std::string& problem() const { return server_.problem(); }
+  std::size_t bombBytes() const { return bomb_.size(); }
+  int liveReloads() const { return liveRequests_.load() - 1; }
+
+ private:
+  static std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+  void answer(SoupServerMessage* message, const std::string& path) {
+    constexpr const char* kPlaylistType = "application/vnd.apple.mpegurl";
+    if (path == "/segment.ts") return ThreadedHttpServer::respond(message, "video/mp2t", segment_);
+    if (path == "/bomb/master.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
+    if (path == "/huge/master.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
+    if (path == "/huge/variant.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, huge_);
+    if (path == "/bomb/variant.m3u8") {
+      ThreadedHttpServer::respond(message, kPlaylistType, bomb_);
+      soup_message_headers_replace(soup_server_message_get_response_headers(message), "Content-Encoding", "gzip");
+      return;
+    }
+    if (path == "/growing.m3u8") {
+      const int reloads = liveRequests_++;
+      std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+      const std::size_t segments = 3 + std::size_t(reloads) * kLiveGrowth;
+      playlist.reserve(playlist.size() + segments * 24);
+      for (std::size_t i = 0; i < segments; ++i) playlist += "#EXTINF:1,\n/segment.ts\n";
+      return ThreadedHttpServer::respond(message, kPlaylistType, playlist);
+    }
+    ThreadedHttpServer::respondStatus(message, SOUP_STATUS_NOT_FOUND);
+  }
+
+  const std::string segment_;
+  const std::string bomb_;
+  const std::string huge_;
+  std::atomic<int> liveRequests_{0};
+  ThreadedHttpServer server_;
+};
+
+class StreamBoundsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gst_init_check(nullptr, nullptr, nullptr)) GTEST_SKIP() << "GStreamer cannot start here";
+    for (const auto& required : GStreamerMediaPlayer::defaultRequiredElements()) {
+      GstElementFactory* factory = gst_element_factory_find(required.element.c_str());
+      if (factory == nullptr) GTEST_SKIP() << "GStreamer element missing: " << required.element;
+      gst_object_unref(factory);
+    }
+    ASSERT_EQ(server_.problem(), "");
+  }
+
+  HostileStreamServer server_;
+  std::unique_ptr<GStreamerMediaPlayer> player_ = std::make_unique<GStreamerMediaPlayer>();
+};
+
+// Before, each of these was fetched whole by the demuxer's own downloader, unchecked: a 1 MB gzip
+// bomb took the host to gigabytes, as did a variant of millions of segments and a live playlist
+// growing at each reload, while the item was told playing.
+TEST_F(StreamBoundsTest, APlaylistTheDemuxerFetchesItselfIsRefusedPast16MiBAsDecoded) {
+  struct Case {
+    const char* what;
+    const char* path;
+  };
+  ASSERT_LT(server_.bombBytes(), 1 * kMiB) << "the bomb is small on the wire";
+  for (const Case& c : {Case{"a variant that inflates to 64 MiB", "/bomb/master.m3u8"},
+                        Case{"a variant of 20 MiB", "/huge/master.m3u8"},
+                        Case{"a live playlist growing at each reload", "/growing.m3u8"}}) {
+    SCOPED_TRACE(c.what);
+    platform::runtime::LogCapture log;
+    player_->replaceCurrentItem(server_.url(c.path));
+    player_->play();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 20));
+    EXPECT_EQ(player_->error().value_or("none"), "refused a playlist larger than 16 MiB");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused a playlist larger than 16 MiB"});
+    EXPECT_EQ(player_->rate(), 0);
+    player_->replaceCurrentItem(std::nullopt);
+  }
+  EXPECT_GE(server_.liveReloads(), 1) << "the live playlist was reloaded";
+}
+
+}  // namespace
+}  // namespace otvtest
