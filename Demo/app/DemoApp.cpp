@@ -28,6 +28,8 @@ constexpr double kHeadlessSeconds = 30;
 // After stop: time for the presence record's removal and the last analytics upload to go out.
 constexpr double kWindDownSeconds = 1.0;
 constexpr double kFlushLimitSeconds = 5.0;
+// How often the wind-down checks that the backend is still there.
+constexpr double kProbeSeconds = 0.1;
 
 std::string text(const platform::analytics::Event& event, const std::string& key) {
   auto it = event.find(key);
@@ -55,6 +57,7 @@ DemoApp::DemoApp(DemoOptions options) : options_(std::move(options)) {}
 
 DemoApp::~DemoApp() {
   for (auto& timer : timers_) timer.cancel();
+  for (unsigned watch : signalWatches_) g_source_remove(watch);
   platform::runtime::Log::setSink(nullptr);
   if (sdkConsole_) std::fclose(sdkConsole_);
 }
@@ -162,11 +165,11 @@ void DemoApp::startTimers() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     signalWatches_.push_back(g_unix_signal_add(
         signal,
-        [](gpointer) -> gboolean {
-          RunLoop::main().quit();
+        [](gpointer app) -> gboolean {
+          if (!static_cast<DemoApp*>(app)->finishing_) RunLoop::main().quit();
           return G_SOURCE_CONTINUE;
         },
-        nullptr));
+        this));
   }
   commands_ = std::make_unique<ConsoleCommands>(ConsoleCommands::Handlers{
       [this](platform::ui::Point point) { tap(point); }, [] { RunLoop::main().quit(); },
@@ -184,18 +187,35 @@ void DemoApp::tap(platform::ui::Point point) {
 void DemoApp::finish() {
   for (auto& timer : timers_) timer.cancel();
   timers_.clear();
-  for (unsigned watch : signalWatches_) g_source_remove(watch);
-  signalWatches_.clear();
+  // The signal watches stay until the app is gone, doing nothing now: a second signal during the
+  // wind-down (the runner's SIGTERM after a Ctrl-C) must not end it before the contact sheet.
+  finishing_ = true;
   commands_.reset();
   report("stopping");
   player_->stop();
   RunLoop& loop = RunLoop::main();
-  loop.runUntil([] { return false; }, kWindDownSeconds);
-  if (auto analytics = analytics_.lock()) {
-    analytics->uploader()->flush();
-    const bool sent = loop.runUntil([&] { return analytics->uploader()->queuedCount() == 0; }, kFlushLimitSeconds);
-    report(sent ? "analytics delivered" : "analytics not all delivered");
+  // What is left to go out (the presence record's removal, the last analytics) goes to the
+  // backend. A backend that has stopped is not waited for: Ctrl-C in a terminal interrupts the
+  // backend together with the app, and its collector then refuses connections at once.
+  const auto analytics = analytics_.lock();
+  const std::string collector = analytics ? analytics->uploader()->eventsUrl() : "";
+  bool backendGone = analytics && !BackendProbe::answers(collector);
+  platform::runtime::Timer probe;
+  if (analytics && !backendGone) {
+    probe = loop.schedule(kProbeSeconds, true, [&backendGone, collector] {
+      backendGone = backendGone || !BackendProbe::answers(collector);
+    });
   }
+  loop.runUntil([&] { return backendGone; }, kWindDownSeconds);
+  if (analytics && !backendGone) {
+    analytics->uploader()->flush();
+    loop.runUntil([&] { return backendGone || analytics->uploader()->queuedCount() == 0; }, kFlushLimitSeconds);
+    if (!backendGone) {
+      report(analytics->uploader()->queuedCount() == 0 ? "analytics delivered" : "analytics not all delivered");
+    }
+  }
+  probe.cancel();
+  if (backendGone) report("the backend has stopped: nothing more goes out to it");
   if (recorder_) {
     const std::string sheet = recorder_->writeContactSheet();
     report(std::to_string(recorder_->frameCount()) + " frames in " + recorder_->folder() +
