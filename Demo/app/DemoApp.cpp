@@ -8,11 +8,8 @@
 #include <filesystem>
 #include <typeinfo>
 
-#include "BackendProbe.h"
-#include "Common/Constants.h"
 #include "OrvaneTV.h"
 #include "Platform/Foundation/ResourceBundle.h"
-#include "Platform/Net/HttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/SendTap.h"
@@ -25,23 +22,6 @@ using platform::runtime::RunLoop;
 
 constexpr double kWatchSeconds = 0.1;
 constexpr double kHeadlessSeconds = 30;
-// After stop: time for the presence record's removal and the last analytics upload to go out.
-constexpr double kWindDownSeconds = 1.0;
-constexpr double kFlushLimitSeconds = 5.0;
-// How often the wind-down checks that the backend is still there.
-constexpr double kProbeSeconds = 0.1;
-
-std::string text(const platform::analytics::Event& event, const std::string& key) {
-  auto it = event.find(key);
-  const std::string* value = it == event.end() ? nullptr : it->second.get<std::string>();
-  return value ? *value : "";
-}
-
-std::string overlayId(const platform::analytics::Event& event) {
-  auto it = event.find("overlay");
-  const auto* overlay = it == event.end() ? nullptr : it->second.get<platform::analytics::Event>();
-  return overlay ? text(*overlay, "id") : "";
-}
 
 std::string typeName(const platform::ui::View& view) {
   int status = 0;
@@ -88,26 +68,6 @@ void DemoApp::routeConsole() {
   });
 }
 
-void DemoApp::installAnalytics() {
-  using platform::analytics::AnalyticsClient;
-  auto factory = std::make_shared<AnalyticsClient::Factory>(
-      [this](const platform::analytics::KeenConfiguration& configuration) -> std::shared_ptr<AnalyticsClient> {
-        auto uploader =
-            std::make_shared<platform::analytics::KeenClient>(configuration, platform::net::HttpClient::shared());
-        auto client = std::make_shared<PrintingAnalyticsClient>(
-            uploader, [this](const std::string& collection, const platform::analytics::Event& event) {
-              if (collection == "OVERLAY VIEW") report("overlay shown " + overlayId(event));
-              const std::string overlay = overlayId(event);
-              report("analytics " + collection + ": " + text(event, "action") +
-                     (overlay.empty() ? "" : " overlay=" + overlay) + " channel=" + text(event, "channel_id"));
-            });
-        analytics_ = client;
-        report("analytics events go to " + uploader->eventsUrl());
-        return client;
-      });
-  AnalyticsClient::service().install(factory);
-}
-
 bool DemoApp::openPresentation() {
   const bool wantWindow = options_.mode == DemoOptions::Mode::window ||
                           (options_.mode == DemoOptions::Mode::automatic && PlayerWindow::displayAvailable());
@@ -137,12 +97,7 @@ bool DemoApp::openPresentation() {
   return true;
 }
 
-void DemoApp::look() {
-  watcher_->look();
-  votes_->look();
-  connection_->watch();
-  if (viewer_) viewer_->look(RunLoop::main().now() - startedAt_);
-}
+void DemoApp::look() { insight_->look(RunLoop::main().now() - startedAt_); }
 
 void DemoApp::startTimers() {
   RunLoop& loop = RunLoop::main();
@@ -193,29 +148,7 @@ void DemoApp::finish() {
   commands_.reset();
   report("stopping");
   player_->stop();
-  RunLoop& loop = RunLoop::main();
-  // What is left to go out (the presence record's removal, the last analytics) goes to the
-  // backend. A backend that has stopped is not waited for: Ctrl-C in a terminal interrupts the
-  // backend together with the app, and its collector then refuses connections at once.
-  const auto analytics = analytics_.lock();
-  const std::string collector = analytics ? analytics->uploader()->eventsUrl() : "";
-  bool backendGone = analytics && !BackendProbe::answers(collector);
-  platform::runtime::Timer probe;
-  if (analytics && !backendGone) {
-    probe = loop.schedule(kProbeSeconds, true, [&backendGone, collector] {
-      backendGone = backendGone || !BackendProbe::answers(collector);
-    });
-  }
-  loop.runUntil([&] { return backendGone; }, kWindDownSeconds);
-  if (analytics && !backendGone) {
-    analytics->uploader()->flush();
-    loop.runUntil([&] { return backendGone || analytics->uploader()->queuedCount() == 0; }, kFlushLimitSeconds);
-    if (!backendGone) {
-      report(analytics->uploader()->queuedCount() == 0 ? "analytics delivered" : "analytics not all delivered");
-    }
-  }
-  probe.cancel();
-  if (backendGone) report("the backend has stopped: nothing more goes out to it");
+  insight_->windDown();
   if (recorder_) {
     const std::string sheet = recorder_->writeContactSheet();
     report(std::to_string(recorder_->frameCount()) + " frames in " + recorder_->folder() +
@@ -241,10 +174,11 @@ int DemoApp::run() {
     platform::foundation::ResourceBundle::setHostDirectory(*options_.settingsDirectory);
   }
   routeConsole();
-  installAnalytics();
+  insight_ = DemoInsight::make([this](const std::string& line) { report(line); });
+  insight_->tellAnalytics();
 
-  const std::string api = otv::Constants::Api::host();
-  if (auto problem = BackendProbe::check(api, otv::Constants::Firebase::databaseUrl())) {
+  const std::string api = insight_->apiAddress();
+  if (auto problem = insight_->backendProblem()) {
     report("the demo backend is not running: " + *problem +
            ". Start it with Demo/backend/backend.py, or run scripts/demo, which starts it.");
     return 3;
@@ -253,17 +187,15 @@ int DemoApp::run() {
   container_ = std::make_shared<platform::ui::View>(platform::ui::Rect(platform::ui::Point{}, options_.size));
   container_->setBackgroundColor(platform::ui::Color::black());
   if (!openPresentation()) return 2;
-  const auto say = [this](const std::string& line) { report(line); };
-  watcher_ = std::make_unique<SceneWatcher>(container_, say);
-  votes_ = std::make_unique<VoteWatcher>(container_, say);
-  connection_ = std::make_unique<ConnectionWatcher>(say);
-  if (recorder_ && options_.taps.empty()) {
-    viewer_ = std::make_unique<AutoViewer>(
-        container_, [this](platform::ui::Point point) { tap(point); }, say);
+  const bool actAsViewer = recorder_ && options_.taps.empty();
+  std::optional<DemoInsight::Tap> viewer;
+  if (actAsViewer) viewer = [this](platform::ui::Point point) { tap(point); };
+  insight_->watch(container_, std::move(viewer));
+  if (actAsViewer) {
     report("headless without taps of its own: the demo acts as a viewer (opens the poll, votes, closes the banner)");
   }
 
-  delegate_ = std::make_shared<HostDelegate>(say);
+  delegate_ = std::make_shared<HostDelegate>([this](const std::string& line) { report(line); });
   player_ = otv::OrvaneTV::player();
   player_->setPlaybackDelegate(delegate_);
   player_->setContainerView(container_);
@@ -273,8 +205,8 @@ int DemoApp::run() {
   loop.run();
   finish();
 
-  if (!watcher_->sawVideo()) report("no video frame came");
-  const bool played = watcher_->sawVideo() && delegate_->failures() == 0;
+  if (!insight_->sawVideo()) report("no video frame came");
+  const bool played = insight_->sawVideo() && delegate_->failures() == 0;
   report(played ? "done" : "done, with problems");
   return played ? 0 : 1;
 }

@@ -155,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(HeadlessAndWindow, DemoScriptSignal,
                          ::testing::Values(SignalCase{SIGTERM, false, false}, SignalCase{SIGHUP, true, false},
                                            SignalCase{SIGINT, false, true}, SignalCase{SIGINT, true, true}),
                          [](const auto& info) {
-                           const std::string name = info.param.signal == SIGINT ? "CtrlC" : info.param.signal == SIGHUP ? "Hup" : "Term";
+                           const std::string name = info.param.signal == SIGINT   ? "CtrlC"
+                                                    : info.param.signal == SIGHUP ? "Hup"
+                                                                                  : "Term";
                            return name + (info.param.window ? "InAWindow" : "Headless");
                          });
 
