@@ -8,11 +8,8 @@
 #include <filesystem>
 #include <typeinfo>
 
-#include "BackendProbe.h"
-#include "Common/Constants.h"
 #include "OrvaneTV.h"
 #include "Platform/Foundation/ResourceBundle.h"
-#include "Platform/Net/HttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/SendTap.h"
@@ -25,21 +22,6 @@ using platform::runtime::RunLoop;
 
 constexpr double kWatchSeconds = 0.1;
 constexpr double kHeadlessSeconds = 30;
-// After stop: time for the presence record's removal and the last analytics upload to go out.
-constexpr double kWindDownSeconds = 1.0;
-constexpr double kFlushLimitSeconds = 5.0;
-
-std::string text(const platform::analytics::Event& event, const std::string& key) {
-  auto it = event.find(key);
-  const std::string* value = it == event.end() ? nullptr : it->second.get<std::string>();
-  return value ? *value : "";
-}
-
-std::string overlayId(const platform::analytics::Event& event) {
-  auto it = event.find("overlay");
-  const auto* overlay = it == event.end() ? nullptr : it->second.get<platform::analytics::Event>();
-  return overlay ? text(*overlay, "id") : "";
-}
 
 std::string typeName(const platform::ui::View& view) {
   int status = 0;
@@ -55,6 +37,7 @@ DemoApp::DemoApp(DemoOptions options) : options_(std::move(options)) {}
 
 DemoApp::~DemoApp() {
   for (auto& timer : timers_) timer.cancel();
+  for (unsigned watch : signalWatches_) g_source_remove(watch);
   platform::runtime::Log::setSink(nullptr);
   if (sdkConsole_) std::fclose(sdkConsole_);
 }
@@ -83,26 +66,6 @@ void DemoApp::routeConsole() {
     std::fprintf(file, "%.*s\n", static_cast<int>(line.size()), line.data());
     std::fflush(file);
   });
-}
-
-void DemoApp::installAnalytics() {
-  using platform::analytics::AnalyticsClient;
-  auto factory = std::make_shared<AnalyticsClient::Factory>(
-      [this](const platform::analytics::KeenConfiguration& configuration) -> std::shared_ptr<AnalyticsClient> {
-        auto uploader =
-            std::make_shared<platform::analytics::KeenClient>(configuration, platform::net::HttpClient::shared());
-        auto client = std::make_shared<PrintingAnalyticsClient>(
-            uploader, [this](const std::string& collection, const platform::analytics::Event& event) {
-              if (collection == "OVERLAY VIEW") report("overlay shown " + overlayId(event));
-              const std::string overlay = overlayId(event);
-              report("analytics " + collection + ": " + text(event, "action") +
-                     (overlay.empty() ? "" : " overlay=" + overlay) + " channel=" + text(event, "channel_id"));
-            });
-        analytics_ = client;
-        report("analytics events go to " + uploader->eventsUrl());
-        return client;
-      });
-  AnalyticsClient::service().install(factory);
 }
 
 bool DemoApp::openPresentation() {
@@ -134,12 +97,7 @@ bool DemoApp::openPresentation() {
   return true;
 }
 
-void DemoApp::look() {
-  watcher_->look();
-  votes_->look();
-  connection_->watch();
-  if (viewer_) viewer_->look(RunLoop::main().now() - startedAt_);
-}
+void DemoApp::look() { insight_->look(RunLoop::main().now() - startedAt_); }
 
 void DemoApp::startTimers() {
   RunLoop& loop = RunLoop::main();
@@ -162,11 +120,11 @@ void DemoApp::startTimers() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     signalWatches_.push_back(g_unix_signal_add(
         signal,
-        [](gpointer) -> gboolean {
-          RunLoop::main().quit();
+        [](gpointer app) -> gboolean {
+          if (!static_cast<DemoApp*>(app)->finishing_) RunLoop::main().quit();
           return G_SOURCE_CONTINUE;
         },
-        nullptr));
+        this));
   }
   commands_ = std::make_unique<ConsoleCommands>(ConsoleCommands::Handlers{
       [this](platform::ui::Point point) { tap(point); }, [] { RunLoop::main().quit(); },
@@ -184,18 +142,13 @@ void DemoApp::tap(platform::ui::Point point) {
 void DemoApp::finish() {
   for (auto& timer : timers_) timer.cancel();
   timers_.clear();
-  for (unsigned watch : signalWatches_) g_source_remove(watch);
-  signalWatches_.clear();
+  // The signal watches stay until the app is gone, doing nothing now: a second signal during the
+  // wind-down (the runner's SIGTERM after a Ctrl-C) must not end it before the contact sheet.
+  finishing_ = true;
   commands_.reset();
   report("stopping");
   player_->stop();
-  RunLoop& loop = RunLoop::main();
-  loop.runUntil([] { return false; }, kWindDownSeconds);
-  if (auto analytics = analytics_.lock()) {
-    analytics->uploader()->flush();
-    const bool sent = loop.runUntil([&] { return analytics->uploader()->queuedCount() == 0; }, kFlushLimitSeconds);
-    report(sent ? "analytics delivered" : "analytics not all delivered");
-  }
+  insight_->windDown();
   if (recorder_) {
     const std::string sheet = recorder_->writeContactSheet();
     report(std::to_string(recorder_->frameCount()) + " frames in " + recorder_->folder() +
@@ -221,10 +174,11 @@ int DemoApp::run() {
     platform::foundation::ResourceBundle::setHostDirectory(*options_.settingsDirectory);
   }
   routeConsole();
-  installAnalytics();
+  insight_ = DemoInsight::make([this](const std::string& line) { report(line); });
+  insight_->tellAnalytics();
 
-  const std::string api = otv::Constants::Api::host();
-  if (auto problem = BackendProbe::check(api, otv::Constants::Firebase::databaseUrl())) {
+  const std::string api = insight_->apiAddress();
+  if (auto problem = insight_->backendProblem()) {
     report("the demo backend is not running: " + *problem +
            ". Start it with Demo/backend/backend.py, or run scripts/demo, which starts it.");
     return 3;
@@ -233,17 +187,15 @@ int DemoApp::run() {
   container_ = std::make_shared<platform::ui::View>(platform::ui::Rect(platform::ui::Point{}, options_.size));
   container_->setBackgroundColor(platform::ui::Color::black());
   if (!openPresentation()) return 2;
-  const auto say = [this](const std::string& line) { report(line); };
-  watcher_ = std::make_unique<SceneWatcher>(container_, say);
-  votes_ = std::make_unique<VoteWatcher>(container_, say);
-  connection_ = std::make_unique<ConnectionWatcher>(say);
-  if (recorder_ && options_.taps.empty()) {
-    viewer_ = std::make_unique<AutoViewer>(
-        container_, [this](platform::ui::Point point) { tap(point); }, say);
+  const bool actAsViewer = recorder_ && options_.taps.empty();
+  std::optional<DemoInsight::Tap> viewer;
+  if (actAsViewer) viewer = [this](platform::ui::Point point) { tap(point); };
+  insight_->watch(container_, std::move(viewer));
+  if (actAsViewer) {
     report("headless without taps of its own: the demo acts as a viewer (opens the poll, votes, closes the banner)");
   }
 
-  delegate_ = std::make_shared<HostDelegate>(say);
+  delegate_ = std::make_shared<HostDelegate>([this](const std::string& line) { report(line); });
   player_ = otv::OrvaneTV::player();
   player_->setPlaybackDelegate(delegate_);
   player_->setContainerView(container_);
@@ -253,8 +205,8 @@ int DemoApp::run() {
   loop.run();
   finish();
 
-  if (!watcher_->sawVideo()) report("no video frame came");
-  const bool played = watcher_->sawVideo() && delegate_->failures() == 0;
+  if (!insight_->sawVideo()) report("no video frame came");
+  const bool played = insight_->sawVideo() && delegate_->failures() == 0;
   report(played ? "done" : "done, with problems");
   return played ? 0 : 1;
 }

@@ -123,7 +123,7 @@ def main():
         children.append(client)
         if '"ready"' not in first_line(client, 30, "the broadcaster's database client"):
             raise BackendError("the broadcaster's database client did not connect")
-        broadcaster = Broadcaster(client, api.url, state)
+        broadcaster = Broadcaster(client, database, api.url, state)
         broadcaster.start()
         if not broadcaster.seed():
             raise BackendError("the realtime database did not take the demo channel's live status")

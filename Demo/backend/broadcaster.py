@@ -7,6 +7,12 @@ CYCLE_SECONDS while a viewer is there; when the last viewer leaves, its overlays
 and it waits for the next one. Each write prints one line once the server acknowledged it,
   "broadcaster: <op> <overlay id> at <CLOCK_MONOTONIC seconds>",
 where the time is when the client sent it (viewers may see it before the acknowledgement).
+
+At the end of a cycle, at most once every DROP_EVERY_SECONDS (the first time in the first cycle),
+the database server ends every client's connection, as a lost network would, and prints
+  "broadcaster: database connections dropped at <CLOCK_MONOTONIC seconds>":
+the viewers' apps see their connection lost and, a moment later, back. Their presence records go
+with their connections and come back with them, so a new cycle begins once they are back.
 """
 import json
 import threading
@@ -26,16 +32,22 @@ TIMELINE = [
     (8.0, "remove", "image"),
     (9.5, "remove", "banner"),
     (14.5, "remove", "poll"),
+    (15.0, "drop", None),
 ]
 CYCLE_SECONDS = 16.5
+# Longer than a client needs to count its connection as stable again (30 s for the SDK), so that
+# its reconnection delay does not grow from one drop to the next.
+DROP_EVERY_SECONDS = 60.0
 
 OVERLAYS_PATH = f"channels/{demo_channel.CHANNEL_ID}/overlays"
 VIEWERS_PATH = f"channels/{demo_channel.CHANNEL_ID}/streams/{demo_channel.LIVE_STREAM_ID}/viewers"
 
 
 class Broadcaster:
-    def __init__(self, client, api_url, state):
+    def __init__(self, client, database, api_url, state):
         self.client = client
+        self.database = database
+        self.last_drop = None
         self.api = api_url
         self.state = state
         self.next_id = 0
@@ -109,6 +121,17 @@ class Broadcaster:
             self.state.actions.append({"op": op, "overlay": record["id"], "at": at})
         say(f"broadcaster: {op} {record['id']} at {at:.6f}")
 
+    def drop(self):
+        """Has the database server end every connection, unless it did so less than
+        DROP_EVERY_SECONDS ago."""
+        now = time.monotonic()
+        if self.last_drop is not None and now - self.last_drop < DROP_EVERY_SECONDS:
+            return
+        if not self.database.write_line("drop"):
+            return
+        self.last_drop = now
+        say(f"broadcaster: database connections dropped at {time.clock_gettime(time.CLOCK_MONOTONIC):.6f}")
+
     def seed(self):
         """Live status and the overlay that is there from the start; False when the database
         does not answer."""
@@ -134,9 +157,9 @@ class Broadcaster:
             return self.changed.wait_for(lambda: self.stopping or predicate(), seconds)
 
     def _run(self):
+        cycle = 0
         while not self.stopping:
             self._wait(lambda: self.state.viewers)
-            cycle = 0
             while not self.stopping and self.state.viewers:
                 cycle += 1
                 began = time.monotonic()
@@ -145,7 +168,10 @@ class Broadcaster:
                     self._wait(lambda: not self.state.viewers, max(0.0, began + offset - time.monotonic()))
                     if self.stopping or not self.state.viewers:
                         break
-                    self.write(op, name, changed=op == "change")
+                    if op == "drop":
+                        self.drop()
+                    else:
+                        self.write(op, name, changed=op == "change")
                 else:
                     self._wait(lambda: not self.state.viewers, max(0.0, began + CYCLE_SECONDS - time.monotonic()))
                     continue

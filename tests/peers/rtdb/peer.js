@@ -8,9 +8,11 @@
 // the client's socket closes) and get ("g"). The hello names this front address, so clients that
 // reconnect to the host named there come back here. firebase-server sends the whole value of a
 // listened location again after every change; the front sends each change at its own path instead,
-// as the service does. Prints the port on the first line of stdout.
+// as the service does. Prints the port on the first line of stdout. A line "drop" on stdin ends every
+// client's connection (see below).
 'use strict';
 
+const readline = require('readline');
 const WebSocket = require('ws');
 const FirebaseServer = require('firebase-server');
 
@@ -234,6 +236,11 @@ async function main() {
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
   process.stdin.on('end', stop); // the test that started us went away
+  // A line "drop" on stdin ends every client's connection at once, as a lost network would: each
+  // one's onDisconnect writes run, and the clients connect again by themselves.
+  readline.createInterface({ input: process.stdin }).on('line', (line) => {
+    if (line.trim() === 'drop') for (const client of front.clients) client.terminate();
+  });
   process.stdin.resume();
 
   process.stdout.write(`${frontPort}\n`);

@@ -92,6 +92,21 @@ std::map<std::string, std::vector<double>> broadcasterWrites(DemoBackend& backen
   return writes;
 }
 
+// Each loss is told once and each return once, in turn: never two of the same in a row, and the
+// first is a loss.
+void expectLostAndBackInTurn(const DemoRun& run) {
+  bool lost = false;
+  for (const auto& [seconds, event] : run.events) {
+    if (event.rfind("realtime database connection lost", 0) == 0) {
+      EXPECT_FALSE(lost) << "a second loss without a return, at " << seconds << " s";
+      lost = true;
+    } else if (event.rfind("realtime database connection back", 0) == 0) {
+      EXPECT_TRUE(lost) << "a return without a loss, at " << seconds << " s";
+      lost = false;
+    }
+  }
+}
+
 // The example tap of the demo's options text: "--tap T:X,Y taps the poll's VOTE NOW button".
 struct ExampleTap {
   double seconds = 0, x = 0, y = 0;
@@ -141,6 +156,25 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
   ASSERT_TRUE(run.firstVideoFrame.has_value());
   ASSERT_FALSE(run.frames.empty());
   EXPECT_TRUE(run.timeOf("realtime database connected"));
+
+  // The backend drops the database connections at the end of the broadcaster's first cycle: the
+  // app tells the loss, and the return once the run went on long enough after it.
+  const auto dropped = backend.waitForLine("broadcaster: database connections dropped at ", 0);
+  ASSERT_TRUE(dropped.has_value()) << "the backend never dropped the database connections";
+  const double droppedAt = std::stod(dropped->substr(dropped->rfind(' ') + 1)) - run.startedAt;
+  const auto lost = run.timeOf("realtime database connection lost");
+  const auto stopping = run.timeOf("stopping");
+  ASSERT_TRUE(stopping.has_value());
+  if (droppedAt < *stopping - 0.5) {
+    ASSERT_TRUE(lost.has_value()) << "dropped at " << droppedAt << " s";
+    EXPECT_GE(*lost, droppedAt - 0.05);
+  }
+  if (droppedAt < *stopping - 4.0) {
+    const auto back = run.timeOf("realtime database connection back");
+    ASSERT_TRUE(back.has_value()) << "dropped at " << droppedAt << " s";
+    EXPECT_GT(*back, *lost);
+  }
+  expectLostAndBackInTurn(run);
 
   // The viewer is present while playing and gone after stop.
   EXPECT_EQ(viewersWhilePlaying, 1u);
@@ -325,26 +359,33 @@ TEST(DemoDatabaseConnection, SaysOnceWhenItIsLostAndOnceWhenItIsBack) {
   PeerProcess demo({OTV_DEMO_APP, "--headless", "--seconds", "90", "--fps", "1", "--frames", frames.path().string(),
                     "--settings", settings.path().string()});
   DemoRun run;
-  auto waitFor = [&](const std::string& prefix, double seconds) {
+  // The first event starting with `prefix` at or after `after` seconds of the run, waiting for it.
+  auto waitFor = [&](const std::string& prefix, double after, double seconds) -> std::optional<double> {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!run.timeOf(prefix) && std::chrono::steady_clock::now() < deadline) {
+    while (true) {
+      for (const auto& [at, event] : run.events) {
+        if (at >= after && event.rfind(prefix, 0) == 0) return at;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
       if (auto line = demo.readLine(1)) run.take(*line);
     }
-    return run.timeOf(prefix).has_value();
   };
-  ASSERT_TRUE(waitFor("realtime database connected", 60)) << run.transcript();
+  // Where the demo's run is now, in its own seconds.
+  auto now = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - run.startedAt;
+  };
+  ASSERT_TRUE(waitFor("realtime database connected", 0, 60)) << run.transcript();
+  const double cut = now();
   relay.cut();
-  EXPECT_TRUE(waitFor("realtime database connection lost", 30)) << run.transcript();
+  const auto lost = waitFor("realtime database connection lost", cut, 30);
+  EXPECT_TRUE(lost) << run.transcript();
+  const double restored = now();
   relay.restore();
-  EXPECT_TRUE(waitFor("realtime database connection back", 60)) << run.transcript();
+  EXPECT_TRUE(waitFor("realtime database connection back", lost.value_or(restored), 60)) << run.transcript();
   demo.writeLine("quit");
   run.readToEnd(demo, 60);
-  const auto count = [&](const std::string& prefix) {
-    return std::count_if(run.events.begin(), run.events.end(),
-                         [&](const auto& event) { return event.second.rfind(prefix, 0) == 0; });
-  };
-  EXPECT_EQ(count("realtime database connection lost"), 1) << run.transcript();
-  EXPECT_EQ(count("realtime database connection back"), 1) << run.transcript();
+  // The backend drops the connection by itself too: each loss and return is told once all the same.
+  expectLostAndBackInTurn(run);
 }
 
 TEST(DemoWithoutBackend, SaysTheBackendIsNotRunning) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,9 +74,20 @@ TEST(DemoScript, TakesTheBackendsPortAndNamesTheFramesFolderAtTheEnd) {
   EXPECT_EQ(run.lines.back(), "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)");
 }
 
+// Lines that tell of a failure, which an end by signal must not print.
+bool looksLikeAnError(const std::string& line) {
+  for (const char* text : {"not all delivered", "rror", "failed", "problem", "Traceback", "Terminated", "Killed",
+                           "no frames were written"}) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 struct SignalCase {
   int signal;
   bool window;
+  // As a terminal sends Ctrl-C: to every process of the group at once (else to the runner alone).
+  bool toTheGroup;
 };
 
 class DemoScriptSignal : public ::testing::TestWithParam<SignalCase> {};
@@ -88,9 +100,10 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
   }
   ScratchFolder scratch;
   const std::string frames = (scratch.path() / "frames").string();
-  // In a session of its own, so that everything it starts can be found by its group.
-  PeerProcess script({"setsid", kRunner, OTV_BUILD_DIR, "--port", "0", signalCase.window ? "--window" : "--headless",
-                      "--seconds", "120", "--frames", frames});
+  // In a session of its own, so that everything it starts can be found by its group; its error
+  // output comes with its lines.
+  PeerProcess script({"setsid", "bash", "-c", "exec \"$0\" \"$@\" 2>&1", kRunner, OTV_BUILD_DIR, "--port", "0",
+                      signalCase.window ? "--window" : "--headless", "--seconds", "120", "--frames", frames});
   const pid_t group = script.pid();
   DemoRun run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -98,13 +111,28 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
     if (auto line = script.readLine(1)) run.take(*line);
   }
   ASSERT_TRUE(run.firstVideoFrame.has_value()) << run.transcript();
+  const std::size_t linesBefore = run.lines.size();
 
-  ASSERT_EQ(kill(script.pid(), signalCase.signal), 0);
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(signalCase.toTheGroup ? -group : script.pid(), signalCase.signal), 0);
   const auto status = script.waitForExit(60);
+  bool alive = groupAlive(group);
+  for (int i = 0; i < 200 && alive; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    alive = groupAlive(group);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
   while (auto rest = script.readLine(0.5)) run.take(*rest);
   EXPECT_EQ(status, 128 + signalCase.signal) << run.transcript();
   EXPECT_TRUE(run.timeOf("stopping")) << "the app did not wind down\n" << run.transcript();
   ASSERT_FALSE(run.lines.empty());
+  for (std::size_t i = linesBefore; i < run.lines.size(); ++i) {
+    EXPECT_FALSE(looksLikeAnError(run.lines[i])) << run.lines[i] << "\n" << run.transcript();
+  }
+  if (signalCase.toTheGroup) {
+    // The backend stops at once with the app: nothing waits for it.
+    EXPECT_LT(seconds, 2.0) << run.transcript();
+  }
   // The signal may come before the first frame was written: the closing line tells what really happened.
   bool wroteFrames = false;
   if (std::filesystem::is_directory(frames)) {
@@ -113,22 +141,24 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
     }
   }
   EXPECT_TRUE(!signalCase.window || !wroteFrames) << "a window run writes no frames";
-  EXPECT_EQ(run.lines.back(),
-            wroteFrames ? "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)"
-                        : "demo: no frames were written");
-
-  bool alive = groupAlive(group);
-  for (int i = 0; i < 100 && alive; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    alive = groupAlive(group);
+  if (wroteFrames) {
+    EXPECT_EQ(run.lines.back(), "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)");
+  } else {
+    EXPECT_TRUE(std::regex_match(run.lines.back(), std::regex("demo: ended after [0-9]+ s"))) << run.lines.back();
   }
+
   EXPECT_FALSE(alive) << "a process of the demo is still running";
   if (alive) kill(-group, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeadlessAndWindow, DemoScriptSignal,
-                         ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGHUP, true}), [](const auto& info) {
-                           return std::string(info.param.window ? "HupInAWindow" : "TermHeadless");
+                         ::testing::Values(SignalCase{SIGTERM, false, false}, SignalCase{SIGHUP, true, false},
+                                           SignalCase{SIGINT, false, true}, SignalCase{SIGINT, true, true}),
+                         [](const auto& info) {
+                           const std::string name = info.param.signal == SIGINT   ? "CtrlC"
+                                                    : info.param.signal == SIGHUP ? "Hup"
+                                                                                  : "Term";
+                           return name + (info.param.window ? "InAWindow" : "Headless");
                          });
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace demo {
 namespace {
 
 // Whether something accepts a TCP connection at the URL's host and port.
-std::optional<std::string> connectTo(const std::string& what, const std::string& url) {
+std::optional<std::string> connectTo(const std::string& what, const std::string& url, unsigned timeoutSeconds = 3) {
   if (url.empty()) return what + " has no address in the host settings files";
   GError* error = nullptr;
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &error);
@@ -19,7 +19,7 @@ std::optional<std::string> connectTo(const std::string& what, const std::string&
   const int port = g_uri_get_port(uri) > 0 ? g_uri_get_port(uri) : 80;
   g_uri_unref(uri);
   GSocketClient* client = g_socket_client_new();
-  g_socket_client_set_timeout(client, 3);
+  g_socket_client_set_timeout(client, timeoutSeconds);
   GSocketConnection* connection =
       g_socket_client_connect_to_host(client, host.c_str(), static_cast<guint16>(port), nullptr, &error);
   std::optional<std::string> problem;
@@ -41,5 +41,7 @@ std::optional<std::string> BackendProbe::check(const std::string& apiUrl, const 
   if (auto problem = connectTo("the REST API", apiUrl)) return problem;
   return connectTo("the realtime database", databaseUrl);
 }
+
+bool BackendProbe::answers(const std::string& url) { return !connectTo("", url, 1); }
 
 }  // namespace demo
