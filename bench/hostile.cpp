@@ -14,6 +14,7 @@
 //   shows how far the process grew (resident memory) while it ran.
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown.
+// An argument runs only the cases whose names start with it (e.g. "picture").
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <libsoup/soup.h>
@@ -285,7 +286,7 @@ PictureFigures sdkPictures(const std::string& name, int count) {
       loader.setImage(views.back(), platform::foundation::Url::parse(pictureServer().url(name, i)),
                       [&](std::optional<platform::ui::Image>, std::optional<platform::runtime::Error>) { ++ended; });
     }
-    figures.longest = longestTurnWatchingMemory([&] { return ended == count; }, before, figures.growth, 60);
+    figures.longest = longestTurnWatchingMemory([&] { return ended == count; }, before, figures.growth, 120);
     for (const auto& view : views) figures.shown += view->image() ? 1 : 0;
   }
   return figures;
@@ -363,7 +364,9 @@ double worstOf(const std::function<double()>& run) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  auto wanted = [&only](const char* name) { return std::string(name).rfind(only, 0) == 0; };
   struct Case {
     const char* name;
     std::function<double()> sdk;
@@ -395,6 +398,7 @@ int main() {
       {"picture: forty PNGs 4096x4096", "png-4096", 40},
   };
   for (const auto& c : pictures) {
+    if (!wanted(c.name)) continue;
     PictureFigures sdk, pixbuf;
     for (int i = 0; i < kRuns; ++i) {
       const PictureFigures run = sdkPictures(c.picture, c.count);
@@ -415,6 +419,7 @@ int main() {
     std::fflush(stdout);
   }
   for (const auto& c : cases) {
+    if (!wanted(c.name)) continue;
     const double sdk = worstOf(c.sdk);
     const double soup = worstOf(c.soup);
     std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (libsoup alone); goal <= 100 ms%s\n", c.name,

@@ -150,7 +150,13 @@ class HostilePicturesTest : public OverlayFeedFixture {
     for (const auto& subview : view.subviews()) countPictures(*subview, shown);
   }
 
-  NetworkImageLoader::Limits limits;
+  /// The loader's own limits, but for a smaller budget for the pictures held, which forty
+  /// pictures pass.
+  NetworkImageLoader::Limits limits = [] {
+    NetworkImageLoader::Limits limits;
+    limits.heldBytes = 32 << 20;
+    return limits;
+  }();
   std::shared_ptr<ServingDownloader> downloader = std::make_shared<ServingDownloader>();
   std::shared_ptr<ImageDecodeQueue> decoding = std::make_shared<ImageDecodeQueue>(ImageDecodeQueue::HandBack::onWait);
   std::shared_ptr<NetworkImageLoader> loader = std::make_shared<NetworkImageLoader>(downloader, limits, decoding);
@@ -168,14 +174,15 @@ TEST_F(HostilePicturesTest, HostilePicturesLeaveTheLoopFreeAndTheirMemoryBounded
     int shownAtLeast;
   };
   const Bytes square4096 = flatPng(4096);
-  const Bytes square2048 = flatPng(2048);
+  const Bytes square1024 = flatPng(1024);
   const std::vector<Row> rows = {
       {"GIF, first frame after 2 MiB of one-byte comment sub-blocks", 1, gifAfterComments(2 << 20), 1},
       {"GIF, first frame after 15 MB of one-byte comment sub-blocks", 1, gifAfterComments(15'000'000), 1},
       {"PNG of 4096x4096 in " + std::to_string(square4096.size() / 1024) + " KiB", 1, square4096, 1},
       {"PNG of 4096x4096 in two overlays", 2, square4096, 2},
-      {"forty overlays, forty PNGs of 2048x2048 in " + std::to_string(square2048.size() / 1024) + " KiB", 40,
-       square2048, 20},
+      // Forty pictures of 4 MiB each: more than the pictures held may take, so most are refused.
+      {"forty overlays, forty PNGs of 1024x1024 in " + std::to_string(square1024.size() / 1024) + " KiB", 40,
+       square1024, 7},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -188,8 +195,9 @@ TEST_F(HostilePicturesTest, HostilePicturesLeaveTheLoopFreeAndTheirMemoryBounded
     });
     EXPECT_EQ(shown + refusals, row.overlays) << "every picture shown, or refused with a console line";
     EXPECT_LE(peaks.heldBytes, limits.heldBytes);
-    // The pictures held, and one picture being decoded, besides what the process had.
-    EXPECT_LE(peaks.residentGrowth, limits.heldBytes + limits.pendingBytes + (256u << 20));
+    // The process grows by the pictures held and little more: the decoding's own memory is gone
+    // once a picture is in.
+    EXPECT_LE(peaks.residentGrowth, limits.heldBytes + (32u << 20));
     std::printf("[ hostile  ] %-64.64s pictures held at most %5.1f MiB, resident growth %6.1f MiB, %d/%d shown\n",
                 row.what.c_str(), double(peaks.heldBytes) / (1 << 20), double(peaks.residentGrowth) / (1 << 20), shown,
                 row.overlays);
