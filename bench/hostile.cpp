@@ -11,7 +11,8 @@
 //   follows 2 MiB and 15 MB of one-byte comment sub-blocks; a PNG and a JPEG of 4096x4096; forty
 //   views given forty such PNGs. Beside them, gdk-pixbuf loading the same bytes on the main loop
 //   alone, as they arrive (its pictures kept, as views keep theirs); the forty-picture row also
-//   shows how far the process grew (resident memory) while it ran.
+//   shows how far the process grew (resident memory) while it ran. Each picture row also shows the
+//   time until the last picture was in, the slowest of its three runs.
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown.
 // An argument runs only the cases whose names start with it (e.g. "picture").
@@ -270,6 +271,7 @@ struct PictureFigures {
   double longest = 0;
   std::size_t growth = 0;
   int shown = 0;
+  double seconds = 0;  // until the last picture was in (or refused)
 };
 
 // The SDK's loader puts `count` pictures from `name` into as many views.
@@ -286,7 +288,9 @@ PictureFigures sdkPictures(const std::string& name, int count) {
       loader.setImage(views.back(), platform::foundation::Url::parse(pictureServer().url(name, i)),
                       [&](std::optional<platform::ui::Image>, std::optional<platform::runtime::Error>) { ++ended; });
     }
+    const gint64 start = g_get_monotonic_time();
     figures.longest = longestTurnWatchingMemory([&] { return ended == count; }, before, figures.growth, 120);
+    figures.seconds = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
     for (const auto& view : views) figures.shown += view->image() ? 1 : 0;
   }
   return figures;
@@ -340,7 +344,9 @@ PictureFigures pixbufPictures(const std::string& name, int count) {
   auto allDone = [&] {
     return std::all_of(loads.begin(), loads.end(), [](const auto& load) { return load->done; });
   };
+  const gint64 start = g_get_monotonic_time();
   figures.longest = longestTurnWatchingMemory(allDone, before, figures.growth, kGiveUpSeconds);
+  figures.seconds = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
   // A case given up on still ends its reads before its loads go.
   while (!allDone()) {
     for (auto& load : loads) load->failed = true;
@@ -405,17 +411,19 @@ int main(int argc, char** argv) {
       sdk.longest = std::max(sdk.longest, run.longest);
       sdk.growth = std::max(sdk.growth, run.growth);
       sdk.shown = run.shown;
+      sdk.seconds = std::max(sdk.seconds, run.seconds);
     }
     for (int i = 0; i < kRuns; ++i) {
       const PictureFigures run = pixbufPictures(c.picture, c.count);
       pixbuf.longest = std::max(pixbuf.longest, run.longest);
       pixbuf.growth = std::max(pixbuf.growth, run.growth);
       pixbuf.shown = run.shown;
+      pixbuf.seconds = std::max(pixbuf.seconds, run.seconds);
     }
     std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (gdk-pixbuf on the main loop alone); goal <= 100 "
-                "ms%s; memory grew %6.1f MiB vs %6.1f MiB; %d/%d vs %d/%d decoded\n",
+                "ms%s; memory grew %6.1f MiB vs %6.1f MiB; %d/%d vs %d/%d decoded, in %5.2f s vs %5.2f s\n",
                 c.name, sdk.longest, pixbuf.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.growth / 1048576.0,
-                pixbuf.growth / 1048576.0, sdk.shown, c.count, pixbuf.shown, c.count);
+                pixbuf.growth / 1048576.0, sdk.shown, c.count, pixbuf.shown, c.count, sdk.seconds, pixbuf.seconds);
     std::fflush(stdout);
   }
   for (const auto& c : cases) {
