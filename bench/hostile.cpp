@@ -420,8 +420,8 @@ int main(int argc, char** argv) {
       pixbuf.shown = run.shown;
       pixbuf.seconds = std::max(pixbuf.seconds, run.seconds);
     }
-    std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (gdk-pixbuf on the main loop alone); goal <= 100 "
-                "ms%s; memory grew %6.1f MiB vs %6.1f MiB; %d/%d vs %d/%d decoded, in %5.2f s vs %5.2f s\n",
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (gdk-pixbuf on the main loop alone); "
+                "goal <= 100 ms%s; memory grew %6.1f MiB vs %6.1f MiB; %d/%d vs %d/%d decoded, in %5.2f s vs %5.2f s\n",
                 c.name, sdk.longest, pixbuf.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.growth / 1048576.0,
                 pixbuf.growth / 1048576.0, sdk.shown, c.count, pixbuf.shown, c.count, sdk.seconds, pixbuf.seconds);
     std::fflush(stdout);

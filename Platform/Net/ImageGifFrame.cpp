@@ -5,9 +5,8 @@
 namespace platform::net {
 namespace {
 
-constexpr std::size_t kScreenSize = 13;      // "GIF89a", width, height, flags, background, aspect
-constexpr std::size_t kDescriptorSize = 9;   // left, top, width, height, flags (after the 0x2c)
-constexpr std::size_t kControlSize = 4;      // flags, delay, transparent index
+constexpr std::size_t kDescriptorSize = 9;  // left, top, width, height, flags (after the 0x2c)
+constexpr std::size_t kControlSize = 4;     // flags, delay, transparent index
 constexpr std::size_t kFullSubBlock = 255;
 constexpr std::uint8_t kExtension = 0x21;
 constexpr std::uint8_t kImage = 0x2c;
@@ -67,8 +66,9 @@ ImageGifFrame::Status ImageGifFrame::add(std::span<const std::uint8_t> bytes) {
       }
       case Step::subBlockBody: {
         const std::size_t n = std::min(remaining_, bytes.size() - at);
-        if (controlExtension_) reading_.insert(reading_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                               bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+        if (controlExtension_)
+          reading_.insert(reading_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
         remaining_ -= n;
         if (remaining_ == 0) step_ = Step::subBlockSize;
@@ -126,7 +126,9 @@ void ImageGifFrame::copy(std::span<const std::uint8_t> bytes, std::size_t& at) {
 }
 
 void ImageGifFrame::descriptorRead() {
-  const auto le16 = [this](std::size_t at) { return std::int64_t{descriptor_[at]} | (std::int64_t{descriptor_[at + 1]} << 8); };
+  const auto le16 = [this](std::size_t at) {
+    return std::int64_t{descriptor_[at]} | (std::int64_t{descriptor_[at + 1]} << 8);
+  };
   reach_ = Reach{le16(0) + le16(4), le16(2) + le16(6)};
   if (control_.size() == kControlSize) {
     out_.insert(out_.end(), {kExtension, kGraphicControl, static_cast<std::uint8_t>(kControlSize)});

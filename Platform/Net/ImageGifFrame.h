@@ -41,17 +41,17 @@ class ImageGifFrame {
 
  private:
   enum class Step {
-    screen,          // the header and logical screen descriptor (13 bytes)
-    globalTable,     // `remaining_` bytes of the global colour table
-    introducer,      // an extension (0x21) or the image descriptor (0x2c)
-    label,           // the extension's label
-    subBlockSize,    // a sub-block's size byte in an extension (0: the extension ends)
-    subBlockBody,    // `remaining_` bytes of an extension's sub-block
-    descriptor,      // the image descriptor after its 0x2c (9 bytes)
-    localTable,      // `remaining_` bytes of the local colour table
-    codeSize,        // the LZW minimum code size
-    dataSize,        // a sub-block's size byte in the image data (0: the image ends)
-    dataBody,        // `remaining_` bytes of image data
+    screen,        // the header and logical screen descriptor (13 bytes)
+    globalTable,   // `remaining_` bytes of the global colour table
+    introducer,    // an extension (0x21) or the image descriptor (0x2c)
+    label,         // the extension's label
+    subBlockSize,  // a sub-block's size byte in an extension (0: the extension ends)
+    subBlockBody,  // `remaining_` bytes of an extension's sub-block
+    descriptor,    // the image descriptor after its 0x2c (9 bytes)
+    localTable,    // `remaining_` bytes of the local colour table
+    codeSize,      // the LZW minimum code size
+    dataSize,      // a sub-block's size byte in the image data (0: the image ends)
+    dataBody,      // `remaining_` bytes of image data
   };
 
   void copy(std::span<const std::uint8_t> bytes, std::size_t& at);
@@ -60,14 +60,14 @@ class ImageGifFrame {
 
   Status status_ = Status::needMore;
   Step step_ = Step::screen;
-  std::size_t remaining_ = 13;
+  std::size_t remaining_ = 13;  // "GIF89a", width, height, flags, background, aspect
   std::vector<std::uint8_t> out_;
   std::vector<std::uint8_t> descriptor_;
-  std::vector<std::uint8_t> control_;   // the body of the last well-formed graphic control extension
-  std::vector<std::uint8_t> reading_;   // the body of the graphic control extension being read
-  bool controlExtension_ = false;       // the extension being read is a graphic control extension
-  bool firstSubBlock_ = false;          // its next sub-block is its first
-  std::size_t dataBlockAt_ = 0;         // where the size byte of the data sub-block being filled lies
+  std::vector<std::uint8_t> control_;  // the body of the last well-formed graphic control extension
+  std::vector<std::uint8_t> reading_;  // the body of the graphic control extension being read
+  bool controlExtension_ = false;      // the extension being read is a graphic control extension
+  bool firstSubBlock_ = false;         // its next sub-block is its first
+  std::size_t dataBlockAt_ = 0;        // where the size byte of the data sub-block being filled lies
   std::optional<Reach> reach_;
 };
 

@@ -66,8 +66,6 @@ class ImageCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
-}  // namespace
-
 // A URL as a console line shows it: hostile text stays short.
 std::string shown(const std::string& url) {
   constexpr std::size_t kShown = 120;
@@ -76,10 +74,15 @@ std::string shown(const std::string& url) {
 
 std::string mebibytes(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
 
+}  // namespace
+
 struct NetworkImageLoader::State {
   struct Request {
     Request(std::weak_ptr<ui::ImageView> v, std::string u, Completion c, ImageDecoder::Limits pixels)
-        : view(std::move(v)), url(std::move(u)), completion(std::move(c)), decoder(std::make_shared<ImageDecoder>(pixels)) {}
+        : view(std::move(v)),
+          url(std::move(u)),
+          completion(std::move(c)),
+          decoder(std::make_shared<ImageDecoder>(pixels)) {}
 
     std::weak_ptr<ui::ImageView> view;
     std::string url;
@@ -188,8 +191,8 @@ struct NetworkImageLoader::State {
       if (!budget.charge(surface)) {
         runtime::Log::line("Image loader: refused " + shown(request->url) + ": a picture of " +
                            std::to_string(cairo_image_surface_get_width(surface)) + "x" +
-                           std::to_string(cairo_image_surface_get_height(surface)) + " pixels would take the pictures held past " +
-                           mebibytes(budget.capacityBytes()));
+                           std::to_string(cairo_image_surface_get_height(surface)) +
+                           " pixels would take the pictures held past " + mebibytes(budget.capacityBytes()));
         fail(key, request, Error(ImageLoaderError::overBudget, "the pictures held fill the image budget"));
         return;
       }

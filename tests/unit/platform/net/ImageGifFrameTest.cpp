@@ -20,10 +20,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-constexpr std::size_t kScreenEnd = 25;       // twoFrameGif: header, screen, 4-colour table
-constexpr std::size_t kFirstControl = 25;    // its first graphic control extension (8 bytes)
-constexpr std::size_t kFirstImage = 33;      // its first image descriptor
-constexpr std::size_t kFirstImageEnd = 51;   // just past the first image's data terminator
+constexpr std::size_t kScreenEnd = 25;      // twoFrameGif: header, screen, 4-colour table
+constexpr std::size_t kFirstControl = 25;   // its first graphic control extension (8 bytes)
+constexpr std::size_t kFirstImage = 33;     // its first image descriptor
+constexpr std::size_t kFirstImageEnd = 51;  // just past the first image's data terminator
 
 Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
   return {bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to)};
@@ -71,9 +71,16 @@ TEST(ImageGifFrame, KeepsOnlyWhatTheFirstImageNeedsHoweverTheFileIsCut) {
   Bytes control = slice(gif, kFirstControl, kFirstImage);
   Bytes otherControl = control;
   otherControl[3] = 0x01;  // transparency on, index 0 (red)
-  const Bytes noisy = join({slice(gif, 0, kScreenEnd), extension(0xfe, 5000), extension(0xff, 3), control,
-                            extension(0x01, 2), otherControl, imageInOneByteBlocks(gif), {0x21, 0xfe, 0xff}});
-  Bytes expectedNoisy = join({slice(gif, 0, kScreenEnd), otherControl, slice(gif, kFirstImage, kFirstImageEnd), {0x3b}});
+  const Bytes noisy = join({slice(gif, 0, kScreenEnd),
+                            extension(0xfe, 5000),
+                            extension(0xff, 3),
+                            control,
+                            extension(0x01, 2),
+                            otherControl,
+                            imageInOneByteBlocks(gif),
+                            {0x21, 0xfe, 0xff}});
+  Bytes expectedNoisy =
+      join({slice(gif, 0, kScreenEnd), otherControl, slice(gif, kFirstImage, kFirstImageEnd), {0x3b}});
   for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{255}, noisy.size()}) {
     EXPECT_EQ(collected(noisy, piece), expectedNoisy) << "in pieces of " << piece;
   }
