@@ -10,7 +10,8 @@
 // - pictures (a picture server in this process, on a thread of its own): a GIF whose first frame
 //   follows 2 MiB and 15 MB of one-byte comment sub-blocks; a PNG and a JPEG of 4096x4096; forty
 //   views given forty such PNGs. Beside them, gdk-pixbuf loading the same bytes on the main loop
-//   alone, as they arrive (its pictures kept, as views keep theirs); the forty-picture row also
+//   alone, as they arrive (its pictures kept, as views keep theirs; given up after 120 s like the
+//   SDK's); the forty-picture row also
 //   shows how far the process grew (resident memory) while it ran. Each picture row also shows the
 //   time until the last picture was in, the slowest of its three runs.
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
@@ -307,7 +308,8 @@ PictureFigures pixbufPictures(const std::string& name, int count) {
     bool failed = false;
   };
   const std::size_t before = residentBytes();
-  SoupSession* session = soup_session_new();
+  // As many connections as pictures, so no picture waits for another's connection.
+  SoupSession* session = soup_session_new_with_options("max-conns", count + 2, "max-conns-per-host", count + 2, nullptr);
   std::vector<std::unique_ptr<Load>> loads;
   struct Reader {
     static void read(GObject* source, GAsyncResult* result, gpointer data) {
@@ -317,6 +319,8 @@ PictureFigures pixbufPictures(const std::string& name, int count) {
       const auto* piece = bytes ? static_cast<const guchar*>(g_bytes_get_data(bytes, &size)) : nullptr;
       if (size == 0 || load->failed) {
         gdk_pixbuf_loader_close(load->loader, nullptr);
+        // Closed, the connection serves the next picture (read to its end) or goes.
+        g_input_stream_close(load->stream, nullptr, nullptr);
         load->done = true;
       } else {
         if (!gdk_pixbuf_loader_write(load->loader, piece, size, nullptr)) load->failed = true;
@@ -345,7 +349,7 @@ PictureFigures pixbufPictures(const std::string& name, int count) {
     return std::all_of(loads.begin(), loads.end(), [](const auto& load) { return load->done; });
   };
   const gint64 start = g_get_monotonic_time();
-  figures.longest = longestTurnWatchingMemory(allDone, before, figures.growth, kGiveUpSeconds);
+  figures.longest = longestTurnWatchingMemory(allDone, before, figures.growth, 120);
   figures.seconds = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
   // A case given up on still ends its reads before its loads go.
   while (!allDone()) {
