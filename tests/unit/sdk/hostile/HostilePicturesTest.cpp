@@ -26,6 +26,18 @@ using platform::net::ImageDownloader;
 using platform::net::NetworkImageLoader;
 
 const std::string kOverlays = "channels/c1/overlays/";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryReturns = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreedMemoryReturns = false;
+#else
+constexpr bool kFreedMemoryReturns = true;
+#endif
+#else
+constexpr bool kFreedMemoryReturns = true;
+#endif
 // What the picture downloader hands on in one turn of the loop.
 constexpr std::size_t kPiece = 64 * 1024;
 
@@ -196,8 +208,11 @@ TEST_F(HostilePicturesTest, HostilePicturesLeaveTheLoopFreeAndTheirMemoryBounded
     EXPECT_EQ(shown + refusals, row.overlays) << "every picture shown, or refused with a console line";
     EXPECT_LE(peaks.heldBytes, limits.heldBytes);
     // The process grows by the pictures held and little more: the decoding's own memory is gone
-    // once a picture is in.
-    EXPECT_LE(peaks.residentGrowth, limits.heldBytes + (32u << 20));
+    // once a picture is in. The address sanitizer holds freed memory back for a while, so there
+    // the growth is only printed.
+    if (kFreedMemoryReturns) {
+      EXPECT_LE(peaks.residentGrowth, limits.heldBytes + (32u << 20));
+    }
     std::printf("[ hostile  ] %-64.64s pictures held at most %5.1f MiB, resident growth %6.1f MiB, %d/%d shown\n",
                 row.what.c_str(), double(peaks.heldBytes) / (1 << 20), double(peaks.residentGrowth) / (1 << 20), shown,
                 row.overlays);
