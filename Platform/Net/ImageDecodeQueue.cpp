@@ -1,10 +1,17 @@
 #include "Platform/Net/ImageDecodeQueue.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
+
+namespace {
+constexpr int kWorkerNice = 10;
+}  // namespace
 
 ImageDecodeQueue::ImageDecodeQueue(HandBack handBack) : handBack_(handBack) {}
 
@@ -30,6 +37,9 @@ void ImageDecodeQueue::submit(Job job) {
 }
 
 void ImageDecodeQueue::work() {
+  // Below the main thread: where the processors are busy, the main loop's turns go first and the
+  // pictures wait (best effort: a refusal leaves the worker as it is).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     wake_.wait(lock, [this] { return stopping_ || !queued_.empty(); });

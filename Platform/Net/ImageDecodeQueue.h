@@ -18,7 +18,8 @@ namespace platform::net {
 /// Jobs run one at a time, in the order they were submitted, never inside `submit`; the step a
 /// job returns runs later on the main run loop (the loop that was the main one when the job was
 /// submitted), in the order the jobs ran. One job at a time bounds the memory decoding takes to
-/// that of one picture. Made, used and destroyed on the main thread.
+/// that of one picture. The worker runs at a lower priority than the main thread. Made, used and
+/// destroyed on the main thread.
 ///
 /// How a step reaches the main loop:
 /// - `HandBack::fromWorker` (the default): the worker posts it as soon as the job ends, so the
