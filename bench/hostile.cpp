@@ -17,20 +17,30 @@
 //   them taken away (one message), or the player stopping. The engine's own work: the database's
 //   reading of the messages is in the rows above. No library does this work: these rows have no
 //   peer.
+// - pictures (a picture server in this process, on a thread of its own): a GIF whose first frame
+//   follows 2 MiB and 15 MB of one-byte comment sub-blocks; a PNG and a JPEG of 4096x4096; forty
+//   views given forty such PNGs. Beside them, gdk-pixbuf loading the same bytes on the main loop
+//   alone, as they arrive (its pictures kept, as views keep theirs; given up after 120 s like the
+//   SDK's); each picture row also shows how far the process grew (resident memory) while it ran
+//   and the time until the last picture was in, the slowest of its three runs.
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown,
 // and the largest growth. `bench_hostile WORD...` runs the cases whose name holds one of the words.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,9 +48,11 @@
 #include "Platform/Database/Transport.h"
 #include "Platform/Net/ImageLoader.h"
 #include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/View.h"
 #include "Services/API/OTVNetworkingService.h"
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
@@ -49,6 +61,7 @@
 #include "support/LoopbackPeer.h"
 #include "support/OverlayRecords.h"
 #include "support/SendAndWait.h"
+#include "support/ThreadedHttpServer.h"
 
 namespace {
 
@@ -65,15 +78,14 @@ struct Run {
   std::optional<int> connections;
 };
 
-// The process's resident memory, in MiB.
-double residentMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
+// The process's resident memory.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
+double residentMiB() { return static_cast<double>(residentBytes()) / 1048576.0; }
 
 // Turns the default main context until `done` or `seconds` passed; the longest gap between two
 // firings of a 1 ms timer meanwhile, in milliseconds: the longest the loop was held.
@@ -340,13 +352,214 @@ Run worstOf(const std::function<Run()>& run) {
     if (next.grownMiB) worst.grownMiB = std::max(worst.grownMiB.value_or(0), *next.grownMiB);
     if (next.connections) worst.connections = std::max(worst.connections.value_or(0), *next.connections);
   }
+// --- pictures ---
+
+using Bytes = std::vector<std::uint8_t>;
+
+
+// A GIF of one 4x2 frame that follows `bytes` of one-byte comment sub-blocks.
+Bytes gifAfterComments(std::size_t bytes) {
+  const Bytes head = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x02, 0x00, 0xf1, 0x00, 0x00, 0xff, 0x00, 0x00,
+                      0x00, 0x00, 0xff, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00};
+  const Bytes frame = {0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x02, 0x05, 0x04,
+                       0x98, 0x10, 0x60, 0x52, 0x00, 0x3b};
+  Bytes out = head;
+  out.reserve(bytes + 64);
+  out.insert(out.end(), {0x21, 0xfe});
+  for (std::size_t i = 0; i < bytes / 2; ++i) out.insert(out.end(), {1, 'x'});
+  out.push_back(0);
+  out.insert(out.end(), frame.begin(), frame.end());
+  return out;
+}
+
+// A 4096x4096 picture of one colour with a little noise, as a PNG (about 70 KB) or a JPEG.
+Bytes bigPicture(const char* type) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4096, 4096);
+  gdk_pixbuf_fill(pixbuf, 0x3080c0ff);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int i = 0; i < 64; ++i) pixels[static_cast<std::size_t>(i) * 262147 % (4096u * 4096u * 3u)] = 0xff;
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (std::string(type) == "png") {
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, "compression", "9", nullptr);
+  } else {
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "80", nullptr);
+  }
+  Bytes bytes(buffer, buffer + size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+// Serves each picture at /<name>/<anything>, on a thread of its own.
+class PictureServer {
+ public:
+  PictureServer()
+      : server_("pictures", [this](SoupServerMessage* message, const std::string& path) {
+          const std::string name = path.substr(1, path.find('/', 1) - 1);
+          std::lock_guard<std::mutex> lock(mutex_);
+          auto it = pictures_.find(name);
+          if (it == pictures_.end()) {
+            otvtest::ThreadedHttpServer::respondStatus(message, 404);
+            return;
+          }
+          otvtest::ThreadedHttpServer::respond(message, "application/octet-stream",
+                                               std::string(it->second.begin(), it->second.end()));
+        }) {}
+  void add(const std::string& name, Bytes bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pictures_[name] = std::move(bytes);
+  }
+  std::string url(const std::string& name, int index = 0) const {
+    return "http://127.0.0.1:" + std::to_string(server_.port()) + "/" + name + "/" + std::to_string(index);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, Bytes> pictures_;
+  otvtest::ThreadedHttpServer server_;
+};
+
+PictureServer& pictureServer() {
+  static PictureServer* server = [] {
+    auto* made = new PictureServer;
+    made->add("gif-2MiB", gifAfterComments(2u << 20));
+    made->add("gif-15MB", gifAfterComments(15'000'000));
+    made->add("png-4096", bigPicture("png"));
+    made->add("jpeg-4096", bigPicture("jpeg"));
+    return made;
+  }();
+  return *server;
+}
+
+// `longestTurn`, and the most the resident memory grew over `before` meanwhile (sampled every 5 ms).
+double longestTurnWatchingMemory(const std::function<bool()>& done, std::size_t before, std::size_t& growth,
+                                 double seconds) {
+  std::pair<std::size_t, std::size_t*> state(before, &growth);
+  const guint sample = g_timeout_add(
+      5,
+      [](gpointer data) -> gboolean {
+        auto* state = static_cast<std::pair<std::size_t, std::size_t*>*>(data);
+        const std::size_t now = residentBytes();
+        if (now > state->first) *state->second = std::max(*state->second, now - state->first);
+        return G_SOURCE_CONTINUE;
+      },
+      &state);
+  const double longest = longestTurn(done, seconds);
+  g_source_remove(sample);
+  const std::size_t now = residentBytes();
+  if (now > before) growth = std::max(growth, now - before);
+  return longest;
+}
+
+struct PictureFigures {
+  double longest = 0;
+  std::size_t growth = 0;
+  int shown = 0;
+  double seconds = 0;  // until the last picture was in (or refused)
+};
+
+// The SDK's loader puts `count` pictures from `name` into as many views.
+PictureFigures sdkPictures(const std::string& name, int count) {
+  platform::runtime::LogCapture quiet;
+  const std::size_t before = residentBytes();
+  PictureFigures figures;
+  {
+    platform::net::NetworkImageLoader loader;
+    std::vector<std::shared_ptr<platform::ui::ImageView>> views;
+    int ended = 0;
+    for (int i = 0; i < count; ++i) {
+      views.push_back(std::make_shared<platform::ui::ImageView>());
+      loader.setImage(views.back(), platform::foundation::Url::parse(pictureServer().url(name, i)),
+                      [&](std::optional<platform::ui::Image>, std::optional<platform::runtime::Error>) { ++ended; });
+    }
+    const gint64 start = g_get_monotonic_time();
+    figures.longest = longestTurnWatchingMemory([&] { return ended == count; }, before, figures.growth, 120);
+    figures.seconds = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
+    for (const auto& view : views) figures.shown += view->image() ? 1 : 0;
+  }
+  return figures;
+}
+
+// gdk-pixbuf alone: libsoup reads each body on the main loop in 64 KiB pieces, and each piece goes
+// to the picture's loader as it arrives; the pictures are kept until all are in.
+PictureFigures pixbufPictures(const std::string& name, int count) {
+  struct Load {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    SoupMessage* message = nullptr;
+    GInputStream* stream = nullptr;
+    bool done = false;
+    bool failed = false;
+  };
+  const std::size_t before = residentBytes();
+  // As many connections as pictures, so no picture waits for another's connection.
+  SoupSession* session = soup_session_new_with_options("max-conns", count + 2, "max-conns-per-host", count + 2, nullptr);
+  std::vector<std::unique_ptr<Load>> loads;
+  struct Reader {
+    static void read(GObject* source, GAsyncResult* result, gpointer data) {
+      auto* load = static_cast<Load*>(data);
+      GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, nullptr);
+      gsize size = 0;
+      const auto* piece = bytes ? static_cast<const guchar*>(g_bytes_get_data(bytes, &size)) : nullptr;
+      if (size == 0 || load->failed) {
+        gdk_pixbuf_loader_close(load->loader, nullptr);
+        // Closed, the connection serves the next picture (read to its end) or goes.
+        g_input_stream_close(load->stream, nullptr, nullptr);
+        load->done = true;
+      } else {
+        if (!gdk_pixbuf_loader_write(load->loader, piece, size, nullptr)) load->failed = true;
+        g_input_stream_read_bytes_async(load->stream, 64 * 1024, G_PRIORITY_DEFAULT, nullptr, &Reader::read, load);
+      }
+      if (bytes) g_bytes_unref(bytes);
+    }
+    static void sent(GObject* source, GAsyncResult* result, gpointer data) {
+      auto* load = static_cast<Load*>(data);
+      load->stream = soup_session_send_finish(SOUP_SESSION(source), result, nullptr);
+      if (!load->stream) {
+        load->done = true;
+        return;
+      }
+      g_input_stream_read_bytes_async(load->stream, 64 * 1024, G_PRIORITY_DEFAULT, nullptr, &Reader::read, load);
+    }
+  };
+  for (int i = 0; i < count; ++i) {
+    loads.push_back(std::make_unique<Load>());
+    loads.back()->message = soup_message_new("GET", pictureServer().url(name, i).c_str());
+    soup_session_send_async(session, loads.back()->message, G_PRIORITY_DEFAULT, nullptr, &Reader::sent,
+                            loads.back().get());
+  }
+  PictureFigures figures;
+  auto allDone = [&] {
+    return std::all_of(loads.begin(), loads.end(), [](const auto& load) { return load->done; });
+  };
+  const gint64 start = g_get_monotonic_time();
+  figures.longest = longestTurnWatchingMemory(allDone, before, figures.growth, 120);
+  figures.seconds = static_cast<double>(g_get_monotonic_time() - start) / 1e6;
+  // A case given up on still ends its reads before its loads go.
+  while (!allDone()) {
+    for (auto& load : loads) load->failed = true;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  for (auto& load : loads) {
+    if (gdk_pixbuf_loader_get_pixbuf(load->loader)) ++figures.shown;
+    g_object_unref(load->loader);
+    if (load->stream) g_object_unref(load->stream);
+    g_object_unref(load->message);
+  }
+  g_object_unref(session);
+  return figures;
+}
+
   return worst;
 }
 
 }  // namespace
 
-// With arguments, only the cases whose name holds one of them run.
 int main(int argc, char** argv) {
+  // With arguments, only the cases whose name holds one of them run.
+  auto wanted = [&](const char* name) {
+    return argc <= 1 || std::any_of(argv + 1, argv + argc, [&](const char* word) { return std::strstr(name, word); });
+  };
   struct Case {
     const char* name;
     std::function<Run()> sdk;
@@ -373,10 +586,43 @@ int main(int argc, char** argv) {
       {"overlays 60,000, removed in one", [] { return Run(overlaysRemovedInOneMessage()); }, {}},
       {"overlays 60,000, then stopped", [] { return Run(overlaysThenStop()); }, {}},
   };
-  for (const auto& c : cases) {
-    if (argc > 1 && std::none_of(argv + 1, argv + argc, [&](const char* word) { return std::strstr(c.name, word); })) {
-      continue;
+  struct PictureCase {
+    const char* name;
+    std::string picture;
+    int count;
+  };
+  const std::vector<PictureCase> pictures = {
+      {"picture: GIF after 2 MiB of comments", "gif-2MiB", 1},
+      {"picture: GIF after 15 MB of comments", "gif-15MB", 1},
+      {"picture: PNG 4096x4096", "png-4096", 1},
+      {"picture: JPEG 4096x4096", "jpeg-4096", 1},
+      {"picture: forty PNGs 4096x4096", "png-4096", 40},
+  };
+  for (const auto& c : pictures) {
+    if (!wanted(c.name)) continue;
+    PictureFigures sdk, pixbuf;
+    for (int i = 0; i < kRuns; ++i) {
+      const PictureFigures run = sdkPictures(c.picture, c.count);
+      sdk.longest = std::max(sdk.longest, run.longest);
+      sdk.growth = std::max(sdk.growth, run.growth);
+      sdk.shown = run.shown;
+      sdk.seconds = std::max(sdk.seconds, run.seconds);
     }
+    for (int i = 0; i < kRuns; ++i) {
+      const PictureFigures run = pixbufPictures(c.picture, c.count);
+      pixbuf.longest = std::max(pixbuf.longest, run.longest);
+      pixbuf.growth = std::max(pixbuf.growth, run.growth);
+      pixbuf.shown = run.shown;
+      pixbuf.seconds = std::max(pixbuf.seconds, run.seconds);
+    }
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (gdk-pixbuf on the main loop alone); "
+                "goal <= 100 ms%s; memory grew %6.1f MiB vs %6.1f MiB; %d/%d vs %d/%d decoded, in %5.2f s vs %5.2f s\n",
+                c.name, sdk.longest, pixbuf.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.growth / 1048576.0,
+                pixbuf.growth / 1048576.0, sdk.shown, c.count, pixbuf.shown, c.count, sdk.seconds, pixbuf.seconds);
+    std::fflush(stdout);
+  }
+  for (const auto& c : cases) {
+    if (!wanted(c.name)) continue;
     const Run sdk = worstOf(c.sdk);
     std::string line = "hostile: " + std::string(c.name);
     line.resize(std::max<std::size_t>(line.size(), 43), ' ');
@@ -404,6 +650,41 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("%s; goal <= 100 ms%s\n", line.c_str(), sdk.longest <= 100 ? "" : "  MISSED");
+    std::fflush(stdout);
+  }
+  struct PictureCase {
+    const char* name;
+    std::string picture;
+    int count;
+  };
+  const std::vector<PictureCase> pictures = {
+      {"picture: GIF after 2 MiB of comments", "gif-2MiB", 1},
+      {"picture: GIF after 15 MB of comments", "gif-15MB", 1},
+      {"picture: PNG 4096x4096", "png-4096", 1},
+      {"picture: JPEG 4096x4096", "jpeg-4096", 1},
+      {"picture: forty PNGs 4096x4096", "png-4096", 40},
+  };
+  for (const auto& c : pictures) {
+    if (!wanted(c.name)) continue;
+    PictureFigures sdk, pixbuf;
+    for (int i = 0; i < kRuns; ++i) {
+      const PictureFigures run = sdkPictures(c.picture, c.count);
+      sdk.longest = std::max(sdk.longest, run.longest);
+      sdk.growth = std::max(sdk.growth, run.growth);
+      sdk.shown = run.shown;
+      sdk.seconds = std::max(sdk.seconds, run.seconds);
+    }
+    for (int i = 0; i < kRuns; ++i) {
+      const PictureFigures run = pixbufPictures(c.picture, c.count);
+      pixbuf.longest = std::max(pixbuf.longest, run.longest);
+      pixbuf.growth = std::max(pixbuf.growth, run.growth);
+      pixbuf.shown = run.shown;
+      pixbuf.seconds = std::max(pixbuf.seconds, run.seconds);
+    }
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (gdk-pixbuf on the main loop alone); "
+                "goal <= 100 ms%s; memory grew %6.1f MiB vs %6.1f MiB; %d/%d vs %d/%d decoded, in %5.2f s vs %5.2f s\n",
+                c.name, sdk.longest, pixbuf.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.growth / 1048576.0,
+                pixbuf.growth / 1048576.0, sdk.shown, c.count, pixbuf.shown, c.count, sdk.seconds, pixbuf.seconds);
     std::fflush(stdout);
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace platform::net {
@@ -41,56 +42,22 @@ cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
   return surface;
 }
 
-// Where the first image of a GIF ends (just after its image data) and how far right and down
-// it reaches on the logical screen (known once its descriptor is in, before its data).
-struct GifFrame {
-  ImageHeader::Status status = ImageHeader::Status::needMore;
-  std::size_t end = 0;
-  std::int64_t right = 0;
-  std::int64_t bottom = 0;
-};
-
-GifFrame findFirstGifFrame(std::span<const std::uint8_t> b) {
-  GifFrame frame;
-  auto colorTableSize = [](std::uint8_t packed) -> std::size_t {
-    return (packed & 0x80) != 0 ? 3u << ((packed & 0x07) + 1) : 0;
-  };
-  // Skips data sub-blocks (a size byte, then that many bytes, until a zero size).
-  auto skipSubBlocks = [&](std::size_t& at) {
-    while (at < b.size()) {
-      if (b[at] == 0) {
-        ++at;
-        return true;
-      }
-      at += 1 + std::size_t{b[at]};
-    }
-    return false;
-  };
-  if (b.size() < 13) return frame;
-  std::size_t at = 13 + colorTableSize(b[10]);
-  while (at < b.size()) {
-    const std::uint8_t introducer = b[at];
-    if (introducer == 0x21) {  // extension: label, then sub-blocks
-      at += 2;
-      if (!skipSubBlocks(at)) return frame;
-    } else if (introducer == 0x2c) {  // image descriptor
-      if (at + 10 > b.size()) return frame;
-      const std::int64_t left = b[at + 1] | (b[at + 2] << 8), top = b[at + 3] | (b[at + 4] << 8);
-      const std::int64_t width = b[at + 5] | (b[at + 6] << 8), height = b[at + 7] | (b[at + 8] << 8);
-      frame.right = left + width;
-      frame.bottom = top + height;
-      at += 10 + colorTableSize(b[at + 9]) + 1;  // local colour table, LZW code size
-      if (!skipSubBlocks(at)) return frame;
-      frame.status = ImageHeader::Status::complete;
-      frame.end = at;
-      return frame;
-    } else {  // the trailer before any image, or a stray byte
-      frame.status = ImageHeader::Status::unsupported;
-      return frame;
-    }
+// Fits `pixbuf` within the kept size, keeping its aspect (a new reference either way).
+GdkPixbuf* keptSize(GdkPixbuf* pixbuf, int keptWidth, int keptHeight) {
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  if (keptWidth <= 0 || keptHeight <= 0 || (width <= keptWidth && height <= keptHeight)) {
+    return GDK_PIXBUF(g_object_ref(pixbuf));
   }
-  return frame;
+  const double scale = std::min(double(keptWidth) / width, double(keptHeight) / height);
+  const int scaledWidth = std::clamp(int(std::lround(width * scale)), 1, keptWidth);
+  const int scaledHeight = std::clamp(int(std::lround(height * scale)), 1, keptHeight);
+  return gdk_pixbuf_scale_simple(pixbuf, scaledWidth, scaledHeight, GDK_INTERP_BILINEAR);
 }
+
+// The decoder is handed the data in pieces of this size: some of gdk-pixbuf's loaders work over
+// everything buffered in one write, so one large write costs far more than the same bytes split.
+constexpr std::size_t kLoaderPiece = 16 * 1024;
 
 }  // namespace
 
@@ -116,9 +83,10 @@ bool ImageDecoder::withinLimits(std::int64_t width, std::int64_t height) const {
 bool ImageDecoder::write(std::span<const std::uint8_t> bytes) {
   if (refused_) return false;
   if (header_) {
-    if (header_->format == ImageHeader::Format::gif) return collectGif(bytes);
+    if (gif_) return collectGif(bytes);
     end_->add(bytes);
-    return feedLoader(bytes);
+    encoded_.insert(encoded_.end(), bytes.begin(), bytes.end());
+    return true;
   }
   headerBytes_.insert(headerBytes_.end(), bytes.begin(), bytes.end());
   ImageHeader header = ImageHeader::read(headerBytes_);
@@ -129,12 +97,64 @@ bool ImageDecoder::write(std::span<const std::uint8_t> bytes) {
                 " pixels is too large");
   }
   header_ = header;
+  std::vector<std::uint8_t> buffered = std::move(headerBytes_);
+  headerBytes_.clear();
+  if (header.format == ImageHeader::Format::gif) {
+    gif_.emplace();
+    return collectGif(buffered);
+  }
+  end_.emplace(header.format);
+  end_->add(buffered);
+  encoded_ = std::move(buffered);
+  return true;
+}
+
+bool ImageDecoder::collectGif(std::span<const std::uint8_t> bytes) {
+  if (gifFrameComplete_) return true;
+  const ImageGifFrame::Status status = gif_->add(bytes);
+  if (status == ImageGifFrame::Status::malformed) return fail("malformed GIF");
+  if (const auto& reach = gif_->reach(); reach && !withinLimits(reach->right, reach->bottom)) {
+    return fail("GIF frame reaching " + std::to_string(reach->right) + "x" + std::to_string(reach->bottom) +
+                " pixels is too large");
+  }
+  gifFrameComplete_ = status == ImageGifFrame::Status::complete;
+  return true;
+}
+
+bool ImageDecoder::feedLoader(std::span<const std::uint8_t> bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kLoaderPiece) {
+    const auto piece = bytes.subspan(at, std::min(kLoaderPiece, bytes.size() - at));
+    GError* gerror = nullptr;
+    const bool written = gdk_pixbuf_loader_write(loader_, piece.data(), piece.size(), &gerror);
+    if (refused_) {
+      g_clear_error(&gerror);
+      return false;
+    }
+    if (!written) {
+      std::string reason = gerror != nullptr ? gerror->message : "corrupt image";
+      g_clear_error(&gerror);
+      return fail(reason);
+    }
+  }
+  return true;
+}
+
+cairo_surface_t* ImageDecoder::finish() {
+  if (refused_) return nullptr;
+  if (!header_) {
+    fail(headerBytes_.empty() ? "no image data" : "image data ends inside its header");
+    return nullptr;
+  }
+  if (gif_ && !gifFrameComplete_) {
+    fail("image data ends inside the first frame");
+    return nullptr;
+  }
   GError* gerror = nullptr;
-  loader_ = gdk_pixbuf_loader_new_with_type(std::string(foundation::rawValue(header.format)).c_str(), &gerror);
+  loader_ = gdk_pixbuf_loader_new_with_type(std::string(foundation::rawValue(header_->format)).c_str(), &gerror);
   if (loader_ == nullptr) {
-    std::string reason = gerror != nullptr ? gerror->message : "no decoder";
+    fail(gerror != nullptr ? gerror->message : "no decoder");
     g_clear_error(&gerror);
-    return fail(reason);
+    return nullptr;
   }
   // The decoder's own reading of the size must agree with the limits too: a frame may claim
   // more than the header we read. Asking for a 0x0 result makes the decoder stop before it
@@ -155,63 +175,14 @@ bool ImageDecoder::write(std::span<const std::uint8_t> bytes) {
                      self->rowsDecoded_ = std::max(self->rowsDecoded_, y + height);
                    }),
                    this);
-  std::vector<std::uint8_t> buffered = std::move(headerBytes_);
-  headerBytes_.clear();
-  if (header.format == ImageHeader::Format::gif) return collectGif(buffered);
-  end_.emplace(header.format);
-  end_->add(buffered);
-  return feedLoader(buffered);
-}
-
-bool ImageDecoder::collectGif(std::span<const std::uint8_t> bytes) {
-  if (gifFrameComplete_) return true;
-  gifBytes_.insert(gifBytes_.end(), bytes.begin(), bytes.end());
-  const GifFrame frame = findFirstGifFrame(gifBytes_);
-  if (frame.status == ImageHeader::Status::unsupported) return fail("malformed GIF");
-  if (!withinLimits(frame.right, frame.bottom)) {
-    return fail("GIF frame reaching " + std::to_string(frame.right) + "x" + std::to_string(frame.bottom) +
-                " pixels is too large");
-  }
-  if (frame.status == ImageHeader::Status::needMore) return true;
-  gifFrameComplete_ = true;
-  gifBytes_.resize(frame.end);
-  gifBytes_.push_back(0x3b);  // the trailer: the first frame is the whole image
-  std::vector<std::uint8_t> firstFrame = std::move(gifBytes_);
-  gifBytes_.clear();
-  return feedLoader(firstFrame);
-}
-
-bool ImageDecoder::feedLoader(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return !refused_;
-  GError* gerror = nullptr;
-  bool written = gdk_pixbuf_loader_write(loader_, bytes.data(), bytes.size(), &gerror);
-  if (refused_) {
-    g_clear_error(&gerror);
-    return false;
-  }
-  if (!written) {
-    std::string reason = gerror != nullptr ? gerror->message : "corrupt image";
-    g_clear_error(&gerror);
-    return fail(reason);
-  }
-  return true;
-}
-
-cairo_surface_t* ImageDecoder::finish() {
-  if (refused_) return nullptr;
-  if (!header_) {
-    fail(headerBytes_.empty() ? "no image data" : "image data ends inside its header");
-    return nullptr;
-  }
-  if (header_->format == ImageHeader::Format::gif && !gifFrameComplete_) {
-    fail("image data ends inside the first frame");
-    return nullptr;
-  }
+  const std::vector<std::uint8_t> encoded = gif_ ? gif_->take() : std::move(encoded_);
+  encoded_.clear();
+  encoded_.shrink_to_fit();
+  if (!feedLoader(encoded)) return nullptr;
   if (!reachedEnd()) {
     fail("image data ends before the image does");
     return nullptr;
   }
-  GError* gerror = nullptr;
   bool closed = gdk_pixbuf_loader_close(loader_, &gerror);
   closed_ = true;
   if (refused_) {
@@ -228,8 +199,10 @@ cairo_surface_t* ImageDecoder::finish() {
     fail("corrupt image");
     return nullptr;
   }
-  cairo_surface_t* surface = surfaceFromPixbuf(pixbuf);
-  if (surface == nullptr) fail("unsupported pixel layout");
+  GdkPixbuf* kept = keptSize(pixbuf, limits_.keptWidth, limits_.keptHeight);
+  cairo_surface_t* surface = kept != nullptr ? surfaceFromPixbuf(kept) : nullptr;
+  if (kept != nullptr) g_object_unref(kept);
+  if (surface == nullptr) fail(kept != nullptr ? "unsupported pixel layout" : "no memory to scale the image");
   return surface;
 }
 

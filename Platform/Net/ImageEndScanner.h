@@ -36,8 +36,6 @@ class ImageEndScanner {
     markerCode,   // JPEG: the byte after 0xFF
   };
 
-  void addPng(std::uint8_t byte);
-  void addJpeg(std::uint8_t byte);
   void pngCollected();
   void jpegCollected();
 

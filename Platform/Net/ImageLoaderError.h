@@ -9,6 +9,7 @@ enum class ImageLoaderError {
   unsupportedUrl,  ///< not an absolute http or https URL
   downloadFailed,  ///< no connection, an error status, or more bytes than the download cap
   undecodable,     ///< not a PNG, JPEG or GIF, larger than the pixel cap, or corrupt
+  overBudget,      ///< the pictures held already, or those downloading, fill the loader's budget
 };
 
 }  // namespace platform::net

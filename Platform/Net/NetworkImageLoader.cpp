@@ -2,13 +2,16 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <list>
 #include <unordered_map>
 #include <utility>
 
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/ImageLoaderError.h"
+#include "Platform/Net/ImagePixelBudget.h"
 #include "Platform/Net/SoupImageDownloader.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/UI/ImageView.h"
 
 namespace platform::net {
@@ -63,83 +66,175 @@ class ImageCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
+// A URL as a console line shows it: hostile text stays short.
+std::string shown(const std::string& url) {
+  constexpr std::size_t kShown = 120;
+  return url.size() <= kShown ? url : url.substr(0, kShown) + "...";
+}
+
+std::string mebibytes(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
+
 }  // namespace
 
 struct NetworkImageLoader::State {
   struct Request {
     Request(std::weak_ptr<ui::ImageView> v, std::string u, Completion c, ImageDecoder::Limits pixels)
-        : view(std::move(v)), url(std::move(u)), completion(std::move(c)), decoder(pixels) {}
+        : view(std::move(v)),
+          url(std::move(u)),
+          completion(std::move(c)),
+          decoder(std::make_shared<ImageDecoder>(pixels)) {}
 
     std::weak_ptr<ui::ImageView> view;
     std::string url;
     Completion completion;
-    ImageDecoder decoder;
+    // Handed to the decode queue once the bytes are in.
+    std::shared_ptr<ImageDecoder> decoder;
     std::shared_ptr<ImageDownloader::Download> download;
+    // Set on the main thread when the request ends early; the worker then skips its decoding.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::size_t counted = 0;  // encoded bytes counted in `pendingBytes`
   };
 
-  State(std::shared_ptr<ImageDownloader> d, Limits l) : downloader(std::move(d)), limits(l), cache(l.cacheBytes) {}
+  State(std::shared_ptr<ImageDownloader> d, Limits l, std::shared_ptr<ImageDecodeQueue> q)
+      : downloader(std::move(d)), decoding(std::move(q)), limits(l), cache(l.cacheBytes), budget(l.heldBytes) {}
 
-  // Ends the request pending for `view`, if any: its download stops and its completion learns
-  // it was cancelled.
+  bool isCurrent(const ui::ImageView* key, const std::shared_ptr<Request>& request) const {
+    auto it = pending.find(key);
+    return it != pending.end() && it->second == request;
+  }
+
+  // Takes the request out of `pending` and its bytes out of the count.
+  void end(const ui::ImageView* key, const std::shared_ptr<Request>& request) {
+    pending.erase(key);
+    pendingBytes -= request->counted;
+    request->counted = 0;
+    request->cancelled->store(true);
+  }
+
+  // Ends the request pending for `view`, if any: its download or decoding stops and its
+  // completion learns it was cancelled.
   void supersede(const ui::ImageView* view) {
     auto it = pending.find(view);
     if (it == pending.end()) return;
-    std::shared_ptr<Request> request = std::move(it->second);
-    pending.erase(it);
+    std::shared_ptr<Request> request = it->second;
+    end(view, request);
     request->download->cancel();
     completeLater(std::move(request->completion), std::nullopt, Error::cancellation());
   }
 
-  // The end of a download that is still the view's current request.
-  void finished(const ui::ImageView* key, const std::shared_ptr<Request>& request, std::optional<std::string> error) {
-    auto it = pending.find(key);
-    if (it == pending.end() || it->second != request) return;
-    pending.erase(it);
+  // The next piece of the body; false once no more is wanted.
+  bool take(const ui::ImageView* key, const std::shared_ptr<Request>& request, std::span<const std::uint8_t> bytes) {
+    if (!isCurrent(key, request) || !request->decoder) return false;
+    if (!request->decoder->write(bytes)) {
+      fail(key, request, Error(ImageLoaderError::undecodable, "image refused: " + request->decoder->error()));
+      return false;
+    }
+    const std::size_t kept = request->decoder->keptBytes();
+    pendingBytes = pendingBytes - request->counted + kept;
+    request->counted = kept;
+    if (pendingBytes > limits.pendingBytes) {
+      runtime::Log::line("Image loader: refused " + shown(request->url) + ": the pictures downloading hold more than " +
+                         mebibytes(limits.pendingBytes));
+      fail(key, request, Error(ImageLoaderError::overBudget, "too many image bytes downloading at once"));
+      return false;
+    }
+    if (!request->decoder->hasEnough()) return true;
+    decode(key, request);
+    return false;
+  }
+
+  // The end of a download.
+  void downloaded(const ui::ImageView* key, const std::shared_ptr<Request>& request, std::optional<std::string> error) {
+    if (!isCurrent(key, request)) return;
     if (error) {
-      completeLater(std::move(request->completion), std::nullopt,
-                    Error(ImageLoaderError::downloadFailed, "image download failed: " + *error));
+      fail(key, request, Error(ImageLoaderError::downloadFailed, "image download failed: " + *error));
       return;
     }
-    cairo_surface_t* surface = request->decoder.finish();
+    decode(key, request);
+  }
+
+  void fail(const ui::ImageView* key, const std::shared_ptr<Request>& request, Error error) {
+    end(key, request);
+    completeLater(std::move(request->completion), std::nullopt, std::move(error));
+  }
+
+  // Hands the bytes to the worker; the picture comes back to `decoded` on the main loop.
+  void decode(const ui::ImageView* key, const std::shared_ptr<Request>& request) {
+    if (!request->decoder) return;  // handed over already
+    std::weak_ptr<State> weakState = self;
+    std::weak_ptr<Request> weakRequest = request;
+    decoding->submit([decoder = std::move(request->decoder), cancelled = request->cancelled, weakState, weakRequest,
+                      key]() mutable -> std::function<void()> {
+      if (cancelled->load()) return {};
+      std::shared_ptr<cairo_surface_t> surface(decoder->finish(), [](cairo_surface_t* s) {
+        if (s != nullptr) cairo_surface_destroy(s);
+      });
+      std::string error = decoder->error();
+      decoder.reset();  // the decoder's memory goes here, on the worker
+      return [weakState, weakRequest, key, surface = std::move(surface), error = std::move(error)] {
+        auto state = weakState.lock();
+        auto request = weakRequest.lock();
+        if (state && request) state->decoded(key, request, surface.get(), error);
+      };
+    });
+  }
+
+  void decoded(const ui::ImageView* key, const std::shared_ptr<Request>& request, cairo_surface_t* surface,
+               const std::string& error) {
+    if (!isCurrent(key, request)) return;
     if (surface == nullptr) {
-      completeLater(std::move(request->completion), std::nullopt,
-                    Error(ImageLoaderError::undecodable, "image not decoded: " + request->decoder.error()));
+      fail(key, request, Error(ImageLoaderError::undecodable, "image not decoded: " + error));
       return;
     }
+    if (!budget.charge(surface)) {
+      cache.clear();  // what only the cache held makes room
+      if (!budget.charge(surface)) {
+        runtime::Log::line("Image loader: refused " + shown(request->url) + ": a picture of " +
+                           std::to_string(cairo_image_surface_get_width(surface)) + "x" +
+                           std::to_string(cairo_image_surface_get_height(surface)) +
+                           " pixels would take the pictures held past " + mebibytes(budget.capacityBytes()));
+        fail(key, request, Error(ImageLoaderError::overBudget, "the pictures held fill the image budget"));
+        return;
+      }
+    }
+    end(key, request);
     ui::Image image(surface);
-    cairo_surface_destroy(surface);
     cache.insert(request->url, image);
     if (auto view = request->view.lock()) view->setImage(image);
     completeLater(std::move(request->completion), image, std::nullopt);
   }
 
-  void refused(const ui::ImageView* key, const std::shared_ptr<Request>& request) {
-    auto it = pending.find(key);
-    if (it == pending.end() || it->second != request) return;
-    pending.erase(it);
-    completeLater(std::move(request->completion), std::nullopt,
-                  Error(ImageLoaderError::undecodable, "image refused: " + request->decoder.error()));
-  }
-
+  std::weak_ptr<State> self;
   std::shared_ptr<ImageDownloader> downloader;
+  std::shared_ptr<ImageDecodeQueue> decoding;
   Limits limits;
   ImageCache cache;
+  ImagePixelBudget budget;
   // Keyed by the view's address; the entry's weak reference tells whether that view still lives.
   std::unordered_map<const ui::ImageView*, std::shared_ptr<Request>> pending;
+  std::size_t pendingBytes = 0;
 };
 
 NetworkImageLoader::NetworkImageLoader() : NetworkImageLoader(nullptr, Limits{}) {}
 
-NetworkImageLoader::NetworkImageLoader(std::shared_ptr<ImageDownloader> downloader, Limits limits)
+NetworkImageLoader::NetworkImageLoader(std::shared_ptr<ImageDownloader> downloader, Limits limits,
+                                       std::shared_ptr<ImageDecodeQueue> decoding)
     : state_(std::make_shared<State>(downloader ? std::move(downloader) : std::make_shared<SoupImageDownloader>(),
-                                     limits)) {}
+                                     limits, decoding ? std::move(decoding) : std::make_shared<ImageDecodeQueue>())) {
+  state_->self = state_;
+}
 
 NetworkImageLoader::~NetworkImageLoader() {
-  for (auto& [view, request] : state_->pending) request->download->cancel();
+  for (auto& [view, request] : state_->pending) {
+    request->cancelled->store(true);
+    request->download->cancel();
+  }
   state_->pending.clear();
 }
 
 void NetworkImageLoader::clearCache() { state_->cache.clear(); }
+
+std::size_t NetworkImageLoader::heldBytes() const { return state_->budget.heldBytes(); }
 
 void NetworkImageLoader::setImage(const std::shared_ptr<ui::ImageView>& view, const std::optional<foundation::Url>& url,
                                   Completion completion) {
@@ -172,19 +267,12 @@ void NetworkImageLoader::setImage(const std::shared_ptr<ui::ImageView>& view, co
       [weakState, weakRequest, key](std::span<const std::uint8_t> bytes) {
         auto state = weakState.lock();
         auto request = weakRequest.lock();
-        if (!state || !request) return false;
-        if (!request->decoder.write(bytes)) {
-          state->refused(key, request);
-          return false;
-        }
-        if (!request->decoder.hasEnough()) return true;
-        state->finished(key, request, std::nullopt);
-        return false;
+        return state && request && state->take(key, request, bytes);
       },
       [weakState, weakRequest, key](std::optional<std::string> error) {
         auto state = weakState.lock();
         auto request = weakRequest.lock();
-        if (state && request) state->finished(key, request, std::move(error));
+        if (state && request) state->downloaded(key, request, std::move(error));
       }};
   state_->pending[key] = request;
   request->download = state_->downloader->start(text, state_->limits.maxDownloadBytes, std::move(handlers));

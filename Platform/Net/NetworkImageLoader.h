@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Platform/Net/ImageDecodeQueue.h"
 #include "Platform/Net/ImageDecoder.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/Net/ImageLoader.h"
@@ -16,6 +17,13 @@ namespace platform::net {
 /// An image whose header announces more pixels than the pixel caps, or whose body is announced or
 /// found larger than the download cap, is refused as soon as that is known. A cached image is
 /// put into the view within `setImage` (its completion still runs later).
+///
+/// The main loop only reads the bytes' structure as they arrive; decoding, conversion and scaling
+/// run on a decode queue's worker, one picture at a time, and the picture is handed back to the
+/// main loop. Pictures are kept no larger than the kept size (ImageDecoder::Limits), and the
+/// pictures the loader hands out are bounded in all by `heldBytes`: one that would pass it
+/// (after the cache is emptied) is refused with a console line, and so is a download that would
+/// take the encoded bytes waiting to be decoded past `pendingBytes`.
 class NetworkImageLoader final : public ImageLoader {
  public:
   struct Limits {
@@ -23,13 +31,19 @@ class NetworkImageLoader final : public ImageLoader {
     ImageDecoder::Limits pixels;
     /// Decoded bytes (4 per pixel) kept in the cache; the least recently used images go first.
     std::size_t cacheBytes = 64 * 1024 * 1024;
+    /// Decoded bytes of all the pictures handed out and still alive (views and cache included).
+    std::size_t heldBytes = 128 * 1024 * 1024;
+    /// Encoded bytes of all the pictures downloading or waiting to be decoded.
+    std::size_t pendingBytes = 64 * 1024 * 1024;
   };
 
   /// Downloads through a SoupImageDownloader, with the default limits.
   NetworkImageLoader();
-  /// Downloads through `downloader` (a SoupImageDownloader when null).
-  NetworkImageLoader(std::shared_ptr<ImageDownloader> downloader, Limits limits);
-  /// Cancels every pending download; their completions do not run.
+  /// Downloads through `downloader` (a SoupImageDownloader when null) and decodes on `decoding`
+  /// (a queue of its own that hands pictures back from its worker when null).
+  NetworkImageLoader(std::shared_ptr<ImageDownloader> downloader, Limits limits,
+                     std::shared_ptr<ImageDecodeQueue> decoding = nullptr);
+  /// Cancels every pending download and decoding; their completions do not run.
   ~NetworkImageLoader() override;
   NetworkImageLoader(const NetworkImageLoader&) = delete;
   NetworkImageLoader& operator=(const NetworkImageLoader&) = delete;
@@ -39,6 +53,8 @@ class NetworkImageLoader final : public ImageLoader {
 
   /// Drops every cached image.
   void clearCache();
+  /// Decoded bytes of the pictures handed out and still alive.
+  std::size_t heldBytes() const;
 
  private:
   struct State;

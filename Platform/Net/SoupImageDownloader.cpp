@@ -2,7 +2,10 @@
 
 #include <libsoup/soup.h>
 
+#include <sstream>
+
 #include "Platform/Net/CallbackHold.h"
+#include "Platform/Net/DeadlineQueue.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
@@ -13,27 +16,41 @@ constexpr gsize kReadSize = 64 * 1024;
 // One download: owns the message, the body stream and the cancellable until it ends.
 class SoupDownload final : public ImageDownloader::Download, public std::enable_shared_from_this<SoupDownload> {
  public:
-  SoupDownload(SoupSession* session, SoupMessage* message, std::int64_t maxBytes, ImageDownloader::Handlers handlers)
+  SoupDownload(SoupSession* session, SoupMessage* message, std::int64_t maxBytes, ImageDownloader::Handlers handlers,
+               std::shared_ptr<DeadlineQueue> deadlines)
       : session_(SOUP_SESSION(g_object_ref(session))),
         message_(message),
         cancellable_(g_cancellable_new()),
         maxBytes_(maxBytes),
-        handlers_(std::move(handlers)) {}
+        handlers_(std::move(handlers)),
+        deadlines_(std::move(deadlines)) {}
 
   ~SoupDownload() override {
+    clearDeadline();
     if (stream_ != nullptr) g_object_unref(stream_);
     g_object_unref(cancellable_);
     g_object_unref(message_);
     g_object_unref(session_);
   }
 
-  void begin() {
+  void begin(double deadlineSeconds) {
+    // libsoup's own time-out counts only time without progress: a server sending a byte now and
+    // then would hold the download forever.
+    deadline_ = deadlines_->add(deadlineSeconds, [weak = weak_from_this(), deadlineSeconds] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->deadline_.reset();  // the queue let go of it
+      std::ostringstream why;
+      why << "no complete image within " << deadlineSeconds << " s";
+      self->finish(why.str());
+    });
     soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_, &SoupDownload::sent, hold());
   }
 
   void cancel() override {
     if (ended_) return;
     ended_ = true;
+    clearDeadline();
     g_cancellable_cancel(cancellable_);
   }
 
@@ -114,8 +131,15 @@ class SoupDownload final : public ImageDownloader::Download, public std::enable_
 
   std::string tooLarge() const { return "image larger than " + std::to_string(maxBytes_) + " bytes"; }
 
+  void clearDeadline() {
+    if (deadline_) deadlines_->remove(*deadline_);
+    deadline_.reset();
+  }
+
   void finish(std::optional<std::string> error) {
+    if (ended_) return;
     ended_ = true;
+    clearDeadline();
     g_cancellable_cancel(cancellable_);
     auto done = std::move(handlers_.done);
     handlers_ = {};
@@ -130,6 +154,8 @@ class SoupDownload final : public ImageDownloader::Download, public std::enable_
   std::int64_t received_ = 0;
   ImageDownloader::Handlers handlers_;
   bool ended_ = false;
+  std::shared_ptr<DeadlineQueue> deadlines_;
+  std::optional<DeadlineQueue::Handle> deadline_;
 };
 
 // A download that failed before it reached the network still reports later, never inside start.
@@ -141,8 +167,10 @@ class FailedDownload final : public ImageDownloader::Download {
 
 }  // namespace
 
-SoupImageDownloader::SoupImageDownloader(unsigned timeoutSeconds)
-    : session_(soup_session_new_with_options("timeout", timeoutSeconds, "idle-timeout", timeoutSeconds, nullptr)) {}
+SoupImageDownloader::SoupImageDownloader(unsigned timeoutSeconds, double deadlineSeconds)
+    : session_(soup_session_new_with_options("timeout", timeoutSeconds, "idle-timeout", timeoutSeconds, nullptr)),
+      deadlineSeconds_(deadlineSeconds),
+      deadlines_(std::make_shared<DeadlineQueue>()) {}
 
 SoupImageDownloader::~SoupImageDownloader() { g_object_unref(session_); }
 
@@ -156,8 +184,8 @@ std::shared_ptr<ImageDownloader::Download> SoupImageDownloader::start(const std:
     });
     return failed;
   }
-  auto download = std::make_shared<SoupDownload>(session_, message, maxBytes, std::move(handlers));
-  download->begin();
+  auto download = std::make_shared<SoupDownload>(session_, message, maxBytes, std::move(handlers), deadlines_);
+  download->begin(deadlineSeconds_);
   return download;
 }
 

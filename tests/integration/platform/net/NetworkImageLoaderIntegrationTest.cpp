@@ -9,6 +9,7 @@
 
 #include "Platform/Net/ImageLoaderError.h"
 #include "Platform/Net/NetworkImageLoader.h"
+#include "Platform/Net/SoupImageDownloader.h"
 #include "Platform/Runtime/GLibRunLoop.h"
 #include "support/EncodedImages.h"
 #include "Platform/UI/ImageView.h"
@@ -18,6 +19,7 @@ namespace otvtest {
 using platform::foundation::Url;
 using platform::net::ImageLoaderError;
 using platform::net::NetworkImageLoader;
+using platform::net::SoupImageDownloader;
 using platform::runtime::Error;
 using platform::runtime::GLibRunLoop;
 using platform::runtime::RunLoop;
@@ -38,6 +40,8 @@ class ImageServer {
     bool chunked = false;
     std::optional<std::string> location;
     double delaySeconds = 0;
+    /// When set, the body goes out one byte at a time, one every this many seconds.
+    double tricklePerByteSeconds = 0;
   };
   static Response ok(std::vector<std::uint8_t> body, bool chunked = false, double delaySeconds = 0) {
     Response response;
@@ -89,6 +93,10 @@ class ImageServer {
     soup_server_message_set_status(message, response.status, nullptr);
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
     if (response.location) soup_message_headers_replace(headers, "Location", response.location->c_str());
+    if (response.tricklePerByteSeconds > 0) {
+      trickle(message, response);
+      return;
+    }
     if (response.chunked) soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     if (!response.body.empty()) {
       soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
@@ -105,6 +113,45 @@ class ImageServer {
         return G_SOURCE_REMOVE;
       }, message);
     }
+  }
+
+  // Sends the body a byte at a time until it ends or the client goes.
+  static void trickle(SoupServerMessage* message, const Response& response) {
+    struct Trickle {
+      SoupServerMessage* message;
+      std::vector<std::uint8_t> body;
+      std::size_t sent = 0;
+      bool gone = false;
+    };
+    soup_message_headers_set_encoding(soup_server_message_get_response_headers(message), SOUP_ENCODING_CHUNKED);
+    auto* state = new Trickle{SOUP_SERVER_MESSAGE(g_object_ref(message)), response.body};
+    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
+                       static_cast<Trickle*>(data)->gone = true;
+                     }),
+                     state);
+    soup_server_message_pause(message);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(response.tricklePerByteSeconds * 1000),
+        [](gpointer data) -> gboolean {
+          auto* state = static_cast<Trickle*>(data);
+          if (state->gone) return G_SOURCE_REMOVE;
+          SoupMessageBody* body = soup_server_message_get_response_body(state->message);
+          const bool last = state->sent == state->body.size();
+          if (last) {
+            soup_message_body_complete(body);
+          } else {
+            soup_message_body_append(body, SOUP_MEMORY_COPY, &state->body[state->sent++], 1);
+          }
+          soup_server_message_unpause(state->message);
+          return last ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+        },
+        state,
+        [](gpointer data) {
+          auto* state = static_cast<Trickle*>(data);
+          g_signal_handlers_disconnect_by_data(state->message, state);
+          g_object_unref(state->message);
+          delete state;
+        });
   }
 
   SoupServer* server_;
@@ -206,6 +253,22 @@ TEST_F(NetworkImageLoaderIntegration, ASlowEarlierImageNeverReplacesALaterOne) {
   // Give the slow response time to arrive had it not been cancelled.
   loop->runUntil([] { return false; }, 0.8);
   EXPECT_EQ(view->image(), fast.image);
+}
+
+TEST_F(NetworkImageLoaderIntegration, APictureSentSlowlyEndsByItsDeadline) {
+  // One byte every 0.2 s keeps the connection busy, so only a deadline on the whole download ends it.
+  ImageServer::Response slow = ImageServer::ok(busy("png", 64, 64));
+  slow.tricklePerByteSeconds = 0.2;
+  server.routes["/slow.png"] = slow;
+  loader = std::make_unique<NetworkImageLoader>(std::make_shared<SoupImageDownloader>(30, 1.0),
+                                                NetworkImageLoader::Limits{});
+  const double start = loop->now();
+  Outcome outcome = load("/slow.png", view);
+  EXPECT_LT(loop->now() - start, 5.0);
+  EXPECT_FALSE(outcome.image);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->as<ImageLoaderError>(), ImageLoaderError::downloadFailed) << outcome.error->description();
+  EXPECT_NE(outcome.error->description().find("within 1 s"), std::string::npos) << outcome.error->description();
 }
 
 }  // namespace otvtest

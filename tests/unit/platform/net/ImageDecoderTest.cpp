@@ -242,6 +242,29 @@ TEST(ImageDecoder, AcceptsAnImageOnlyWhenItEndedHoweverTheDataIsSplit) {
   }
 }
 
+TEST(ImageDecoder, ScalesAnImageLargerThanTheKeptSizeDownKeepingItsAspect) {
+  ImageDecoder::Limits limits;
+  limits.keptWidth = 100;
+  limits.keptHeight = 60;
+  struct Case {
+    const char* type;
+    int width, height;
+    int keptWidth, keptHeight;
+  } cases[] = {
+      {"png", 400, 100, 100, 25},  // too wide
+      {"png", 90, 240, 23, 60},    // too tall
+      {"jpeg", 300, 300, 60, 60},  // both
+      {"png", 100, 60, 100, 60},   // just fits: kept as it is
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    Surface surface(ImageDecoder::decode(busy(c.type, c.width, c.height), limits, &error), cairo_surface_destroy);
+    ASSERT_TRUE(surface) << error;
+    EXPECT_EQ(cairo_image_surface_get_width(surface.get()), c.keptWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(cairo_image_surface_get_height(surface.get()), c.keptHeight) << c.width << "x" << c.height;
+  }
+}
+
 TEST(ImageEndScanner, FindsTheEndMarkerOutsideSegmentsAndScanDataOnly) {
   using platform::net::ImageEndScanner;
   using Bytes = std::vector<std::uint8_t>;

@@ -7,21 +7,25 @@
 #include <vector>
 
 #include "support/EncodedImages.h"
+#include "Platform/Net/ImageDecodeQueue.h"
 #include "Platform/Net/ImageLoaderError.h"
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Testing/Net/RecordingImageLoader.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/UI/ImageView.h"
 
 namespace otvtest {
 
 using platform::foundation::Url;
+using platform::net::ImageDecodeQueue;
 using platform::net::ImageDownloader;
 using platform::net::ImageLoader;
 using platform::net::ImageLoaderError;
 using platform::net::NetworkImageLoader;
 using platform::net::RecordingImageLoader;
 using platform::runtime::Error;
+using platform::runtime::LogCapture;
 using platform::runtime::ManualRunLoop;
 using platform::runtime::RunLoop;
 using platform::runtime::ScopedService;
@@ -91,11 +95,18 @@ Image solidImage() {
 
 class NetworkImageLoaderTest : public testing::Test {
  protected:
+  /// Waits for the decoding handed off so far and runs what it handed back.
+  void settle() {
+    decoding->waitUntilIdle();
+    loop->runPending();
+  }
+
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
   ScopedService<RunLoop> guard{RunLoop::service(), loop};
   std::shared_ptr<ScriptedDownloader> downloader = std::make_shared<ScriptedDownloader>();
+  std::shared_ptr<ImageDecodeQueue> decoding = std::make_shared<ImageDecodeQueue>(ImageDecodeQueue::HandBack::onWait);
   std::unique_ptr<NetworkImageLoader> loader =
-      std::make_unique<NetworkImageLoader>(downloader, NetworkImageLoader::Limits{});
+      std::make_unique<NetworkImageLoader>(downloader, NetworkImageLoader::Limits{}, decoding);
   std::shared_ptr<ImageView> view = std::make_shared<ImageView>();
 };
 
@@ -115,10 +126,12 @@ TEST_F(NetworkImageLoaderTest, DeliversLaterOnTheMainLoopAndCompletesOnce) {
   EXPECT_EQ(downloader->started[0]->maxBytes, NetworkImageLoader::Limits{}.maxDownloadBytes);
 
   ASSERT_TRUE(ScriptedDownloader::serve(*downloader->started[0], redBlue("png")));
+  EXPECT_FALSE(view->image()) << "decoded off the main loop, handed back later";
+  decoding->waitUntilIdle();
+  EXPECT_FALSE(view->image()) << "the picture lands on the main loop";
+  loop->runPending();
   ASSERT_TRUE(view->image());
   EXPECT_EQ(view->image()->pixelWidth(), 4);
-  EXPECT_FALSE(outcome.called) << "the completion runs as its own task";
-  loop->runPending();
   EXPECT_EQ(outcome.calls, 1);
   EXPECT_EQ(outcome.image, view->image());
   EXPECT_FALSE(outcome.error);
@@ -129,6 +142,7 @@ TEST_F(NetworkImageLoaderTest, StopsDownloadingAGifOnceItsFirstFrameIsIn) {
   gif.insert(gif.end() - 1, 100000, 0);  // a long tail after the frames
   loader->setImage(view, url("http://127.0.0.1/long.gif"));
   EXPECT_FALSE(ScriptedDownloader::serve(*downloader->started[0], gif, 1024)) << "the tail is not read";
+  settle();
   ASSERT_TRUE(view->image());
   EXPECT_EQ(view->image()->pixelAt(3, 1)->blue, 255);
 }
@@ -148,13 +162,14 @@ TEST_F(NetworkImageLoaderTest, ANewerRequestReplacesThePendingOneWhicheverFinish
     auto& newDownload = *downloader->started[1];
     if (olderFinishesFirst) {
       ScriptedDownloader::serve(oldDownload, redBlue("png"));
+      settle();
       EXPECT_FALSE(view->image()) << "the replaced image must not land";
       ScriptedDownloader::serve(newDownload, twoFrameGif());
     } else {
       ScriptedDownloader::serve(newDownload, twoFrameGif());
       ScriptedDownloader::serve(oldDownload, redBlue("png"));
     }
-    loop->runPending();
+    settle();
     ASSERT_TRUE(view->image());
     EXPECT_EQ(newer.image, view->image()) << "olderFinishesFirst=" << olderFinishesFirst;
     EXPECT_EQ(older.calls, 1);
@@ -193,7 +208,7 @@ TEST_F(NetworkImageLoaderTest, FailuresLeaveTheViewEmpty) {
       // A refusal stops the download as soon as the header is in; the rest is never asked for.
       EXPECT_EQ(!ScriptedDownloader::serve(download, c.body, 1024), c.stoppedEarly) << c.name;
     }
-    loop->runPending();
+    settle();
     EXPECT_FALSE(view->image()) << c.name;
     EXPECT_EQ(outcome.calls, 1) << c.name;
     EXPECT_TRUE(isLoaderError(outcome.error, c.expected)) << c.name << ": "
@@ -223,7 +238,7 @@ TEST_F(NetworkImageLoaderTest, NoUrlOrANonHttpUrlClearsTheViewAndEndsThePendingR
     EXPECT_TRUE(downloader->started[0]->cancelled);
     ScriptedDownloader::serve(*downloader->started[0], redBlue("png"));
     EXPECT_FALSE(outcome.called);
-    loop->runPending();
+    settle();
     EXPECT_FALSE(view->image()) << c.url.value_or("none");
     EXPECT_TRUE(isLoaderError(outcome.error, c.expected)) << c.url.value_or("none");
     EXPECT_TRUE(pending.error && pending.error->isCancellation());
@@ -233,6 +248,7 @@ TEST_F(NetworkImageLoaderTest, NoUrlOrANonHttpUrlClearsTheViewAndEndsThePendingR
 TEST_F(NetworkImageLoaderTest, ACachedImageLandsWithinTheCallWithoutADownload) {
   loader->setImage(view, url("http://127.0.0.1/a.png"));
   ScriptedDownloader::serve(*downloader->started[0], redBlue("png"));
+  settle();
   auto other = std::make_shared<ImageView>();
   Outcome outcome;
   loader->setImage(other, url("http://127.0.0.1/a.png"), record(outcome));
@@ -245,9 +261,10 @@ TEST_F(NetworkImageLoaderTest, ACachedImageLandsWithinTheCallWithoutADownload) {
   // A cache too small for the image keeps nothing.
   NetworkImageLoader::Limits tiny;
   tiny.cacheBytes = 16;
-  NetworkImageLoader small(downloader, tiny);
+  NetworkImageLoader small(downloader, tiny, decoding);
   small.setImage(view, url("http://127.0.0.1/b.png"));
   ScriptedDownloader::serve(*downloader->started.back(), redBlue("png"));
+  settle();
   small.setImage(other, url("http://127.0.0.1/b.png"));
   EXPECT_EQ(downloader->started.size(), 3u);
 }
@@ -258,7 +275,7 @@ TEST_F(NetworkImageLoaderTest, AViewFreedWhilePendingOrALoaderDestroyedIsHarmles
   loader->setImage(doomed, url("http://127.0.0.1/a.png"), record(freed));
   doomed.reset();
   ScriptedDownloader::serve(*downloader->started[0], redBlue("png"));
-  loop->runPending();
+  settle();
   EXPECT_TRUE(freed.image) << "the completion still learns of the image";
 
   Outcome dropped;
@@ -267,9 +284,98 @@ TEST_F(NetworkImageLoaderTest, AViewFreedWhilePendingOrALoaderDestroyedIsHarmles
   loader.reset();
   EXPECT_TRUE(download.cancelled);
   ScriptedDownloader::serve(download, redBlue("png"));
-  loop->runPending();
+  settle();
   EXPECT_FALSE(view->image());
   EXPECT_FALSE(dropped.called);
+}
+
+TEST_F(NetworkImageLoaderTest, ADecodingWhoseRequestEndedNeverLands) {
+  // Replaced while its bytes wait for the worker: the picture is not decoded for nobody.
+  Outcome replaced, newer;
+  loader->setImage(view, url("http://127.0.0.1/a.png"), record(replaced));
+  ASSERT_TRUE(ScriptedDownloader::serve(*downloader->started[0], busy("png", 64, 64)));
+  loader->setImage(view, std::nullopt, record(newer));
+  settle();
+  EXPECT_FALSE(view->image());
+  EXPECT_TRUE(replaced.error && replaced.error->isCancellation());
+  EXPECT_EQ(replaced.calls, 1);
+
+  // The loader goes while a decoding waits: nothing lands and no completion runs.
+  Outcome dropped;
+  loader->setImage(view, url("http://127.0.0.1/b.png"), record(dropped));
+  ASSERT_TRUE(ScriptedDownloader::serve(*downloader->started.back(), busy("png", 64, 64)));
+  loader.reset();
+  settle();
+  EXPECT_FALSE(view->image());
+  EXPECT_FALSE(dropped.called);
+}
+
+TEST_F(NetworkImageLoaderTest, PicturesHeldAreBoundedInAllAndWhatIsRefusedIsLogged) {
+  LogCapture log;
+  NetworkImageLoader::Limits limits;
+  limits.heldBytes = 64 * 64 * 4 + 100;  // one 64x64 picture and a little
+  limits.pixels.keptWidth = 64;
+  limits.pixels.keptHeight = 64;
+  loader = std::make_unique<NetworkImageLoader>(downloader, limits, decoding);
+  auto load = [&](const std::shared_ptr<ImageView>& target, const std::string& path, std::vector<std::uint8_t> body) {
+    Outcome outcome;
+    loader->setImage(target, url("http://127.0.0.1/" + path), record(outcome));
+    ScriptedDownloader::serve(*downloader->started.back(), body);
+    settle();
+    return outcome;
+  };
+  // Kept at the kept size: a 256x128 picture comes as 64x32.
+  Outcome first = load(view, "wide.png", busy("png", 256, 128));
+  ASSERT_TRUE(view->image()) << (first.error ? first.error->description() : "");
+  EXPECT_EQ(view->image()->pixelWidth(), 64);
+  EXPECT_EQ(view->image()->pixelHeight(), 32);
+  EXPECT_EQ(loader->heldBytes(), 64u * 32 * 4);
+
+  // A second view's picture would pass the budget while the first is shown: refused, logged.
+  auto second = std::make_shared<ImageView>();
+  Outcome refused = load(second, "square.png", busy("png", 64, 64));
+  EXPECT_FALSE(second->image());
+  EXPECT_TRUE(isLoaderError(refused.error, ImageLoaderError::overBudget));
+  EXPECT_TRUE(log.contains("Image loader: refused http://127.0.0.1/square.png")) << testing::PrintToString(log.lines());
+  EXPECT_EQ(loader->heldBytes(), 64u * 32 * 4);
+
+  // Once the first view lets its picture go (the cache gives way too), the next one fits.
+  view->setImage(std::nullopt);
+  first.image.reset();
+  Outcome later = load(second, "square.png", busy("png", 64, 64));
+  ASSERT_TRUE(second->image()) << (later.error ? later.error->description() : "");
+  EXPECT_EQ(loader->heldBytes(), 64u * 64 * 4);
+  later.image.reset();
+  second->setImage(std::nullopt);
+  loader->clearCache();
+  EXPECT_EQ(loader->heldBytes(), 0u);
+}
+
+TEST_F(NetworkImageLoaderTest, EncodedBytesWaitingAreBoundedInAll) {
+  LogCapture log;
+  NetworkImageLoader::Limits limits;
+  limits.pendingBytes = 6000;
+  loader = std::make_unique<NetworkImageLoader>(downloader, limits, decoding);
+  const std::vector<std::uint8_t> png = busy("png", 64, 64);  // about 12 KB
+  ASSERT_GT(png.size(), limits.pendingBytes);
+  auto other = std::make_shared<ImageView>();
+  Outcome first, second;
+  loader->setImage(view, url("http://127.0.0.1/1.png"), record(first));
+  loader->setImage(other, url("http://127.0.0.1/2.png"), record(second));
+  auto& firstDownload = *downloader->started[0];
+  auto& secondDownload = *downloader->started[1];
+  EXPECT_TRUE(firstDownload.handlers.chunk(std::span(png).first(4000)));
+  EXPECT_FALSE(secondDownload.handlers.chunk(std::span(png).first(4000))) << "past the budget with the first";
+  settle();
+  EXPECT_TRUE(isLoaderError(second.error, ImageLoaderError::overBudget));
+  EXPECT_TRUE(log.contains("Image loader: refused http://127.0.0.1/2.png")) << testing::PrintToString(log.lines());
+  // The first one goes on; past the budget alone, it is refused too.
+  EXPECT_FALSE(firstDownload.handlers.chunk(std::span(png).subspan(4000)));
+  settle();
+  EXPECT_TRUE(isLoaderError(first.error, ImageLoaderError::overBudget));
+  // What refused requests held is free again.
+  loader->setImage(view, url("http://127.0.0.1/3.png"), record(first));
+  EXPECT_TRUE(downloader->started.back()->handlers.chunk(std::span(png).first(5000)));
 }
 
 TEST(RecordingImageLoader, RecordsRequestsAndDeliversOnlyTheLatestPerView) {
