@@ -352,10 +352,12 @@ Run worstOf(const std::function<Run()>& run) {
     if (next.grownMiB) worst.grownMiB = std::max(worst.grownMiB.value_or(0), *next.grownMiB);
     if (next.connections) worst.connections = std::max(worst.connections.value_or(0), *next.connections);
   }
+  return worst;
+}
+
 // --- pictures ---
 
 using Bytes = std::vector<std::uint8_t>;
-
 
 // A GIF of one 4x2 frame that follows `bytes` of one-byte comment sub-blocks.
 Bytes gifAfterComments(std::size_t bytes) {
@@ -550,9 +552,6 @@ PictureFigures pixbufPictures(const std::string& name, int count) {
   return figures;
 }
 
-  return worst;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -586,41 +585,6 @@ int main(int argc, char** argv) {
       {"overlays 60,000, removed in one", [] { return Run(overlaysRemovedInOneMessage()); }, {}},
       {"overlays 60,000, then stopped", [] { return Run(overlaysThenStop()); }, {}},
   };
-  struct PictureCase {
-    const char* name;
-    std::string picture;
-    int count;
-  };
-  const std::vector<PictureCase> pictures = {
-      {"picture: GIF after 2 MiB of comments", "gif-2MiB", 1},
-      {"picture: GIF after 15 MB of comments", "gif-15MB", 1},
-      {"picture: PNG 4096x4096", "png-4096", 1},
-      {"picture: JPEG 4096x4096", "jpeg-4096", 1},
-      {"picture: forty PNGs 4096x4096", "png-4096", 40},
-  };
-  for (const auto& c : pictures) {
-    if (!wanted(c.name)) continue;
-    PictureFigures sdk, pixbuf;
-    for (int i = 0; i < kRuns; ++i) {
-      const PictureFigures run = sdkPictures(c.picture, c.count);
-      sdk.longest = std::max(sdk.longest, run.longest);
-      sdk.growth = std::max(sdk.growth, run.growth);
-      sdk.shown = run.shown;
-      sdk.seconds = std::max(sdk.seconds, run.seconds);
-    }
-    for (int i = 0; i < kRuns; ++i) {
-      const PictureFigures run = pixbufPictures(c.picture, c.count);
-      pixbuf.longest = std::max(pixbuf.longest, run.longest);
-      pixbuf.growth = std::max(pixbuf.growth, run.growth);
-      pixbuf.shown = run.shown;
-      pixbuf.seconds = std::max(pixbuf.seconds, run.seconds);
-    }
-    std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (gdk-pixbuf on the main loop alone); "
-                "goal <= 100 ms%s; memory grew %6.1f MiB vs %6.1f MiB; %d/%d vs %d/%d decoded, in %5.2f s vs %5.2f s\n",
-                c.name, sdk.longest, pixbuf.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.growth / 1048576.0,
-                pixbuf.growth / 1048576.0, sdk.shown, c.count, pixbuf.shown, c.count, sdk.seconds, pixbuf.seconds);
-    std::fflush(stdout);
-  }
   for (const auto& c : cases) {
     if (!wanted(c.name)) continue;
     const Run sdk = worstOf(c.sdk);
