@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "Platform/Media/GStreamerMediaPlayer.h"
+
 namespace otvtest {
 
 /// The GStreamer element that playing the test streams (HLS with H.264 and AAC, over HTTP) needs
@@ -14,6 +16,18 @@ inline std::string missingGStreamerElement() {
                               "souphttpsrc", "videoconvert"}) {
     GstElementFactory* factory = gst_element_factory_find(element);
     if (factory == nullptr) return element;
+    gst_object_unref(factory);
+  }
+  return "";
+}
+
+/// What keeps the media player itself from starting here: "GStreamer itself", the first element
+/// of its required list that is missing, or "" when it can start.
+inline std::string missingMediaPlayerElement() {
+  if (!gst_init_check(nullptr, nullptr, nullptr)) return "GStreamer itself";
+  for (const auto& required : platform::media::GStreamerMediaPlayer::defaultRequiredElements()) {
+    GstElementFactory* factory = gst_element_factory_find(required.element.c_str());
+    if (factory == nullptr) return required.element;
     gst_object_unref(factory);
   }
   return "";

@@ -20,6 +20,7 @@
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
 #include "support/ScratchFolder.h"
 
@@ -56,12 +57,7 @@ void wait(double seconds) {
 class GStreamerMediaPlayerTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!gst_init_check(nullptr, nullptr, nullptr)) GTEST_SKIP() << "GStreamer cannot start here";
-    for (const auto& required : GStreamerMediaPlayer::defaultRequiredElements()) {
-      GstElementFactory* factory = gst_element_factory_find(required.element.c_str());
-      if (factory == nullptr) GTEST_SKIP() << "GStreamer element missing: " << required.element;
-      gst_object_unref(factory);
-    }
+    if (const auto missing = missingMediaPlayerElement(); !missing.empty()) GTEST_SKIP() << "GStreamer lacks " << missing;
     player_ = std::make_unique<GStreamerMediaPlayer>();
     player_->setVideoSink(sink_);
     // Records each reported change as "<key> <value>".

@@ -16,6 +16,7 @@
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/GStreamerAvailability.h"
 #include "support/ThreadedHttpServer.h"
 
 namespace otvtest {
@@ -112,12 +113,7 @@ class HostileStreamServer {
 class StreamBoundsTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!gst_init_check(nullptr, nullptr, nullptr)) GTEST_SKIP() << "GStreamer cannot start here";
-    for (const auto& required : GStreamerMediaPlayer::defaultRequiredElements()) {
-      GstElementFactory* factory = gst_element_factory_find(required.element.c_str());
-      if (factory == nullptr) GTEST_SKIP() << "GStreamer element missing: " << required.element;
-      gst_object_unref(factory);
-    }
+    if (const auto missing = missingMediaPlayerElement(); !missing.empty()) GTEST_SKIP() << "GStreamer lacks " << missing;
     ASSERT_EQ(server_.problem(), "");
   }
 
