@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
@@ -67,12 +68,18 @@ Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + f
 }  // namespace
 
 struct Database::State {
+  /// The most callbacks one turn runs.
+  static constexpr std::size_t kEventsPerTurn = 1000;
+
   Database* owner = nullptr;
   std::unique_ptr<Connection> connection;
   std::map<std::string, Listen> listens;
   std::uint64_t nextObserverId = 1;
   std::uint64_t nextListenTag = 1;
   PushKeyGenerator pushKeys;
+  // Events made but not yet delivered, in order; while some wait, a turn to deliver more is posted.
+  std::deque<Delivery> queued;
+  bool draining = false;
 
   Listen* find(const std::string& key) {
     auto found = listens.find(key);
@@ -159,11 +166,22 @@ struct Database::State {
     report(listen, changes, std::make_shared<Json>(std::move(touched.removedValues)), listen.cache, out);
   }
 
-  // Runs callbacks whose observers are still registered when their turn comes.
+  // Queues events behind those still waiting and delivers what a turn allows.
   void deliver(std::vector<Delivery>& deliveries) {
     if (deliveries.empty()) return;
+    for (auto& delivery : deliveries) queued.push_back(std::move(delivery));
+    deliveries.clear();
+    if (!draining) drain();
+  }
+
+  // Runs up to `kEventsPerTurn` queued callbacks whose observers are still registered when their
+  // turn comes; the rest go on the next turn, and the connection's next messages wait till then.
+  void drain() {
     auto keepAlive = owner->shared_from_this();
-    for (auto& delivery : deliveries) {
+    draining = true;
+    for (std::size_t ran = 0; !queued.empty() && ran < kEventsPerTurn; ++ran) {
+      Delivery delivery = std::move(queued.front());
+      queued.pop_front();
       Listen* listen = find(delivery.listenKey);
       if (!listen) continue;
       std::shared_ptr<Reference::Callback> callback;
@@ -172,6 +190,14 @@ struct Database::State {
       }
       if (callback) (*callback)(delivery.snapshot);
     }
+    if (!queued.empty()) {
+      RunLoop::main().post([weak = owner->weak_from_this()] {
+        if (auto database = weak.lock()) database->state_->drain();
+      });
+      return;
+    }
+    draining = false;
+    if (connection) connection->resume();
   }
 
   // The starting events of one observer that joined a listen whose value is known.
@@ -316,6 +342,7 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   callbacks.ready = [state] { state->connectionReady(); };
   callbacks.lost = [state] { state->refreshInfo(); };
   callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
+  callbacks.busy = [state] { return state->draining; };
   state->connection = std::make_unique<Connection>(*endpoint, transports ? std::move(transports) : webSocketTransportFactory(),
                                                    std::move(callbacks));
   state->connection->start();
