@@ -49,7 +49,7 @@ struct Listen {
 
 // One callback to run, with its snapshot, once every cache is up to date.
 struct Delivery {
-  std::string listenKey;
+  std::shared_ptr<const std::string> listenKey;
   std::uint64_t observerId;
   DataSnapshot snapshot;
 };
@@ -70,6 +70,8 @@ Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + f
 struct Database::State {
   /// The most callbacks one turn runs.
   static constexpr std::size_t kEventsPerTurn = 1000;
+  /// The most children of a value no longer kept that one turn frees.
+  static constexpr std::size_t kChildrenFreedPerTurn = 4000;
 
   Database* owner = nullptr;
   std::unique_ptr<Connection> connection;
@@ -80,6 +82,9 @@ struct Database::State {
   // Events made but not yet delivered, in order; while some wait, a turn to deliver more is posted.
   std::deque<Delivery> queued;
   bool draining = false;
+  // Values no longer kept, once the events reading them are delivered: freed a part per turn.
+  std::vector<Document> retired;
+  std::deque<Document> releasing;
 
   Listen* find(const std::string& key) {
     auto found = listens.find(key);
@@ -118,6 +123,7 @@ struct Database::State {
     std::vector<Delivery> deliveries;
     collect(listen, previous, next, deliveries);
     deliver(deliveries);
+    retire(std::move(previous));
   }
 
   // The events of a listen whose whole value was replaced: every child is compared.
@@ -136,7 +142,7 @@ struct Database::State {
   // `removedFrom`), added, changed, then the value.
   void report(Listen& listen, const tree::ChildChanges& changes, const Document& removedFrom, const Document& next,
               std::vector<Delivery>& out) {
-    std::string key = pathText(listen.path);
+    auto key = std::make_shared<const std::string>(pathText(listen.path));
     auto each = [&](EventType type, const Document& document, const std::vector<std::string>& keys) {
       for (const auto& child : keys) {
         for (auto& observer : listen.observers) {
@@ -182,7 +188,7 @@ struct Database::State {
     for (std::size_t ran = 0; !queued.empty() && ran < kEventsPerTurn; ++ran) {
       Delivery delivery = std::move(queued.front());
       queued.pop_front();
-      Listen* listen = find(delivery.listenKey);
+      Listen* listen = find(*delivery.listenKey);
       if (!listen) continue;
       std::shared_ptr<Reference::Callback> callback;
       for (auto& observer : listen->observers) {
@@ -197,7 +203,48 @@ struct Database::State {
       return;
     }
     draining = false;
+    releaseRetired();
     if (connection) connection->resume();
+  }
+
+  // A value the client no longer keeps: freed once the events still reading it are delivered.
+  void retire(Document document) {
+    if (!document) return;
+    retired.push_back(std::move(document));
+    if (!draining) releaseRetired();
+  }
+
+  // Retired values that nothing else shares and that have many children are freed
+  // `kChildrenFreedPerTurn` children per turn; the others go at once.
+  void releaseRetired() {
+    const bool idle = releasing.empty();
+    for (auto& document : retired) {
+      if (document.use_count() == 1 && document->is_structured() && document->size() > kChildrenFreedPerTurn) {
+        releasing.push_back(std::move(document));
+      }
+    }
+    retired.clear();
+    if (idle && !releasing.empty()) postRelease();
+  }
+
+  void postRelease() {
+    RunLoop::main().post([weak = owner->weak_from_this()] {
+      auto database = weak.lock();
+      if (!database) return;
+      auto& pending = database->state_->releasing;
+      for (std::size_t budget = kChildrenFreedPerTurn; budget > 0 && !pending.empty();) {
+        Json& value = *pending.front();
+        if (value.is_object()) {
+          auto& object = value.get_ref<Json::object_t&>();
+          for (; budget > 0 && !object.empty(); --budget) object.erase(object.begin());
+        } else if (value.is_array()) {
+          auto& array = value.get_ref<Json::array_t&>();
+          for (; budget > 0 && !array.empty(); --budget) array.pop_back();
+        }
+        if (!value.is_structured() || value.empty()) pending.pop_front();
+      }
+      if (!pending.empty()) database->state_->postRelease();
+    });
   }
 
   // The starting events of one observer that joined a listen whose value is known.
@@ -205,15 +252,16 @@ struct Database::State {
     Listen* listen = find(key);
     if (!listen || !listen->cache) return;
     std::vector<Delivery> deliveries;
+    auto sharedKey = std::make_shared<const std::string>(key);
     for (auto& observer : listen->observers) {
       if (observer.id != observerId || observer.primed) continue;
       observer.primed = true;
       const Document& document = listen->cache;
       if (observer.type == EventType::value) {
-        deliveries.push_back({key, observerId, snapshotOf(document, *document, lastKey(listen->path))});
+        deliveries.push_back({sharedKey, observerId, snapshotOf(document, *document, lastKey(listen->path))});
       } else if (observer.type == EventType::childAdded) {
         for (const auto& child : tree::childKeys(*document)) {
-          deliveries.push_back({key, observerId, snapshotOf(document, tree::child(*document, child), child)});
+          deliveries.push_back({sharedKey, observerId, snapshotOf(document, tree::child(*document, child), child)});
         }
       }
     }
@@ -273,6 +321,7 @@ struct Database::State {
       }
     }
     std::vector<Delivery> deliveries;
+    std::vector<Document> replaced;
     for (auto& entry : listens) {
       auto& listen = entry.second;
       if (isInfoPath(listen.path)) continue;
@@ -306,8 +355,10 @@ struct Database::State {
       auto document = std::make_shared<Json>(std::move(*next));
       Document previous = std::exchange(listen.cache, document);
       collect(listen, previous, document, deliveries);
+      replaced.push_back(std::move(previous));
     }
     deliver(deliveries);
+    for (auto& document : replaced) retire(std::move(document));
   }
 
   // Whether every value of a push lies at most `kMaxJsonDepth` levels below the root, counting
@@ -380,7 +431,11 @@ void Database::observe(const Path& path, EventType type, Reference::Callback cal
 
 void Database::removeAllObservers(const Path& path) {
   std::string key = pathText(path);
-  if (!state_->listens.erase(key)) return;
+  auto found = state_->listens.find(key);
+  if (found == state_->listens.end()) return;
+  Document cache = std::move(found->second.cache);
+  state_->listens.erase(found);
+  state_->retire(std::move(cache));
   if (!isInfoPath(path)) state_->connection->send("n", {{"p", key}});
 }
 
