@@ -47,16 +47,23 @@ struct Listen {
   Document cache;  // null until the value is known
 };
 
-// One callback to run, with its snapshot, once every cache is up to date.
+// The value an event shows: a node of a document that is not changed while it is shared.
+struct Shown {
+  Document document;
+  const Json* node;
+  std::optional<std::string> key;
+};
+
+Shown snapshotOf(const Document& document, const Json& node, std::optional<std::string> key) {
+  return Shown{document, &node, std::move(key)};
+}
+
+// One callback to run, with its snapshot (made when its turn comes), once every cache is up to date.
 struct Delivery {
   std::shared_ptr<const std::string> listenKey;
   std::uint64_t observerId;
-  DataSnapshot snapshot;
+  Shown shown;
 };
-
-DataSnapshot snapshotOf(const Document& document, const Json& node, std::optional<std::string> key) {
-  return DataSnapshot(std::move(key), JsonAccess::valueNode(document, node));
-}
 
 std::optional<std::string> lastKey(const Path& path) {
   if (path.empty()) return std::nullopt;
@@ -69,7 +76,7 @@ Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + f
 
 struct Database::State {
   /// The most callbacks one turn runs.
-  static constexpr std::size_t kEventsPerTurn = 1000;
+  static constexpr std::size_t kEventsPerTurn = 500;
   /// The most children of a value no longer kept that one turn frees.
   static constexpr std::size_t kChildrenFreedPerTurn = 4000;
 
@@ -175,9 +182,23 @@ struct Database::State {
   // Queues events behind those still waiting and delivers what a turn allows.
   void deliver(std::vector<Delivery>& deliveries) {
     if (deliveries.empty()) return;
+    const bool many = deliveries.size() > kEventsPerTurn;
     for (auto& delivery : deliveries) queued.push_back(std::move(delivery));
     deliveries.clear();
-    if (!draining) drain();
+    if (draining) return;
+    if (!many) {
+      drain();
+      return;
+    }
+    // Making that many events took this turn: they go from the next one.
+    draining = true;
+    postDrain();
+  }
+
+  void postDrain() {
+    RunLoop::main().post([weak = owner->weak_from_this()] {
+      if (auto database = weak.lock()) database->state_->drain();
+    });
   }
 
   // Runs up to `kEventsPerTurn` queued callbacks whose observers are still registered when their
@@ -194,12 +215,12 @@ struct Database::State {
       for (auto& observer : listen->observers) {
         if (observer.id == delivery.observerId) callback = observer.callback;
       }
-      if (callback) (*callback)(delivery.snapshot);
+      if (!callback) continue;
+      Shown shown = std::move(delivery.shown);
+      (*callback)(DataSnapshot(std::move(shown.key), JsonAccess::valueNode(shown.document, *shown.node)));
     }
     if (!queued.empty()) {
-      RunLoop::main().post([weak = owner->weak_from_this()] {
-        if (auto database = weak.lock()) database->state_->drain();
-      });
+      postDrain();
       return;
     }
     draining = false;

@@ -197,25 +197,36 @@ TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes) 
   // The former value of each child a write touches, taken before its first write: moved out
   // when the write replaces the child whole, copied when it goes below it.
   std::unordered_map<std::string, Json> before;
+  before.reserve(writes.size());
+  // Where the last whole-child write left off in `root`: writes in key order (a merge's children
+  // come so) find their place from it without a search.
+  Json::object_t::iterator cursor;
+  bool haveCursor = false;
   for (auto& [relative, value] : writes) {
     const std::string& key = relative.front();
     if (relative.size() == 1 && root.is_object()) {
       auto& object = root.get_ref<Json::object_t&>();
       normalize(value);
-      auto found = object.find(key);
+      auto place = haveCursor ? cursor : object.end();
+      const bool fits = haveCursor && (place == object.end() || key <= place->first) &&
+                        (place == object.begin() || std::prev(place)->first < key);
+      if (!fits) place = object.lower_bound(key);
       auto [former, first] = before.try_emplace(key);
-      if (found == object.end()) {
-        if (!value.is_null()) object.emplace(key, std::move(value));
+      haveCursor = true;
+      if (place == object.end() || place->first != key) {
+        cursor = value.is_null() ? place : std::next(object.emplace_hint(place, key, std::move(value)));
         continue;
       }
-      if (first) former->second = std::move(found->second);
+      if (first) former->second = std::move(place->second);
       if (value.is_null()) {
-        object.erase(found);
+        cursor = object.erase(place);
       } else {
-        found->second = std::move(value);
+        place->second = std::move(value);
+        cursor = std::next(place);
       }
       continue;
     }
+    haveCursor = false;
     if (!before.contains(key)) before.emplace(key, child(root, key));
     setAt(root, relative, std::move(value));
   }
