@@ -427,7 +427,8 @@ Database::~Database() = default;
 
 Reference Database::root() { return Reference(weak_from_this(), {}, true); }
 
-void Database::observe(const Path& path, EventType type, Reference::Callback callback, Reference::Cancel cancel) {
+Reference::ObserverHandle Database::observe(const Path& path, EventType type, Reference::Callback callback,
+                                            Reference::Cancel cancel) {
   std::string key = pathText(path);
   auto [it, created] = state_->listens.try_emplace(key);
   Listen& listen = it->second;
@@ -448,6 +449,7 @@ void Database::observe(const Path& path, EventType type, Reference::Callback cal
       if (auto database = weak.lock()) database->state_->prime(key, id);
     });
   }
+  return id;
 }
 
 void Database::removeAllObservers(const Path& path) {
@@ -458,6 +460,20 @@ void Database::removeAllObservers(const Path& path) {
   state_->listens.erase(found);
   state_->retire(std::move(cache));
   if (!isInfoPath(path)) state_->connection->send("n", {{"p", key}});
+}
+
+void Database::removeObserver(Reference::ObserverHandle handle) {
+  for (auto it = state_->listens.begin(); it != state_->listens.end(); ++it) {
+    auto& observers = it->second.observers;
+    auto found = std::find_if(observers.begin(), observers.end(), [&](const Observer& o) { return o.id == handle; });
+    if (found == observers.end()) continue;
+    observers.erase(found);
+    if (observers.empty()) {
+      const Path path = it->second.path;  // the listen goes
+      removeAllObservers(path);
+    }
+    return;
+  }
 }
 
 void Database::write(const Path& path, const foundation::JsonValue& value) {
