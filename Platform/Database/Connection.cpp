@@ -85,7 +85,42 @@ void Connection::received(std::string text) {
     return;
   }
   if (!framed.message) return;
-  const std::string& whole = *framed.message;
+  waiting_.push_back(std::move(*framed.message));
+  handleWaiting();
+}
+
+// Handles the messages that wait, in order, unless a long one is being read or the events of
+// earlier ones are still to go; a turn handles at most `kMessagesPerTurn`.
+void Connection::handleWaiting() {
+  const auto alive = alive_.watch();
+  for (int handled = 0; !waiting_.empty() && !slicing_; ++handled) {
+    if (callbacks_.busy && callbacks_.busy()) return;  // resume() goes on
+    if (handled == kMessagesPerTurn) {
+      postHandleWaiting();
+      return;
+    }
+    std::string whole = std::move(waiting_.front());
+    waiting_.pop_front();
+    read(std::move(whole));
+    if (!alive.isAlive()) return;  // a callback let the client go
+  }
+}
+
+void Connection::postHandleWaiting() {
+  if (handlePosted_ || waiting_.empty()) return;
+  handlePosted_ = true;
+  RunLoop::main().post([this, alive = alive_.watch()] {
+    if (!alive.isAlive()) return;
+    handlePosted_ = false;
+    handleWaiting();
+  });
+}
+
+void Connection::resume() {
+  if (!slicing_) postHandleWaiting();
+}
+
+void Connection::read(std::string whole) {
   switch (foundation::jsonBoundsProblem(whole)) {
     case foundation::JsonBoundsProblem::tooDeep:
       Log::line("Database: refused a message from the server nested deeper than " +
@@ -98,12 +133,41 @@ void Connection::received(std::string text) {
     case foundation::JsonBoundsProblem::none:
       break;
   }
+  if (auto sliced = SlicedMessage::start(whole)) {
+    slicing_ = std::move(sliced);
+    readNextSlice();
+    return;
+  }
   auto message = nlohmann::json::parse(whole, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
     Log::line("Database: unreadable message from the server: " + whole.substr(0, 200));
     return;
   }
   handleMessage(message);
+}
+
+// Reads one slice of the long message; the next slice, or the messages after it, go on the next turn.
+void Connection::readNextSlice() {
+  switch (slicing_->readSlice()) {
+    case SlicedMessage::Progress::more:
+      RunLoop::main().post([this, alive = alive_.watch()] {
+        if (alive.isAlive() && slicing_) readNextSlice();
+      });
+      return;
+    case SlicedMessage::Progress::unreadable:
+      Log::line("Database: unreadable message from the server: " + slicing_->text().substr(0, 200));
+      slicing_.reset();
+      break;
+    case SlicedMessage::Progress::done: {
+      auto message = slicing_->take();
+      slicing_.reset();
+      const auto alive = alive_.watch();
+      handleMessage(message);
+      if (!alive.isAlive()) return;
+      break;
+    }
+  }
+  postHandleWaiting();
 }
 
 void Connection::handleMessage(nlohmann::json& message) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "Platform/Database/Endpoint.h"
 #include "Platform/Database/FrameAssembler.h"
+#include "Platform/Database/SlicedMessage.h"
 #include "Platform/Database/Transport.h"
 #include "Platform/Runtime/LivenessToken.h"
 #include "Platform/Runtime/Timer.h"
@@ -33,6 +35,11 @@ namespace platform::database {
 /// `Transport::kMaxMessageBytes`, whole or in pieces, is refused with a console line as soon as
 /// it passes the limit, and the socket is dropped as after any loss (the pieces still to come
 /// could not be told from the messages after them).
+///
+/// Messages are handled one at a time, in the order they came. A long data push is read a slice
+/// per main-loop turn (`SlicedMessage`), and while the client still delivers the events of earlier
+/// messages (`Callbacks::busy`) the next messages wait for its `resume()`; messages that wait are
+/// kept when the socket drops, and are handled after the ones before them.
 class Connection {
  public:
   static constexpr double kKeepaliveSeconds = 45;
@@ -54,6 +61,9 @@ class Connection {
     /// A data push from the server: the action ("d" or "m") and its body (which the callback may
     /// take apart).
     std::function<void(std::string_view action, nlohmann::json& body)> pushed;
+    /// Whether events of earlier messages are still to be delivered: the next message waits for
+    /// `resume()`.
+    std::function<bool()> busy;
   };
   /// The status of an acknowledgement ("ok" or the server's error) and its data.
   using Ack = std::function<void(const std::string& status, const nlohmann::json& data)>;
@@ -75,6 +85,11 @@ class Connection {
   /// socket drops goes again after the next hello, so each is acknowledged once. Writes reach the
   /// server in the order they were made.
   void sendWrite(const std::string& action, nlohmann::json body, Ack ack = {});
+  /// The events of earlier messages were delivered: the messages waiting go on, from the next turn.
+  void resume();
+
+  /// The most messages handled in one turn once they waited.
+  static constexpr int kMessagesPerTurn = 64;
 
  private:
   struct Request {
@@ -87,6 +102,10 @@ class Connection {
   void connect();
   void opened();
   void received(std::string text);
+  void handleWaiting();
+  void postHandleWaiting();
+  void read(std::string whole);
+  void readNextSlice();
   void handleMessage(nlohmann::json& message);
   void handleControl(const nlohmann::json& control);
   void handleData(nlohmann::json& data);
@@ -123,6 +142,10 @@ class Connection {
   std::deque<Request> waitingWrites_;
 
   FrameAssembler frames_{Transport::kMaxMessageBytes};
+  // Whole messages not yet handled, oldest first, and the long one being read a slice at a time.
+  std::deque<std::string> waiting_;
+  std::optional<SlicedMessage> slicing_;
+  bool handlePosted_ = false;
   // Expires with the connection: code that ran callbacks checks it before going on.
   runtime::LivenessToken alive_;
 };

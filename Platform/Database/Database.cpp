@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
@@ -46,16 +47,23 @@ struct Listen {
   Document cache;  // null until the value is known
 };
 
-// One callback to run, with its snapshot, once every cache is up to date.
-struct Delivery {
-  std::string listenKey;
-  std::uint64_t observerId;
-  DataSnapshot snapshot;
+// The value an event shows: a node of a document that is not changed while it is shared.
+struct Shown {
+  Document document;
+  const Json* node;
+  std::optional<std::string> key;
 };
 
-DataSnapshot snapshotOf(const Document& document, const Json& node, std::optional<std::string> key) {
-  return DataSnapshot(std::move(key), JsonAccess::valueNode(document, node));
+Shown snapshotOf(const Document& document, const Json& node, std::optional<std::string> key) {
+  return Shown{document, &node, std::move(key)};
 }
+
+// One callback to run, with its snapshot (made when its turn comes), once every cache is up to date.
+struct Delivery {
+  std::shared_ptr<const std::string> listenKey;
+  std::uint64_t observerId;
+  Shown shown;
+};
 
 std::optional<std::string> lastKey(const Path& path) {
   if (path.empty()) return std::nullopt;
@@ -67,12 +75,23 @@ Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + f
 }  // namespace
 
 struct Database::State {
+  /// The most callbacks one turn runs.
+  static constexpr std::size_t kEventsPerTurn = 500;
+  /// The most children of a value no longer kept that one turn frees.
+  static constexpr std::size_t kChildrenFreedPerTurn = 4000;
+
   Database* owner = nullptr;
   std::unique_ptr<Connection> connection;
   std::map<std::string, Listen> listens;
   std::uint64_t nextObserverId = 1;
   std::uint64_t nextListenTag = 1;
   PushKeyGenerator pushKeys;
+  // Events made but not yet delivered, in order; while some wait, a turn to deliver more is posted.
+  std::deque<Delivery> queued;
+  bool draining = false;
+  // Values no longer kept, once the events reading them are delivered: freed a part per turn.
+  std::vector<Document> retired;
+  std::deque<Document> releasing;
 
   Listen* find(const std::string& key) {
     auto found = listens.find(key);
@@ -111,6 +130,7 @@ struct Database::State {
     std::vector<Delivery> deliveries;
     collect(listen, previous, next, deliveries);
     deliver(deliveries);
+    retire(std::move(previous));
   }
 
   // The events of a listen whose whole value was replaced: every child is compared.
@@ -129,7 +149,7 @@ struct Database::State {
   // `removedFrom`), added, changed, then the value.
   void report(Listen& listen, const tree::ChildChanges& changes, const Document& removedFrom, const Document& next,
               std::vector<Delivery>& out) {
-    std::string key = pathText(listen.path);
+    auto key = std::make_shared<const std::string>(pathText(listen.path));
     auto each = [&](EventType type, const Document& document, const std::vector<std::string>& keys) {
       for (const auto& child : keys) {
         for (auto& observer : listen.observers) {
@@ -159,19 +179,93 @@ struct Database::State {
     report(listen, changes, std::make_shared<Json>(std::move(touched.removedValues)), listen.cache, out);
   }
 
-  // Runs callbacks whose observers are still registered when their turn comes.
+  // Queues events behind those still waiting and delivers what a turn allows.
   void deliver(std::vector<Delivery>& deliveries) {
     if (deliveries.empty()) return;
+    const bool many = deliveries.size() > kEventsPerTurn;
+    for (auto& delivery : deliveries) queued.push_back(std::move(delivery));
+    deliveries.clear();
+    if (draining) return;
+    if (!many) {
+      drain();
+      return;
+    }
+    // Making that many events took this turn: they go from the next one.
+    draining = true;
+    postDrain();
+  }
+
+  void postDrain() {
+    RunLoop::main().post([weak = owner->weak_from_this()] {
+      if (auto database = weak.lock()) database->state_->drain();
+    });
+  }
+
+  // Runs up to `kEventsPerTurn` queued callbacks whose observers are still registered when their
+  // turn comes; the rest go on the next turn, and the connection's next messages wait till then.
+  void drain() {
     auto keepAlive = owner->shared_from_this();
-    for (auto& delivery : deliveries) {
-      Listen* listen = find(delivery.listenKey);
+    draining = true;
+    for (std::size_t ran = 0; !queued.empty() && ran < kEventsPerTurn; ++ran) {
+      Delivery delivery = std::move(queued.front());
+      queued.pop_front();
+      Listen* listen = find(*delivery.listenKey);
       if (!listen) continue;
       std::shared_ptr<Reference::Callback> callback;
       for (auto& observer : listen->observers) {
         if (observer.id == delivery.observerId) callback = observer.callback;
       }
-      if (callback) (*callback)(delivery.snapshot);
+      if (!callback) continue;
+      Shown shown = std::move(delivery.shown);
+      (*callback)(DataSnapshot(std::move(shown.key), JsonAccess::valueNode(shown.document, *shown.node)));
     }
+    if (!queued.empty()) {
+      postDrain();
+      return;
+    }
+    draining = false;
+    releaseRetired();
+    if (connection) connection->resume();
+  }
+
+  // A value the client no longer keeps: freed once the events still reading it are delivered.
+  void retire(Document document) {
+    if (!document) return;
+    retired.push_back(std::move(document));
+    if (!draining) releaseRetired();
+  }
+
+  // Retired values that nothing else shares and that have many children are freed
+  // `kChildrenFreedPerTurn` children per turn; the others go at once.
+  void releaseRetired() {
+    const bool idle = releasing.empty();
+    for (auto& document : retired) {
+      if (document.use_count() == 1 && document->is_structured() && document->size() > kChildrenFreedPerTurn) {
+        releasing.push_back(std::move(document));
+      }
+    }
+    retired.clear();
+    if (idle && !releasing.empty()) postRelease();
+  }
+
+  void postRelease() {
+    RunLoop::main().post([weak = owner->weak_from_this()] {
+      auto database = weak.lock();
+      if (!database) return;
+      auto& pending = database->state_->releasing;
+      for (std::size_t budget = kChildrenFreedPerTurn; budget > 0 && !pending.empty();) {
+        Json& value = *pending.front();
+        if (value.is_object()) {
+          auto& object = value.get_ref<Json::object_t&>();
+          for (; budget > 0 && !object.empty(); --budget) object.erase(object.begin());
+        } else if (value.is_array()) {
+          auto& array = value.get_ref<Json::array_t&>();
+          for (; budget > 0 && !array.empty(); --budget) array.pop_back();
+        }
+        if (!value.is_structured() || value.empty()) pending.pop_front();
+      }
+      if (!pending.empty()) database->state_->postRelease();
+    });
   }
 
   // The starting events of one observer that joined a listen whose value is known.
@@ -179,15 +273,16 @@ struct Database::State {
     Listen* listen = find(key);
     if (!listen || !listen->cache) return;
     std::vector<Delivery> deliveries;
+    auto sharedKey = std::make_shared<const std::string>(key);
     for (auto& observer : listen->observers) {
       if (observer.id != observerId || observer.primed) continue;
       observer.primed = true;
       const Document& document = listen->cache;
       if (observer.type == EventType::value) {
-        deliveries.push_back({key, observerId, snapshotOf(document, *document, lastKey(listen->path))});
+        deliveries.push_back({sharedKey, observerId, snapshotOf(document, *document, lastKey(listen->path))});
       } else if (observer.type == EventType::childAdded) {
         for (const auto& child : tree::childKeys(*document)) {
-          deliveries.push_back({key, observerId, snapshotOf(document, tree::child(*document, child), child)});
+          deliveries.push_back({sharedKey, observerId, snapshotOf(document, tree::child(*document, child), child)});
         }
       }
     }
@@ -247,6 +342,7 @@ struct Database::State {
       }
     }
     std::vector<Delivery> deliveries;
+    std::vector<Document> replaced;
     for (auto& entry : listens) {
       auto& listen = entry.second;
       if (isInfoPath(listen.path)) continue;
@@ -280,8 +376,10 @@ struct Database::State {
       auto document = std::make_shared<Json>(std::move(*next));
       Document previous = std::exchange(listen.cache, document);
       collect(listen, previous, document, deliveries);
+      replaced.push_back(std::move(previous));
     }
     deliver(deliveries);
+    for (auto& document : replaced) retire(std::move(document));
   }
 
   // Whether every value of a push lies at most `kMaxJsonDepth` levels below the root, counting
@@ -316,6 +414,7 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   callbacks.ready = [state] { state->connectionReady(); };
   callbacks.lost = [state] { state->refreshInfo(); };
   callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
+  callbacks.busy = [state] { return state->draining; };
   state->connection = std::make_unique<Connection>(*endpoint, transports ? std::move(transports) : webSocketTransportFactory(),
                                                    std::move(callbacks));
   state->connection->start();
@@ -328,7 +427,8 @@ Database::~Database() = default;
 
 Reference Database::root() { return Reference(weak_from_this(), {}, true); }
 
-void Database::observe(const Path& path, EventType type, Reference::Callback callback, Reference::Cancel cancel) {
+Reference::ObserverHandle Database::observe(const Path& path, EventType type, Reference::Callback callback,
+                                            Reference::Cancel cancel) {
   std::string key = pathText(path);
   auto [it, created] = state_->listens.try_emplace(key);
   Listen& listen = it->second;
@@ -349,12 +449,31 @@ void Database::observe(const Path& path, EventType type, Reference::Callback cal
       if (auto database = weak.lock()) database->state_->prime(key, id);
     });
   }
+  return id;
 }
 
 void Database::removeAllObservers(const Path& path) {
   std::string key = pathText(path);
-  if (!state_->listens.erase(key)) return;
+  auto found = state_->listens.find(key);
+  if (found == state_->listens.end()) return;
+  Document cache = std::move(found->second.cache);
+  state_->listens.erase(found);
+  state_->retire(std::move(cache));
   if (!isInfoPath(path)) state_->connection->send("n", {{"p", key}});
+}
+
+void Database::removeObserver(Reference::ObserverHandle handle) {
+  for (auto it = state_->listens.begin(); it != state_->listens.end(); ++it) {
+    auto& observers = it->second.observers;
+    auto found = std::find_if(observers.begin(), observers.end(), [&](const Observer& o) { return o.id == handle; });
+    if (found == observers.end()) continue;
+    observers.erase(found);
+    if (observers.empty()) {
+      const Path path = it->second.path;  // the listen goes
+      removeAllObservers(path);
+    }
+    return;
+  }
 }
 
 void Database::write(const Path& path, const foundation::JsonValue& value) {

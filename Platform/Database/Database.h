@@ -47,8 +47,10 @@ class Database : public std::enable_shared_from_this<Database> {
   struct State;
   struct Key {};
 
-  void observe(const Path& path, EventType type, Reference::Callback callback, Reference::Cancel cancel);
+  Reference::ObserverHandle observe(const Path& path, EventType type, Reference::Callback callback,
+                                    Reference::Cancel cancel);
   void removeAllObservers(const Path& path);
+  void removeObserver(Reference::ObserverHandle handle);
   void write(const Path& path, const foundation::JsonValue& value);
   void update(const Path& path, const foundation::JsonValue& values);
   void onDisconnectWrite(const Path& path, const foundation::JsonValue& value);

@@ -41,8 +41,14 @@ std::shared_ptr<Database> Reference::usable(std::string_view operation) const {
   return database_.lock();
 }
 
-void Reference::observe(EventType type, Callback callback, Cancel cancel) const {
-  if (auto database = usable("observe")) database->observe(path_, type, std::move(callback), std::move(cancel));
+Reference::ObserverHandle Reference::observe(EventType type, Callback callback, Cancel cancel) const {
+  auto database = usable("observe");
+  return database ? database->observe(path_, type, std::move(callback), std::move(cancel)) : 0;
+}
+
+void Reference::removeObserver(ObserverHandle handle) const {
+  if (handle == 0) return;
+  if (auto database = database_.lock()) database->removeObserver(handle);
 }
 
 void Reference::removeAllObservers() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,8 @@ class Reference {
   /// Told why an observer ended on the client's own account (the server's refusal, such as
   /// "permission_denied"); the observer is gone by then.
   using Cancel = std::function<void(const std::string& reason)>;
+  /// One observer, as `observe` registered it; 0 is no observer.
+  using ObserverHandle = std::uint64_t;
 
   /// A reference to no database: every operation does nothing.
   Reference() = default;
@@ -49,10 +52,17 @@ class Reference {
   /// observer of a location whose value is already known gets it (or its children) at once.
   /// When the server refuses to let this client read the location, every observer of it ends,
   /// a console line says so, and `cancel` (when given) runs once on the main loop.
-  void observe(EventType type, Callback callback, Cancel cancel = {}) const;
+  /// Returns the observer's handle (0 when nothing was registered: an invalid reference or no
+  /// database).
+  ObserverHandle observe(EventType type, Callback callback, Cancel cancel = {}) const;
   /// Removes every observer registered at exactly this path (through any reference); observers
   /// below it stay.
   void removeAllObservers() const;
+  /// Removes the one observer `observe` returned `handle` for, whatever reference registered it;
+  /// the other observers of its location stay, and its events not yet delivered are dropped. The
+  /// location is no longer listened to once its last observer goes. A handle already removed, or
+  /// 0, does nothing.
+  void removeObserver(ObserverHandle handle) const;
 
   /// Replaces the value here (null removes it). Writes go out in order and survive reconnects.
   void setValue(const foundation::JsonValue& value) const;

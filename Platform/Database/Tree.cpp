@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "Platform/Database/KeyOrder.h"
@@ -60,8 +61,17 @@ void shapeList(Json& value) {
   value = std::move(list);
 }
 
+// Sorts keys in the service's order, reading each key's number once.
 void sortKeys(std::vector<std::string>& keys) {
-  std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) { return keyLess(a, b); });
+  std::vector<std::pair<std::optional<std::int32_t>, std::string>> ranked;
+  ranked.reserve(keys.size());
+  for (auto& key : keys) ranked.emplace_back(integerKey(key), std::move(key));
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    if (a.first && b.first) return *a.first < *b.first;
+    if (a.first || b.first) return a.first.has_value();
+    return a.second < b.second;
+  });
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = std::move(ranked[i].second);
 }
 
 // Children as (key, value) pairs sorted by plain string order, for merging two sides.
@@ -184,14 +194,51 @@ ChildChanges diffChildren(const Json& before, const Json& after) {
 }
 
 TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes) {
-  struct ByKeyOrder {
-    bool operator()(const std::string& a, const std::string& b) const { return keyLess(a, b); }
-  };
-  std::map<std::string, Json, ByKeyOrder> before;
-  for (const auto& [relative, value] : writes) before.try_emplace(relative.front(), child(root, relative.front()));
-  for (auto& [relative, value] : writes) setAt(root, relative, std::move(value));
+  // The former value of each child a write touches, taken before its first write: moved out
+  // when the write replaces the child whole, copied when it goes below it.
+  std::unordered_map<std::string, Json> before;
+  before.reserve(writes.size());
+  // Where the last whole-child write left off in `root`: writes in key order (a merge's children
+  // come so) find their place from it without a search.
+  Json::object_t::iterator cursor;
+  bool haveCursor = false;
+  for (auto& [relative, value] : writes) {
+    const std::string& key = relative.front();
+    if (relative.size() == 1 && root.is_object()) {
+      auto& object = root.get_ref<Json::object_t&>();
+      normalize(value);
+      auto place = haveCursor ? cursor : object.end();
+      const bool fits = haveCursor && (place == object.end() || key <= place->first) &&
+                        (place == object.begin() || std::prev(place)->first < key);
+      if (!fits) place = object.lower_bound(key);
+      auto [former, first] = before.try_emplace(key);
+      haveCursor = true;
+      if (place == object.end() || place->first != key) {
+        cursor = value.is_null() ? place : std::next(object.emplace_hint(place, key, std::move(value)));
+        continue;
+      }
+      if (first) former->second = std::move(place->second);
+      if (value.is_null()) {
+        cursor = object.erase(place);
+      } else {
+        place->second = std::move(value);
+        cursor = std::next(place);
+      }
+      continue;
+    }
+    haveCursor = false;
+    if (!before.contains(key)) before.emplace(key, child(root, key));
+    setAt(root, relative, std::move(value));
+  }
+  if (root.is_object() && root.empty()) root = nullptr;
+  shapeList(root);
+  std::vector<std::string> keys;
+  keys.reserve(before.size());
+  for (const auto& entry : before) keys.push_back(entry.first);
+  sortKeys(keys);
   TouchedChildren touched;
-  for (auto& [key, old] : before) {
+  for (const auto& key : keys) {
+    Json& old = before.find(key)->second;
     const Json& now = child(root, key);
     if (old.is_null()) {
       if (!now.is_null()) touched.changes.added.push_back(key);

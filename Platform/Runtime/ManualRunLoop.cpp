@@ -24,6 +24,14 @@ void ManualRunLoop::runPending() {
   }
 }
 
+bool ManualRunLoop::runOne() {
+  if (tasks_.empty()) return false;
+  Task task = std::move(tasks_.front());
+  tasks_.pop_front();
+  if (task) task();
+  return true;
+}
+
 void ManualRunLoop::fire(std::map<Key, Entry>::iterator it) {
   Entry entry = std::move(it->second);
   timers_.erase(it);

@@ -30,6 +30,8 @@ class ManualRunLoop final : public RunLoop {
 
   /// Runs queued tasks until the queue is empty (tasks they post run too).
   void runPending();
+  /// Runs the oldest queued task, as one turn of a real loop would; false when none was queued.
+  bool runOne();
   /// Moves the clock forward by `seconds`, firing every timer that falls due on the way.
   void advance(double seconds);
   /// Advances to the next due timer, if any; returns false when no timer is pending.

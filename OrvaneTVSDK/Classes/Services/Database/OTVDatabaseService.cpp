@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <map>
+#include <utility>
 
 #include "Common/Constants.h"
 #include "Helpers/Identifier.h"
@@ -42,8 +43,10 @@ OTVDatabaseService::~OTVDatabaseService() {
   // What the service began must not outlive it: a watch would keep the server sending, and the
   // presence record would count a viewer that has gone.
   if (!ref) return;
-  for (const auto& path : watchedPaths_) ref->child(path).removeAllObservers();
-  watchedPaths_.clear();
+  for (const auto& [path, observers] : watched_) {
+    for (auto handle : observers) ref->removeObserver(handle);
+  }
+  watched_.clear();
   if (concurrentViewerRef) unregisterConcurrentViewer();
 }
 
@@ -98,14 +101,19 @@ std::optional<Reference> OTVDatabaseService::usableRoot(
 }
 
 void OTVDatabaseService::stopWatching(const std::string& path) {
-  watchedPaths_.erase(path);
-  ref->child(path).removeAllObservers();
+  auto found = watched_.find(path);
+  if (found == watched_.end()) return;
+  const auto observers = std::move(found->second);
+  watched_.erase(found);
+  for (auto handle : observers) ref->removeObserver(handle);
 }
 
 void OTVDatabaseService::observe(const std::string& path, EventType type, Reference::Callback callback) {
-  ref->child(path).observe(type, std::move(callback), [weak = weak_from_this(), path](const std::string&) {
-    if (auto self = weak.lock()) self->watchedPaths_.erase(path);
+  const auto handle = ref->child(path).observe(type, std::move(callback), [weak = weak_from_this(), path](const std::string&) {
+    if (auto self = weak.lock()) self->watched_.erase(path);
   });
+  auto found = watched_.find(path);
+  if (found != watched_.end() && handle != 0) found->second.push_back(handle);
 }
 
 void OTVDatabaseService::startMonitoringChannel(const std::string& channelId) {
@@ -181,7 +189,7 @@ void OTVDatabaseService::registerConcurrentViewer(const std::string& channelId, 
   if (!root) return;
   if (concurrentViewerRef) unregisterConcurrentViewer();
   concurrentViewerRef = root->child("channels/" + channelId + "/streams/" + streamId + "/viewers/").childByAutoId();
-  root->child(kConnectedPath)
+  connectedObserver_ = root->child(kConnectedPath)
       .observe(EventType::value, [weak = weak_from_this(), channelId, streamId](const DataSnapshot& snapshot) {
         if (auto self = weak.lock()) self->connectionChanged(channelId, streamId, snapshot);
       });
@@ -207,7 +215,7 @@ void OTVDatabaseService::unregisterConcurrentViewer() {
   }
   if (concurrentViewerRef) concurrentViewerRef->removeValue();
   concurrentViewerRef.reset();
-  ref->child(kConnectedPath).removeAllObservers();
+  ref->removeObserver(std::exchange(connectedObserver_, 0));
 }
 
 }  // namespace otv

@@ -2,9 +2,10 @@
 
 #include <memory>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Database/Reference.h"
 #include "Platform/Foundation/JsonObject.h"
@@ -27,14 +28,13 @@ namespace otv {
 ///   removed to `channelDidChangeOverlay` (the children present at the start arrive as added);
 /// - "channels/<channel>/overlays/<overlay>": one overlay, reported to `overlayDidChange`;
 /// - "channels/<channel>/streams/<stream>/viewers/<generated key>": the viewer's presence record.
-/// A start for a location this service already watches is ignored; its stop removes every
-/// observer of that exact location. A watch the server refuses ends without a report, and a later
+/// A start for a location this service already watches is ignored; its stop removes the
+/// observers that start registered. A watch the server refuses ends without a report, and a later
 /// start watches again. Without a usable database (set-up could not open one) every operation
 /// writes one console line and does nothing.
 ///
-/// The client removes observers by location only: two services on one client that watch the same
-/// location, or both keep a presence registration, share its observers, and the stop, the
-/// unregistration or the end of either ends them for both.
+/// Several services may share one client: each removes only the observers it registered, so the
+/// stop, the unregistration or the end of one leaves the others' watches as they were.
 class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
                                  public std::enable_shared_from_this<OTVDatabaseService> {
  public:
@@ -76,7 +76,7 @@ class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
   std::optional<platform::database::Reference> usableRoot(std::string_view operation,
                                                           std::initializer_list<std::pair<const char*, const std::string*>> ids);
   /// Records a start for `path`; false when the path is watched already.
-  bool beginWatching(const std::string& path) { return watchedPaths_.insert(path).second; }
+  bool beginWatching(const std::string& path) { return watched_.try_emplace(path).second; }
   void stopWatching(const std::string& path);
   /// Registers one observer of `path` whose end on the client's account ends the watch.
   void observe(const std::string& path, platform::database::EventType type, platform::database::Reference::Callback callback);
@@ -85,7 +85,9 @@ class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
   std::weak_ptr<OTVDatabaseServiceDelegate> _delegate;
   std::optional<platform::database::Reference> ref;
   std::optional<platform::database::Reference> concurrentViewerRef;
-  std::set<std::string> watchedPaths_;
+  // The observers of each watched path, as this service registered them.
+  std::map<std::string, std::vector<platform::database::Reference::ObserverHandle>> watched_;
+  platform::database::Reference::ObserverHandle connectedObserver_ = 0;
 };
 
 }  // namespace otv

@@ -258,5 +258,33 @@ TEST_F(ListenTest, ACallbackMayDropTheLastHandleOnTheDatabase) {
   }
 }
 
+// One observer goes by its handle: the others of its location stay, and the location is no
+// longer listened to once its last observer goes.
+TEST_F(ListenTest, RemovingOneObserverByItsHandleKeepsTheOthersOfItsLocation) {
+  hello();
+  std::vector<Seen> first, second;
+  auto handleOf = [&](std::vector<Seen>& seen) {
+    return database->root().child("a").observe(EventType::value, [&seen](const DataSnapshot& snapshot) {
+      seen.push_back({"value", snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())});
+    });
+  };
+  const auto one = handleOf(first);
+  const auto two = handleOf(second);
+  ASSERT_NE(one, 0u);
+  ASSERT_NE(one, two);
+  push("a", 1);
+  database->root().child("other/path").removeObserver(one);
+  database->root().removeObserver(one);  // already gone: nothing
+  database->root().removeObserver(0);
+  push("a", 2);
+  EXPECT_EQ(first, (std::vector<Seen>{{"value", "a", 1}}));
+  EXPECT_EQ(second, (std::vector<Seen>{{"value", "a", 1}, {"value", "a", 2}}));
+  EXPECT_EQ(requestLines(), (std::vector<std::string>{"q /a"}));
+  database->root().removeObserver(two);
+  EXPECT_EQ(requestLines(), (std::vector<std::string>{"q /a", "n /a"}));
+  push("a", 3);
+  EXPECT_EQ(second.size(), 2u);
+}
+
 }  // namespace
 }  // namespace otvtest

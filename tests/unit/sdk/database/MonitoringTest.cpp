@@ -180,5 +180,45 @@ TEST_F(MonitoringTest, UnusableIdsAreRefusedWithOneLine) {
   EXPECT_EQ(server.value("/"), "null");
 }
 
+// Two services on one client (the process-wide player's and a host's own) watch the same
+// locations: stopping, unregistering or letting go of one leaves the other's watches running.
+TEST_F(MonitoringTest, TwoServicesOnOneClientEachEndOnlyTheirOwnWatches) {
+  auto otherDelegate = std::make_shared<RecordingDelegate>();
+  auto other = OTVDatabaseService::make(database->root());
+  other->setDelegate(otherDelegate);
+  for (const auto& each : {service, other}) {
+    each->startMonitoringChannel("c1");
+    each->startMonitoringOverlays("c1");
+    each->startMonitoringOverlay("c1", "k1");
+    each->registerConcurrentViewer("c1", "s1");
+  }
+  settle();
+  service->stopMonitoringChannel("c1");
+  service->stopMonitoringOverlays("c1");
+  service->stopMonitoringOverlay("c1", "k1");
+  service->unregisterConcurrentViewer();
+  settle();
+  delegate->reports.clear();
+  otherDelegate->reports.clear();
+  server.set("channels/c1/live", R"({"id":"s1","live":true})");
+  server.set("channels/c1/overlays/k1", R"({"id":"o1","name":"first"})");
+  settle();
+  const Strings heard = {"status c1 s1 true", "overlays c1 added o1/first", "overlay c1 k1 o1/first"};
+  EXPECT_EQ(otherDelegate->reports, heard);
+  EXPECT_TRUE(delegate->reports.empty());
+  // Letting go of a service ends its watches only, and the one left can still stop its own.
+  otherDelegate->reports.clear();
+  service->startMonitoringOverlays("c1");
+  settle();
+  service.reset();
+  server.set("channels/c1/overlays/k2", R"({"id":"o2","name":"second"})");
+  settle();
+  EXPECT_EQ(otherDelegate->reports, Strings{"overlays c1 added o2/second"});
+  other->stopMonitoringOverlays("c1");
+  server.set("channels/c1/overlays/k3", R"({"id":"o3","name":"third"})");
+  settle();
+  EXPECT_EQ(otherDelegate->reports, Strings{"overlays c1 added o2/second"});
+}
+
 }  // namespace
 }  // namespace otvtest

@@ -47,17 +47,20 @@ class HostileOverlaysTest : public OverlayFeedFixture {
     for (const auto& subview : view.subviews()) removeAnimations(*subview);
   }
 
+  /// Runs what is queued one task at a time, each task a step, as the host's loop would.
+  void settleTurnByTurn(LongestStep& clock) {
+    for (bool ran = true; ran;) clock.measure([&] { ran = env.loop().runOne(); });
+    settle();
+  }
   /// Has the server send one message of `data` at the overlays path ("d": replace, "m": merge),
-  /// without storing it; the client's handling of it, from its arrival, is one step.
+  /// without storing it; its arrival is one step, and each turn of the work it leaves another.
   void push(const std::string& action, const std::string& data, LongestStep& clock) {
     const std::string message =
         R"({"t":"d","d":{"a":")" + action + R"(","b":{"p":")" + kOverlaysPath + R"(","d":)" + data + "}}}";
     ASSERT_LT(message.size(), std::size_t(1) << 20) << "each message is within the database's limit";
     // The fake socket hands the message to the client at once: that is the client's step.
-    clock.measure([&] {
-      env.databaseServer().network().latest()->deliver(message);
-      settle();
-    });
+    clock.measure([&] { env.databaseServer().network().latest()->deliver(message); });
+    settleTurnByTurn(clock);
   }
   /// The records `first` ... `first + count - 1` at `version`, as one merge.
   static std::string records(int first, int count, int version) {
@@ -122,10 +125,8 @@ TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
   {
     LongestStep clock;
     fill(clock);
-    clock.measure([&] {
-      controller->stop();
-      settle();
-    });
+    clock.measure([&] { controller->stop(); });
+    settleTurnByTurn(clock);
     EXPECT_TRUE(overlayIds().empty());
     reportLongestStep("60,000 overlays, then stop()", clock);
   }

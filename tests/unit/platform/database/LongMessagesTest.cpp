@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Platform/Database/SlicedMessage.h"
+#include "Platform/Runtime/Log.h"
+#include "unit/platform/database/DatabaseFixture.h"
+
+namespace otvtest {
+namespace {
+
+std::string childKey(int index) {
+  char key[16];
+  std::snprintf(key, sizeof key, "k%05d", index);
+  return key;
+}
+
+/// A merge at /feed of `count` small children written as `version`, as the server sends it.
+json longMerge(int count, int version, int first = 0) {
+  json data = json::object();
+  for (int i = first; i < first + count; ++i) {
+    data[childKey(i)] = {{"name", "v" + std::to_string(version)}, {"on", true}, {"n", i}};
+  }
+  return {{"t", "d"}, {"d", {{"a", "m"}, {"b", {{"p", "/feed"}, {"d", data}}}}}};
+}
+
+// A long push read a slice at a time gives what reading it whole gives, and refuses what reading
+// it whole refuses.
+TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
+  // Written by hand so that the data comes last: members are added before the closing braces.
+  json records = longMerge(4000, 1)["d"]["b"]["d"];
+  const std::string merge = R"({"t":"d","d":{"a":"m","b":{"p":"/feed","d":)" + records.dump() + "}}}";
+  ASSERT_GT(merge.size(), 2 * SlicedMessage::kSliceBytes);
+  const std::string tail = R"(}}}})";
+  const std::string body = merge.substr(0, merge.size() - tail.size());
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  const std::vector<Case> cases = {
+      {"as sent", merge, true},
+      {"spaces everywhere", " { \"t\" : \"d\" , \"d\" : " + json::parse(merge)["d"].dump(2) + " } ", true},
+      {"a repeated key: the last wins", body + R"(,"k00000":{"name":"again"})" + tail, true},
+      {"an escaped key", body + R"(,"k\u00e9\"x":1)" + tail, true},
+      {"a member set to null", body + R"(,"k00001":null)" + tail, true},
+      {"a broken member at the end", body + R"(,"k99999":{"name":tru})" + tail, false},
+      {"a trailing comma", body + "," + tail, false},
+      {"a member without its value", body + R"(,"k99999":)" + tail, false},
+      {"text after the message", merge + "x", false},
+      {"invalid UTF-8 in a value", body + ",\"k99999\":\"\xff\"" + tail, false},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const json whole = json::parse(testCase.text, nullptr, false);
+    ASSERT_EQ(!whole.is_discarded(), testCase.readable);
+    std::string text = testCase.text;
+    auto sliced = SlicedMessage::start(text);
+    if (!sliced) {
+      // Only a text that cannot be walked is left to the whole reading, which refuses it too.
+      EXPECT_FALSE(testCase.readable);
+      EXPECT_EQ(text, testCase.text) << "the text is left as it was";
+      continue;
+    }
+    int slices = 1;
+    auto progress = sliced->readSlice();
+    for (; progress == SlicedMessage::Progress::more; ++slices) progress = sliced->readSlice();
+    if (!testCase.readable) {
+      EXPECT_EQ(progress, SlicedMessage::Progress::unreadable);
+      continue;
+    }
+    ASSERT_EQ(progress, SlicedMessage::Progress::done);
+    EXPECT_GT(slices, 1);
+    EXPECT_EQ(sliced->take(), whole);
+  }
+  // Short messages, and pushes whose data is no object, are read whole.
+  std::string shortMerge = longMerge(10, 1).dump();
+  EXPECT_FALSE(SlicedMessage::start(shortMerge));
+  std::string longText = json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/t"}, {"d", std::string(100000, 'x')}}}}}}.dump();
+  EXPECT_FALSE(SlicedMessage::start(longText));
+}
+
+class LongMessagesTest : public DatabaseFixture {
+ protected:
+  void SetUp() override {
+    DatabaseFixture::SetUp();
+    hello();
+  }
+  /// Runs queued tasks one per turn; the most callbacks that ran in one turn.
+  std::size_t runTurnByTurn(const std::vector<Seen>& seen) {
+    std::size_t most = 0;
+    for (std::size_t before = seen.size(); loop->runOne(); before = seen.size()) {
+      most = std::max(most, seen.size() - before);
+    }
+    return most;
+  }
+};
+
+// Thousands of children in one push reach their observers over several turns, in key order,
+// and the messages after it wait behind its events.
+TEST_F(LongMessagesTest, ALongPushIsDeliveredOverTurnsInOrderAndLaterMessagesWaitBehindIt) {
+  std::vector<Seen> seen;
+  watch("feed", {EventType::childAdded, EventType::childChanged, EventType::childRemoved}, seen);
+  loop->runPending();
+  push("/feed", json::object());
+  const int count = 5000;
+  socket()->deliver(longMerge(count, 1).dump());
+  socket()->deliver(longMerge(count, 2).dump());
+  socket()->deliver(json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/feed/k00000"}, {"d", nullptr}}}}}}.dump());
+  EXPECT_TRUE(seen.empty()) << "the long push is read over the next turns";
+  const std::size_t most = runTurnByTurn(seen);
+  EXPECT_GT(most, 0u);
+  EXPECT_LT(most, static_cast<std::size_t>(count)) << "no turn delivers the whole push";
+  ASSERT_EQ(seen.size(), 2u * count + 1);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(seen[i], (Seen{"added", childKey(i), {{"name", "v1"}, {"on", true}, {"n", i}}}));
+    EXPECT_EQ(seen[count + i], (Seen{"changed", childKey(i), {{"name", "v2"}, {"on", true}, {"n", i}}}));
+  }
+  EXPECT_EQ(seen.back(), (Seen{"removed", "k00000", {{"name", "v2"}, {"on", true}, {"n", 0}}}));
+}
+
+// A long push with a broken member is refused whole, with a console line, and what follows arrives.
+TEST_F(LongMessagesTest, ALongPushWithABrokenMemberIsRefusedWholeAndWhatFollowsArrives) {
+  std::vector<Seen> seen;
+  watch("feed", {EventType::childAdded}, seen);
+  loop->runPending();
+  push("/feed", json::object());
+  runtime::LogCapture log;
+  const std::string merge = longMerge(2000, 1).dump();
+  socket()->deliver(merge.substr(0, merge.size() - 4) + R"(,"k99999":{"name":tru}}}}})");
+  push("/feed/late", 1);
+  EXPECT_EQ(seen, (std::vector<Seen>{{"added", "late", 1}}));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("Database: unreadable message from the server: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace otvtest
