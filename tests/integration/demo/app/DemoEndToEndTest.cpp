@@ -21,6 +21,7 @@
 #include "Demo/media/Palette.h"
 #include "DemoRun.h"
 #include "TcpRelay.h"
+#include "support/AddressSanitizer.h"
 #include "support/DemoBackend.h"
 #include "support/PeerProcess.h"
 #include "support/PrivateXvfb.h"
@@ -169,7 +170,9 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
     ASSERT_TRUE(lost.has_value()) << "dropped at " << droppedAt << " s";
     EXPECT_GE(*lost, droppedAt - 0.05);
   }
-  if (droppedAt < *stopping - 4.0) {
+  // The client comes back after its first backoff (1 s) and a new hello; the app under
+  // AddressSanitizer draws its frames several times slower and may take longer.
+  if (droppedAt < *stopping - (kUnderAddressSanitizer ? 10.0 : 4.0)) {
     const auto back = run.timeOf("realtime database connection back");
     ASSERT_TRUE(back.has_value()) << "dropped at " << droppedAt << " s";
     EXPECT_GT(*back, *lost);

@@ -16,6 +16,7 @@
 
 #include "DemoRun.h"
 #include "integration/demo/FreePorts.h"
+#include "support/AddressSanitizer.h"
 #include "support/PeerProcess.h"
 #include "support/PrivateXvfb.h"
 #include "support/ScratchFolder.h"
@@ -130,8 +131,9 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
     EXPECT_FALSE(looksLikeAnError(run.lines[i])) << run.lines[i] << "\n" << run.transcript();
   }
   if (signalCase.toTheGroup) {
-    // The backend stops at once with the app: nothing waits for it.
-    EXPECT_LT(seconds, 2.0) << run.transcript();
+    // The backend stops at once with the app: nothing waits for it. Under AddressSanitizer the
+    // app's exit also runs the leak scan, about a second more.
+    EXPECT_LT(seconds, kUnderAddressSanitizer ? 6.0 : 2.0) << run.transcript();
   }
   // The signal may come before the first frame was written: the closing line tells what really happened.
   bool wroteFrames = false;

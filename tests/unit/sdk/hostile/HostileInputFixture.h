@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "support/AddressSanitizer.h"
 #include "unit/sdk/controller/ControllerFixture.h"
 
 namespace otvtest {
@@ -51,18 +52,7 @@ inline void reportLongestStep(const std::string& row, const LongestStep& clock, 
   std::printf("[ hostile  ] %-64.64s longest main-loop step %7.2f ms CPU%s%s\n", row.c_str(), ms,
               ms > kMainLoopBudgetMs ? " OVER BUDGET" : "", checked ? "" : " (not held to the budget)");
   std::fflush(stdout);
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool kSanitizerFree = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  constexpr bool kSanitizerFree = false;
-#else
-  constexpr bool kSanitizerFree = true;
-#endif
-#else
-  constexpr bool kSanitizerFree = true;
-#endif
-  if (kSanitizerFree && checked) {
+  if (!kUnderAddressSanitizer && checked) {
     EXPECT_LE(ms, 10 * kMainLoopBudgetMs) << row;
   }
 }

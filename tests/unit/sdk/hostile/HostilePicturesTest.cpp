@@ -27,17 +27,8 @@ using platform::net::NetworkImageLoader;
 
 const std::string kOverlays = "channels/c1/overlays/";
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryReturns = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kFreedMemoryReturns = false;
-#else
-constexpr bool kFreedMemoryReturns = true;
-#endif
-#else
-constexpr bool kFreedMemoryReturns = true;
-#endif
+// Under AddressSanitizer freed memory is held back, so growth is only printed there.
+constexpr bool kFreedMemoryReturns = !kUnderAddressSanitizer;
 // What the picture downloader hands on in one turn of the loop.
 constexpr std::size_t kPiece = 64 * 1024;
 
