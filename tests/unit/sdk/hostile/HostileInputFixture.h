@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform/Animation/LayerAnimations.h"
 #include "support/AddressSanitizer.h"
 #include "unit/sdk/controller/ControllerFixture.h"
 
@@ -56,6 +57,20 @@ inline void reportLongestStep(const std::string& row, const LongestStep& clock, 
     EXPECT_LE(ms, 10 * kMainLoopBudgetMs) << row;
   }
 }
+
+/// The overlays feed, for rows that push records through the database to the overlay engine: the
+/// views' running animations go before the engine does, as a host's would with its window.
+class HostileFeedFixture : public OverlayFeedFixture {
+ protected:
+  void TearDown() override {
+    removeAnimations(*container);
+    OverlayFeedFixture::TearDown();
+  }
+  static void removeAnimations(platform::ui::View& view) {
+    platform::animation::removeAllAnimations(view);
+    for (const auto& subview : view.subviews()) removeAnimations(*subview);
+  }
+};
 
 /// A text that is hostile wherever it lands: markup, format directives, escapes, line and
 /// paragraph separators, a right-to-left mark and multi-byte characters, over and over, about

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Animation/LayerAnimations.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/UI/SendTap.h"
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
@@ -36,17 +35,8 @@ std::string smallRecord(int index, int version) {
 // records at a time, changes them all at once, takes them all away at once, or carries links that
 // are no web addresses: each row is played through the database to the overlay engine, and no
 // step may hold the host's loop past the budget; what is shown keeps the order the feed gave.
-class HostileOverlaysTest : public OverlayFeedFixture {
+class HostileOverlaysTest : public HostileFeedFixture {
  protected:
-  void TearDown() override {
-    removeAnimations(*container);
-    OverlayFeedFixture::TearDown();
-  }
-  static void removeAnimations(platform::ui::View& view) {
-    platform::animation::removeAllAnimations(view);
-    for (const auto& subview : view.subviews()) removeAnimations(*subview);
-  }
-
   /// Runs what is queued one task at a time, each task a step, as the host's loop would.
   void settleTurnByTurn(LongestStep& clock) {
     for (bool ran = true; ran;) clock.measure([&] { ran = env.loop().runOne(); });

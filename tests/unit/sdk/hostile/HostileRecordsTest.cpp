@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Animation/LayerAnimations.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/SendTap.h"
@@ -215,17 +214,8 @@ std::vector<Row> hostileRows() {
 // The broadcaster's records reach the overlay engine through the database: whatever they hold,
 // the engine shows what it can, takes taps, draws, lets the record go when it is removed, and shows
 // the next sane record as usual; no step holds the host's loop past the budget.
-class HostileRecordsTest : public OverlayFeedFixture {
+class HostileRecordsTest : public HostileFeedFixture {
  protected:
-  void TearDown() override {
-    removeAnimations(*container);
-    OverlayFeedFixture::TearDown();
-  }
-  static void removeAnimations(platform::ui::View& view) {
-    platform::animation::removeAllAnimations(view);
-    for (const auto& subview : view.subviews()) removeAnimations(*subview);
-  }
-
   /// Has the server send `text` for `key` as a change, without storing it.
   void push(const std::string& key, const std::string& text) {
     const std::string message =
