@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,20 +18,32 @@
 
 namespace otvtest {
 
+/// The process's resident memory, in bytes.
+inline std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 /// The longest time, in CPU milliseconds of the calling thread, that one main-loop step took
-/// in a row of a hostile-input table. Virtual time does not move while code runs, so the thread's
-/// CPU clock is what tells whether outside input held the host's main loop: it leaves out the
-/// time other processes take on a busy machine, which a wall clock would count.
+/// in a row of a hostile-input table, and how far the process's resident memory grew past what it
+/// was when the row began, read after each step. Virtual time does not move while code runs, so
+/// the thread's CPU clock is what tells whether outside input held the host's main loop: it leaves
+/// out the time other processes take on a busy machine, which a wall clock would count.
 class LongestStep {
  public:
   /// Runs `step` (the test's stand-in for one turn of the host's loop) and keeps its time when it
-  /// is the longest so far.
+  /// is the longest so far, and the memory after it when it is the most so far.
   void measure(const std::function<void()>& step) {
     const double start = cpuMilliseconds();
     step();
     longest_ = std::max(longest_, cpuMilliseconds() - start);
+    const std::size_t resident = residentBytes();
+    if (resident > before_) grown_ = std::max(grown_, resident - before_);
   }
   double milliseconds() const { return longest_; }
+  double grownMiB() const { return static_cast<double>(grown_) / (1024.0 * 1024.0); }
 
  private:
   static double cpuMilliseconds() {
@@ -39,22 +53,32 @@ class LongestStep {
   }
 
   double longest_ = 0;
+  std::size_t before_ = residentBytes();
+  std::size_t grown_ = 0;
 };
 
 /// No step may hold the host's main loop longer than this.
 inline constexpr double kMainLoopBudgetMs = 100;
+/// No row may grow the process past this: what the tables send is at most a few megabytes a
+/// message, and every store it may fill is bounded far below this.
+inline constexpr double kRowMemoryBudgetMiB = 512;
 
-/// Prints a row's longest step against the budget, marking a row over it. CPU time still moves
-/// with the machine's load (a loaded machine showed several times the idle figure), so only a
-/// step over ten times the budget fails the row; sanitizer builds, several times slower by
-/// design, only print. A row that is not `checked` (its reason is the table's) is only printed.
+/// Prints a row's longest step against the budget, marking a row over it, and how far the row
+/// grew the process. CPU time still moves with the machine's load (a loaded machine showed several
+/// times the idle figure), so only a step over ten times the budget fails the row; a growth past
+/// kRowMemoryBudgetMiB fails it too. Sanitizer builds, several times slower by design and holding
+/// freed memory back, only print. A row that is not `checked` (its reason is the table's) is only
+/// printed.
 inline void reportLongestStep(const std::string& row, const LongestStep& clock, bool checked = true) {
   const double ms = clock.milliseconds();
-  std::printf("[ hostile  ] %-64.64s longest main-loop step %7.2f ms CPU%s%s\n", row.c_str(), ms,
-              ms > kMainLoopBudgetMs ? " OVER BUDGET" : "", checked ? "" : " (not held to the budget)");
+  const double grown = clock.grownMiB();
+  std::printf("[ hostile  ] %-64.64s longest main-loop step %7.2f ms CPU%s, grew %6.1f MiB%s\n", row.c_str(), ms,
+              ms > kMainLoopBudgetMs ? " OVER BUDGET" : "", grown, checked ? "" : " (not held to the budget)");
   std::fflush(stdout);
+  // Under AddressSanitizer freed memory is held back and every step is slower: only printed.
   if (!kUnderAddressSanitizer && checked) {
     EXPECT_LE(ms, 10 * kMainLoopBudgetMs) << row;
+    EXPECT_LE(grown, kRowMemoryBudgetMiB) << row;
   }
 }
 

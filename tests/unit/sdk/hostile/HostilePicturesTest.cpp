@@ -57,13 +57,6 @@ Bytes flatPng(int side) {
   return bytes;
 }
 
-std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Pictures reach the overlays through the real image loader (its decoding on its worker) from a
 // downloader that hands each picture on in the pieces and turns the network would: every row shows
 // overlays whose pictures are hostile, and no step holds the host's loop past the budget, while
