@@ -133,7 +133,11 @@ class DemoEndToEndTest : public ::testing::Test {
     while (!run.exitStatus && std::chrono::steady_clock::now() < deadline) {
       if (auto line = demo.readLine(1)) {
         run.take(*line);
-        if (run.firstVideoFrame && !viewersWhilePlaying) viewersWhilePlaying = backend.state()["viewers"].size();
+        // The presence record goes out after the first picture and takes a round trip: the count
+        // is read on each line from the first picture on until it shows, and not once stopping.
+        if (run.firstVideoFrame && viewersWhilePlaying.value_or(0) == 0 && !run.timeOf("stopping")) {
+          viewersWhilePlaying = backend.state()["viewers"].size();
+        }
       } else if (auto status = demo.waitForExit(0)) {
         run.readToEnd(demo, 5);
       }
