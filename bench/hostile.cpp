@@ -552,6 +552,20 @@ PictureFigures pixbufPictures(const std::string& name, int count) {
   return figures;
 }
 
+// The worst of `kRuns` runs of a picture case: the longest turn, the most growth and time; the
+// pictures shown in the last run.
+PictureFigures worstPictures(PictureFigures (*run)(const std::string&, int), const std::string& name, int count) {
+  PictureFigures worst;
+  for (int i = 0; i < kRuns; ++i) {
+    const PictureFigures next = run(name, count);
+    worst.longest = std::max(worst.longest, next.longest);
+    worst.growth = std::max(worst.growth, next.growth);
+    worst.shown = next.shown;
+    worst.seconds = std::max(worst.seconds, next.seconds);
+  }
+  return worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -630,21 +644,8 @@ int main(int argc, char** argv) {
   };
   for (const auto& c : pictures) {
     if (!wanted(c.name)) continue;
-    PictureFigures sdk, pixbuf;
-    for (int i = 0; i < kRuns; ++i) {
-      const PictureFigures run = sdkPictures(c.picture, c.count);
-      sdk.longest = std::max(sdk.longest, run.longest);
-      sdk.growth = std::max(sdk.growth, run.growth);
-      sdk.shown = run.shown;
-      sdk.seconds = std::max(sdk.seconds, run.seconds);
-    }
-    for (int i = 0; i < kRuns; ++i) {
-      const PictureFigures run = pixbufPictures(c.picture, c.count);
-      pixbuf.longest = std::max(pixbuf.longest, run.longest);
-      pixbuf.growth = std::max(pixbuf.growth, run.growth);
-      pixbuf.shown = run.shown;
-      pixbuf.seconds = std::max(pixbuf.seconds, run.seconds);
-    }
+    const PictureFigures sdk = worstPictures(sdkPictures, c.picture, c.count);
+    const PictureFigures pixbuf = worstPictures(pixbufPictures, c.picture, c.count);
     std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (gdk-pixbuf on the main loop alone); "
                 "goal <= 100 ms%s; memory grew %6.1f MiB vs %6.1f MiB; %d/%d vs %d/%d decoded, in %5.2f s vs %5.2f s\n",
                 c.name, sdk.longest, pixbuf.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.growth / 1048576.0,
