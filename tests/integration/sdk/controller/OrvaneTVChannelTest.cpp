@@ -15,6 +15,7 @@
 #include "OTVPlayerController.h"
 #include "OrvaneTV.h"
 #include "Platform/Analytics/AnalyticsClient.h"
+#include "Platform/Database/App.h"
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/Log.h"
@@ -122,6 +123,9 @@ class OrvaneTVChannelTest : public ::testing::Test {
       platform::net::ReachabilityMonitor::service(),
       std::make_shared<platform::net::ReachabilityMonitor::Factory>(
           [](const std::string&) { return std::make_shared<platform::net::FakeReachabilityMonitor>(); })};
+  // The process keeps the first database configuration it is given; each case starts with none, so
+  // the SDK configures it afresh with this case's peer.
+  ScopedService<platform::database::App> databaseApp{platform::database::App::service(), nullptr};
   std::unique_ptr<MediaTestServer> media;
   std::unique_ptr<LoopbackPeer> rest;
   std::unique_ptr<RtdbPeer> database;
