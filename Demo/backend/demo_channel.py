@@ -123,9 +123,9 @@ def banner(api):
 # other result (white, the SDK's choice) on the panel; "VOTE NOW" and "VOTE" (body colour) on the
 # buttons; the clubs' names (body colour) on the darkened foot of their pictures; "OR" (body
 # colour) on its disc, which the SDK fills with the panel's colour 0.2 darker in lightness: the
-# panel is light enough for that to be a navy of its own between the clubs, not black.
+# panel is light enough for that to be a deep indigo of its own between the clubs, not black.
 POLL_COLOURS = {
-    "panel": "#2F46A8",
+    "panel": "#4030A0",
     "title": "#FFC629",
     "body": "#FFFFFF",
     "button": "#C8102E",
