@@ -121,12 +121,22 @@ def banner(api):
 # The poll's colours. Every text stands out from what is behind it by a contrast ratio of at least
 # 4.5 : 1: the title (gold) and the leading result (in the title's colour) on the panel; the
 # other result (white, the SDK's choice) on the panel; "VOTE NOW" and "VOTE" (body colour) on the
-# buttons; the clubs' names (body colour) on the darkened foot of their pictures.
+# buttons; the clubs' names (body colour) on the darkened foot of their pictures; "OR" (body
+# colour) on its disc, which the SDK fills with the panel's colour 0.2 darker in lightness: the
+# panel is light enough for that to be a deep indigo of its own between the clubs, not black.
 POLL_COLOURS = {
-    "panel": "#14213D",
+    "panel": "#4030A0",
     "title": "#FFC629",
     "body": "#FFFFFF",
     "button": "#C8102E",
+}
+
+# The poll's fonts, by family (the SDK looks each up as its own font file: the family without its
+# blanks, then "-Regular"). The body's condensed face draws "OR", the buttons' text and the results
+# larger in the room the poll gives them.
+POLL_FONTS = {
+    "body": "Roboto Condensed",
+    "title": "Roboto",
 }
 
 
@@ -137,10 +147,10 @@ def head_to_head_poll(api):
         "primarySponsor": {"show": False},
         "secondarySponsor": {"show": False},
         "background": {"color": POLL_COLOURS["panel"], "gradient": False},
-        "bodyAndButton": {"color": POLL_COLOURS["body"], "family": "RobotoCondensed-Regular"},
+        "bodyAndButton": {"color": POLL_COLOURS["body"], "family": POLL_FONTS["body"]},
         "buttons": {"border": {"thickness": 2, "color": POLL_COLOURS["title"], "gradient": False, "roundCorners": True},
                     "tint": {"color": POLL_COLOURS["button"], "opacity": 100}},
-        "title": {"text": "Who wins tonight?", "color": POLL_COLOURS["title"], "size": 20, "family": "Roboto-Regular",
+        "title": {"text": "Who wins tonight?", "color": POLL_COLOURS["title"], "size": 20, "family": POLL_FONTS["title"],
                   "gradient": False},
         "leftentry": {"title": CHOICES[0][1], "image": {"url": api + "/images/home.png"}, "votes": 0},
         "rightentry": {"title": CHOICES[1][1], "image": {"url": api + "/images/away.png"}, "votes": 0},

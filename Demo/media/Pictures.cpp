@@ -187,11 +187,24 @@ void cover(cairo_t* cr, double w, double h) {
   drawText(cr, "Live tonight", {"Roboto Condensed", kWhite, 0.9, Align::centre}, 0, h * 0.62, w, h * 0.06);
 }
 
-// A club's picture for the poll: its crest with its initials on the club's colour, darker at
-// the bottom where the poll writes the club's name. The poll keeps its shape and fills its
-// options with it, cutting off the sides of a narrow option and the top and bottom of a wide one
-// (down to the middle 70 % of its height), so the crest stands in that middle, above the name.
-void club(cairo_t* cr, double w, double h, Rgb colour, const char* initials) {
+// The crest's centre across the picture: on the side away from the other club, so that the poll's
+// marks in the middle (the check badge of the chosen side, the "OR" disc between the sides) never
+// cover it.
+double crestCentreX(Club club) { return kClubPictureWidth * (club == Club::home ? 0.2 : 0.8); }
+
+PictureBox shield(Club club) {
+  const double h = kClubPictureHeight;
+  const double width = h * 0.46;
+  return PictureBox{crestCentreX(club) - width / 2, h * 0.1, width, h * 0.58};
+}
+
+palette::Rgb clubColour(Club club) { return club == Club::home ? palette::kHomeShirt : palette::kAwayShirt; }
+
+// A club's picture for the poll: the halfway line and centre circle of a pitch on the club's
+// colour, darker at the bottom where the poll writes the club's name, and the club's crest with
+// its initials on the outer side.
+void club(cairo_t* cr, double w, double h, Club which) {
+  const Rgb colour = clubColour(which);
   setColour(cr, colour);
   cairo_paint(cr);
   cairo_save(cr);
@@ -204,6 +217,13 @@ void club(cairo_t* cr, double w, double h, Rgb colour, const char* initials) {
     cairo_close_path(cr);
   }
   cairo_fill(cr);
+  setColour(cr, kWhite, 0.22);
+  cairo_set_line_width(cr, h * 0.02);
+  cairo_move_to(cr, w / 2, 0);
+  cairo_line_to(cr, w / 2, h);
+  cairo_stroke(cr);
+  cairo_arc(cr, w / 2, h * 0.42, h * 0.24, 0, 2 * M_PI);
+  cairo_stroke(cr);
   cairo_restore(cr);
   cairo_pattern_t* shade = cairo_pattern_create_linear(0, h * 0.55, 0, h);
   cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0);
@@ -213,7 +233,8 @@ void club(cairo_t* cr, double w, double h, Rgb colour, const char* initials) {
   cairo_pattern_destroy(shade);
 
   // The shield.
-  const double cx = w / 2, top = h * 0.17, sw = h * 0.42, sh = h * 0.5;
+  const PictureBox s = shield(which);
+  const double cx = s.x + s.width / 2, top = s.y, sw = s.width, sh = s.height;
   cairo_move_to(cr, cx - sw / 2, top);
   cairo_line_to(cr, cx + sw / 2, top);
   cairo_line_to(cr, cx + sw / 2, top + sh * 0.5);
@@ -225,13 +246,29 @@ void club(cairo_t* cr, double w, double h, Rgb colour, const char* initials) {
   setColour(cr, kGold);
   cairo_set_line_width(cr, h * 0.025);
   cairo_stroke(cr);
-  drawText(cr, initials, {"Roboto Black", colour, 1.0, Align::centre}, cx - sw * 0.4, top + sh * 0.18, sw * 0.8,
-           sh * 0.4);
+  const PictureBox letters = crestLettering(which);
+  drawText(cr, which == Club::home ? "RFC" : "HU", {"Roboto Black", colour, 1.0, Align::centre}, letters.x, letters.y,
+           letters.width, letters.height);
 }
 
 }  // namespace
 
 std::vector<FinePrint> finePrint() { return {kVoltaTagline, kKestrelTagline, kWatermarkSports}; }
+
+PictureBox crest(Club club) { return shield(club); }
+
+PictureBox crestLettering(Club club) {
+  const PictureBox s = shield(club);
+  return PictureBox{s.x + s.width * 0.1, s.y + s.height * 0.18, s.width * 0.8, s.height * 0.4};
+}
+
+cairo_surface_t* drawClub(Club which) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kClubPictureWidth, kClubPictureHeight);
+  cairo_t* cr = cairo_create(surface);
+  club(cr, kClubPictureWidth, kClubPictureHeight, which);
+  cairo_destroy(cr);
+  return surface;
+}
 
 bool writePictures(const std::string& folder) {
   bool ok = true;
@@ -240,12 +277,11 @@ bool writePictures(const std::string& folder) {
   ok = writePicture(folder, "banner", 1152, 130, lowerThird) && ok;
   ok = writePicture(folder, "watermark", kWatermarkWidth, kWatermarkHeight, watermark) && ok;
   ok = writePicture(folder, "cover", 1280, 720, cover) && ok;
-  ok = writePicture(folder, "home", 400, 200,
-                    [](cairo_t* cr, double w, double h) { club(cr, w, h, palette::kHomeShirt, "RFC"); }) &&
-       ok;
-  ok = writePicture(folder, "away", 400, 200,
-                    [](cairo_t* cr, double w, double h) { club(cr, w, h, palette::kAwayShirt, "HU"); }) &&
-       ok;
+  for (const Club which : {Club::home, Club::away}) {
+    ok = writePicture(folder, which == Club::home ? "home" : "away", kClubPictureWidth, kClubPictureHeight,
+                      [which](cairo_t* cr, double w, double h) { club(cr, w, h, which); }) &&
+         ok;
+  }
   return ok;
 }
 

@@ -72,6 +72,7 @@ void OTVOverlayEngine::stopTimeCounting() {
 
 void OTVOverlayEngine::timerTick() {
   elapsedTime_ += 1.0;
+  roomSearchFrom_ = 0;
   for (const auto& view : viewsOfRecords()) view->timeChanged(elapsedTime_);
 }
 

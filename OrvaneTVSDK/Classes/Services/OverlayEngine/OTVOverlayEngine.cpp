@@ -39,14 +39,17 @@ void OTVOverlayEngine::prepare(const OTVChannel& channel) {
 void OTVOverlayEngine::prepare(const OTVContainer& container) {
   killOverlaysContainer();
   container_ = container;
-  auto containerView = std::make_shared<OTVOverlaysContainerView>(rootView_ ? rootView_->bounds() : platform::ui::Rect());
+  auto containerView =
+      std::make_shared<OTVOverlaysContainerView>(rootView_ ? rootView_->bounds() : platform::ui::Rect());
   containerView->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
   containerView->setClipsToBounds(true);
   containerView->setDelegate(weak_from_this());
   if (rootView_) rootView_->addSubview(containerView);
   overlaysContainerView_ = std::move(containerView);
   isOverlaysHasBeenStarted_ = false;
+  roomSearchFrom_ = 0;
   hasRefusedOverlays_ = false;
+  hasDroppedOverlays_ = false;
 }
 
 void OTVOverlayEngine::clearOverlaysContainer() {
@@ -57,7 +60,11 @@ void OTVOverlayEngine::clearOverlaysContainer() {
 
 void OTVOverlayEngine::setOverlays(const OverlayMap& overlays) {
   overlays_.clear();
+  arrivalOf_.clear();
+  arrivals_.clear();
+  roomSearchFrom_ = 0;
   hasRefusedOverlays_ = false;
+  hasDroppedOverlays_ = false;
   removeAllOverlays();
   for (const auto& [overlayId, overlay] : overlays) setOverlay(overlayId, overlay);
 }
@@ -83,7 +90,7 @@ void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
     Log::line("OTVOverlayEngine: container is not setup");
     return;
   }
-  if (overlays_.size() >= kMaxOverlays && !overlays_.contains(*overlay.id)) {
+  if (overlays_.size() >= kMaxOverlays && !overlays_.contains(*overlay.id) && !makeRoom()) {
     // One line until the records are dropped or a channel is prepared, not one per record: a
     // feed may bring tens of thousands in one message.
     if (!hasRefusedOverlays_) {
@@ -101,6 +108,7 @@ void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
   overlaysContainerView_->addSubview(view);
   viewsById_.insert_or_assign(*overlay.id, view);
   overlays_.insert_or_assign(*overlay.id, overlay);
+  noteArrival(*overlay.id);
   if (isOverlaysHasBeenStarted_) view->start(elapsedTime_);
 }
 
@@ -114,6 +122,41 @@ void OTVOverlayEngine::removeOverlayView(const std::string& overlayId) {
   if (auto view = getOverlayView(overlayId)) view->removeFromSuperview();
   viewsById_.erase(overlayId);
   overlays_.erase(overlayId);
+  forgetArrival(overlayId);
+}
+
+void OTVOverlayEngine::noteArrival(const std::string& overlayId) {
+  forgetArrival(overlayId);
+  arrivalOf_.emplace(overlayId, nextArrival_);
+  arrivals_.emplace(nextArrival_, overlayId);
+  ++nextArrival_;
+}
+
+void OTVOverlayEngine::forgetArrival(const std::string& overlayId) {
+  const auto found = arrivalOf_.find(overlayId);
+  if (found == arrivalOf_.end()) return;
+  arrivals_.erase(found->second);
+  arrivalOf_.erase(found);
+}
+
+bool OTVOverlayEngine::makeRoom() {
+  // Records before the cursor were on screen at the latest search; views leave the screen only as
+  // the timeline goes on, and each tick sends the search back to the oldest record.
+  for (auto it = arrivals_.lower_bound(roomSearchFrom_); it != arrivals_.end(); ++it) {
+    const auto view = getOverlayView(it->second);
+    if (view && view->getState() != OTVOverlayState::unknown) continue;
+    roomSearchFrom_ = it->first;
+    const std::string overlayId = it->second;
+    removeOverlayView(overlayId);
+    if (!hasDroppedOverlays_) {
+      Log::line("OTVOverlayEngine: overlays past " + std::to_string(kMaxOverlays) +
+                " for this channel: the oldest not on screen give way to newer ones");
+      hasDroppedOverlays_ = true;
+    }
+    return true;
+  }
+  roomSearchFrom_ = nextArrival_;
+  return false;
 }
 
 std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::optional<std::string>& overlayId) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,13 +32,19 @@ namespace otv {
 /// A stored record can outlive its view (a new container, `removeAllOverlays`). Views stack in the
 /// order they were added, the latest on top; an update always makes a new view on top.
 ///
-/// Bounds. The engine stores at most `kMaxOverlays` records (so as many views): a record that
-/// would be one more is dropped like the others, the first one with the console line
-/// "OTVOverlayEngine: refused overlays past <n> for this channel" (again only once the records
-/// were dropped, `setOverlays`, or a channel prepared), so that a feed of tens of thousands of
-/// records costs a bounded number of views and lines per message, per tick and per drawing.
-/// Taking views out costs constant time each (see platform::ui::View::subviews), and emptying the
-/// container one pass.
+/// Bounds. The engine stores at most `kMaxOverlays` records (so as many views), so that a feed
+/// of tens of thousands of records costs a bounded number of views, shows and lines per message,
+/// per tick and per drawing. Past the bound, a new record takes the place of the oldest stored
+/// record the viewer does not see: one without a view in this container, or whose view is not
+/// running (not started yet, waiting for its start time, between two runs, or done). So a channel
+/// whose broadcaster kept many old records still shows its newest, the ones due now; the first
+/// record that gives way is named by the console line "OTVOverlayEngine: overlays past <n> for
+/// this channel: the oldest not on screen give way to newer ones". Only while every stored record
+/// is on screen is a new one dropped like the others, the first with the line "OTVOverlayEngine:
+/// refused overlays past <n> for this channel". Each line comes again only once the records were
+/// dropped (`setOverlays`) or a channel prepared. Finding the record that gives way walks the
+/// records on screen at most about once per tick; taking views out costs constant time each (see
+/// platform::ui::View::subviews), and emptying the container one pass.
 ///
 /// Timeline. One repeating one-second timer, driven by the player's states (this engine listens
 /// to the player engine): the first `playing` state after a container was prepared starts the
@@ -142,6 +149,12 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   void prepare(const OTVContainer& container);
   /// Empties the container, takes it out of the root view and lets go of it and of the frame.
   void clearOverlaysContainer();
+  /// At the bound: removes the stored record that gives way to a newer one (see Bounds); false,
+  /// removing nothing, while every stored record is on screen.
+  bool makeRoom();
+  /// Records `overlayId` as the newest stored record; `forgetArrival` takes it out of the order.
+  void noteArrival(const std::string& overlayId);
+  void forgetArrival(const std::string& overlayId);
 
   std::weak_ptr<OTVOverlayEngineDelegate> delegate_;
   std::shared_ptr<platform::ui::View> rootView_;
@@ -156,6 +169,15 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   // True once a record was refused for `kMaxOverlays`, until the records are dropped or a
   // container is prepared (the console line comes once in that time).
   bool hasRefusedOverlays_ = false;
+  // The same for the line of records that gave way to newer ones.
+  bool hasDroppedOverlays_ = false;
+  // The stored records in the order they were stored (an update stores anew): id -> number, and
+  // back; numbers grow from `nextArrival_`.
+  std::unordered_map<std::string, std::uint64_t> arrivalOf_;
+  std::map<std::uint64_t, std::string> arrivals_;
+  std::uint64_t nextArrival_ = 0;
+  // Records stored before this number were on screen at the latest search for room (see makeRoom).
+  std::uint64_t roomSearchFrom_ = 0;
 };
 
 }  // namespace otv

@@ -41,7 +41,7 @@ constexpr double kRunLimitSeconds = 150;
 // poll's panel in the broadcaster's record (Demo/backend/demo_channel.py).
 const std::map<std::string, Rgb> kOverlayColours = {{"demo-image", demo::palette::kSponsorVolta},
                                                     {"demo-banner", demo::palette::kLowerThird},
-                                                    {"demo-poll-overlay", Rgb{0x14, 0x21, 0x3D}}};
+                                                    {"demo-poll-overlay", Rgb{0x40, 0x30, 0xA0}}};
 
 // The share of the pixels of `rect` (shrunk by a margin against anti-aliased edges and the fade)
 // within a small distance of `colour`; none when the picture cannot be read.

@@ -24,6 +24,14 @@ class OTVOverlayEngineRecordsTest : public EngineFixture {
     engine->prepare(timelineChannel());
     log.clear();
   }
+  /// The console lines the engine wrote about its bound on records.
+  Strings boundLines() const {
+    Strings lines;
+    for (const std::string& line : log.lines()) {
+      if (line.starts_with("OTVOverlayEngine: ") && line.find(" past ") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
 };
 
 TEST_F(OTVOverlayEngineRecordsTest, ANewEngineAddsNothingToItsRootView) {
@@ -184,39 +192,98 @@ TEST_F(OTVOverlayEngineRecordsTest, RemovingTakesViewAndRecordAndAnUnknownIdChan
   EXPECT_EQ(storedIds(), Strings{"b"});
 }
 
-// A feed may bring tens of thousands of records: the engine keeps a bounded number, in the order
-// they came, and says so once for the channel (again only once its records were dropped); there is
-// room again for records once some are removed.
-TEST_F(OTVOverlayEngineRecordsTest, RecordsPastTheBoundAreDroppedWithOneLine) {
+// A channel's database may hold thousands of records its broadcaster kept: the engine keeps a
+// bounded number, and the records that give way are the oldest the viewer does not see (not yet
+// started, waiting for their start time, or done), so the newest record, due now, is shown.
+TEST_F(OTVOverlayEngineRecordsTest, OfFiveThousandStoredRecordsTheNewestDueOneIsShown) {
+  const std::size_t bound = otv::OTVOverlayEngine::kMaxOverlays;
+  const std::string givingWay = "OTVOverlayEngine: overlays past " + std::to_string(bound) +
+                                " for this channel: the oldest not on screen give way to newer ones";
+  auto id = [](std::size_t i) { return "o" + std::to_string(100000 + i); };
+  constexpr std::size_t kStored = 5000;
+  const std::string newest = id(kStored - 1);
+  struct Case {
+    const char* name;
+    bool startedFirst;  // the timeline runs before the records come
+    RecordSpec old;     // the schedule of every record but the newest
+    int ticksBefore;    // seconds of the timeline after each thousand old records
+  };
+  const Case cases[] = {
+      {"all come before the timeline starts", false, {}, 0},
+      {"the old ones wait for a start time long ahead", true, {.goLiveAt = true, .start = 100000}, 0},
+      {"the old ones were shown for a second and are done", true, {.stayLiveFor = true, .duration = 1}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->setOverlays({});
+    engine->prepare(timelineChannel());
+    report(otv::OTVPlayerState::stopped);
+    if (c.startedFirst) report(otv::OTVPlayerState::playing);
+    log.clear();
+    for (std::size_t i = 0; i + 1 < kStored; ++i) {
+      engine->addOverlayView(overlayRecord(id(i), c.old));
+      if ((i + 1) % bound == 0) ticks(c.ticksBefore);
+    }
+    engine->addOverlayView(overlayRecord(newest));
+    if (!c.startedFirst) report(otv::OTVPlayerState::playing);
+    ticks(1);
+
+    EXPECT_EQ(engine->overlays().size(), bound);
+    const auto view = engine->getOverlayView(newest);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getState(), OTVOverlayState::idle);
+    EXPECT_EQ(viewIds().back(), newest);
+    EXPECT_EQ(boundLines(), Strings{givingWay}) << "one line for all that gave way";
+  }
+}
+
+// A record not on screen gives way first; only when every record kept is on screen is a new one
+// refused, with one line for the channel (again only once its records were dropped). A removal
+// makes room for one more, an update of a kept record stays possible, and a view that leaves the
+// screen makes room at the next tick.
+TEST_F(OTVOverlayEngineRecordsTest, WhenEveryKeptRecordIsOnScreenNewOnesAreRefusedWithOneLine) {
   const std::size_t bound = otv::OTVOverlayEngine::kMaxOverlays;
   const std::string full = "OTVOverlayEngine: refused overlays past " + std::to_string(bound) + " for this channel";
+  const std::string givingWay = "OTVOverlayEngine: overlays past " + std::to_string(bound) +
+                                " for this channel: the oldest not on screen give way to newer ones";
   auto id = [](std::size_t i) { return "o" + std::to_string(100000 + i); };
+  report(otv::OTVPlayerState::playing);
+  // The first ten wait for a start time an hour ahead; the others show at once.
   auto fill = [&] {
-    for (std::size_t i = 0; i < bound + 50; ++i) engine->addOverlayView(overlayRecord(id(i)));
+    for (std::size_t i = 0; i < bound + 50; ++i) {
+      engine->addOverlayView(overlayRecord(id(i), i < 10 ? RecordSpec{.goLiveAt = true, .start = 3600} : RecordSpec{}));
+    }
   };
   fill();
   Strings expected;
-  for (std::size_t i = 0; i < bound; ++i) expected.push_back(id(i));
-  EXPECT_EQ(viewIds(), expected) << "the first records keep their views, in order";
+  for (std::size_t i = 10; i < bound + 10; ++i) expected.push_back(id(i));
+  EXPECT_EQ(viewIds(), expected) << "the waiting ones gave way; the records on screen keep their views, in order";
   EXPECT_EQ(storedIds(), expected);
-  EXPECT_EQ(log.lines(), Strings{full});
+  EXPECT_EQ(boundLines(), (Strings{givingWay, full}));
 
-  // An update of a kept record stays possible; a removal makes room for one more.
-  engine->updateOverlayView(overlayRecord(id(0), {.href = "https://changed.test/"}));
-  EXPECT_EQ(viewIds().back(), id(0));
-  engine->removeOverlayView(id(1));
+  engine->updateOverlayView(overlayRecord(id(10), {.href = "https://changed.test/"}));
+  EXPECT_EQ(viewIds().back(), id(10));
+  engine->removeOverlayView(id(11));
   engine->addOverlayView(overlayRecord("late"));
   engine->addOverlayView(overlayRecord("later"));
   EXPECT_EQ(viewIds().back(), "late");
   EXPECT_EQ(viewIds().size(), bound);
   EXPECT_FALSE(engine->overlays().contains("later"));
-  EXPECT_EQ(log.lines(), Strings{full}) << "one line while the records stay";
+  EXPECT_EQ(boundLines(), (Strings{givingWay, full})) << "one line each while the records stay";
+
+  // A record that leaves the screen (its view closed) makes room once the timeline goes on.
+  engine->updateOverlayView(overlayRecord(id(12), {.stayLiveFor = true, .duration = 1}));
+  ticks(2);
+  EXPECT_EQ(engine->getOverlayView(id(12))->getState(), OTVOverlayState::unknown);
+  engine->addOverlayView(overlayRecord("after it left"));
+  EXPECT_EQ(viewIds().back(), "after it left");
+  EXPECT_FALSE(engine->overlays().contains(id(12)));
 
   engine->setOverlays({});
   EXPECT_TRUE(viewIds().empty());
   fill();
   EXPECT_EQ(viewIds(), expected);
-  EXPECT_EQ(log.lines(), (Strings{full, full})) << "once more after the records were dropped";
+  EXPECT_EQ(boundLines(), (Strings{givingWay, full, givingWay, full})) << "once more after the records were dropped";
 }
 
 TEST_F(OTVOverlayEngineRecordsTest, SetOverlayActsByWhetherARecordIsStoredAndGiven) {

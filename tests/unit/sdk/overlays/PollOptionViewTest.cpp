@@ -35,7 +35,8 @@ class RecordingOptionDelegate final : public otv::OTVHeadToHeadPollOverlayOption
 class PollOptionViewTest : public PollFixture {
  protected:
   std::vector<std::string> optionReports;
-  std::shared_ptr<RecordingOptionDelegate> optionDelegate = std::make_shared<RecordingOptionDelegate>(loop, optionReports);
+  std::shared_ptr<RecordingOptionDelegate> optionDelegate =
+      std::make_shared<RecordingOptionDelegate>(loop, optionReports);
 
   /// A 150 x 200 option view for the given side, set up with `styling` and its entry.
   std::shared_ptr<OTVHeadToHeadPollOverlayOptionView> makeOption(
@@ -81,20 +82,21 @@ TEST_F(PollOptionViewTest, A150By200ViewLaysOutItsPartsAsComputed) {
        Rect(15, 161.39, 120, 27.72)},
       {"result", option->getVoteResultFrame(image), option->voteResultLabel()->frame(), Rect(0, 155.45, 148, 39.6)},
       {"border", option->getBorderFrame(image), option->borderView()->frame(), Rect(0, 0, 150, 150.5)},
-      {"badge", option->getVoteCheckFrame(image), option->voteCheckImageView()->frame(), Rect(80.92, 9.88, 59.2, 59.2)},
+      {"badge", option->getVoteCheckFrame(image), option->voteCheckImageView()->frame(),
+       Rect(38, 13.583333333, 74, 74)},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(rectNear(c.computed, c.expected, 1e-6)) << c.part;
     EXPECT_TRUE(rectNear(c.placed, c.expected, 1e-6)) << c.part;
   }
-  EXPECT_DOUBLE_EQ(option->voteCheckImageView()->cornerRadius(), 29.6);
+  EXPECT_DOUBLE_EQ(option->voteCheckImageView()->cornerRadius(), 37);
 }
 
 TEST_F(PollOptionViewTest, EveryPartStartsTransparentInItsStackingOrder) {
   auto option = makeOption(false);
   const std::vector<std::shared_ptr<platform::ui::View>> order = {
-      option->imageView(),  option->titleBackgroundView(), option->titleLabel(),         option->voteButton(),
-      option->voteButtonLabel(), option->voteResultLabel(), option->voteCheckImageView(), option->borderView()};
+      option->imageView(),       option->titleBackgroundView(), option->titleLabel(),         option->voteButton(),
+      option->voteButtonLabel(), option->voteResultLabel(),     option->voteCheckImageView(), option->borderView()};
   ASSERT_EQ(option->subviews(), order);
   for (const auto& part : order) EXPECT_EQ(part->alpha(), 0.0);
   EXPECT_EQ(option->alpha(), 1.0);
@@ -106,22 +108,33 @@ TEST_F(PollOptionViewTest, EveryPartStartsTransparentInItsStackingOrder) {
   EXPECT_TRUE(option->voteCheckImageView()->drawsTemplate());
 }
 
-TEST_F(PollOptionViewTest, TheBadgeTakesTwoFifthsOfThePicturesShorterSideInItsTopRightCorner) {
+TEST_F(PollOptionViewTest, TheBadgeTakesHalfThePicturesShorterSide) {
   struct Case {
     Rect frame;
     double side;
   };
   // Pictures 298 x 73.5 (wider than tall) and 98 x 223.5 (taller than wide).
-  for (const Case& c : {Case{Rect(0, 0, 300, 100), 29.4}, Case{Rect(0, 0, 100, 300), 39.2}}) {
+  for (const Case& c : {Case{Rect(0, 0, 300, 100), 36.75}, Case{Rect(0, 0, 100, 300), 49}}) {
     auto option = makeOption(true, pollStyling(), c.frame);
-    const Rect image = option->getImageFrame();
-    const Rect badge = option->getVoteCheckFrame(image);
+    const Rect badge = option->getVoteCheckFrame(option->getImageFrame());
     EXPECT_DOUBLE_EQ(badge.width(), c.side);
     EXPECT_DOUBLE_EQ(badge.height(), c.side);
-    // Set in from the top and right edges by the same gap, 15 % of its side.
-    EXPECT_NEAR(image.maxX() - badge.maxX(), 0.15 * c.side, 1e-9);
-    EXPECT_NEAR(badge.minY() - image.minY(), 0.15 * c.side, 1e-9);
   }
+}
+
+// The picture fills its frame whatever the picture's own shape, and between two layouts only the
+// autoresizing acts: a wider view (a side widening after a vote) stretches the picture, while the
+// badge keeps its size and stays centred over it, as the button and its text do.
+TEST_F(PollOptionViewTest, AWiderViewStretchesThePictureAndKeepsTheBadgeCentred) {
+  auto option = makeOption(true);
+  EXPECT_EQ(option->imageView()->contentMode(), platform::ui::ViewContentMode::scaleToFill);
+  option->setFrame(Rect(0, 0, 225, 200));
+  EXPECT_TRUE(rectNear(option->imageView()->frame(), Rect(1, 1, 223, 148.5)));
+  EXPECT_TRUE(rectNear(option->voteCheckImageView()->frame(), Rect(75.5, 13.583333333, 74, 74)));
+  EXPECT_TRUE(rectNear(option->voteButton()->frame(), Rect(52.5, 155.45, 120, 39.6)));
+  option->setFrame(Rect(0, 0, 75, 200));
+  EXPECT_TRUE(rectNear(option->imageView()->frame(), Rect(1, 1, 73, 148.5)));
+  EXPECT_TRUE(rectNear(option->voteCheckImageView()->frame(), Rect(0.5, 13.583333333, 74, 74)));
 }
 
 TEST_F(PollOptionViewTest, TheSideIsTheOneItsCreatorGivesEvenForEqualTitles) {
@@ -326,15 +339,15 @@ TEST_F(PollOptionViewTest, TheResultAnimationsTurnTheChoiceIntoAResult) {
   loop->advance(3.0);
   chosen->showResultWithAnimation(true);
   other->showResultWithAnimation(false);
-  EXPECT_TRUE(rectNear(chosen->voteCheckImageView()->presentation().frame, Rect(110.52, 39.48, 0, 0)));
+  EXPECT_TRUE(rectNear(chosen->voteCheckImageView()->presentation().frame, Rect(75, 50.583333333, 0, 0)));
   EXPECT_EQ(other->voteCheckImageView()->alpha(), 0.0);
 
   loop->advance(1.0);
   EXPECT_TRUE(rectNear(chosen->titleLabel()->presentation().frame, Rect(1, 116.45875, 148, 28.9575)));
   EXPECT_TRUE(rectNear(other->titleLabel()->presentation().frame, Rect(1, 119.8, 148, 22.275)));
-  EXPECT_TRUE(rectNear(chosen->voteCheckImageView()->presentation().frame, Rect(80.92, 9.88, 59.2, 59.2)));
+  EXPECT_TRUE(rectNear(chosen->voteCheckImageView()->presentation().frame, Rect(38, 13.583333333, 74, 74)));
   EXPECT_EQ(chosen->voteCheckImageView()->presentation().alpha, 1.0);
-  EXPECT_TRUE(rectNear(other->voteCheckImageView()->frame(), Rect(80.92, 9.88, 59.2, 59.2)));
+  EXPECT_TRUE(rectNear(other->voteCheckImageView()->frame(), Rect(38, 13.583333333, 74, 74)));
   EXPECT_EQ(other->voteCheckImageView()->alpha(), 0.0);
   EXPECT_EQ(chosen->voteButton()->presentation().alpha, 0.0);
   EXPECT_EQ(chosen->voteButtonLabel()->presentation().alpha, 0.0);

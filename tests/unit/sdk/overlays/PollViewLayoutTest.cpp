@@ -54,11 +54,11 @@ TEST_F(PollViewLayoutTest, TheHeightIsTheSumOfTheShownBands) {
     double height;  // points of a 500-point container
   };
   const std::vector<Case> cases = {
-      {{true, true, 90}, 184.3},     // 12.5 + 16.66 + 4.2 + 3.5
-      {{false, false, 0}, 104.825},  // 4.305 + 16.66
-      {{true, false, 0}, 145.8},     // 12.5 + 16.66
-      {{false, true, 0}, 125.825},   // 4.305 + 16.66 + 4.2
-      {{false, false, 30}, 122.325}, // 4.305 + 16.66 + 3.5
+      {{true, true, 90}, 184.3},      // 12.5 + 16.66 + 4.2 + 3.5
+      {{false, false, 0}, 104.825},   // 4.305 + 16.66
+      {{true, false, 0}, 145.8},      // 12.5 + 16.66
+      {{false, true, 0}, 125.825},    // 4.305 + 16.66 + 4.2
+      {{false, false, 30}, 122.325},  // 4.305 + 16.66 + 3.5
   };
   for (const Case& c : cases) {
     auto view = startPoll(pollRecord(pollStyling(c.sections)));
@@ -86,8 +86,8 @@ TEST_F(PollViewLayoutTest, TheMainAreaFramesFollowTheWorkedExample) {
   auto view = startPoll(pollRecord(pollStyling({true, true, 90})));
   EXPECT_TRUE(rectNear(view->getOption1Frame(62.5, 41.65), Rect(0, 104.15, 150, 41.65)));
   expand(view);
-  const Rect option1 =
-      view->getOption1Frame(view->getPrimarySponsorHeight(pollStyling()), view->getPixelsForVerticalValueInPercentage(8.33));
+  const Rect option1 = view->getOption1Frame(view->getPrimarySponsorHeight(pollStyling()),
+                                             view->getPixelsForVerticalValueInPercentage(8.33));
   const Rect badge = view->getOptionsOrBackgroundFrame(option1);
   struct Case {
     std::string part;
@@ -100,7 +100,7 @@ TEST_F(PollViewLayoutTest, TheMainAreaFramesFollowTheWorkedExample) {
       {"option 2", view->getOption2Frame(option1), view->option2()->frame(), Rect(150, 104.15, 150, 110.85)},
       {"badge", badge, view->optionsOrBackground()->frame(), Rect(137.5, 131.8625, 25, 25)},
       {"badge label", view->getOptionsOrLabelFrame(badge), view->optionsOrLabel()->frame(),
-       Rect(141.25, 135.6125, 17.5, 17.5)},
+       Rect(143.75, 138.1125, 12.5, 12.5)},
       {"error", view->getErrorMessageLabelFrame(option1), view->errorMessageLabel()->frame(), Rect(0, 190, 300, 20)},
       {"reload", view->getErrorReloadResultsButtonFrame(option1), view->errorReloadResultsButton()->frame(),
        Rect(150, 190, 150, 20)},
@@ -161,8 +161,8 @@ TEST_F(PollViewLayoutTest, TheCloseButtonsRoundPictureKeepsItsShapeInsideTheButt
   const auto& picture = button->imageView();
   ASSERT_TRUE(picture->image());
   ASSERT_EQ(picture->image()->size(), (platform::ui::Size{48, 48}));
-  const Rect drawn = platform::ui::ImageView::imageRect(picture->image()->size(), picture->bounds(),
-                                                        picture->contentMode());
+  const Rect drawn =
+      platform::ui::ImageView::imageRect(picture->image()->size(), picture->bounds(), picture->contentMode());
   // The button is 99.21 x 21.525: the picture is as high as the button, and as wide as it is high.
   EXPECT_NEAR(drawn.height(), 21.525, 1e-9);
   EXPECT_NEAR(drawn.width(), 21.525, 1e-9);
@@ -193,7 +193,7 @@ TEST_F(PollViewLayoutTest, TheMainBackgroundCoversTheBandsBelowIt) {
     double height;
   };
   const std::vector<Case> cases = {
-      {{true, false, 0}, false, 83.3},  {{true, false, 0}, true, 152.5}, {{true, true, 0}, false, 104.3},
+      {{true, false, 0}, false, 83.3},   {{true, false, 0}, true, 152.5}, {{true, true, 0}, false, 104.3},
       {{true, false, 60}, false, 100.8}, {{true, true, 60}, true, 191.0},
   };
   for (const Case& c : cases) {
@@ -270,11 +270,17 @@ TEST_F(PollViewLayoutTest, FooterBandsSitAtTheBottom) {
 
 TEST_F(PollViewLayoutTest, ExpandingRebuildsTheSectionsWithoutAddingAny) {
   auto view = startPoll(pollRecord(pollStyling({true, true, 60})));
-  const std::vector<std::shared_ptr<platform::ui::View>> collapsed = {
-      view->primarySponsorImageView(), view->primarySponsorButton(), view->closeButton(),
-      view->mainBackgroundView(),      view->titleLabel(),           view->voteButton(),
-      view->voteLabel(),               view->bottomBackgroundView(), view->secondarySponsorImageView(),
-      view->secondarySponsorButton(),  view->timelimitLabel()};
+  const std::vector<std::shared_ptr<platform::ui::View>> collapsed = {view->primarySponsorImageView(),
+                                                                      view->primarySponsorButton(),
+                                                                      view->closeButton(),
+                                                                      view->mainBackgroundView(),
+                                                                      view->titleLabel(),
+                                                                      view->voteButton(),
+                                                                      view->voteLabel(),
+                                                                      view->bottomBackgroundView(),
+                                                                      view->secondarySponsorImageView(),
+                                                                      view->secondarySponsorButton(),
+                                                                      view->timelimitLabel()};
   EXPECT_EQ(view->subviews(), collapsed);
 
   view->voteButtonTapped();
@@ -344,7 +350,8 @@ TEST_F(PollViewLayoutTest, ARecordMissingASideGetsAnEmptyOption) {
 
 TEST_F(PollViewLayoutTest, AHotspotWithoutPollStylingStaysEmptyButShows) {
   auto view = startPoll(pollRecord(std::nullopt));
-  EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "OTVHeadToHeadPollOverlayView: Can't find poll info"), 1);
+  EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "OTVHeadToHeadPollOverlayView: Can't find poll info"),
+            1);
   EXPECT_TRUE(view->subviews().empty());
   EXPECT_EQ(view->cornerRadius(), 0.0);
   EXPECT_FALSE(view->clipsToBounds());

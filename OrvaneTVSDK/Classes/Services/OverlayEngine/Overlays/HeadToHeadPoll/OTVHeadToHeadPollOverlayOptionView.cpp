@@ -21,9 +21,7 @@ using platform::ui::Rect;
 namespace {
 
 // The badge's side is this share of the picture's smaller side.
-constexpr double kVoteCheckShare = 0.4;
-// The badge's gap to the picture's top and right edges, as a share of its side.
-constexpr double kVoteCheckInset = 0.15;
+constexpr double kVoteCheckShare = 0.5;
 
 }  // namespace
 
@@ -40,9 +38,7 @@ void OTVHeadToHeadPollOverlayOptionView::buildSubviews() {
   const Rect imageFrame = getImageFrame();
 
   imageView_ = std::make_shared<platform::ui::ImageView>(imageFrame);
-  // The picture keeps its shape whatever the side's width (the sides widen and narrow after a
-  // vote): it fills the frame and what reaches past it is cut off, so no bars show either.
-  imageView_->setContentMode(platform::ui::ViewContentMode::scaleAspectFill);
+  imageView_->setContentMode(platform::ui::ViewContentMode::scaleToFill);
   imageView_->setBackgroundColor(Color::black());
   imageView_->setAutoresizingMask(AutoresizingMask::flexibleWidth);
   imageView_->setAlpha(0);
@@ -88,7 +84,7 @@ void OTVHeadToHeadPollOverlayOptionView::buildSubviews() {
   voteCheckImageView_->setTintColor(Color::white());
   voteCheckImageView_->setBackgroundColor(Color(39.0 / 255.0, 45.0 / 255.0, 54.0 / 255.0, 0.3));
   voteCheckImageView_->setCornerRadius(checkFrame.width() / 2);
-  voteCheckImageView_->setAutoresizingMask(AutoresizingMask::flexibleLeftMargin);
+  voteCheckImageView_->setAutoresizingMask(kPollFlexibleMargins);
   voteCheckImageView_->setAlpha(0);
   addSubview(voteCheckImageView_);
 
@@ -169,12 +165,11 @@ Rect OTVHeadToHeadPollOverlayOptionView::getBorderFrame(const Rect& imageFrame) 
   return Rect(0, 0, bounds().width(), imageFrame.height() + 2 * borderThickness);
 }
 
-// A square in the picture's top-right corner, clear of the middle where a picture's subject (a
-// club's crest and its lettering) stands.
+// A square centred on the picture and raised by a third of its side.
 Rect OTVHeadToHeadPollOverlayOptionView::getVoteCheckFrame(const Rect& imageFrame) const {
   const double side = std::min(imageFrame.width() * kVoteCheckShare, imageFrame.height() * kVoteCheckShare);
-  const double inset = side * kVoteCheckInset;
-  return Rect(imageFrame.maxX() - side - inset, imageFrame.minY() + inset, side, side);
+  return Rect(imageFrame.minX() + (imageFrame.width() - side) / 2,
+              imageFrame.minY() + (imageFrame.height() - side) / 2 - side / 3, side, side);
 }
 
 }  // namespace otv

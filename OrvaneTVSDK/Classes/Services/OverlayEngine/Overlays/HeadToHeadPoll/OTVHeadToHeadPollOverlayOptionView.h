@@ -23,9 +23,7 @@ namespace otv {
 /// at alpha 0: nothing shows before `showWithAnimation`. The layout is computed from the bounds
 /// at construction and again for each subview an animation moves; in between the subviews follow
 /// only their autoresizing masks (a wider view stretches the picture, title band, title, result
-/// label and frame; the button and its text keep their size and stay centred; the badge keeps its
-/// size and its place at the picture's right edge). The picture keeps its own shape: it fills
-/// its frame and is cut where it reaches past it.
+/// label and frame; the button, its text and the badge keep their size and stay centred).
 ///
 /// Animations: each stage sets its start values at once, animates for a multiple of
 /// `openVoteChoicesAnimationDuration` with the platform's default curve and no delay, and chains

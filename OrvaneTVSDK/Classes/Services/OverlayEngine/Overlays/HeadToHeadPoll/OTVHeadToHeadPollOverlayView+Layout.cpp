@@ -10,14 +10,6 @@ namespace otv {
 using platform::runtime::Log;
 using platform::ui::Rect;
 
-namespace {
-
-// The side of the "OR" text's square in the badge, as a share of the badge's side: a square
-// inscribed in the circle.
-constexpr double kOrLabelShare = 0.7;
-
-}  // namespace
-
 void OTVHeadToHeadPollOverlayView::updateRect(const Rect& containerBounds) {
   containerBounds_ = containerBounds;
   if (!canUpdateRect()) {
@@ -85,12 +77,9 @@ Rect OTVHeadToHeadPollOverlayView::getOptionsOrBackgroundFrame(const Rect& optio
   return Rect((bounds().width() - side) / 2, optionRect.minY() + optionRect.height() / 4, side, side);
 }
 
-// The largest square inside the round badge, so that "OR" is drawn as large as the badge allows
-// (at half the badge's side it shrank to a few pixels on a small player).
 Rect OTVHeadToHeadPollOverlayView::getOptionsOrLabelFrame(const Rect& optionsOrBackgroundFrame) const {
-  const double side = optionsOrBackgroundFrame.height() * kOrLabelShare;
-  const double inset = (optionsOrBackgroundFrame.height() - side) / 2;
-  return Rect(optionsOrBackgroundFrame.minX() + inset, optionsOrBackgroundFrame.minY() + inset, side, side);
+  const double side = optionsOrBackgroundFrame.height() / 2;
+  return Rect(optionsOrBackgroundFrame.minX() + side / 2, optionsOrBackgroundFrame.minY() + side / 2, side, side);
 }
 
 Rect OTVHeadToHeadPollOverlayView::getErrorMessageLabelFrame(const Rect& option1Frame) const {
