@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Database/WebSocketTransport.h"
 #include "Platform/Foundation/Url.h"
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/SoupHttpClient.h"
@@ -126,8 +127,12 @@ TEST(LookupNamespace, Inner) {
   ASSERT_TRUE(warm->succeeded()) << warm->failureDescription;
   const std::size_t threadsBefore = threadCount();
 
-  // Six seconds of pictures from the dead host, ten a second, each in a view of its own, with a
-  // request to the healthy host every second beside them.
+  // Six seconds of pictures from the dead host, ten a second, each in a view of its own, the
+  // database's websocket trying the dead host again three times a second, and a request to the
+  // healthy host every second beside them.
+  const auto openSocket = platform::database::webSocketTransportFactory();
+  std::vector<std::unique_ptr<platform::database::Transport>> sockets;
+  int socketsClosed = 0;
   std::vector<std::shared_ptr<ImageView>> views;
   int picturesEnded = 0;
   int healthyAnswered = 0;
@@ -137,6 +142,9 @@ TEST(LookupNamespace, Inner) {
     views.push_back(std::make_shared<ImageView>());
     loader.setImage(views.back(), Url::parse("http://dead.test/p" + std::to_string(tick) + ".png"),
                     [&](std::optional<Image>, std::optional<Error>) { ++picturesEnded; });
+    if (tick % 3 == 0) {
+      sockets.push_back(openSocket("ws://dead.test/.ws?v=5", {{}, {}, [&] { ++socketsClosed; }}));
+    }
     if (tick % 10 == 0) {
       HttpRequest request;
       request.url = healthy;
@@ -153,11 +161,13 @@ TEST(LookupNamespace, Inner) {
     RunLoop::main().runUntil([] { return false; }, 0.1);
     threadsMost = std::max(threadsMost, threadCount());
   }
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return healthyAnswered == 6 && picturesEnded == 60; }, 40.0))
-      << healthyAnswered << " healthy answers, " << picturesEnded << " pictures ended";
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] { return healthyAnswered == 6 && picturesEnded == 60 && socketsClosed == 20; }, 40.0))
+      << healthyAnswered << " healthy answers, " << picturesEnded << " pictures ended, " << socketsClosed
+      << " sockets closed";
   threadsMost = std::max(threadsMost, threadCount());
-  std::cout << "threads: " << threadsBefore << " before, at most " << threadsMost << " with 60 pictures from a host"
-            << " that never resolves\n";
+  std::cout << "threads: " << threadsBefore << " before, at most " << threadsMost
+            << " with 60 pictures and 20 database connections to a host that never resolves\n";
   EXPECT_EQ(healthySucceeded, 6) << "the healthy host's requests are not held up by the dead one";
   EXPECT_LE(threadsMost, threadsBefore + 3) << "one lookup for the dead host, not one per picture";
   const auto failed = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
