@@ -18,7 +18,9 @@
 #include "Platform/Database/WebSocketFrame.h"
 #include "Platform/Database/WebSocketFrameReader.h"
 #include "Platform/Database/WebSocketHandshake.h"
+#include "Platform/Foundation/Url.h"
 #include "Platform/Net/CallbackHold.h"
+#include "Platform/Net/HostLookupGate.h"
 #include "Platform/Net/MainContextScope.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -83,11 +85,18 @@ class Socket final : public std::enable_shared_from_this<Socket> {
                   " s");
       }
     });
-    client_ = g_socket_client_new();
-    g_socket_client_set_tls(client_, handshake_->isSecure());
-    net::MainContextScope onMainLoop;
-    g_socket_client_connect_to_host_async(client_, handshake_->authority().c_str(), handshake_->defaultPort(),
-                                          cancellable_, &Socket::connected, hold());
+    // The name is looked up through the process's gate first: a host that never resolves then
+    // costs one lookup, not one thread with every reconnect.
+    net::HostLookupGate::shared()->admit(*foundation::Url::parse(url)->host(),
+                                         [weak = weak_from_this()](net::HostLookupGate::Verdict verdict) {
+                                           auto self = weak.lock();
+                                           if (!self || self->closed_) return;
+                                           if (verdict) {
+                                             self->end("Database: connection failed: " + *verdict);
+                                           } else {
+                                             self->connect();
+                                           }
+                                         });
   }
 
   void sendText(const std::string& text) {
@@ -110,6 +119,14 @@ class Socket final : public std::enable_shared_from_this<Socket> {
   }
 
  private:
+  void connect() {
+    client_ = g_socket_client_new();
+    g_socket_client_set_tls(client_, handshake_->isSecure());
+    net::MainContextScope onMainLoop;
+    g_socket_client_connect_to_host_async(client_, handshake_->authority().c_str(), handshake_->defaultPort(),
+                                          cancellable_, &Socket::connected, hold());
+  }
+
   gpointer hold() { return net::holdForCallback(shared_from_this()); }
   static std::shared_ptr<Socket> release(gpointer data) { return net::releaseFromCallback<Socket>(data); }
 

@@ -7,10 +7,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/ImageLoaderError.h"
 #include "Platform/Net/ImagePixelBudget.h"
 #include "Platform/Net/SoupImageDownloader.h"
+#include "Platform/Net/UrlForLog.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/UI/ImageView.h"
 
@@ -66,10 +68,11 @@ class ImageCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
-// A URL as a console line shows it: hostile text stays short.
-std::string shown(const std::string& url) {
-  constexpr std::size_t kShown = 120;
-  return url.size() <= kShown ? url : url.substr(0, kShown) + "...";
+// A cause from outside (a server's answer, a library's message) on one console line, kept short.
+std::string causeText(const std::string& cause) {
+  constexpr std::size_t kShown = 300;
+  std::string text = foundation::oneLineText(cause);
+  return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
 }
 
 std::string mebibytes(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
@@ -126,6 +129,7 @@ struct NetworkImageLoader::State {
   bool take(const ui::ImageView* key, const std::shared_ptr<Request>& request, std::span<const std::uint8_t> bytes) {
     if (!isCurrent(key, request) || !request->decoder) return false;
     if (!request->decoder->write(bytes)) {
+      logFailure(*request, "refused", request->decoder->error());
       fail(key, request, Error(ImageLoaderError::undecodable, "image refused: " + request->decoder->error()));
       return false;
     }
@@ -133,8 +137,8 @@ struct NetworkImageLoader::State {
     pendingBytes = pendingBytes - request->counted + kept;
     request->counted = kept;
     if (pendingBytes > limits.pendingBytes) {
-      runtime::Log::line("Image loader: refused " + shown(request->url) + ": the pictures downloading hold more than " +
-                         mebibytes(limits.pendingBytes));
+      runtime::Log::line("Image loader: refused " + urlForLog(request->url) +
+                         ": the pictures downloading hold more than " + mebibytes(limits.pendingBytes));
       fail(key, request, Error(ImageLoaderError::overBudget, "too many image bytes downloading at once"));
       return false;
     }
@@ -147,10 +151,17 @@ struct NetworkImageLoader::State {
   void downloaded(const ui::ImageView* key, const std::shared_ptr<Request>& request, std::optional<std::string> error) {
     if (!isCurrent(key, request)) return;
     if (error) {
+      logFailure(*request, "could not download", *error);
       fail(key, request, Error(ImageLoaderError::downloadFailed, "image download failed: " + *error));
       return;
     }
     decode(key, request);
+  }
+
+  // The console line of a picture that failed: its address (no more than urlForLog shows) and
+  // the cause.
+  static void logFailure(const Request& request, const std::string& what, const std::string& cause) {
+    runtime::Log::line("Image loader: " + what + " " + urlForLog(request.url) + ": " + causeText(cause));
   }
 
   void fail(const ui::ImageView* key, const std::shared_ptr<Request>& request, Error error) {
@@ -183,13 +194,14 @@ struct NetworkImageLoader::State {
                const std::string& error) {
     if (!isCurrent(key, request)) return;
     if (surface == nullptr) {
+      logFailure(*request, "could not decode", error);
       fail(key, request, Error(ImageLoaderError::undecodable, "image not decoded: " + error));
       return;
     }
     if (!budget.charge(surface)) {
       cache.clear();  // what only the cache held makes room
       if (!budget.charge(surface)) {
-        runtime::Log::line("Image loader: refused " + shown(request->url) + ": a picture of " +
+        runtime::Log::line("Image loader: refused " + urlForLog(request->url) + ": a picture of " +
                            std::to_string(cairo_image_surface_get_width(surface)) + "x" +
                            std::to_string(cairo_image_surface_get_height(surface)) +
                            " pixels would take the pictures held past " + mebibytes(budget.capacityBytes()));
@@ -263,17 +275,16 @@ void NetworkImageLoader::setImage(const std::shared_ptr<ui::ImageView>& view, co
   const ui::ImageView* key = view.get();
   std::weak_ptr<State> weakState = state_;
   std::weak_ptr<State::Request> weakRequest = request;
-  ImageDownloader::Handlers handlers{
-      [weakState, weakRequest, key](std::span<const std::uint8_t> bytes) {
-        auto state = weakState.lock();
-        auto request = weakRequest.lock();
-        return state && request && state->take(key, request, bytes);
-      },
-      [weakState, weakRequest, key](std::optional<std::string> error) {
-        auto state = weakState.lock();
-        auto request = weakRequest.lock();
-        if (state && request) state->downloaded(key, request, std::move(error));
-      }};
+  ImageDownloader::Handlers handlers{[weakState, weakRequest, key](std::span<const std::uint8_t> bytes) {
+                                       auto state = weakState.lock();
+                                       auto request = weakRequest.lock();
+                                       return state && request && state->take(key, request, bytes);
+                                     },
+                                     [weakState, weakRequest, key](std::optional<std::string> error) {
+                                       auto state = weakState.lock();
+                                       auto request = weakRequest.lock();
+                                       if (state && request) state->downloaded(key, request, std::move(error));
+                                     }};
   state_->pending[key] = request;
   request->download = state_->downloader->start(text, state_->limits.maxDownloadBytes, std::move(handlers));
 }

@@ -23,7 +23,9 @@ namespace platform::net {
 /// main loop. Pictures are kept no larger than the kept size (ImageDecoder::Limits), and the
 /// pictures the loader hands out are bounded in all by `heldBytes`: one that would pass it
 /// (after the cache is emptied) is refused with a console line, and so is a download that would
-/// take the encoded bytes waiting to be decoded past `pendingBytes`.
+/// take the encoded bytes waiting to be decoded past `pendingBytes`. Every picture that fails
+/// (its download, its deadline, its bytes or its decoding) writes one console line with the cause;
+/// addresses in console lines show no more than `urlForLog` (no query, no user information).
 class NetworkImageLoader final : public ImageLoader {
  public:
   struct Limits {

@@ -11,8 +11,9 @@
 #include "Platform/Net/CallbackHold.h"
 #include "Platform/Net/CompletingHttpTask.h"
 #include "Platform/Net/DeadlineQueue.h"
-#include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/MainContextScope.h"
+#include "Platform/Net/SoupExchange.h"
+#include "Platform/Net/TlsTrust.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
@@ -26,49 +27,19 @@ using runtime::RunLoop;
 class SoupTask final : public CompletingHttpTask, public std::enable_shared_from_this<SoupTask> {
  public:
   SoupTask(HttpRequest request, HttpClient::Completion completion, std::shared_ptr<DeadlineQueue> deadlines)
-      : CompletingHttpTask(std::move(completion)),
-        request_(std::move(request)),
-        cancellable_(g_cancellable_new()),
-        deadlines_(std::move(deadlines)) {}
-  ~SoupTask() override {
-    clearDeadline();
-    if (stream_) g_object_unref(stream_);
-    if (message_) g_object_unref(message_);
-    g_object_unref(cancellable_);
-  }
+      : CompletingHttpTask(std::move(completion)), request_(std::move(request)), deadlines_(std::move(deadlines)) {}
+  ~SoupTask() override { clearDeadline(); }
 
   void start(SoupSession* session) {
-    std::optional<std::string> problem = httpUrlProblem(request_.url);
-    if (!problem) {
-      const std::string method(foundation::rawValue(request_.method));
-      message_ = soup_message_new(method.c_str(), request_.url.c_str());
-      if (!message_) problem = "invalid URL \"" + request_.url + "\"";
-    }
-    if (problem) {
-      RunLoop::main().post([self = shared_from_this(), problem = *problem] {
-        self->finish(HttpResult::withoutResponse(HttpFailure::invalidUrl, problem));
-      });
-      return;
-    }
-    // Without this libsoup opens a fresh connection for every POST. A POST that meets a
-    // kept-alive connection the server closes at that very moment fails with no response (it
-    // is never sent twice); a GET is sent again on a new connection.
-    soup_message_add_flags(message_, SOUP_MESSAGE_IDEMPOTENT);
-    SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
-    for (const auto& [name, value] : request_.headers)
-      soup_message_headers_append(headers, name.c_str(), value.c_str());
-    if (request_.body) {
-      GBytes* bytes = g_bytes_new(request_.body->data.data(), request_.body->data.size());
-      soup_message_set_request_body_from_bytes(message_, request_.body->contentType.c_str(), bytes);
-      g_bytes_unref(bytes);
-    }
     // libsoup's own time-out counts only time without progress: a server sending a byte now and
-    // then would hold the request forever.
+    // then would hold the request forever. The deadline covers the name lookup and every
+    // redirect as well.
     deadline_ = deadlines_->add(request_.deadlineSeconds, [weak = weak_from_this()] {
       if (auto self = weak.lock()) self->deadlinePassed();
     });
-    MainContextScope onMainLoop;
-    soup_session_send_async(session, message_, G_PRIORITY_DEFAULT, cancellable_, &SoupTask::onSent, hold());
+    SoupExchange::Request hop{request_.method, request_.url, request_.headers, request_.body};
+    exchange_ = SoupExchange::start(session, std::move(hop),
+                                    [self = shared_from_this()](auto failure) { self->arrived(std::move(failure)); });
   }
 
  private:
@@ -76,48 +47,54 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
   // Most of a body taken in one turn of the loop; the rest waits for the next turns.
   static constexpr std::size_t kBytesPerTurn = 256 * 1024;
 
-  void onCancel() override { g_cancellable_cancel(cancellable_); }
+  void onCancel() override {
+    clearDeadline();
+    exchange_->cancel();
+    RunLoop::main().post([self = shared_from_this()] {
+      self->finish(HttpResult::withoutResponse(HttpFailure::cancelled, "cancelled"));
+    });
+  }
 
   // A reference for a callback's data, taken back by `release`.
   gpointer hold() { return holdForCallback(shared_from_this()); }
   static std::shared_ptr<SoupTask> release(gpointer data) { return releaseFromCallback<SoupTask>(data); }
 
-  int status() const { return static_cast<int>(soup_message_get_status(message_)); }
+  int status() const { return static_cast<int>(soup_message_get_status(exchange_->message())); }
 
-  static void onSent(GObject* source, GAsyncResult* asyncResult, gpointer data) {
-    std::shared_ptr<SoupTask> self = release(data);
-    GError* error = nullptr;
-    self->stream_ = soup_session_send_finish(SOUP_SESSION(source), asyncResult, &error);
-    if (!self->stream_) {
-      self->fail(error);
+  void arrived(std::optional<SoupExchange::Failure> failure) {
+    if (isFinished()) return;
+    if (failure) {
+      clearDeadline();
+      finish(HttpResult::withoutResponse(failure->kind, failure->description));
       return;
     }
-    if (self->isFinished()) return;  // the deadline passed meanwhile
     // A refused status fails whatever its body says, and a body announced too long fails
     // before any of it is read.
-    if (!HttpResult::accepts(self->request_, self->status())) {
-      self->end(HttpResult::fromResponse(self->status(), std::string(), self->request_));
+    if (!HttpResult::accepts(request_, status())) {
+      end(HttpResult::fromResponse(status(), std::string(), request_));
       return;
     }
-    SoupMessageHeaders* headers = soup_message_get_response_headers(self->message_);
+    SoupMessageHeaders* headers = soup_message_get_response_headers(exchange_->message());
     if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
-        static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers)) > self->request_.maxBodyBytes) {
-      self->end(HttpResult::bodyTooLarge(self->status(), self->request_));
+        static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers)) > request_.maxBodyBytes) {
+      end(HttpResult::bodyTooLarge(status(), request_));
       return;
     }
-    self->readBody();
+    readBody();
   }
 
   // Reads the body. What already arrived (usually all of a small body, with the headers) is
   // taken at once without another turn of the loop, up to a turn's share; only the rest is
   // awaited. Counting what arrives bounds a body without a length and a compressed one alike.
   void readBody() {
-    GPollableInputStream* pollable = G_IS_POLLABLE_INPUT_STREAM(stream_) ? G_POLLABLE_INPUT_STREAM(stream_) : nullptr;
+    GInputStream* stream = exchange_->stream();
+    GPollableInputStream* pollable = G_IS_POLLABLE_INPUT_STREAM(stream) ? G_POLLABLE_INPUT_STREAM(stream) : nullptr;
     if (pollable && g_pollable_input_stream_can_poll(pollable)) {
       char chunk[kChunkBytes];
       for (std::size_t taken = 0; taken < kBytesPerTurn;) {
         GError* error = nullptr;
-        gssize read = g_pollable_input_stream_read_nonblocking(pollable, chunk, sizeof chunk, cancellable_, &error);
+        gssize read =
+            g_pollable_input_stream_read_nonblocking(pollable, chunk, sizeof chunk, exchange_->cancellable(), &error);
         if (read > 0) {
           if (!take(chunk, static_cast<std::size_t>(read))) return;
           taken += static_cast<std::size_t>(read);
@@ -134,7 +111,8 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
       }
     }
     MainContextScope onMainLoop;
-    g_input_stream_read_bytes_async(stream_, kChunkBytes, G_PRIORITY_DEFAULT, cancellable_, &SoupTask::onRead, hold());
+    g_input_stream_read_bytes_async(stream, kChunkBytes, G_PRIORITY_DEFAULT, exchange_->cancellable(),
+                                    &SoupTask::onRead, hold());
   }
 
   static void onRead(GObject* source, GAsyncResult* asyncResult, gpointer data) {
@@ -143,6 +121,10 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
     GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), asyncResult, &error);
     if (!bytes) {
       self->fail(error);
+      return;
+    }
+    if (self->isFinished()) {
+      g_bytes_unref(bytes);
       return;
     }
     gsize size = 0;
@@ -169,7 +151,7 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
 
   void complete() {
     // The whole body is in: closing does no I/O and lets the connection serve the next request.
-    g_input_stream_close(stream_, nullptr, nullptr);
+    g_input_stream_close(exchange_->stream(), nullptr, nullptr);
     clearDeadline();
     finish(HttpResult::fromResponse(status(), std::move(body_), request_));
   }
@@ -180,8 +162,7 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
     clearDeadline();
     finish(result);
     body_.clear();
-    g_cancellable_cancel(cancellable_);
-    g_input_stream_close(stream_, nullptr, nullptr);
+    exchange_->cancel();
   }
 
   void clearDeadline() {
@@ -195,7 +176,7 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
     why << "no complete response within " << request_.deadlineSeconds << " s";
     finish(HttpResult::withoutResponse(HttpFailure::transport, why.str()));
     body_.clear();
-    g_cancellable_cancel(cancellable_);
+    exchange_->cancel();
   }
 
   void fail(GError* error) {
@@ -205,9 +186,7 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
   }
 
   HttpRequest request_;
-  GCancellable* cancellable_;
-  SoupMessage* message_ = nullptr;
-  GInputStream* stream_ = nullptr;
+  std::shared_ptr<SoupExchange> exchange_;
   std::string body_;
   std::shared_ptr<DeadlineQueue> deadlines_;
   std::optional<DeadlineQueue::Handle> deadline_;
@@ -218,7 +197,9 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
 SoupHttpClient::SoupHttpClient(const Options& options)
     : session_(soup_session_new_with_options("timeout", options.timeoutSeconds, "idle-timeout", 60u, "user-agent",
                                              options.userAgent.c_str(), nullptr)),
-      deadlines_(std::make_shared<DeadlineQueue>()) {}
+      deadlines_(std::make_shared<DeadlineQueue>()) {
+  trustAuthorities(session_, options.trustedAuthoritiesFile);
+}
 
 SoupHttpClient::~SoupHttpClient() { g_object_unref(session_); }
 

@@ -14,6 +14,10 @@ class DeadlineQueue;
 /// HttpClient over a libsoup 3 session. TLS goes through glib-networking and the system's CA
 /// store. Completions are dispatched by the GLib main context of the main run loop, so this
 /// client needs the main loop to be a GLibRunLoop (unit tests use FakeHttpClient instead).
+///
+/// Every hop of a request goes through SoupExchange: the host's name lookup is shared through the
+/// process's HostLookupGate, and a redirect from https to plain http is refused (`invalidUrl`,
+/// with a console line).
 class SoupHttpClient final : public HttpClient {
  public:
   struct Options {
@@ -21,6 +25,9 @@ class SoupHttpClient final : public HttpClient {
     /// own deadline bounds its whole time besides).
     unsigned timeoutSeconds = 30;
     std::string userAgent = "OrvaneTVSDK";
+    /// A PEM file of the certificate authorities trusted in place of the system's (TlsTrust);
+    /// empty: the system's.
+    std::string trustedAuthoritiesFile;
   };
 
   SoupHttpClient() : SoupHttpClient(Options{}) {}

@@ -6,6 +6,8 @@
 
 #include "Platform/Net/CallbackHold.h"
 #include "Platform/Net/DeadlineQueue.h"
+#include "Platform/Net/SoupExchange.h"
+#include "Platform/Net/TlsTrust.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
@@ -13,29 +15,18 @@ namespace {
 
 constexpr gsize kReadSize = 64 * 1024;
 
-// One download: owns the message, the body stream and the cancellable until it ends.
+// One download: owns its exchange until it ends.
 class SoupDownload final : public ImageDownloader::Download, public std::enable_shared_from_this<SoupDownload> {
  public:
-  SoupDownload(SoupSession* session, SoupMessage* message, std::int64_t maxBytes, ImageDownloader::Handlers handlers,
-               std::shared_ptr<DeadlineQueue> deadlines)
-      : session_(SOUP_SESSION(g_object_ref(session))),
-        message_(message),
-        cancellable_(g_cancellable_new()),
-        maxBytes_(maxBytes),
-        handlers_(std::move(handlers)),
-        deadlines_(std::move(deadlines)) {}
+  SoupDownload(std::int64_t maxBytes, ImageDownloader::Handlers handlers, std::shared_ptr<DeadlineQueue> deadlines)
+      : maxBytes_(maxBytes), handlers_(std::move(handlers)), deadlines_(std::move(deadlines)) {}
 
-  ~SoupDownload() override {
-    clearDeadline();
-    if (stream_ != nullptr) g_object_unref(stream_);
-    g_object_unref(cancellable_);
-    g_object_unref(message_);
-    g_object_unref(session_);
-  }
+  ~SoupDownload() override { clearDeadline(); }
 
-  void begin(double deadlineSeconds) {
+  void begin(SoupSession* session, const std::string& url, double deadlineSeconds) {
     // libsoup's own time-out counts only time without progress: a server sending a byte now and
-    // then would hold the download forever.
+    // then would hold the download forever. The deadline covers the name lookup and every
+    // redirect as well.
     deadline_ = deadlines_->add(deadlineSeconds, [weak = weak_from_this(), deadlineSeconds] {
       auto self = weak.lock();
       if (!self) return;
@@ -44,52 +35,48 @@ class SoupDownload final : public ImageDownloader::Download, public std::enable_
       why << "no complete image within " << deadlineSeconds << " s";
       self->finish(why.str());
     });
-    soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_, &SoupDownload::sent, hold());
+    exchange_ = SoupExchange::start(session, SoupExchange::Request{HttpMethod::get, url, {}, std::nullopt},
+                                    [self = shared_from_this()](auto failure) { self->sent(std::move(failure)); });
   }
 
   void cancel() override {
     if (ended_) return;
     ended_ = true;
     clearDeadline();
-    g_cancellable_cancel(cancellable_);
+    exchange_->cancel();
   }
 
  private:
   gpointer hold() { return holdForCallback(shared_from_this()); }
   static std::shared_ptr<SoupDownload> release(gpointer data) { return releaseFromCallback<SoupDownload>(data); }
 
-  static void sent(GObject* source, GAsyncResult* result, gpointer data) {
-    std::shared_ptr<SoupDownload> self = release(data);
-    GError* error = nullptr;
-    GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-    if (self->ended_) {
-      g_clear_error(&error);
-      if (stream != nullptr) g_object_unref(stream);
+  void sent(std::optional<SoupExchange::Failure> failure) {
+    if (ended_) return;
+    if (failure) {
+      // An address that cannot be formed is said without repeating it.
+      finish(failure->kind == HttpFailure::invalidUrl && failure->description.starts_with("invalid URL")
+                 ? "not an http or https URL"
+                 : failure->description);
       return;
     }
-    if (stream == nullptr) {
-      self->finish(error != nullptr ? error->message : "no response");
-      g_clear_error(&error);
-      return;
-    }
-    self->stream_ = stream;
-    guint status = soup_message_get_status(self->message_);
+    SoupMessage* message = exchange_->message();
+    guint status = soup_message_get_status(message);
     if (!SOUP_STATUS_IS_SUCCESSFUL(status)) {
-      self->finish("HTTP status " + std::to_string(status));
+      finish("HTTP status " + std::to_string(status));
       return;
     }
-    SoupMessageHeaders* headers = soup_message_get_response_headers(self->message_);
+    SoupMessageHeaders* headers = soup_message_get_response_headers(message);
     if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
-        soup_message_headers_get_content_length(headers) > self->maxBytes_) {
-      self->finish(self->tooLarge());
+        soup_message_headers_get_content_length(headers) > maxBytes_) {
+      finish(tooLarge());
       return;
     }
-    self->readNext();
+    readNext();
   }
 
   void readNext() {
-    g_input_stream_read_bytes_async(stream_, kReadSize, G_PRIORITY_DEFAULT, cancellable_, &SoupDownload::read,
-                                    hold());
+    g_input_stream_read_bytes_async(exchange_->stream(), kReadSize, G_PRIORITY_DEFAULT, exchange_->cancellable(),
+                                    &SoupDownload::read, hold());
   }
 
   static void read(GObject* source, GAsyncResult* result, gpointer data) {
@@ -140,16 +127,13 @@ class SoupDownload final : public ImageDownloader::Download, public std::enable_
     if (ended_) return;
     ended_ = true;
     clearDeadline();
-    g_cancellable_cancel(cancellable_);
+    exchange_->cancel();
     auto done = std::move(handlers_.done);
     handlers_ = {};
     if (done) done(std::move(error));
   }
 
-  SoupSession* session_;
-  SoupMessage* message_;
-  GCancellable* cancellable_;
-  GInputStream* stream_ = nullptr;
+  std::shared_ptr<SoupExchange> exchange_;
   std::int64_t maxBytes_;
   std::int64_t received_ = 0;
   ImageDownloader::Handlers handlers_;
@@ -158,34 +142,22 @@ class SoupDownload final : public ImageDownloader::Download, public std::enable_
   std::optional<DeadlineQueue::Handle> deadline_;
 };
 
-// A download that failed before it reached the network still reports later, never inside start.
-class FailedDownload final : public ImageDownloader::Download {
- public:
-  void cancel() override { *cancelled_ = true; }
-  std::shared_ptr<bool> cancelled_ = std::make_shared<bool>(false);
-};
-
 }  // namespace
 
-SoupImageDownloader::SoupImageDownloader(unsigned timeoutSeconds, double deadlineSeconds)
+SoupImageDownloader::SoupImageDownloader(unsigned timeoutSeconds, double deadlineSeconds,
+                                         const std::string& trustedAuthoritiesFile)
     : session_(soup_session_new_with_options("timeout", timeoutSeconds, "idle-timeout", timeoutSeconds, nullptr)),
       deadlineSeconds_(deadlineSeconds),
-      deadlines_(std::make_shared<DeadlineQueue>()) {}
+      deadlines_(std::make_shared<DeadlineQueue>()) {
+  trustAuthorities(session_, trustedAuthoritiesFile);
+}
 
 SoupImageDownloader::~SoupImageDownloader() { g_object_unref(session_); }
 
 std::shared_ptr<ImageDownloader::Download> SoupImageDownloader::start(const std::string& url, std::int64_t maxBytes,
-                                                                       Handlers handlers) {
-  SoupMessage* message = soup_message_new("GET", url.c_str());
-  if (message == nullptr) {
-    auto failed = std::make_shared<FailedDownload>();
-    runtime::RunLoop::main().post([cancelled = failed->cancelled_, done = std::move(handlers.done)] {
-      if (!*cancelled && done) done("not an http or https URL");
-    });
-    return failed;
-  }
-  auto download = std::make_shared<SoupDownload>(session_, message, maxBytes, std::move(handlers), deadlines_);
-  download->begin(deadlineSeconds_);
+                                                                      Handlers handlers) {
+  auto download = std::make_shared<SoupDownload>(maxBytes, std::move(handlers), deadlines_);
+  download->begin(session_, url, deadlineSeconds_);
   return download;
 }
 

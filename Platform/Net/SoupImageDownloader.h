@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Platform/Net/HttpRequest.h"
 #include "Platform/Net/ImageDownloader.h"
 
@@ -13,13 +15,15 @@ class DeadlineQueue;
 /// context, so this needs the main run loop to be a GLibRunLoop.
 ///
 /// Every download ends by its deadline after `start`, like every HTTP request (HttpRequest's
-/// default), also when the server keeps sending slowly: `done` then reports the deadline.
+/// default), also when the server keeps sending slowly: `done` then reports the deadline. Every
+/// hop goes through SoupExchange (shared name lookups, no redirect from https to plain http).
 class SoupImageDownloader final : public ImageDownloader {
  public:
   /// `timeoutSeconds`: time without progress after which a download fails; `deadlineSeconds`:
-  /// the most a whole download may take.
+  /// the most a whole download may take; `trustedAuthoritiesFile`: as SoupHttpClient's option.
   explicit SoupImageDownloader(unsigned timeoutSeconds = 30,
-                               double deadlineSeconds = HttpRequest::kDefaultDeadlineSeconds);
+                               double deadlineSeconds = HttpRequest::kDefaultDeadlineSeconds,
+                               const std::string& trustedAuthoritiesFile = {});
   ~SoupImageDownloader() override;
   SoupImageDownloader(const SoupImageDownloader&) = delete;
   SoupImageDownloader& operator=(const SoupImageDownloader&) = delete;

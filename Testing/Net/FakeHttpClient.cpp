@@ -32,7 +32,9 @@ class FakeHttpClient::Task final : public CompletingHttpTask, public std::enable
 FakeHttpClient::Reply FakeHttpClient::Reply::status(int statusCode, std::string body) {
   return Reply{Kind::response, statusCode, std::move(body)};
 }
-FakeHttpClient::Reply FakeHttpClient::Reply::noResponse() { return Reply{Kind::noResponse, 0, {}}; }
+FakeHttpClient::Reply FakeHttpClient::Reply::noResponse(std::string why) {
+  return Reply{Kind::noResponse, 0, std::move(why)};
+}
 FakeHttpClient::Reply FakeHttpClient::Reply::hold() { return Reply{Kind::hold, 0, {}}; }
 
 void FakeHttpClient::script(const std::string& url, std::vector<Reply> replies) { scripts_[url] = std::move(replies); }
@@ -59,7 +61,8 @@ void FakeHttpClient::deliver(const std::shared_ptr<Task>& task, const HttpReques
       task->finishLater(HttpResult::fromResponse(reply.statusCode, reply.body, request));
       break;
     case Reply::Kind::noResponse:
-      task->finishLater(HttpResult::withoutResponse(HttpFailure::transport, "no response from " + request.url));
+      task->finishLater(HttpResult::withoutResponse(
+          HttpFailure::transport, reply.body.empty() ? "no response from " + request.url : reply.body));
       break;
     case Reply::Kind::hold:
       task->held = true;

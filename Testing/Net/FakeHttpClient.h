@@ -27,8 +27,8 @@ class FakeHttpClient final : public HttpClient {
 
     /// A response with this status and body.
     static Reply status(int statusCode, std::string body = "");
-    /// No response at all (as for no connection or a time-out).
-    static Reply noResponse();
+    /// No response at all (as for no connection or a time-out), described as `why` when given.
+    static Reply noResponse(std::string why = {});
     /// Keeps the request open (a server that never finishes its answer) until the test answers
     /// it with `completeHeld`, it is cancelled, or its deadline passes.
     static Reply hold();

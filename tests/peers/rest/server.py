@@ -18,6 +18,8 @@ An id chooses a special answer:
   gzipped-<MiB>   the same body gzip-compressed (a few KB on the wire)
   numbers-<MiB>   status 200 and a JSON object holding one array of zeros, <MiB> MiB in all
   trickle-<ms>    status 200 and a 1000-byte body with its length, one byte every <ms>
+  redirect-<code>-<url>
+                  that status with the header Location: <url> (percent-encoded in the id, like any id)
 GET /__requests returns every request so far (method, path, headers, body, and the client's port, which
 names its connection) as JSON. GET /__sent returns, for every huge, streamed and trickling answer that
 ended, how many of its body's bytes went out before it ended (the client may stop reading early).
@@ -172,6 +174,13 @@ class Handler(peer_http.Handler):
                 elif segment.split("-", 1)[0] in ("huge", "streamed", "gzipped", "numbers"):
                     kind, argument = segment.split("-", 1)
                     self.answer_huge(kind, argument)
+                    return
+                elif segment.startswith("redirect-"):
+                    _, code, target = segment.split("-", 2)
+                    self.send_response(int(code))
+                    self.send_header("Location", target)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
                     return
                 elif segment.startswith("trickle-"):
                     self.answer_trickle(int(segment[len("trickle-"):]))

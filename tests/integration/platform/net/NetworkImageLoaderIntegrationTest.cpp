@@ -11,8 +11,10 @@
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/SoupImageDownloader.h"
 #include "Platform/Runtime/GLibRunLoop.h"
-#include "support/EncodedImages.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/UI/ImageView.h"
+#include "support/EncodedImages.h"
+#include "support/SelfSignedCertificate.h"
 
 namespace otvtest {
 
@@ -22,6 +24,7 @@ using platform::net::NetworkImageLoader;
 using platform::net::SoupImageDownloader;
 using platform::runtime::Error;
 using platform::runtime::GLibRunLoop;
+using platform::runtime::LogCapture;
 using platform::runtime::RunLoop;
 using platform::runtime::ScopedService;
 using platform::ui::Image;
@@ -58,12 +61,26 @@ class ImageServer {
     return response;
   }
 
-  ImageServer() : server_(soup_server_new(nullptr, nullptr)) {
+  /// Plain http, or https with `certificate` (a SelfSignedCertificate) when given.
+  explicit ImageServer(const SelfSignedCertificate* certificate = nullptr)
+      : server_(soup_server_new(nullptr, nullptr)), scheme_(certificate ? "https" : "http") {
+    if (certificate) {
+      GError* problem = nullptr;
+      GTlsCertificate* tls =
+          g_tls_certificate_new_from_files(certificate->certificate().c_str(), certificate->key().c_str(), &problem);
+      EXPECT_NE(tls, nullptr) << (problem ? problem->message : "");
+      g_clear_error(&problem);
+      if (tls) {
+        soup_server_set_tls_certificate(server_, tls);
+        g_object_unref(tls);
+      }
+    }
     soup_server_add_handler(server_, nullptr, &ImageServer::handle, this, nullptr);
     GError* error = nullptr;
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
-    soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
+    soup_server_listen(server_, address,
+                       scheme_ == "https" ? SOUP_SERVER_LISTEN_HTTPS : static_cast<SoupServerListenOptions>(0), &error);
     g_object_unref(address);
     g_object_unref(loopback);
     EXPECT_EQ(error, nullptr) << (error ? error->message : "");
@@ -76,7 +93,7 @@ class ImageServer {
     g_object_unref(server_);
   }
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const { return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path; }
   std::map<std::string, Response> routes;
   std::map<std::string, int> hits;
 
@@ -155,6 +172,7 @@ class ImageServer {
   }
 
   SoupServer* server_;
+  std::string scheme_;
   int port_ = 0;
 };
 
@@ -263,12 +281,57 @@ TEST_F(NetworkImageLoaderIntegration, APictureSentSlowlyEndsByItsDeadline) {
   loader = std::make_unique<NetworkImageLoader>(std::make_shared<SoupImageDownloader>(30, 1.0),
                                                 NetworkImageLoader::Limits{});
   const double start = loop->now();
+  LogCapture log;
   Outcome outcome = load("/slow.png", view);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Image loader: could not download " + server.url("/slow.png") +
+                                                  ": no complete image within 1 s"});
   EXPECT_LT(loop->now() - start, 5.0);
   EXPECT_FALSE(outcome.image);
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->as<ImageLoaderError>(), ImageLoaderError::downloadFailed) << outcome.error->description();
   EXPECT_NE(outcome.error->description().find("within 1 s"), std::string::npos) << outcome.error->description();
+}
+
+// A picture asked for over https never comes from plain http, whatever the server redirects to:
+// the download fails with a console line, the http server is never asked, and the loader says
+// why on a line of its own. An https hop is followed.
+TEST_F(NetworkImageLoaderIntegration, ARedirectFromHttpsToPlainHttpIsRefused) {
+  const SelfSignedCertificate certificate;
+  ASSERT_TRUE(certificate.made()) << "openssl could not make a certificate";
+  ImageServer secure(&certificate);
+  server.routes["/a.png"] = ImageServer::ok(redBlue("png"));
+  secure.routes["/a.png"] = ImageServer::ok(redBlue("png"));
+  secure.routes["/over-tls"] = ImageServer::status(302, {}, secure.url("/a.png"));
+  loader = std::make_unique<NetworkImageLoader>(
+      std::make_shared<SoupImageDownloader>(30, 30.0, certificate.certificate()), NetworkImageLoader::Limits{});
+  auto loadFrom = [&](const std::string& url) {
+    Outcome outcome;
+    loader->setImage(view, Url::parse(url), [&](std::optional<Image> image, std::optional<Error> error) {
+      outcome.done = true;
+      outcome.image = std::move(image);
+      outcome.error = std::move(error);
+    });
+    EXPECT_TRUE(loop->runUntil([&] { return outcome.done; }, 20.0)) << url;
+    return outcome;
+  };
+  ASSERT_TRUE(loadFrom(secure.url("/over-tls")).image) << "https to https is followed";
+
+  for (unsigned status : {301u, 302u, 303u, 307u, 308u}) {
+    const std::string path = "/down-" + std::to_string(status);
+    secure.routes[path] = ImageServer::status(status, {}, server.url("/a.png?token=secret"));
+    loader->clearCache();
+    LogCapture log;
+    Outcome outcome = loadFrom(secure.url(path));
+    EXPECT_FALSE(outcome.image) << status;
+    ASSERT_TRUE(outcome.error) << status;
+    EXPECT_EQ(outcome.error->as<ImageLoaderError>(), ImageLoaderError::downloadFailed) << status;
+    const std::string refusal =
+        "redirect from https to plain http refused (" + secure.url(path) + " -> " + server.url("/a.png") + ")";
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"HTTP: " + refusal, "Image loader: could not download " +
+                                                                             secure.url(path) + ": " + refusal}))
+        << status;
+  }
+  EXPECT_EQ(server.hits["/a.png"], 0) << "nothing was fetched over http";
 }
 
 }  // namespace otvtest

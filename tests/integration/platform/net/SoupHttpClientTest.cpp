@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Net/RecordDecoding.h"
 #include "Platform/Net/SoupHttpClient.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
-#include "support/LoopbackPeer.h"
-#include "support/SendAndWait.h"
-#include "support/SelfSignedCertificate.h"
 #include "support/Json.h"
+#include "support/LoopbackPeer.h"
+#include "support/SelfSignedCertificate.h"
+#include "support/SendAndWait.h"
 
 namespace otvtest {
 
@@ -250,6 +252,57 @@ TEST(SoupHttpClientTls, RefusesAServerCertificateNoAuthoritySigned) {
   std::string why = result.failureDescription;
   std::transform(why.begin(), why.end(), why.begin(), [](unsigned char c) { return std::tolower(c); });
   EXPECT_NE(why.find("certificate"), std::string::npos) << result.failureDescription;
+}
+
+// Every hop of a request is checked: a redirect from https to plain http fails the request as an
+// address that cannot be used does (no response), with one console line, and the http server
+// never hears of it; redirects within https, and from http to https, are followed.
+TEST(SoupHttpClientTls, RefusesEveryRedirectFromHttpsToPlainHttp) {
+  const otvtest::SelfSignedCertificate certificate;
+  ASSERT_TRUE(certificate.made()) << "openssl could not make a certificate";
+  otvtest::LoopbackPeer tlsPeer("rest/server.py", {"--tls", certificate.certificate(), certificate.key()});
+  otvtest::LoopbackPeer plainPeer("rest/server.py");
+  SoupHttpClient::Options options;
+  options.trustedAuthoritiesFile = certificate.certificate();
+  SoupHttpClient client(options);
+  auto redirect = [](const otvtest::LoopbackPeer& from, const std::string& scheme, int status,
+                     const std::string& target) {
+    return from.baseUrl(scheme) + "/channels/redirect-" + std::to_string(status) + "-" +
+           platform::foundation::percentEncodePathSegment(target);
+  };
+  auto get = [&](const std::string& url) {
+    HttpRequest request;
+    request.url = url;
+    return otvtest::sendAndWait(client, request);
+  };
+
+  EXPECT_TRUE(get(redirect(tlsPeer, "https", 302, tlsPeer.baseUrl("https") + "/channels/c1")).succeeded());
+  EXPECT_TRUE(get(redirect(plainPeer, "http", 301, tlsPeer.baseUrl("https") + "/channels/c1")).succeeded());
+
+  for (int status : {301, 302, 303, 307, 308}) {
+    const std::string from = redirect(tlsPeer, "https", status, plainPeer.baseUrl() + "/channels/c1?key=secret");
+    platform::runtime::LogCapture log;
+    const HttpResult result = get(from);
+    EXPECT_EQ(result.failure, HttpFailure::invalidUrl) << status;
+    EXPECT_FALSE(result.response) << status;
+    ASSERT_EQ(log.lines().size(), 1u) << status << ": " << testing::PrintToString(log.lines());
+    EXPECT_EQ(log.lines()[0],
+              "HTTP: redirect from https to plain http refused (" + tlsPeer.baseUrl("https") + "/channels/redirect-" +
+                  std::to_string(status) + "-" +
+                  platform::foundation::percentEncodePathSegment(plainPeer.baseUrl() + "/channels/c1?key=secret") +
+                  " -> " + plainPeer.baseUrl() + "/channels/c1)");
+  }
+  // A POST is sent on after a 303 as a GET, after a 307 not at all (as libsoup does): neither
+  // reaches http.
+  for (int status : {303, 307}) {
+    HttpRequest post;
+    post.method = HttpMethod::post;
+    post.url = redirect(tlsPeer, "https", status, plainPeer.baseUrl() + "/channels/c1");
+    const HttpResult result = otvtest::sendAndWait(client, post);
+    EXPECT_FALSE(result.succeeded()) << status;
+  }
+  EXPECT_EQ(parseJson(get(plainPeer.baseUrl() + "/__requests").body).size(), 1u)
+      << "only the one plain request that redirected to https reached the http server";
 }
 
 }  // namespace otvtest

@@ -329,4 +329,60 @@ TEST(PromiseCancellationToken, CallbackRunsAtMostOncePerRegistrationAndOnlyTheLa
   resolver.fulfil(1);
 }
 
+// Every failed request writes one console line with its cause beside the unchanged rejection; the
+// address shows without user information or query, and outside text stays on one line.
+TEST_F(OTVNetworkingServiceTest, EachFailureWritesOneLineWithItsCause) {
+  struct Row {
+    std::string what;
+    std::string base;
+    Reply reply;
+    std::string line;  // the REST line of fetchChannelDetails("abc")
+  };
+  const std::string address = "http://api.test/v1/channels/abc";
+  const std::vector<Row> rows = {
+      {"TLS refused", kBase, Reply::noResponse("Unacceptable TLS certificate"),
+       "REST: GET " + address + " failed: Unacceptable TLS certificate"},
+      {"lookup timed out", kBase, Reply::noResponse("the name lookup of \"api.test\" gave no answer within 10 s"),
+       "REST: GET " + address + " failed: the name lookup of \"api.test\" gave no answer within 10 s"},
+      {"stall", kBase, Reply::noResponse("Socket I/O timed out"),
+       "REST: GET " + address + " failed: Socket I/O timed out"},
+      {"broken framing", kBase, Reply::noResponse("Could not parse HTTP response\r\nX: injected"),
+       "REST: GET " + address + " failed: Could not parse HTTP response\\r\\nX: injected"},
+      {"status", kBase, Reply::status(404, "{}"), "REST: GET " + address + " failed: HTTP status 404"},
+      {"undecodable body", kBase, Reply::status(200, "<html>"),
+       "REST: GET " + address + " failed: the body does not decode as the record asked for"},
+      {"body too long", kBase, Reply::status(200, std::string(OTVNetworkingService::kMaxBodyBytes + 1, ' ')),
+       "REST: GET " + address + " failed: response body longer than 1048576 bytes"},
+      {"secrets in the base", "https://user:pw@api.test/v1?key=secret#x", Reply::status(500),
+       "REST: GET https://api.test/v1 failed: HTTP status 500"},
+      {"no base", "", Reply::noResponse(), "REST: GET (not a URL) failed: invalid URL (not absolute)"},
+  };
+  for (const auto& row : rows) {
+    settings.setApiHost(row.base);
+    http->script(row.base + "/channels/abc", row.reply);
+    log.clear();
+    auto settled = watch(service.fetchChannelDetails("abc"));
+    loop->advance(OTVNetworkingService::kDeadlineSeconds);
+    EXPECT_NE(settled(), "fulfilled") << row.what;
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines()) {
+      if (line.rfind("REST:", 0) == 0) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{row.line}) << row.what;
+  }
+
+  // A success writes none, and neither does a request the caller cancelled.
+  settings.setApiHost(kBase);
+  http->script(kBase + "/channels/abc", Reply::status(200, "{}"));
+  http->script(kBase + "/channels/abc/streams/s1", Reply::hold());
+  log.clear();
+  auto fine = watch(service.fetchChannelDetails("abc"));
+  auto stream = service.fetchStreamDetails("abc", "s1");
+  otv::cancelTask(stream);
+  loop->runPending();
+  EXPECT_EQ(fine(), "fulfilled");
+  EXPECT_EQ(outcome(stream), "cancelled");
+  for (const auto& line : log.lines()) EXPECT_NE(line.rfind("REST:", 0), 0u) << line;
+}
+
 }  // namespace otvtest

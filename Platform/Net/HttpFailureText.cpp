@@ -1,0 +1,37 @@
+#include "Platform/Net/HttpFailureText.h"
+
+#include "Platform/Foundation/LogText.h"
+#include "Platform/Net/HttpUrl.h"
+
+namespace platform::net {
+
+namespace {
+
+std::string bounded(std::string_view text) {
+  constexpr std::size_t kShown = 300;
+  std::string line = foundation::oneLineText(text);
+  return line.size() <= kShown ? line : line.substr(0, kShown) + "...";
+}
+
+}  // namespace
+
+std::string failureText(const HttpResult& result, std::string_view url) {
+  switch (result.failure) {
+    case HttpFailure::none:
+      return {};
+    case HttpFailure::invalidUrl:
+      if (auto fault = httpUrlFault(url)) return "invalid URL (" + *fault + ")";
+      if (result.failureDescription.starts_with("invalid URL")) return "invalid URL";
+      return bounded(result.failureDescription);
+    case HttpFailure::cancelled:
+      return "cancelled";
+    case HttpFailure::unacceptableStatus:
+      return "HTTP status " + std::to_string(result.response ? result.response->statusCode : 0);
+    case HttpFailure::transport:
+    case HttpFailure::bodyTooLarge:
+      return bounded(result.failureDescription);
+  }
+  return {};
+}
+
+}  // namespace platform::net

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::net {
+
+/// Whether a redirect from `from` to `to` (absolute URLs) leaves https for plain http. Such a hop
+/// is never followed: what was asked for over TLS would come back readable and changeable on the
+/// way.
+bool isDowngrade(std::string_view from, std::string_view to);
+
+/// Checks one redirect hop: nothing when it may be followed; else writes the console line that
+/// refuses it and returns why (for the request's failure). Neither shows more of the addresses
+/// than `urlForLog`.
+std::optional<std::string> refusedRedirect(std::string_view from, std::string_view to);
+
+}  // namespace platform::net
