@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Net/HttpUrl.h"
+#include "Platform/Net/UrlForLog.h"
 
 namespace platform::net {
 
@@ -32,6 +33,12 @@ std::string failureText(const HttpResult& result, std::string_view url) {
       return bounded(result.failureDescription);
   }
   return {};
+}
+
+std::string failedRequestLine(HttpMethod method, std::string_view url, const HttpResult& result) {
+  if (result.failure == HttpFailure::none || result.failure == HttpFailure::cancelled) return {};
+  return "HTTP: " + std::string(foundation::rawValue(method)) + " " + urlForLog(url) +
+         " failed: " + failureText(result, url);
 }
 
 }  // namespace platform::net

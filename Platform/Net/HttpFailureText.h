@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Net/HttpRequest.h"
 #include "Platform/Net/HttpResult.h"
 
 namespace platform::net {
@@ -12,5 +13,10 @@ namespace platform::net {
 /// description of an address that cannot be formed repeats it whole, so its fault is said
 /// instead). Empty for a success.
 std::string failureText(const HttpResult& result, std::string_view url);
+
+/// The console line of a failed request: "HTTP: GET <address> failed: <cause>", with the address
+/// as `urlForLog` shows it. Empty for a success and for a cancelled request (its caller asked for
+/// that).
+std::string failedRequestLine(HttpMethod method, std::string_view url, const HttpResult& result);
 
 }  // namespace platform::net

@@ -5,7 +5,6 @@
 
 #include "Platform/Foundation/Url.h"
 #include "Platform/Net/UrlForLog.h"
-#include "Platform/Runtime/Log.h"
 
 namespace platform::net {
 
@@ -25,9 +24,7 @@ bool isDowngrade(std::string_view from, std::string_view to) {
 
 std::optional<std::string> refusedRedirect(std::string_view from, std::string_view to) {
   if (!isDowngrade(from, to)) return std::nullopt;
-  std::string why = "redirect from https to plain http refused (" + urlForLog(from) + " -> " + urlForLog(to) + ")";
-  runtime::Log::line("HTTP: " + why);
-  return why;
+  return "redirect from https to plain http refused (" + urlForLog(from) + " -> " + urlForLog(to) + ")";
 }
 
 }  // namespace platform::net

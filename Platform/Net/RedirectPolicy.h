@@ -11,8 +11,8 @@ namespace platform::net {
 /// way.
 bool isDowngrade(std::string_view from, std::string_view to);
 
-/// Checks one redirect hop: nothing when it may be followed; else writes the console line that
-/// refuses it and returns why (for the request's failure). Neither shows more of the addresses
+/// Checks one redirect hop: nothing when it may be followed; else why it is refused, for the
+/// request's failure (whose console line then tells it once). It shows no more of the addresses
 /// than `urlForLog`.
 std::optional<std::string> refusedRedirect(std::string_view from, std::string_view to);
 

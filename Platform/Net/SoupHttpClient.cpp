@@ -11,9 +11,11 @@
 #include "Platform/Net/CallbackHold.h"
 #include "Platform/Net/CompletingHttpTask.h"
 #include "Platform/Net/DeadlineQueue.h"
+#include "Platform/Net/HttpFailureText.h"
 #include "Platform/Net/MainContextScope.h"
 #include "Platform/Net/SoupExchange.h"
 #include "Platform/Net/TlsTrust.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
@@ -65,7 +67,7 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
     if (isFinished()) return;
     if (failure) {
       clearDeadline();
-      finish(HttpResult::withoutResponse(failure->kind, failure->description));
+      settle(HttpResult::withoutResponse(failure->kind, failure->description));
       return;
     }
     // A refused status fails whatever its body says, and a body announced too long fails
@@ -153,16 +155,27 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
     // The whole body is in: closing does no I/O and lets the connection serve the next request.
     g_input_stream_close(exchange_->stream(), nullptr, nullptr);
     clearDeadline();
-    finish(HttpResult::fromResponse(status(), std::move(body_), request_));
+    settle(HttpResult::fromResponse(status(), std::move(body_), request_));
   }
 
   // Ends the request before its body was read to the end: libsoup then drops the connection
   // instead of reading the rest.
   void end(const HttpResult& result) {
     clearDeadline();
-    finish(result);
+    settle(result);
     body_.clear();
     exchange_->cancel();
+  }
+
+  // Ends the request with `result`. A failure (but a cancellation, which the caller asked for)
+  // writes one console line with its cause, so a failed request is never silent whatever its
+  // caller tells the host.
+  void settle(const HttpResult& result) {
+    if (isFinished()) return;
+    if (!isCancelled()) {
+      if (auto line = failedRequestLine(request_.method, request_.url, result); !line.empty()) runtime::Log::line(line);
+    }
+    finish(result);
   }
 
   void clearDeadline() {
@@ -174,14 +187,14 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
     deadline_.reset();  // the queue let go of it
     std::ostringstream why;
     why << "no complete response within " << request_.deadlineSeconds << " s";
-    finish(HttpResult::withoutResponse(HttpFailure::transport, why.str()));
+    settle(HttpResult::withoutResponse(HttpFailure::transport, why.str()));
     body_.clear();
     exchange_->cancel();
   }
 
   void fail(GError* error) {
     clearDeadline();
-    finish(HttpResult::withoutResponse(HttpFailure::transport, error ? error->message : "no response"));
+    settle(HttpResult::withoutResponse(HttpFailure::transport, error ? error->message : "no response"));
     if (error) g_error_free(error);
   }
 

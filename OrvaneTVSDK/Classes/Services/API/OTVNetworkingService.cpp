@@ -9,10 +9,7 @@
 #include "Common/CancellationToken.h"
 #include "Common/Constants.h"
 #include "Platform/Foundation/PercentEncoding.h"
-#include "Platform/Net/HttpFailureText.h"
 #include "Platform/Net/RecordDecoding.h"
-#include "Platform/Net/UrlForLog.h"
-#include "Platform/Runtime/Log.h"
 
 namespace otv {
 
@@ -46,16 +43,6 @@ std::optional<std::string> requestUrl(std::initializer_list<std::string_view> pi
   return url;
 }
 
-// One console line for a request that failed, with its cause; a cancelled request writes none.
-// The host hears of the failure through the rejection alone.
-void logFailure(HttpMethod method, const std::string& url, const HttpResult& result) {
-  if (result.failure == platform::net::HttpFailure::cancelled) return;
-  const std::string cause =
-      result.succeeded() ? "the body does not decode as the record asked for" : platform::net::failureText(result, url);
-  platform::runtime::Log::line("REST: " + std::string(platform::foundation::rawValue(method)) + " " +
-                               platform::net::urlForLog(url) + " failed: " + cause);
-}
-
 // Sends one request and settles a new promise from its outcome: the decoded value fulfils it,
 // anything else rejects it with `rejection(result)`. Without a URL nothing is sent and the
 // promise rejects as for a request that got no response. The running request goes into
@@ -67,8 +54,6 @@ Promise<Value> send(const std::shared_ptr<HttpClient>& client, HttpMethod method
                     std::shared_ptr<std::shared_ptr<HttpTask>> holder = nullptr) {
   return Promise<Value>([&](auto fulfil, auto reject) {
     if (!url) {
-      platform::runtime::Log::line("REST: " + std::string(platform::foundation::rawValue(method)) +
-                                   " not sent: an id would be a dot segment of the path");
       reject(rejection(HttpResult::withoutResponse(platform::net::HttpFailure::invalidUrl,
                                                    "an id would be a dot segment of the path")));
       return;
@@ -79,15 +64,13 @@ Promise<Value> send(const std::shared_ptr<HttpClient>& client, HttpMethod method
     request.acceptedStatusCodes = {200};
     request.maxBodyBytes = OTVNetworkingService::kMaxBodyBytes;
     request.deadlineSeconds = OTVNetworkingService::kDeadlineSeconds;
-    auto task =
-        client->send(request, [fulfil, reject, decode, rejection, method, url = request.url](const HttpResult& result) {
-          if (auto value = decode(result)) {
-            fulfil(std::move(*value));
-          } else {
-            logFailure(method, url, result);
-            reject(rejection(result));
-          }
-        });
+    auto task = client->send(std::move(request), [fulfil, reject, decode, rejection](const HttpResult& result) {
+      if (auto value = decode(result)) {
+        fulfil(std::move(*value));
+      } else {
+        reject(rejection(result));
+      }
+    });
     if (holder) *holder = std::move(task);
   });
 }

@@ -26,10 +26,6 @@ namespace otv {
 /// formed), except that `fetchStreamDetails` rejects with the cancellation error when cancelled
 /// through `cancelTask`, and `pollVote` rejects every failure with `NotFound`.
 ///
-/// Every failed request, except a cancelled one, writes one console line with its cause
-/// ("REST: GET https://host/path failed: <cause>", the address without its query); the caller
-/// hears only the rejection above.
-///
 /// Requests keep no reference to the service: it may go away while they run.
 class OTVNetworkingService : public OTVNetworkingServiceProtocol {
  public:

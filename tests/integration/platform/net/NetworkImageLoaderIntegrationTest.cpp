@@ -327,8 +327,7 @@ TEST_F(NetworkImageLoaderIntegration, ARedirectFromHttpsToPlainHttpIsRefused) {
     EXPECT_EQ(outcome.error->as<ImageLoaderError>(), ImageLoaderError::downloadFailed) << status;
     const std::string refusal =
         "redirect from https to plain http refused (" + secure.url(path) + " -> " + server.url("/a.png") + ")";
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"HTTP: " + refusal, "Image loader: could not download " +
-                                                                             secure.url(path) + ": " + refusal}))
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Image loader: could not download " + secure.url(path) + ": " + refusal})
         << status;
   }
   EXPECT_EQ(server.hits["/a.png"], 0) << "nothing was fetched over http";

@@ -286,11 +286,11 @@ TEST(SoupHttpClientTls, RefusesEveryRedirectFromHttpsToPlainHttp) {
     EXPECT_EQ(result.failure, HttpFailure::invalidUrl) << status;
     EXPECT_FALSE(result.response) << status;
     ASSERT_EQ(log.lines().size(), 1u) << status << ": " << testing::PrintToString(log.lines());
-    EXPECT_EQ(log.lines()[0],
-              "HTTP: redirect from https to plain http refused (" + tlsPeer.baseUrl("https") + "/channels/redirect-" +
-                  std::to_string(status) + "-" +
-                  platform::foundation::percentEncodePathSegment(plainPeer.baseUrl() + "/channels/c1?key=secret") +
-                  " -> " + plainPeer.baseUrl() + "/channels/c1)");
+    const std::string shownFrom =
+        tlsPeer.baseUrl("https") + "/channels/redirect-" + std::to_string(status) + "-" +
+        platform::foundation::percentEncodePathSegment(plainPeer.baseUrl() + "/channels/c1?key=secret");
+    EXPECT_EQ(log.lines()[0], "HTTP: GET " + shownFrom + " failed: redirect from https to plain http refused (" +
+                                  shownFrom + " -> " + plainPeer.baseUrl() + "/channels/c1)");
   }
   // A POST is sent on after a 303 as a GET, after a 307 not at all (as libsoup does): neither
   // reaches http.

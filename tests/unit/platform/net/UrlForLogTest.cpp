@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "Platform/Net/RedirectPolicy.h"
-#include "Platform/Runtime/Log.h"
+#include "Platform/Net/HttpFailureText.h"
+#include "Platform/Net/HttpRequest.h"
+#include "Platform/Net/HttpResult.h"
 
 namespace otvtest {
 namespace {
@@ -32,7 +34,7 @@ TEST(UrlForLog, ShowsSchemeHostPortAndPathOnly) {
   for (const auto& c : cases) EXPECT_EQ(urlForLog(c.url), c.shown) << c.url;
 }
 
-TEST(RedirectPolicy, RefusesOnlyHttpsToPlainHttpWithOneLine) {
+TEST(RedirectPolicy, RefusesOnlyHttpsToPlainHttpAndSaysWhy) {
   struct Case {
     std::string from;
     std::string to;
@@ -44,15 +46,54 @@ TEST(RedirectPolicy, RefusesOnlyHttpsToPlainHttpWithOneLine) {
       {"http://a.example/x", "http://b.example/y", false},
   };
   for (const auto& c : cases) {
-    platform::runtime::LogCapture log;
     EXPECT_EQ(isDowngrade(c.from, c.to), c.downgrade) << c.from << " -> " << c.to;
     EXPECT_EQ(refusedRedirect(c.from, c.to).has_value(), c.downgrade) << c.from << " -> " << c.to;
-    EXPECT_EQ(log.lines().size(), c.downgrade ? 1u : 0u) << c.from << " -> " << c.to;
   }
-  platform::runtime::LogCapture log;
-  refusedRedirect("https://a.example/x?k=1", "http://b.example/y?k=2");
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"HTTP: redirect from https to plain http refused "
-                                                  "(https://a.example/x -> http://b.example/y)"});
+  EXPECT_EQ(refusedRedirect("https://a.example/x?k=1", "http://b.example/y?k=2"),
+            "redirect from https to plain http refused (https://a.example/x -> http://b.example/y)");
+}
+
+// A failed request's console line names its cause; the address shows without user information or
+// query, and outside text stays on one line. A success and a cancellation write none.
+TEST(FailedRequestLine, NamesTheCause) {
+  using platform::net::HttpFailure;
+  using platform::net::HttpMethod;
+  using platform::net::HttpRequest;
+  using platform::net::HttpResult;
+  struct Row {
+    std::string what;
+    std::string url;
+    HttpResult result;
+    std::string line;
+  };
+  const std::string address = "http://api.test/v1/channels/abc";
+  HttpRequest request;
+  request.url = address;
+  request.maxBodyBytes = 1048576;
+  const std::vector<Row> rows = {
+      {"TLS refused", address, HttpResult::withoutResponse(HttpFailure::transport, "Unacceptable TLS certificate"),
+       "HTTP: GET " + address + " failed: Unacceptable TLS certificate"},
+      {"lookup timed out", address,
+       HttpResult::withoutResponse(HttpFailure::transport, "the name lookup of \"api.test\" gave no answer within 10 s"),
+       "HTTP: GET " + address + " failed: the name lookup of \"api.test\" gave no answer within 10 s"},
+      {"stall", address, HttpResult::withoutResponse(HttpFailure::transport, "Socket I/O timed out"),
+       "HTTP: GET " + address + " failed: Socket I/O timed out"},
+      {"broken framing", address,
+       HttpResult::withoutResponse(HttpFailure::transport, "Could not parse HTTP response\r\nX: injected"),
+       "HTTP: GET " + address + " failed: Could not parse HTTP response\\r\\nX: injected"},
+      {"status", address, HttpResult::fromResponse(404, "{}", request), "HTTP: GET " + address + " failed: HTTP status 404"},
+      {"body too long", address, HttpResult::bodyTooLarge(200, request),
+       "HTTP: GET " + address + " failed: response body longer than 1048576 bytes"},
+      {"secrets in the address", "https://user:pw@api.test/v1?key=secret#x",
+       HttpResult::fromResponse(500, "", request), "HTTP: GET https://api.test/v1 failed: HTTP status 500"},
+      {"no address", "", HttpResult::withoutResponse(HttpFailure::invalidUrl, "invalid URL"),
+       "HTTP: GET (not a URL) failed: invalid URL (not absolute)"},
+      {"success", address, HttpResult::fromResponse(200, "{}", request), ""},
+      {"cancelled", address, HttpResult::withoutResponse(HttpFailure::cancelled, "cancelled"), ""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(platform::net::failedRequestLine(HttpMethod::get, row.url, row.result), row.line) << row.what;
+  }
 }
 
 }  // namespace
