@@ -136,9 +136,9 @@ void DemoApp::startTimers() {
         },
         this));
   }
-  commands_ = std::make_unique<ConsoleCommands>(ConsoleCommands::Handlers{
-      [this](platform::ui::Point point) { tap(point); }, [] { RunLoop::main().quit(); },
-      [this](const std::string& problem) { report(problem); }});
+  commands_ = std::make_unique<ConsoleCommands>(
+      ConsoleCommands::Handlers{[this](platform::ui::Point point) { tap(point); }, [] { RunLoop::main().quit(); },
+                                [this](const std::string& problem) { report(problem); }});
 }
 
 void DemoApp::tap(platform::ui::Point point) {
@@ -154,12 +154,15 @@ void DemoApp::endBegins() {
 }
 
 bool DemoApp::runWhileBackendAnswers(const std::function<bool()>& done, double seconds) {
-  const std::string address = settings_.apiAddress;
-  bool gone = !BackendProbe::answers(address);
+  // The collector is the first to go when a Ctrl-C stops the backend (the REST API winds down for
+  // a moment longer); either one gone is the backend gone.
+  const auto answers = [api = settings_.apiAddress, collector = settings_.collectorAddress] {
+    return (collector.empty() || BackendProbe::answers(collector)) && BackendProbe::answers(api);
+  };
+  bool gone = !answers();
   if (gone) return false;
   RunLoop& loop = RunLoop::main();
-  platform::runtime::Timer probe =
-      loop.schedule(kProbeSeconds, true, [&gone, address] { gone = gone || !BackendProbe::answers(address); });
+  platform::runtime::Timer probe = loop.schedule(kProbeSeconds, true, [&gone, answers] { gone = gone || !answers(); });
   loop.runUntil([&] { return gone || done(); }, seconds);
   probe.cancel();
   return !gone;
