@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <typeinfo>
 
+#include "BackendProbe.h"
 #include "OrvaneTV.h"
 #include "Platform/Foundation/ResourceBundle.h"
 #include "Platform/Runtime/Log.h"
@@ -22,6 +23,11 @@ using platform::runtime::RunLoop;
 
 constexpr double kWatchSeconds = 0.1;
 constexpr double kHeadlessSeconds = 30;
+// After stop: time for the presence record's removal to go out, then at most this for what the
+// insight still holds; the backend is checked this often meanwhile.
+constexpr double kWindDownSeconds = 1.0;
+constexpr double kFlushLimitSeconds = 5.0;
+constexpr double kProbeSeconds = 0.1;
 
 std::string typeName(const platform::ui::View& view) {
   int status = 0;
@@ -121,14 +127,18 @@ void DemoApp::startTimers() {
     signalWatches_.push_back(g_unix_signal_add(
         signal,
         [](gpointer app) -> gboolean {
-          if (!static_cast<DemoApp*>(app)->finishing_) RunLoop::main().quit();
+          auto* self = static_cast<DemoApp*>(app);
+          if (self->finishing_) return G_SOURCE_CONTINUE;
+          // Told at once: the backend may be going down with the app (Ctrl-C in a terminal).
+          self->endBegins();
+          RunLoop::main().quit();
           return G_SOURCE_CONTINUE;
         },
         this));
   }
-  commands_ = std::make_unique<ConsoleCommands>(ConsoleCommands::Handlers{
-      [this](platform::ui::Point point) { tap(point); }, [] { RunLoop::main().quit(); },
-      [this](const std::string& problem) { report(problem); }});
+  commands_ = std::make_unique<ConsoleCommands>(
+      ConsoleCommands::Handlers{[this](platform::ui::Point point) { tap(point); }, [] { RunLoop::main().quit(); },
+                                [this](const std::string& problem) { report(problem); }});
 }
 
 void DemoApp::tap(platform::ui::Point point) {
@@ -139,16 +149,46 @@ void DemoApp::tap(platform::ui::Point point) {
   report(std::string("tap at ") + where + (taken ? " taken by " + typeName(*taken) : " taken by nothing"));
 }
 
+void DemoApp::endBegins() {
+  if (insight_) insight_->endBegins();
+}
+
+bool DemoApp::runWhileBackendAnswers(const std::function<bool()>& done, double seconds) {
+  // The collector is the first to go when a Ctrl-C stops the backend (the REST API winds down for
+  // a moment longer); either one gone is the backend gone.
+  const auto answers = [api = settings_.apiAddress, collector = settings_.collectorAddress] {
+    return (collector.empty() || BackendProbe::answers(collector)) && BackendProbe::answers(api);
+  };
+  bool gone = !answers();
+  if (gone) return false;
+  RunLoop& loop = RunLoop::main();
+  platform::runtime::Timer probe = loop.schedule(kProbeSeconds, true, [&gone, answers] { gone = gone || !answers(); });
+  loop.runUntil([&] { return gone || done(); }, seconds);
+  probe.cancel();
+  return !gone;
+}
+
 void DemoApp::finish() {
   for (auto& timer : timers_) timer.cancel();
   timers_.clear();
   // The signal watches stay until the app is gone, doing nothing now: a second signal during the
   // wind-down (the runner's SIGTERM after a Ctrl-C) must not end it before the contact sheet.
   finishing_ = true;
+  endBegins();
   commands_.reset();
   report("stopping");
   player_->stop();
-  insight_->windDown();
+  // A backend that has stopped, or stops meanwhile, is not waited for (Ctrl-C in a terminal
+  // interrupts it together with the app).
+  bool backendThere = runWhileBackendAnswers([] { return false; }, kWindDownSeconds);
+  if (backendThere) {
+    insight_->flush();
+    backendThere = runWhileBackendAnswers([this] { return insight_->delivered(); }, kFlushLimitSeconds);
+    if (backendThere) {
+      if (auto told = insight_->delivery()) report(*told);
+    }
+  }
+  if (!backendThere) report("the backend has stopped: nothing more goes out to it");
   if (recorder_) {
     const std::string sheet = recorder_->writeContactSheet();
     report(std::to_string(recorder_->frameCount()) + " frames in " + recorder_->folder() +
@@ -175,10 +215,10 @@ int DemoApp::run() {
   }
   routeConsole();
   insight_ = DemoInsight::make([this](const std::string& line) { report(line); });
-  insight_->tellAnalytics();
+  insight_->beforePlay();
 
-  const std::string api = insight_->apiAddress();
-  if (auto problem = insight_->backendProblem()) {
+  settings_ = HostSettings::read();
+  if (auto problem = BackendProbe::check(settings_.apiAddress, settings_.databaseAddress)) {
     report("the demo backend is not running: " + *problem +
            ". Start it with Demo/backend/backend.py, or run scripts/demo, which starts it.");
     return 3;
@@ -187,26 +227,30 @@ int DemoApp::run() {
   container_ = std::make_shared<platform::ui::View>(platform::ui::Rect(platform::ui::Point{}, options_.size));
   container_->setBackgroundColor(platform::ui::Color::black());
   if (!openPresentation()) return 2;
-  const bool actAsViewer = recorder_ && options_.taps.empty();
+  const bool actAsViewer = recorder_ && options_.taps.empty() && insight_->actsAsViewer();
   std::optional<DemoInsight::Tap> viewer;
   if (actAsViewer) viewer = [this](platform::ui::Point point) { tap(point); };
   insight_->watch(container_, std::move(viewer));
   if (actAsViewer) {
     report("headless without taps of its own: the demo acts as a viewer (opens the poll, votes, closes the banner)");
+  } else if (recorder_ && options_.taps.empty()) {
+    report("headless without taps: nobody taps the overlays (--tap T:X,Y taps the player)");
   }
 
   delegate_ = std::make_shared<HostDelegate>([this](const std::string& line) { report(line); });
   player_ = otv::OrvaneTV::player();
   player_->setPlaybackDelegate(delegate_);
   player_->setContainerView(container_);
-  report("playing channel " + options_.channelId + " from " + api);
+  report("playing channel " + options_.channelId + " from " + settings_.apiAddress);
   player_->play(options_.channelId);
   startTimers();
   loop.run();
   finish();
 
-  if (!insight_->sawVideo()) report("no video frame came");
-  const bool played = insight_->sawVideo() && delegate_->failures() == 0;
+  const std::optional<bool> sawVideo = insight_->sawVideo();
+  if (sawVideo == false) report("no video frame came");
+  if (!sawVideo && !delegate_->sawPlaying()) report("the player never played");
+  const bool played = sawVideo.value_or(delegate_->sawPlaying()) && delegate_->failures() == 0;
   report(played ? "done" : "done, with problems");
   return played ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 namespace demo {
 
 void HostDelegate::playerDidChange(otv::OTVPlayerState state) {
+  sawPlaying_ = sawPlaying_ || state == otv::OTVPlayerState::playing;
   report_("state " + std::string(otv::caseName(state)));
 }
 

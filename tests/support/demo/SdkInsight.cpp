@@ -1,17 +1,14 @@
-// The demo's insight (Demo/app/DemoInsight.h): what it tells and does by looking inside the SDK.
+// The instrumented demo's insight (Demo/app/DemoInsight.h): what it tells and does by looking
+// inside the SDK, for the end-to-end test to follow a run line by line.
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "AutoViewer.h"
-#include "BackendProbe.h"
-#include "Common/Constants.h"
 #include "ConnectionWatcher.h"
 #include "Demo/app/DemoInsight.h"
 #include "Platform/Analytics/KeenClient.h"
 #include "Platform/Net/HttpClient.h"
-#include "Platform/Runtime/RunLoop.h"
-#include "Platform/Runtime/Timer.h"
 #include "PrintingAnalyticsClient.h"
 #include "SceneWatcher.h"
 #include "VoteWatcher.h"
@@ -19,14 +16,6 @@
 namespace demo {
 
 namespace {
-
-using platform::runtime::RunLoop;
-
-// After stop: time for the presence record's removal and the last analytics upload to go out.
-constexpr double kWindDownSeconds = 1.0;
-constexpr double kFlushLimitSeconds = 5.0;
-// How often the wind-down checks that the backend is still there.
-constexpr double kProbeSeconds = 0.1;
 
 std::string text(const platform::analytics::Event& event, const std::string& key) {
   auto it = event.find(key);
@@ -44,7 +33,9 @@ class SdkInsight final : public DemoInsight {
  public:
   explicit SdkInsight(Report report) : report_(std::move(report)) {}
 
-  void tellAnalytics() override {
+  // Every analytics event the SDK records is told, then uploaded to the collector the host
+  // settings name, as without the insight.
+  void beforePlay() override {
     using platform::analytics::AnalyticsClient;
     auto factory = std::make_shared<AnalyticsClient::Factory>(
         [this](const platform::analytics::KeenConfiguration& configuration) -> std::shared_ptr<AnalyticsClient> {
@@ -64,11 +55,7 @@ class SdkInsight final : public DemoInsight {
     AnalyticsClient::service().install(factory);
   }
 
-  std::string apiAddress() const override { return otv::Constants::Api::host(); }
-
-  std::optional<std::string> backendProblem() const override {
-    return BackendProbe::check(otv::Constants::Api::host(), otv::Constants::Firebase::databaseUrl());
-  }
+  bool actsAsViewer() const override { return true; }
 
   void watch(std::shared_ptr<platform::ui::View> root, std::optional<Tap> viewer) override {
     scene_ = std::make_unique<SceneWatcher>(root, report_);
@@ -85,34 +72,33 @@ class SdkInsight final : public DemoInsight {
     if (viewer_) viewer_->look(now);
   }
 
-  bool sawVideo() const override { return scene_ && scene_->sawVideo(); }
+  std::optional<bool> sawVideo() const override { return scene_ && scene_->sawVideo(); }
 
-  void windDown() override {
-    RunLoop& loop = RunLoop::main();
-    const auto analytics = analytics_.lock();
-    const std::string collector = analytics ? analytics->uploader()->eventsUrl() : "";
-    bool backendGone = analytics && !BackendProbe::answers(collector);
-    platform::runtime::Timer probe;
-    if (analytics && !backendGone) {
-      probe = loop.schedule(kProbeSeconds, true, [&backendGone, collector] {
-        backendGone = backendGone || !BackendProbe::answers(collector);
-      });
-    }
-    loop.runUntil([&] { return backendGone; }, kWindDownSeconds);
-    if (analytics && !backendGone) {
+  void endBegins() override {
+    if (connection_) connection_->windDown();
+  }
+
+  void flush() override {
+    if (const auto analytics = analytics_.lock()) {
+      flushed_ = true;
       analytics->uploader()->flush();
-      loop.runUntil([&] { return backendGone || analytics->uploader()->queuedCount() == 0; }, kFlushLimitSeconds);
-      if (!backendGone) {
-        report_(analytics->uploader()->queuedCount() == 0 ? "analytics delivered" : "analytics not all delivered");
-      }
     }
-    probe.cancel();
-    if (backendGone) report_("the backend has stopped: nothing more goes out to it");
+  }
+
+  bool delivered() const override {
+    const auto analytics = analytics_.lock();
+    return !analytics || analytics->uploader()->queuedCount() == 0;
+  }
+
+  std::optional<std::string> delivery() const override {
+    if (!flushed_) return std::nullopt;
+    return delivered() ? "analytics delivered" : "analytics not all delivered";
   }
 
  private:
   Report report_;
   std::weak_ptr<PrintingAnalyticsClient> analytics_;
+  bool flushed_ = false;
   std::unique_ptr<SceneWatcher> scene_;
   std::unique_ptr<VoteWatcher> votes_;
   std::unique_ptr<ConnectionWatcher> connection_;

@@ -1,6 +1,6 @@
-// The demo run end to end: the demo host app plays the demo channel headless from the local
-// backend for about 19 s, acting as a viewer by itself, and the test checks what a viewer and the
-// broadcaster would see.
+// The demo run end to end: the instrumented build of the demo host app plays the demo channel
+// headless from the local backend for about 19 s, acting as a viewer by itself, and the test checks what a viewer and
+// the broadcaster would see.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -126,9 +126,9 @@ std::optional<ExampleTap> exampleTap() {
 class DemoEndToEndTest : public ::testing::Test {
  protected:
   void runDemo() {
-    PeerProcess demo({OTV_DEMO_APP, "--headless", "--channel", "demo", "--seconds", std::to_string(kDemoSeconds),
-                      "--fps", std::to_string(kFramesPerSecond), "--frames", frames.path().string(), "--settings",
-                      backend.settingsFolder()});
+    PeerProcess demo({OTV_DEMO_INSTRUMENTED, "--headless", "--channel", "demo", "--seconds",
+                      std::to_string(kDemoSeconds), "--fps", std::to_string(kFramesPerSecond), "--frames",
+                      frames.path().string(), "--settings", backend.settingsFolder()});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRunLimitSeconds);
     while (!run.exitStatus && std::chrono::steady_clock::now() < deadline) {
       if (auto line = demo.readLine(1)) {
@@ -163,14 +163,15 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
   EXPECT_TRUE(run.timeOf("realtime database connected"));
 
   // The backend drops the database connections at the end of the broadcaster's first cycle: the
-  // app tells the loss, and the return once the run went on long enough after it.
+  // app tells the loss once it lasted half a second, and the return once the run went on long
+  // enough after it.
   const auto dropped = backend.waitForLine("broadcaster: database connections dropped at ", 0);
   ASSERT_TRUE(dropped.has_value()) << "the backend never dropped the database connections";
   const double droppedAt = std::stod(dropped->substr(dropped->rfind(' ') + 1)) - run.startedAt;
   const auto lost = run.timeOf("realtime database connection lost");
   const auto stopping = run.timeOf("stopping");
   ASSERT_TRUE(stopping.has_value());
-  if (droppedAt < *stopping - 0.5) {
+  if (droppedAt < *stopping - 1.0) {
     ASSERT_TRUE(lost.has_value()) << "dropped at " << droppedAt << " s";
     EXPECT_GE(*lost, droppedAt - 0.05);
   }
@@ -328,7 +329,7 @@ TEST(DemoInAWindow, ShowsThePlayerInAWindowWhenThereIsADisplayAndTakesTaps) {
   if (auto problem = display.start()) GTEST_SKIP() << *problem;
   ScratchFolder frames;
   // Generous time for a slow machine: the run ends as soon as the tap was taken.
-  PeerProcess demo({OTV_DEMO_APP, "--channel", "demo", "--seconds", "40", "--frames", frames.path().string(),
+  PeerProcess demo({OTV_DEMO_INSTRUMENTED, "--channel", "demo", "--seconds", "40", "--frames", frames.path().string(),
                     "--settings", backend.settingsFolder()});
   DemoRun run;
   bool tapped = false;
@@ -363,8 +364,8 @@ TEST(DemoDatabaseConnection, SaysOnceWhenItIsLostAndOnceWhenItIsBack) {
                                             "127.0.0.1:" + std::to_string(relay.port())));
   }
   ScratchFolder frames;
-  PeerProcess demo({OTV_DEMO_APP, "--headless", "--seconds", "90", "--fps", "1", "--frames", frames.path().string(),
-                    "--settings", settings.path().string()});
+  PeerProcess demo({OTV_DEMO_INSTRUMENTED, "--headless", "--seconds", "90", "--fps", "1", "--frames",
+                    frames.path().string(), "--settings", settings.path().string()});
   DemoRun run;
   // The first event starting with `prefix` at or after `after` seconds of the run, waiting for it.
   auto waitFor = [&](const std::string& prefix, double after, double seconds) -> std::optional<double> {
@@ -401,8 +402,12 @@ TEST(DemoWithoutBackend, SaysTheBackendIsNotRunning) {
                                              R"(<key>API_Host_Environment</key><string>Demo</string>)"
                                              R"(<key>Demo</key><string>http://127.0.0.1:9</string></dict></plist>)");
   ScratchFolder frames;
+  // The demo host app itself: the check is its own.
+  PeerProcess::Options options;
+  options.environment = hostAppEnvironment();
   PeerProcess demo({OTV_DEMO_APP, "--headless", "--seconds", "5", "--frames", frames.path().string(), "--settings",
-                    settings.path().string()});
+                    settings.path().string()},
+                   options);
   std::string said;
   while (auto line = demo.readLine(30)) said += *line + "\n";
   EXPECT_EQ(demo.waitForExit(30), 3);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <regex>
 
+#include "support/AddressSanitizer.h"
 #include "support/PeerProcess.h"
 
 namespace otvtest {
@@ -101,6 +102,11 @@ std::string DemoRun::transcript() const {
   std::string text;
   for (const auto& line : lines) text += line + "\n";
   return text;
+}
+
+std::vector<std::string> hostAppEnvironment() {
+  if (kUnderAddressSanitizer) return {"ASAN_OPTIONS=detect_leaks=0"};
+  return {};
 }
 
 }  // namespace otvtest

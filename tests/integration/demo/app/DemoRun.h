@@ -68,4 +68,10 @@ struct DemoRun {
   std::string transcript() const;
 };
 
+/// The environment entries for a run of the demo host app itself (orvanetv-demo, which the tests
+/// run beside its instrumented build): as a host, it carries none of the test programs' sanitizer
+/// settings, so under AddressSanitizer its leak scan is left out (the instrumented build of the
+/// same sources keeps it).
+std::vector<std::string> hostAppEnvironment();
+
 }  // namespace otvtest

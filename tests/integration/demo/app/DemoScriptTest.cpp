@@ -1,6 +1,8 @@
 // scripts/demo and the runner it hands over to (Demo/run-demo), as a person uses them: the help
-// at once, the backend's options, the closing line, and an end by signal that leaves nothing
-// running. The runner plays from this build tree.
+// at once, the backend's options, the broadcaster's side told with the app's lines, the closing
+// line, and an end by signal that leaves nothing running and tells no failure. The runner plays
+// from this build tree: the demo host app itself, or its instrumented build where a case watches
+// what only that one tells.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -63,22 +65,29 @@ TEST(DemoScript, TakesTheBackendsPortAndNamesTheFramesFolderAtTheEnd) {
   // An earlier run's log, which the runner must not take for this run's.
   std::ofstream(std::string(OTV_BUILD_DIR) + "/demo-backend.log")
       << "backend: ready {\"api\": \"http://127.0.0.1:9\", \"database\": \"http://127.0.0.1:9?ns=demo\"}\n";
+  PeerProcess::Options options;
+  options.environment = hostAppEnvironment();
   PeerProcess script(
-      {kRunner, OTV_BUILD_DIR, "--port", std::to_string(port), "--headless", "--seconds", "8", "--frames", frames});
+      {kRunner, OTV_BUILD_DIR, "--port", std::to_string(port), "--headless", "--seconds", "8", "--frames", frames},
+      options);
   DemoRun run;
   run.readToEnd(script, 150);
   EXPECT_EQ(run.exitStatus, 0) << run.transcript();
   EXPECT_TRUE(said(run, "demo: backend running ({\"api\": \"http://127.0.0.1:" + std::to_string(port) + "\""))
       << run.transcript();
-  EXPECT_TRUE(run.firstVideoFrame.has_value()) << run.transcript();
+  // The host app tells what its delegate hears; the broadcaster's side comes from the backend.
+  EXPECT_TRUE(run.timeOf("state playing")) << run.transcript();
+  EXPECT_TRUE(said(run, "broadcaster: viewer ")) << run.transcript();
+  EXPECT_FALSE(run.firstVideoFrame.has_value()) << "the host app sees no more than a host does\n" << run.transcript();
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back(), "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)");
 }
 
 // Lines that tell of a failure, which an end by signal must not print.
 bool looksLikeAnError(const std::string& line) {
+  // A wind-down closes the database connection (Ctrl-C stops the backend with the app): no loss.
   for (const char* text : {"not all delivered", "rror", "failed", "problem", "Traceback", "Terminated", "Killed",
-                           "no frames were written"}) {
+                           "no frames were written", "connection lost"}) {
     if (line.find(text) != std::string::npos) return true;
   }
   return false;
@@ -102,16 +111,22 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
   ScratchFolder scratch;
   const std::string frames = (scratch.path() / "frames").string();
   // In a session of its own, so that everything it starts can be found by its group; its error
-  // output comes with its lines.
+  // output comes with its lines. The instrumented app tells the first video frame and the
+  // database connection, which its wind-down must not tell as lost.
+  PeerProcess::Options options;
+  options.environment = {std::string("OTV_DEMO_APP=") + OTV_DEMO_INSTRUMENTED};
   PeerProcess script({"setsid", "bash", "-c", "exec \"$0\" \"$@\" 2>&1", kRunner, OTV_BUILD_DIR, "--port", "0",
-                      signalCase.window ? "--window" : "--headless", "--seconds", "120", "--frames", frames});
+                      signalCase.window ? "--window" : "--headless", "--seconds", "120", "--frames", frames},
+                     options);
   const pid_t group = script.pid();
   DemoRun run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (!run.firstVideoFrame && std::chrono::steady_clock::now() < deadline) {
+  while ((!run.firstVideoFrame || !run.timeOf("realtime database connected")) &&
+         std::chrono::steady_clock::now() < deadline) {
     if (auto line = script.readLine(1)) run.take(*line);
   }
   ASSERT_TRUE(run.firstVideoFrame.has_value()) << run.transcript();
+  ASSERT_TRUE(run.timeOf("realtime database connected")) << run.transcript();
   const std::size_t linesBefore = run.lines.size();
 
   const auto signalled = std::chrono::steady_clock::now();
