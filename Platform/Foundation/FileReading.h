@@ -21,7 +21,7 @@ struct FileReadError {
   std::size_t maxBytes = 0;  // the bound, for tooLarge
 
   /// The cause worded to follow the file's path in a line that names it: "is not a regular
-  /// file", "cannot be read (Permission denied)", "is larger than 4194304 bytes".
+  /// file", "cannot be read (Permission denied)", "is larger than 1048576 bytes".
   std::string reason() const;
 };
 

@@ -13,7 +13,7 @@ namespace platform::foundation {
 struct PropertyListFileContents {
   std::optional<PropertyListValue> value;
   /// Empty when `value` holds the list; else the cause, worded to follow the file's path: "is not
-  /// a regular file", "cannot be read (Permission denied)", "is larger than 4194304 bytes", "is
+  /// a regular file", "cannot be read (Permission denied)", "is larger than 1048576 bytes", "is
   /// not a property list".
   std::string problem;
 };

@@ -19,14 +19,15 @@ class SettingsHelper {
  public:
   using Dictionary = platform::foundation::PropertyListDictionary;
 
-  /// The most a settings file may hold; a larger one is refused unread.
-  static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+  /// The most a settings file may hold; a larger one is refused unread. Real files hold a few
+  /// kilobytes; at this bound the first parse of a file still fits one turn of the main loop.
+  static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
   /// What reading one settings file found: its dictionary, or why there is none.
   struct Reading {
     std::optional<Dictionary> dictionary;
     /// Empty when `dictionary` holds one; else the cause, worded to follow the file's path: "is
-    /// not a regular file", "cannot be read (Permission denied)", "is larger than 4194304 bytes",
+    /// not a regular file", "cannot be read (Permission denied)", "is larger than 1048576 bytes",
     /// "is not a property list", "is not a property list holding a dictionary" (an array, say).
     std::string problem;
   };

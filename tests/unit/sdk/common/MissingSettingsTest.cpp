@@ -126,9 +126,9 @@ TEST_F(MissingSettingsTest, AHostFileThatCannotBeUsedIsNamedWithItsTrueCause) {
          writeFile(file, plistXml(kNetwork));
          fs::resize_file(file, std::uintmax_t{2} << 30);
        },
-       "is larger than 4194304 bytes"},
-      {"one byte past the bound", [](const fs::path& file) { writeFile(file, std::string(4 * 1024 * 1024 + 1, ' ')); },
-       "is larger than 4194304 bytes"},
+       "is larger than 1048576 bytes"},
+      {"one byte past the bound", [](const fs::path& file) { writeFile(file, std::string(1024 * 1024 + 1, ' ')); },
+       "is larger than 1048576 bytes"},
       {"not a property list", writeText("not a property list"), "is not a property list"},
       {"an array", writeText("<plist version=\"1.0\"><array><string>x</string></array></plist>"),
        "is not a property list holding a dictionary"},

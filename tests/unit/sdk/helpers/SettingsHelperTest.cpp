@@ -103,8 +103,8 @@ TEST_F(SettingsHelperTest, HostGettersReturnLineBreaksAsWrittenButLogOneLine) {
 // mask the analytics values from their ends alone: a settings file of megabytes gives short lines.
 // The getters still return the values whole.
 TEST_F(SettingsHelperTest, SettingsLinesCarryAtMostABoundedPartOfEachValue) {
-  const std::string huge(1 << 20, 'a');  // thrice in a file stays under the 4 MiB a file may hold
-  const std::string shown = std::string(1024, 'a') + "…[1048576 bytes]";
+  const std::string huge(256 * 1024, 'a');  // thrice in a file stays under the 1 MiB a file may hold
+  const std::string shown = std::string(1024, 'a') + "…[262144 bytes]";
   struct Case {
     std::string name;
     std::string settings;  // the file written
