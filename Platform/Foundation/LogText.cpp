@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <type_traits>
 
 #include "Platform/Foundation/Utf8.h"
 
@@ -53,21 +54,39 @@ bool appendControlEscape(std::string& line, char c) {
 
 }  // namespace
 
-std::string quotedLogText(std::string_view text) {
+namespace {
+
+// The part of `text` a line carries: all of it up to `maxBytes` bytes, else the bytes before the
+// character boundary at or before `maxBytes`.
+std::string_view shownPart(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  return text.substr(0, utf8::boundaryAtOrBefore(text, maxBytes));
+}
+
+// What follows a cut value: its whole length.
+std::string cutMarker(std::string_view text, std::string_view shown) {
+  if (shown.size() == text.size()) return {};
+  return "…[" + std::to_string(text.size()) + " bytes]";
+}
+
+}  // namespace
+
+std::string quotedLogText(std::string_view text, std::size_t maxBytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string_view shown = shownPart(text, maxBytes);
   std::string quoted = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const auto character = utf8::decode(text, at);
+  for (std::size_t at = 0; at < shown.size();) {
+    const auto character = utf8::decode(shown, at);
     if (!character) {
       // A byte that starts no UTF-8 character is written as "\x{..}".
-      const auto byte = static_cast<unsigned char>(text[at++]);
+      const auto byte = static_cast<unsigned char>(shown[at++]);
       quoted += "\\x{";
       quoted += kHex[byte >> 4];
       quoted += kHex[byte & 0x0F];
       quoted += '}';
       continue;
     }
-    for (const char c : text.substr(at, character->length)) {
+    for (const char c : shown.substr(at, character->length)) {
       if (appendControlEscape(quoted, c)) continue;
       if (c == '"' || c == '\\') quoted += '\\';
       quoted += c;
@@ -75,21 +94,22 @@ std::string quotedLogText(std::string_view text) {
     at += character->length;
   }
   quoted += '"';
-  return quoted;
+  return quoted + cutMarker(text, shown);
 }
 
-std::string oneLineText(std::string_view text) {
+std::string oneLineText(std::string_view text, std::size_t maxBytes) {
+  const std::string_view shown = shownPart(text, maxBytes);
   std::string line;
-  line.reserve(text.size());
-  for (const char c : text) {
+  line.reserve(shown.size());
+  for (const char c : shown) {
     if (!appendControlEscape(line, c)) line += c;
   }
-  return line;
+  return line + cutMarker(text, shown);
 }
 
 namespace {
 
-using LeafFilter = std::function<std::string(const std::string&)>;
+using LeafFilter = std::function<std::string(std::string_view)>;
 
 std::string dateText(const PropertyListDate& date) {
   // 978307200: seconds from 1970-01-01 to 2001-01-01.
@@ -101,56 +121,99 @@ std::string dateText(const PropertyListDate& date) {
   return buffer;
 }
 
-std::string dataText(const PropertyListData& data) {
+// The hexadecimal of `bytes` between "<" and ">": of the first `maxBytes` of them and then the
+// cut's marker when there are more.
+std::string dataText(std::string_view bytes, std::size_t maxBytes) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const std::string_view shown = bytes.substr(0, maxBytes);
   std::string text = "<";
-  for (const char c : data.bytes) {
+  text.reserve(2 * shown.size() + 2);
+  for (const char c : shown) {
     const auto byte = static_cast<unsigned char>(c);
     text += kHex[byte >> 4];
     text += kHex[byte & 0x0F];
   }
-  return text + ">";
+  return text + cutMarker(bytes, shown) + ">";
 }
 
-std::string valueText(const PropertyListValue& value, const LeafFilter& leaf) {
-  if (const auto* dictionary = value.get<PropertyListDictionary>()) return logText(*dictionary, leaf);
-  if (const auto* array = value.get<PropertyListArray>()) {
-    std::string text = "(";
-    for (std::size_t i = 0; i < array->size(); ++i) {
-      if (i > 0) text += ", ";
-      text += valueText((*array)[i], leaf);
+// Writes a dictionary within the budget of `kLogDictionaryBytes`.
+class DictionaryWriter {
+ public:
+  explicit DictionaryWriter(const LeafFilter& leaf) : leaf_(leaf) {}
+
+  std::string take() { return std::move(text_); }
+
+  void dictionary(const PropertyListDictionary& dictionary) {
+    text_ += '{';
+    std::size_t written = 0;
+    for (const auto& [key, value] : dictionary) {
+      if (written > 0) text_ += "; ";
+      if (full()) {
+        leftOut(dictionary.size() - written);
+        break;
+      }
+      text_ += oneLineText(key) + " = ";
+      this->value(value);
+      ++written;
     }
-    return text + ")";
+    text_ += '}';
   }
-  std::string text = std::visit(
-      [](const auto& held) -> std::string {
-        using T = std::decay_t<decltype(held)>;
-        if constexpr (std::is_same_v<T, PropertyListDate>) {
-          return dateText(held);
-        } else if constexpr (std::is_same_v<T, PropertyListData>) {
-          return dataText(held);
-        } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
-                             std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
-          return logText(held);
-        } else {
-          return {};
-        }
-      },
-      value.storage());
-  return oneLineText(leaf ? leaf(text) : text);
-}
+
+ private:
+  bool full() const { return text_.size() >= kLogDictionaryBytes; }
+  void leftOut(std::size_t count) { text_ += "…[" + std::to_string(count) + " more]"; }
+
+  void array(const PropertyListArray& array) {
+    text_ += '(';
+    for (std::size_t i = 0; i < array.size(); ++i) {
+      if (i > 0) text_ += ", ";
+      if (full()) {
+        leftOut(array.size() - i);
+        break;
+      }
+      value(array[i]);
+    }
+    text_ += ')';
+  }
+
+  void value(const PropertyListValue& value) {
+    if (const auto* nested = value.get<PropertyListDictionary>()) return dictionary(*nested);
+    if (const auto* elements = value.get<PropertyListArray>()) return array(*elements);
+    // Text is handed on as it is held, never copied whole; raw bytes are written out whole only
+    // for `leaf_` to see.
+    if (const auto* text = value.get<std::string>()) return leaf(*text);
+    if (const auto* data = value.get<PropertyListData>()) {
+      if (leaf_) return leaf(dataText(data->bytes, data->bytes.size()));
+      text_ += dataText(data->bytes, kLogValueBytes / 2);
+      return;
+    }
+    return leaf(std::visit(
+        [](const auto& held) -> std::string {
+          using T = std::decay_t<decltype(held)>;
+          if constexpr (std::is_same_v<T, PropertyListDate>) {
+            return dateText(held);
+          } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> ||
+                               std::is_same_v<T, double>) {
+            return logText(held);
+          } else {
+            return {};
+          }
+        },
+        value.storage()));
+  }
+
+  void leaf(std::string_view text) { text_ += leaf_ ? oneLineText(leaf_(text)) : oneLineText(text); }
+
+  const LeafFilter& leaf_;
+  std::string text_;
+};
 
 }  // namespace
 
 std::string logText(const PropertyListDictionary& dictionary, const LeafFilter& leaf) {
-  std::string text = "{";
-  bool first = true;
-  for (const auto& [key, value] : dictionary) {
-    if (!first) text += "; ";
-    first = false;
-    text += oneLineText(key) + " = " + valueText(value, leaf);
-  }
-  return text + "}";
+  DictionaryWriter writer(leaf);
+  writer.dictionary(dictionary);
+  return writer.take();
 }
 
 }  // namespace platform::foundation

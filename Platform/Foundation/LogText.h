@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,15 +32,21 @@ std::string logText(E value) {
   return std::string(caseName(value));
 }
 
+/// The most bytes of one outside value that a console line carries. A longer value is cut at the
+/// character boundary at or before this many bytes and "…[<n> bytes]" follows, n its whole length,
+/// so a line stays short whatever a file or a server holds.
+inline constexpr std::size_t kLogValueBytes = 1024;
+
 /// Outside text quoted in a console line (also inside an optional or a list): between `"`, with
 /// `"` and `\` escaped, control characters written as `oneLineText` writes them and bytes that are
-/// not UTF-8 as `\x{..}`, so the text can neither end the quote nor start a line of its own.
-std::string quotedLogText(std::string_view text);
+/// not UTF-8 as `\x{..}`, so the text can neither end the quote nor start a line of its own. Text
+/// of more than `maxBytes` bytes is cut, the marker after the closing quote.
+std::string quotedLogText(std::string_view text, std::size_t maxBytes = kLogValueBytes);
 
 /// Text that stays on one console line: line breaks, tabs and other control characters are
 /// written as the escapes \n, \r, \t and \u{1B} (the code in hexadecimal); everything else is
-/// kept as it is.
-std::string oneLineText(std::string_view text);
+/// kept as it is. Text of more than `maxBytes` bytes is cut and marked.
+std::string oneLineText(std::string_view text, std::size_t maxBytes = kLogValueBytes);
 
 template <class T>
 std::string logText(const std::optional<T>& value) {
@@ -51,11 +58,16 @@ std::string logText(const std::optional<T>& value) {
   }
 }
 
+/// The most text a dictionary is written as, give or take one value: the entries past it are left
+/// out, "…[<n> more]" in their place.
+inline constexpr std::size_t kLogDictionaryBytes = 16 * 1024;
+
 /// A dictionary as one deterministic line: "{key = value; key2 = value2}", keys sorted, nested
-/// dictionaries the same way, arrays as "(a, b)", keys and values through `oneLineText`. `leaf`,
-/// when given, rewrites the text of every value that is not a dictionary or an array (to mask
-/// secrets).
+/// dictionaries the same way, arrays as "(a, b)", keys and values through `oneLineText`, the
+/// whole within `kLogDictionaryBytes`. `leaf`, when given, rewrites the text of every value that
+/// is not a dictionary or an array (to mask secrets) before it is cut. Takes time in proportion
+/// to what it writes and to the values it hands to `leaf`.
 std::string logText(const PropertyListDictionary& dictionary,
-                    const std::function<std::string(const std::string&)>& leaf = {});
+                    const std::function<std::string(std::string_view)>& leaf = {});
 
 }  // namespace platform::foundation

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,7 +35,7 @@ struct FileVersion {
 
 struct Parsed {
   FileVersion version;
-  std::optional<PropertyListValue> value;
+  PropertyListFileContents contents;
 };
 
 struct Cache {
@@ -48,28 +50,38 @@ Cache& cache() {
 
 }  // namespace
 
-std::optional<PropertyListValue> readPropertyListFile(const std::filesystem::path& path) {
+PropertyListFileContents readPropertyListFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  using Cause = FileReadError::Cause;
   Cache& parsed = cache();
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  // What cannot be read gives its cause and is tried afresh next time: a refusal may pass (a
+  // descriptor limit, a permission given back) without the file's version showing it.
+  auto refused = [&](FileReadError error) {
     std::lock_guard<std::mutex> hold(parsed.lock);
     parsed.byPath.erase(path.string());
-    return std::nullopt;
+    return PropertyListFileContents{std::nullopt, error.reason()};
+  };
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return refused({Cause::cannotOpen, errno, maxBytes});
+  if (!S_ISREG(info.st_mode)) return refused({Cause::notRegularFile, 0, maxBytes});
+  if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    return refused({Cause::tooLarge, 0, maxBytes});
   }
   const FileVersion version(info);
   {
     std::lock_guard<std::mutex> hold(parsed.lock);
-    if (auto found = parsed.byPath.find(path.string());
-        found != parsed.byPath.end() && found->second.version == version)
-      return found->second.value;
+    if (auto kept = parsed.byPath.find(path.string()); kept != parsed.byPath.end() && kept->second.version == version)
+      return kept->second.contents;
   }
+  FileReadError error;
+  auto bytes = readFile(path, maxBytes, &error);
+  if (!bytes) return refused(error);
+  PropertyListFileContents contents{parsePropertyList(*bytes), {}};
+  if (!contents.value) contents.problem = "is not a property list";
   // Kept under the version seen before reading: a file changed while it is read shows another
   // version next time, and is read again then.
-  std::optional<PropertyListValue> value;
-  if (auto bytes = readWholeFile(path)) value = parsePropertyList(*bytes);
   std::lock_guard<std::mutex> hold(parsed.lock);
-  parsed.byPath.insert_or_assign(path.string(), Parsed{version, value});
-  return value;
+  parsed.byPath.insert_or_assign(path.string(), Parsed{version, contents});
+  return contents;
 }
 
 }  // namespace platform::foundation

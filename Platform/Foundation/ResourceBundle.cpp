@@ -64,12 +64,19 @@ void ResourceBundle::setHostDirectory(std::optional<std::filesystem::path> direc
 
 std::optional<std::filesystem::path> ResourceBundle::pathForResource(std::string_view name,
                                                                      std::string_view type) const {
+  auto path = pathForEntry(name, type);
+  std::error_code error;
+  if (!path || !std::filesystem::is_regular_file(*path, error)) return std::nullopt;
+  return path;
+}
+
+std::optional<std::filesystem::path> ResourceBundle::pathForEntry(std::string_view name, std::string_view type) const {
   std::string fileName(name);
   if (!type.empty()) fileName.append(".").append(type);
   if (!isPlainFileName(name) || !isPlainFileName(fileName)) return std::nullopt;
   auto path = directory_ / fileName;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return std::nullopt;
   return path;
 }
 

@@ -31,6 +31,10 @@ class ResourceBundle {
   /// in this folder, when there is one. A name holding "/" or NUL, or a name or whole file name
   /// that is "." or "..", finds nothing.
   std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type) const;
+  /// The path of whatever stands under that name directly in this folder, a regular file or not
+  /// (a folder, a FIFO, a device, a link, even one that leads nowhere), when something does; the
+  /// same names find nothing.
+  std::optional<std::filesystem::path> pathForEntry(std::string_view name, std::string_view type) const;
 
  private:
   std::filesystem::path directory_;

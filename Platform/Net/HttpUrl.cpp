@@ -1,5 +1,6 @@
 #include "Platform/Net/HttpUrl.h"
 
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/Url.h"
 
 namespace platform::net {
@@ -16,7 +17,7 @@ std::optional<std::string> httpUrlFault(std::string_view url) {
 std::optional<std::string> httpUrlProblem(std::string_view url) {
   const auto fault = httpUrlFault(url);
   if (!fault) return std::nullopt;
-  return "invalid URL \"" + std::string(url) + "\": " + *fault;
+  return "invalid URL " + foundation::quotedLogText(url) + ": " + *fault;
 }
 
 }  // namespace platform::net

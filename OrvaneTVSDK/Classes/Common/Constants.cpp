@@ -1,5 +1,6 @@
 #include "Common/Constants.h"
 
+#include <climits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -66,11 +67,20 @@ std::string hostOrDefault(std::string_view environmentKey, std::string_view logP
 }
 
 // Keeps secrets out of the console: "****" plus the last four characters (not bytes: a UTF-8
-// character is never cut) of a value of twelve characters or more.
-std::string masked(const std::string& text) {
-  if (text.empty()) return text;
-  if (platform::foundation::utf8::characterStarts(text).size() < 12) return "****";
-  return "****" + std::string(platform::foundation::utf8::lastCharacters(text, 4));
+// character is never cut) of a value of twelve characters or more. Looks at no more of the value
+// than those characters, however long it is.
+std::string masked(std::string_view text) {
+  namespace utf8 = platform::foundation::utf8;
+  if (text.empty()) return {};
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size() && characters < 12; ++characters) {
+    const auto character = utf8::decode(text, at);
+    at += character ? character->length : 1;
+  }
+  if (characters < 12) return "****";
+  std::size_t lastFour = text.size();
+  for (int i = 0; i < 4; ++i) lastFour = utf8::boundaryAtOrBefore(text, lastFour - 1);
+  return "****" + std::string(text.substr(lastFour));
 }
 
 std::string keenGetter(std::string_view environmentKey, std::string_view logPrefix, std::string_view builtIn) {
@@ -83,19 +93,24 @@ std::string firebaseEntry(std::string_view key) {
   return textOrEmpty(Constants::Firebase::propertiesValue().get(), key);
 }
 
-// What is wrong with the settings file `name` as a whole: not found, or not a dictionary; nothing
-// when it holds one. `need` says what goes without it.
+// Paths are shown whole, as long as the system lets them be.
+constexpr std::size_t kPathBytes = PATH_MAX;
+
+// What is wrong with the settings file `name` as a whole: not found, not a regular file, not
+// readable, too large, or not a dictionary; nothing when it holds one. `need` says what goes
+// without it.
 std::optional<std::string> fileProblem(std::string_view name, std::string_view need) {
   using platform::foundation::oneLineText;
   const std::string file = std::string(name) + ".plist";
   const auto path = SettingsHelper::pathForPlist(name);
   if (!path) {
     const auto hostFolder = platform::foundation::ResourceBundle::host().directory().string();
-    return file + " is not in " + oneLineText(hostFolder) + " (nor among the library's resources): " + std::string(need);
+    return file + " is not in " + oneLineText(hostFolder, kPathBytes) +
+           " (nor among the library's resources): " + std::string(need);
   }
-  if (!SettingsHelper::extractPlist(path->string())) {
-    return oneLineText(path->string()) + " is not a property list holding a dictionary: " + std::string(need);
-  }
+  const auto reading = SettingsHelper::readPlist(path->string());
+  if (!reading.dictionary)
+    return oneLineText(path->string(), kPathBytes) + " " + reading.problem + ": " + std::string(need);
   return std::nullopt;
 }
 

@@ -16,15 +16,21 @@ std::optional<SettingsHelper::Dictionary> SettingsHelper::loadPlist(std::optiona
 std::optional<std::filesystem::path> SettingsHelper::pathForPlist(std::string_view name) {
   using platform::foundation::ResourceBundle;
   // A host file that cannot be read hides the library's file of the same name.
-  if (auto path = ResourceBundle::host().pathForResource(name, "plist")) return path;
-  return ResourceBundle::library().pathForResource(name, "plist");
+  if (auto path = ResourceBundle::host().pathForEntry(name, "plist")) return path;
+  return ResourceBundle::library().pathForEntry(name, "plist");
 }
 
 std::optional<SettingsHelper::Dictionary> SettingsHelper::extractPlist(std::string_view path) {
-  auto value = platform::foundation::readPropertyListFile(std::string(path));
-  if (!value) return std::nullopt;
-  if (const auto* dictionary = value->get<Dictionary>()) return *dictionary;
-  return std::nullopt;
+  return readPlist(path).dictionary;
+}
+
+SettingsHelper::Reading SettingsHelper::readPlist(std::string_view path) {
+  auto contents = platform::foundation::readPropertyListFile(std::string(path), kMaxFileBytes);
+  if (contents.value) {
+    if (const auto* dictionary = contents.value->get<Dictionary>()) return {*dictionary, {}};
+    return {std::nullopt, "is not a property list holding a dictionary"};
+  }
+  return {std::nullopt, std::move(contents.problem)};
 }
 
 }  // namespace otv

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Platform/Foundation/PropertyListValue.h"
@@ -10,10 +12,25 @@ namespace otv {
 
 /// Reads the settings dictionaries that the host app ships: property-list files named
 /// "<name>.plist", looked up in the host app's resources first and in the library's own only when
-/// the host app has no file of that name. Never logs; an unchanged file is not parsed again.
+/// the host app has no file of that name (whatever it is: a folder, a FIFO or a link that
+/// leads nowhere counts as the host's file, and gives nothing). Never logs; an unchanged file is
+/// not parsed again.
 class SettingsHelper {
  public:
   using Dictionary = platform::foundation::PropertyListDictionary;
+
+  /// The most a settings file may hold; a larger one is refused unread. Real files hold a few
+  /// kilobytes; at this bound the first parse of a file still fits one turn of the main loop.
+  static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
+  /// What reading one settings file found: its dictionary, or why there is none.
+  struct Reading {
+    std::optional<Dictionary> dictionary;
+    /// Empty when `dictionary` holds one; else the cause, worded to follow the file's path: "is
+    /// not a regular file", "cannot be read (Permission denied)", "is larger than 1048576 bytes",
+    /// "is not a property list", "is not a property list holding a dictionary" (an array, say).
+    std::string problem;
+  };
 
   SettingsHelper() = default;
 
@@ -26,6 +43,8 @@ class SettingsHelper {
   static std::optional<std::filesystem::path> pathForPlist(std::string_view name);
   /// The top-level dictionary of the property-list file (XML or binary) at `path`, or nothing.
   static std::optional<Dictionary> extractPlist(std::string_view path);
+  /// As `extractPlist`, with the cause when there is no dictionary.
+  static Reading readPlist(std::string_view path);
 };
 
 }  // namespace otv

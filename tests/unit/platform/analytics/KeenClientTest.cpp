@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Platform/Analytics/KeenClient.h"
-#include "Testing/Analytics/RecordingAnalyticsClient.h"
-#include "Testing/Net/FakeHttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
+#include "Testing/Analytics/RecordingAnalyticsClient.h"
+#include "Testing/Net/FakeHttpClient.h"
 #include "support/Json.h"
 
 namespace otvtest {
@@ -174,6 +174,29 @@ TEST_F(KeenClientTest, BaseUrlThatCannotBeFormedRefusesEveryEvent) {
   EXPECT_TRUE(http->requests().empty());
 }
 
+// The base URL comes from a settings file: whatever it holds stays inside one escaped, bounded
+// line, so it can neither forge a line of its own nor fill the console.
+TEST_F(KeenClientTest, ABaseUrlThatCannotBeFormedIsLoggedEscapedAndCut) {
+  struct Case {
+    std::string baseUrl;
+    std::string line;
+  };
+  const std::string prefix = "KeenClient: events are not recorded: invalid URL ";
+  const std::vector<Case> cases = {
+      {"https://a.test/\x1b[2J\r\nSettings: forged\x07",
+       prefix + R"("https://a.test/\u{1B}[2J\r\nSettings: forged\u{7}": not a URL)"},
+      {"ftp://a.test/\"quoted\"\\", prefix + R"("ftp://a.test/\"quoted\"\\": not a URL)"},
+      {"https://a.test/" + std::string(3 << 20, 'x') + "\n",
+       prefix + "\"https://a.test/" + std::string(1024 - 15, 'x') + "\"…[3145744 bytes]: not a URL"},
+  };
+  for (const auto& c : cases) {
+    configuration.baseUrl = c.baseUrl;
+    LogCapture log;
+    auto client = makeClient();
+    EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+  }
+}
+
 TEST(AnalyticsClientShared, SetupUsesTheInstalledFactoryOrTheKeenClient) {
   auto loop = std::make_shared<ManualRunLoop>();
   ScopedService<RunLoop> guard{RunLoop::service(), loop};
@@ -184,7 +207,8 @@ TEST(AnalyticsClientShared, SetupUsesTheInstalledFactoryOrTheKeenClient) {
   EXPECT_EQ(static_cast<KeenClient&>(*keen).eventsUrl(), "https://api.keen.io/3.0/projects/p/events");
   {
     platform::runtime::ScopedService recordingFactory{
-        AnalyticsClient::service(), std::make_shared<AnalyticsClient::Factory>([](const KeenConfiguration& configuration) {
+        AnalyticsClient::service(),
+        std::make_shared<AnalyticsClient::Factory>([](const KeenConfiguration& configuration) {
           return std::make_shared<RecordingAnalyticsClient>(configuration);
         })};
     EXPECT_EQ(AnalyticsClient::shared(), nullptr);

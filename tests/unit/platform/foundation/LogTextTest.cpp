@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace otvtest {
@@ -77,11 +79,74 @@ TEST(LogText, DictionariesAreOneSortedLineAndLeavesCanBeRewritten) {
   // Control characters in keys and values never break the line.
   EXPECT_EQ(logText(PropertyListDictionary{{"two\nlines", PropertyListArray{"a\r\nb", "\tc\x1b\x7f\x01"}}}),
             R"({two\nlines = (a\r\nb, \tc\u{1B}\u{7F}\u{1})})");
-  EXPECT_EQ(logText(PropertyListDictionary{{"k", "x\ny"}}, [](const std::string& text) { return text + "\n"; }),
-            R"({k = x\ny\n})");
+  EXPECT_EQ(
+      logText(PropertyListDictionary{{"k", "x\ny"}}, [](std::string_view text) { return std::string(text) + "\n"; }),
+      R"({k = x\ny\n})");
   EXPECT_EQ(platform::foundation::oneLineText("https://a.example/é?q=1 \"x\""), "https://a.example/é?q=1 \"x\"");
-  EXPECT_EQ(logText(dictionary, [](const std::string& text) { return "<" + std::to_string(text.size()) + ">"; }),
+  EXPECT_EQ(logText(dictionary, [](std::string_view text) { return "<" + std::to_string(text.size()) + ">"; }),
             "{ = <9>; C = <4>; a = <1>; b = <9>; nested = {y = (<1>, <5>); z = <3>}; raw = <6>; when = <25>}");
+}
+
+// A line carries at most kLogValueBytes of a value, cut where a character begins, with the whole
+// length after it; shorter values stay whole.
+TEST(LogText, LongValuesAreCutAtACharacterBoundaryAndMarked) {
+  using platform::foundation::kLogValueBytes;
+  using platform::foundation::oneLineText;
+  using platform::foundation::quotedLogText;
+  const std::string fits(kLogValueBytes, 'a');
+  EXPECT_EQ(oneLineText(fits), fits);
+  EXPECT_EQ(quotedLogText(fits), "\"" + fits + "\"");
+  const std::string huge = std::string(kLogValueBytes - 1, 'a') + "é" + std::string(10 << 20, '\n');
+  const std::string kept(kLogValueBytes - 1, 'a');  // "é" would end past the bound
+  const std::string marker = "…[" + std::to_string(huge.size()) + " bytes]";
+  EXPECT_EQ(oneLineText(huge), kept + marker);
+  EXPECT_EQ(quotedLogText(huge), "\"" + kept + "\"" + marker);
+  EXPECT_EQ(oneLineText("a\x1b\x07"
+                        "bcdef",
+                        3),
+            R"(a\u{1B}\u{7})"
+            "…[8 bytes]");
+  EXPECT_EQ(
+      logText(PropertyListDictionary{{std::string(2000, 'k'), PropertyListData{std::string(600, '\x01')}}}),
+      "{" + std::string(kLogValueBytes, 'k') + "…[2000 bytes] = <" +
+          [] {
+            std::string hex;
+            for (int i = 0; i < 512; ++i) hex += "01";
+            return hex;
+          }() +
+          "…[600 bytes]>}");
+}
+
+// A dictionary is written until its text reaches kLogDictionaryBytes; the entries past that are
+// counted, not written. The rewriting of leaves sees each value whole.
+TEST(LogText, DictionariesStopAtTheirBoundAndCountWhatIsLeftOut) {
+  PropertyListDictionary many;
+  PropertyListArray elements;
+  char key[8];
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(key, sizeof key, "k%04d", i);
+    many.emplace(key, std::string(100, 'x'));
+    elements.emplace_back(std::string(100, 'x'));
+  }
+  // Each entry is 108 characters and "; ": the 149th brings the text past 16 KiB.
+  std::string expected = "{";
+  for (int i = 0; i < 149; ++i) {
+    std::snprintf(key, sizeof key, "k%04d", i);
+    expected += std::string(i ? "; " : "") + key + " = " + std::string(100, 'x');
+  }
+  EXPECT_EQ(logText(many), expected + "; …[851 more]}");
+
+  const std::string inArray = logText(PropertyListDictionary{{"a", elements}});
+  EXPECT_TRUE(inArray.ends_with(", …[839 more])}")) << inArray.substr(inArray.size() - 40);
+
+  std::size_t longest = 0;
+  EXPECT_EQ(logText(PropertyListDictionary{{"big", std::string(5 << 20, 's')}},
+                    [&](std::string_view text) {
+                      longest = std::max(longest, text.size());
+                      return std::string("****");
+                    }),
+            "{big = ****}");
+  EXPECT_EQ(longest, std::size_t{5} << 20);
 }
 
 }  // namespace

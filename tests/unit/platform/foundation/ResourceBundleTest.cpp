@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -109,6 +111,25 @@ TEST(ResourceBundle, LibraryFolderIsTheInstalledOneUnlessTheEnvironmentSaysOther
   EXPECT_NE(ResourceBundle::library().directory(), folder.path());
 }
 
+// A bounded read takes a file of exactly the bound and refuses one byte more; what is no regular
+// file is refused without a wait, a FIFO with no writer included.
+TEST(FileReading, BoundedReadsTakeRegularFilesUpToTheBound) {
+  using platform::foundation::FileReadError;
+  using platform::foundation::readFile;
+  TempFolder folder;
+  EXPECT_EQ(readFile(folder.write("fits", std::string(100, 'x')), 100), std::string(100, 'x'));
+  FileReadError error;
+  EXPECT_EQ(readFile(folder.write("over", std::string(101, 'x')), 100, &error), std::nullopt);
+  EXPECT_EQ(error.reason(), "is larger than 100 bytes");
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(readFile(folder.path() / "fifo", 100, &error), std::nullopt);
+  EXPECT_EQ(error.reason(), "is not a regular file");
+  EXPECT_EQ(readFile("/dev/zero", 100, &error), std::nullopt);
+  EXPECT_EQ(error.reason(), "is not a regular file");
+  EXPECT_EQ(readFile(folder.path() / "missing", 100, &error), std::nullopt);
+  EXPECT_EQ(error.reason(), "cannot be read (No such file or directory)");
+}
+
 TEST(FileReading, ReadsWholeFilesAndDescribesFailures) {
   TempFolder folder;
   std::string binary(200000, '\0');
@@ -122,7 +143,7 @@ TEST(FileReading, ReadsWholeFilesAndDescribesFailures) {
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
   EXPECT_EQ(readWholeFile(folder.path(), &error), std::nullopt);
-  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  EXPECT_EQ(error, folder.path().string() + " is not a regular file");
   EXPECT_EQ(readWholeFile(folder.path() / "missing"), std::nullopt);
 }
 

@@ -1,5 +1,10 @@
 #include "Common/SettingsHelper.h"
 
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 #include "support/SettingsTestSupport.h"
@@ -10,9 +15,9 @@ namespace {
 
 using otv::Constants;
 using otv::SettingsHelper;
-using platform::runtime::LogCapture;
 using otvtest::plistXml;
 using otvtest::str;
+using platform::runtime::LogCapture;
 
 class SettingsHelperTest : public otvtest::SettingsTest {};
 
@@ -92,6 +97,45 @@ TEST_F(SettingsHelperTest, HostGettersReturnLineBreaksAsWrittenButLogOneLine) {
   EXPECT_EQ(
       log.lines(),
       (std::vector<std::string>{R"(Host {A\nB = https://a\n/b\t; Host_Environment = A\nB}, A\nB, https://a\n/b\t)"}));
+}
+
+// The settings lines carry at most kLogValueBytes of any value, cut with its whole length, and
+// mask the analytics values from their ends alone: a settings file of megabytes gives short lines.
+// The getters still return the values whole.
+TEST_F(SettingsHelperTest, SettingsLinesCarryAtMostABoundedPartOfEachValue) {
+  const std::string huge(256 * 1024, 'a');  // thrice in a file stays under the 1 MiB a file may hold
+  const std::string shown = std::string(1024, 'a') + "…[262144 bytes]";
+  struct Case {
+    std::string name;
+    std::string settings;  // the file written
+    std::map<std::string, std::string> entries;
+    std::function<std::string()> getter;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"a network value",
+       "OrvaneTVSDKNetwork",
+       {{"API_Host_Environment", str("PROD")}, {"PROD", str(huge)}},
+       [] { return Constants::Api::host(); },
+       "Api host {API_Host_Environment = PROD; PROD = " + shown + "}, PROD, " + shown},
+      {"a network key named by the environment",
+       "OrvaneTVSDKNetwork",
+       {{"Host_Environment", str(huge)}, {huge, str(huge)}},
+       [] { return Constants::host(); },
+       "Host {Host_Environment = " + shown + "; " + shown + " = " + shown + "}, " + shown + ", " + shown},
+      {"an analytics value",
+       "OrvaneTVSDKKeen",
+       {{"Read_Key_Environment", str("R")}, {"R", str("ключ" + huge + "&#10;abc")}},
+       [] { return Constants::Keen::readKey(); },
+       R"(Keen read {R = ****\nabc; Read_Key_Environment = ****}, R, ****\nabc)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeHost(c.settings, plistXml(c.entries));
+    LogCapture log;
+    EXPECT_GE(c.getter().size(), huge.size());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+  }
 }
 
 TEST_F(SettingsHelperTest, HostGettersReadTheFileAnewOnEveryCall) {
