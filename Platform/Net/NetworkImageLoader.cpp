@@ -163,8 +163,8 @@ struct NetworkImageLoader::State {
     if (!request->decoder) return;  // handed over already
     std::weak_ptr<State> weakState = self;
     std::weak_ptr<Request> weakRequest = request;
-    decoding->submit([decoder = std::move(request->decoder), cancelled = request->cancelled, weakState, weakRequest,
-                      key]() mutable -> std::function<void()> {
+    const bool queued = decoding->submit([decoder = std::move(request->decoder), cancelled = request->cancelled,
+                                          weakState, weakRequest, key]() mutable -> std::function<void()> {
       if (cancelled->load()) return {};
       std::shared_ptr<cairo_surface_t> surface(decoder->finish(), [](cairo_surface_t* s) {
         if (s != nullptr) cairo_surface_destroy(s);
@@ -177,6 +177,7 @@ struct NetworkImageLoader::State {
         if (state && request) state->decoded(key, request, surface.get(), error);
       };
     });
+    if (!queued) fail(key, request, Error(ImageLoaderError::undecodable, "image not decoded: no decoding thread"));
   }
 
   void decoded(const ui::ImageView* key, const std::shared_ptr<Request>& request, cairo_surface_t* surface,
@@ -263,17 +264,16 @@ void NetworkImageLoader::setImage(const std::shared_ptr<ui::ImageView>& view, co
   const ui::ImageView* key = view.get();
   std::weak_ptr<State> weakState = state_;
   std::weak_ptr<State::Request> weakRequest = request;
-  ImageDownloader::Handlers handlers{
-      [weakState, weakRequest, key](std::span<const std::uint8_t> bytes) {
-        auto state = weakState.lock();
-        auto request = weakRequest.lock();
-        return state && request && state->take(key, request, bytes);
-      },
-      [weakState, weakRequest, key](std::optional<std::string> error) {
-        auto state = weakState.lock();
-        auto request = weakRequest.lock();
-        if (state && request) state->downloaded(key, request, std::move(error));
-      }};
+  ImageDownloader::Handlers handlers{[weakState, weakRequest, key](std::span<const std::uint8_t> bytes) {
+                                       auto state = weakState.lock();
+                                       auto request = weakRequest.lock();
+                                       return state && request && state->take(key, request, bytes);
+                                     },
+                                     [weakState, weakRequest, key](std::optional<std::string> error) {
+                                       auto state = weakState.lock();
+                                       auto request = weakRequest.lock();
+                                       if (state && request) state->downloaded(key, request, std::move(error));
+                                     }};
   state_->pending[key] = request;
   request->download = state_->downloader->start(text, state_->limits.maxDownloadBytes, std::move(handlers));
 }
