@@ -118,7 +118,8 @@ class PlayingBackend {
     settings_.write(
         "OrvaneTVSDKNetwork.plist",
         plist({{"API_Host_Environment", "Loopback"}, {"Host_Environment", "Loopback"}, {"Loopback", rest_.origin()}}));
-    settings_.write("OrvaneTVSDKKeen.plist", plist({{"Base_Url_Environment", "Loopback"}, {"Loopback", rest_.origin()}}));
+    settings_.write("OrvaneTVSDKKeen.plist",
+                    plist({{"Base_Url_Environment", "Loopback"}, {"Loopback", rest_.origin()}}));
   }
 
   /// Why the backend cannot serve, or empty.
