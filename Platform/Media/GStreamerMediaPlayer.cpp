@@ -76,8 +76,7 @@ bool defaultAudioOutputWorks() {
     bool ready = gst_element_set_state(probe, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS && !holdsFakeSink(probe);
     gst_element_set_state(probe, GST_STATE_NULL);
     gst_object_unref(probe);
-    if (!ready)
-      GST_CAT_INFO(mediaPlayerCategory(), "the default audio output does not open: the sound goes to a fakesink");
+    if (!ready) GST_CAT_INFO(mediaPlayerCategory(), "the default audio output does not open: the sound goes to a fakesink");
     return ready;
   }();
   return works;
@@ -190,8 +189,8 @@ void GStreamerMediaPlayer::startItem(const std::string& url) {
     return;
   }
   if (const RequiredElement* missing = firstMissing(requiredElements_)) {
-    std::string text =
-        "GStreamer element " + missing->element + " is missing: install the Debian package " + missing->debianPackage;
+    std::string text = "GStreamer element " + missing->element + " is missing: install the Debian package " +
+                       missing->debianPackage;
     runtime::Log::line("GStreamerMediaPlayer: " + text);
     fail(std::move(text));
     return;
@@ -210,7 +209,8 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
     return;
   }
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-  g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE, nullptr);
+  g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE,
+               nullptr);
   gst_caps_unref(caps);
   // Every address of the stream goes through the player's own source element.
   const std::string address = streamAddress(url);

@@ -264,16 +264,17 @@ void NetworkImageLoader::setImage(const std::shared_ptr<ui::ImageView>& view, co
   const ui::ImageView* key = view.get();
   std::weak_ptr<State> weakState = state_;
   std::weak_ptr<State::Request> weakRequest = request;
-  ImageDownloader::Handlers handlers{[weakState, weakRequest, key](std::span<const std::uint8_t> bytes) {
-                                       auto state = weakState.lock();
-                                       auto request = weakRequest.lock();
-                                       return state && request && state->take(key, request, bytes);
-                                     },
-                                     [weakState, weakRequest, key](std::optional<std::string> error) {
-                                       auto state = weakState.lock();
-                                       auto request = weakRequest.lock();
-                                       if (state && request) state->downloaded(key, request, std::move(error));
-                                     }};
+  ImageDownloader::Handlers handlers{
+      [weakState, weakRequest, key](std::span<const std::uint8_t> bytes) {
+        auto state = weakState.lock();
+        auto request = weakRequest.lock();
+        return state && request && state->take(key, request, bytes);
+      },
+      [weakState, weakRequest, key](std::optional<std::string> error) {
+        auto state = weakState.lock();
+        auto request = weakRequest.lock();
+        if (state && request) state->downloaded(key, request, std::move(error));
+      }};
   state_->pending[key] = request;
   request->download = state_->downloader->start(text, state_->limits.maxDownloadBytes, std::move(handlers));
 }
