@@ -13,6 +13,8 @@
 #include "Platform/Media/AudioDevices.h"
 #include "Platform/Media/DecoderThreads.h"
 #include "Platform/Media/GStreamerAddressGuard.h"
+#include "Platform/Media/MediaFramework.h"
+#include "Platform/Media/PipelinesAtExit.h"
 #include "Platform/Media/PlaylistAddresses.h"
 #include "Platform/Media/StreamSource.h"
 #include "Platform/Net/HttpUrl.h"
@@ -21,22 +23,6 @@
 namespace platform::media {
 
 namespace {
-
-// GStreamer is initialised once per process; a failure is kept and reported by every item.
-const std::optional<std::string>& initialisationError() {
-  static const std::optional<std::string> error = []() -> std::optional<std::string> {
-    GError* failure = nullptr;
-    if (gst_init_check(nullptr, nullptr, &failure)) {
-      if (registerStreamSource()) return std::nullopt;
-      return std::string("GStreamer could not register the player's stream source");
-    }
-    std::string text = "GStreamer could not be initialised: ";
-    text += failure != nullptr ? failure->message : "unknown reason";
-    g_clear_error(&failure);
-    return text;
-  }();
-  return error;
-}
 
 // The first of `elements` that GStreamer does not have.
 const GStreamerMediaPlayer::RequiredElement* firstMissing(
@@ -166,11 +152,14 @@ struct GStreamerMediaPlayer::FrameHandoff {
 GStreamerMediaPlayer::GStreamerMediaPlayer() : GStreamerMediaPlayer(defaultRequiredElements()) {}
 
 GStreamerMediaPlayer::GStreamerMediaPlayer(std::vector<RequiredElement> requiredElements)
-    : requiredElements_(std::move(requiredElements)) {}
+    : requiredElements_(std::move(requiredElements)) {
+  MediaFramework::start();
+}
 
 GStreamerMediaPlayer::~GStreamerMediaPlayer() { teardown(); }
 
 void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& url) {
+  ++itemNumber_;
   teardown();
   if (auto sink = sink_.lock()) sink->clearFrame();
   setCurrentItem(url);
@@ -184,7 +173,18 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
     fail(std::move(text));
     return;
   }
-  if (const auto& error = initialisationError()) {
+  if (!MediaFramework::isReady()) {
+    // The item starts once GStreamer has; the main loop turns meanwhile.
+    MediaFramework::whenReady([this, alive = liveness_.watch(), item = itemNumber_, url = *url] {
+      if (alive.isAlive() && item == itemNumber_) startItem(url);
+    });
+    return;
+  }
+  startItem(*url);
+}
+
+void GStreamerMediaPlayer::startItem(const std::string& url) {
+  if (const auto& error = MediaFramework::error()) {
     fail(*error);
     return;
   }
@@ -195,7 +195,7 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
     fail(std::move(text));
     return;
   }
-  startPipeline(*url);
+  startPipeline(url);
 }
 
 void GStreamerMediaPlayer::startPipeline(const std::string& url) {
@@ -219,6 +219,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   guardAddresses(playbin);
   routeRefusals(playbin);
   pipeline_ = playbin;
+  PipelinesAtExit::add(pipeline_);
 
   handoff_ = std::make_shared<FrameHandoff>();
   handoff_->player = this;
@@ -253,6 +254,7 @@ void GStreamerMediaPlayer::teardown() {
   handoff_->player = nullptr;
   handoff_->appsink = nullptr;
   handoff_.reset();
+  PipelinesAtExit::remove(pipeline_);
   gst_object_unref(pipeline_);
   pipeline_ = nullptr;
   buffering_ = false;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/Media/MediaPlayer.h"
+#include "Platform/Runtime/LivenessToken.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
@@ -27,6 +29,11 @@ namespace platform::media {
 /// keep up until the buffer is full; a prerolled or playing pipeline is likely to keep up. A
 /// stream that cannot be played, a missing GStreamer element or GStreamer failing to start shows
 /// as the item's `error`. Once destroyed it calls nothing.
+///
+/// GStreamer starts on a thread of its own when the process's first player is made
+/// (MediaFramework.h): the main loop turns while it reads or scans its plugins. An item set
+/// before then waits for it (not likely to keep up meanwhile; `play` and `pause` set the rate as
+/// ever) and starts from a main-loop event once GStreamer is ready, unless it was replaced first.
 ///
 /// Why not `playbin3`: in GStreamer 1.22 its parts abort the process. Its `decodebin3` crashes
 /// (or aborts on an internal assertion) when its pipeline is stopped while it is still starting
@@ -88,6 +95,7 @@ class GStreamerMediaPlayer final : public MediaPlayer {
  private:
   struct FrameHandoff;
 
+  void startItem(const std::string& url);
   void startPipeline(const std::string& url);
   void teardown();
   void handleBusMessage(GstMessage* message);
@@ -99,6 +107,8 @@ class GStreamerMediaPlayer final : public MediaPlayer {
   std::shared_ptr<FrameHandoff> handoff_;
   std::weak_ptr<render::VideoFrameSink> sink_;
   bool buffering_ = false;
+  std::uint64_t itemNumber_ = 0;  // counts the items set: an item waiting for GStreamer may be replaced
+  runtime::LivenessToken liveness_;
 };
 
 }  // namespace platform::media

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/WorkerThread.h"
 
 namespace platform::net {
 
@@ -16,6 +17,7 @@ constexpr int kWorkerNice = 10;
 ImageDecodeQueue::ImageDecodeQueue(HandBack handBack) : handBack_(handBack) {}
 
 ImageDecodeQueue::~ImageDecodeQueue() {
+  *alive_ = false;
   std::deque<Queued> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -26,14 +28,19 @@ ImageDecodeQueue::~ImageDecodeQueue() {
   if (worker_.joinable()) worker_.join();
 }
 
-void ImageDecodeQueue::submit(Job job) {
+bool ImageDecodeQueue::submit(Job job) {
+  if (!worker_.joinable()) {
+    std::optional<std::thread> started = runtime::startWorkerThread("Image decoding", [this] { work(); });
+    if (!started) return false;
+    worker_ = std::move(*started);
+  }
   Queued queued{std::move(job), runtime::RunLoop::service().shared()};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queued_.push_back(std::move(queued));
-    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
   }
   wake_.notify_one();
+  return true;
 }
 
 void ImageDecodeQueue::work() {
@@ -53,6 +60,9 @@ void ImageDecodeQueue::work() {
     lock.lock();
     running_ = false;
     if (step && !stopping_) {
+      step = [alive = alive_, step = std::move(step)] {
+        if (*alive) step();
+      };
       if (handBack_ == HandBack::fromWorker) {
         queued.loop->post(std::move(step));
       } else {

@@ -18,8 +18,9 @@ namespace platform::net {
 /// Jobs run one at a time, in the order they were submitted, never inside `submit`; the step a
 /// job returns runs later on the main run loop (the loop that was the main one when the job was
 /// submitted), in the order the jobs ran. One job at a time bounds the memory decoding takes to
-/// that of one picture. The worker runs at a lower priority than the main thread. Made, used and
-/// destroyed on the main thread.
+/// that of one picture. The worker runs at a lower priority than the main thread; it starts with
+/// the first job (and again with the next job after the system refused it a thread). Made, used
+/// and destroyed on the main thread.
 ///
 /// How a step reaches the main loop:
 /// - `HandBack::fromWorker` (the default): the worker posts it as soon as the job ends, so the
@@ -34,12 +35,15 @@ class ImageDecodeQueue {
 
   explicit ImageDecodeQueue(HandBack handBack = HandBack::fromWorker);
   /// Drops the jobs that have not started and waits for the one running (at most one picture's
-  /// decoding); no step runs afterwards.
+  /// decoding); no step runs afterwards, not even one the worker posted before.
   ~ImageDecodeQueue();
   ImageDecodeQueue(const ImageDecodeQueue&) = delete;
   ImageDecodeQueue& operator=(const ImageDecodeQueue&) = delete;
 
-  void submit(Job job);
+  /// Queues `job`. False when the worker is not running and the system refuses it a thread: the
+  /// job is dropped then, here, and one console line says so
+  /// ("Image decoding: could not start a thread: <reason>"); the caller fails its picture.
+  [[nodiscard]] bool submit(Job job);
   /// Blocks until every job submitted has run, then (`HandBack::onWait`) posts their steps to the
   /// main loop in order. Returns at once when nothing is queued.
   void waitUntilIdle();
@@ -63,6 +67,8 @@ class ImageDecodeQueue {
   std::deque<Done> done_;  // HandBack::onWait: steps not posted yet
   bool running_ = false;   // a job is running
   bool stopping_ = false;
+  // Read and cleared on the main thread only: a step posted before the queue went checks it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::thread worker_;
 };
 

@@ -174,8 +174,8 @@ struct NetworkImageLoader::State {
     if (!request->decoder) return;  // handed over already
     std::weak_ptr<State> weakState = self;
     std::weak_ptr<Request> weakRequest = request;
-    decoding->submit([decoder = std::move(request->decoder), cancelled = request->cancelled, weakState, weakRequest,
-                      key]() mutable -> std::function<void()> {
+    const bool queued = decoding->submit([decoder = std::move(request->decoder), cancelled = request->cancelled,
+                                          weakState, weakRequest, key]() mutable -> std::function<void()> {
       if (cancelled->load()) return {};
       std::shared_ptr<cairo_surface_t> surface(decoder->finish(), [](cairo_surface_t* s) {
         if (s != nullptr) cairo_surface_destroy(s);
@@ -188,6 +188,7 @@ struct NetworkImageLoader::State {
         if (state && request) state->decoded(key, request, surface.get(), error);
       };
     });
+    if (!queued) fail(key, request, Error(ImageLoaderError::undecodable, "image not decoded: no decoding thread"));
   }
 
   void decoded(const ui::ImageView* key, const std::shared_ptr<Request>& request, cairo_surface_t* surface,

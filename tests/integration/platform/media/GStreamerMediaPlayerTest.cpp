@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -57,7 +57,8 @@ void wait(double seconds) {
 class GStreamerMediaPlayerTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (const auto missing = missingMediaPlayerElement(); !missing.empty()) GTEST_SKIP() << "GStreamer lacks " << missing;
+    if (const auto missing = missingMediaPlayerElement(); !missing.empty())
+      GTEST_SKIP() << "GStreamer lacks " << missing;
     player_ = std::make_unique<GStreamerMediaPlayer>();
     player_->setVideoSink(sink_);
     // Records each reported change as "<key> <value>".
@@ -77,8 +78,8 @@ class GStreamerMediaPlayerTest : public testing::Test {
   // Runs the loop until the player is likely to keep up and has shown `frames` more frames.
   bool playsOn(int frames, double seconds = 15) {
     const int target = sink_->frames + frames;
-    return RunLoop::main().runUntil(
-        [&] { return player_->isPlaybackLikelyToKeepUp() && sink_->frames >= target; }, seconds);
+    return RunLoop::main().runUntil([&] { return player_->isPlaybackLikelyToKeepUp() && sink_->frames >= target; },
+                                    seconds);
   }
   // Plays `url` and expects the item to fail with `error` within 15 s, told on one console line.
   void expectFailure(const std::string& url, const std::string& error) {
@@ -225,10 +226,12 @@ TEST_F(GStreamerMediaPlayerTest, AnItemThatCannotPlayReportsItsErrorThenRateZero
 
 TEST_F(GStreamerMediaPlayerTest, AMissingElementIsNamedWithItsPackageOnOneConsoleLine) {
   platform::runtime::LogCapture log;
-  GStreamerMediaPlayer player({{"appsink", "gstreamer1.0-plugins-base"},
-                               {"otvnosuchelement", "gstreamer1.0-plugins-elsewhere"}});
+  GStreamerMediaPlayer player(
+      {{"appsink", "gstreamer1.0-plugins-base"}, {"otvnosuchelement", "gstreamer1.0-plugins-elsewhere"}});
   player.replaceCurrentItem(server_.url(Resource::vodPlaylist));
   player.play();
+  // At once, or from a main-loop event once GStreamer has started.
+  RunLoop::main().runUntil([&player] { return player.error().has_value(); }, 10);
   ASSERT_TRUE(player.error().has_value());
   EXPECT_EQ(*player.error(),
             "GStreamer element otvnosuchelement is missing: install the Debian package gstreamer1.0-plugins-elsewhere");
