@@ -35,6 +35,9 @@ void OTVPlayerController::play(const std::string&, const std::string&) {}
 
 void OTVPlayerController::play(const std::string& channelId, const std::optional<std::string>& src,
                                std::optional<OTVPlatformType> platformType) {
+  // Before the monitor's first answer its status is no more than a guess: the gate waits for it.
+  if (awaitsReachabilityAnswer())
+    return waitForReachabilityAnswer({channelId, src, platformType, channelPlay_.generation});
   if (reachabilityManager &&
       reachabilityManager->status().state == platform::net::ReachabilityStatus::State::notReachable) {
     if (tellHostOfFailure(OTVPlayerError::noInternetConnection, std::nullopt) && playerEngine) {

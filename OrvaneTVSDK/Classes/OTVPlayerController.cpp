@@ -5,6 +5,7 @@
 #include "Common/Constants.h"
 #include "Helpers/KeenHelper.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
 
 namespace otv {
 
@@ -24,7 +25,9 @@ Made makeWith(const Maker& maker) {
 
 }  // namespace
 
-std::shared_ptr<OTVPlayerController> OTVPlayerController::make() { return make(OTVPlayerControllerFactories::defaults()); }
+std::shared_ptr<OTVPlayerController> OTVPlayerController::make() {
+  return make(OTVPlayerControllerFactories::defaults());
+}
 
 std::shared_ptr<OTVPlayerController> OTVPlayerController::make(OTVPlayerControllerFactories factories) {
   auto controller = std::make_shared<OTVPlayerController>(Key{}, std::move(factories));
@@ -53,9 +56,34 @@ void OTVPlayerController::prepare() {
 void OTVPlayerController::listenForReachability() {
   if (!reachabilityManager) return;
   reachabilityManager->setListener([weak = weak_from_this()](const platform::net::ReachabilityStatus& status) {
-    if (auto controller = weak.lock()) controller->reachabilityDidChange(status);
+    auto controller = weak.lock();
+    if (!controller) return;
+    controller->reachabilityDidChange(status);
+    controller->reachabilityAnswered();
   });
   reachabilityManager->startListening();
+}
+
+bool OTVPlayerController::awaitsReachabilityAnswer() const {
+  return reachabilityManager && !reachabilityAnswered_ &&
+         reachabilityManager->status().state == platform::net::ReachabilityStatus::State::undetermined;
+}
+
+void OTVPlayerController::waitForReachabilityAnswer(WaitingPlay play) {
+  waitingPlay_ = std::move(play);
+  if (reachabilityWait_.isValid()) return;
+  reachabilityWait_ =
+      platform::runtime::RunLoop::main().schedule(kReachabilityAnswerSeconds, false, [weak = weak_from_this()] {
+        if (auto controller = weak.lock()) controller->reachabilityAnswered();
+      });
+}
+
+void OTVPlayerController::reachabilityAnswered() {
+  reachabilityAnswered_ = true;
+  reachabilityWait_.cancel();
+  auto waiting = std::exchange(waitingPlay_, std::nullopt);
+  if (waiting && waiting->generation == channelPlay_.generation)
+    play(waiting->channelId, waiting->src, waiting->platformType);
 }
 
 void OTVPlayerController::setContainerView(std::shared_ptr<platform::ui::View> view) {

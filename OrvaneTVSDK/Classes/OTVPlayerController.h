@@ -40,8 +40,10 @@ namespace otv {
 /// `OrvaneTV::player()` is never let go.
 ///
 /// A channel play, in order: the reachability gate (a definite "not reachable" fails it with
-/// `noInternetConnection`); the end of what the previous channel play started (its overlays
-/// feed, live-status watch and presence record); the loading state; the channel request. Its
+/// `noInternetConnection`; while the monitor has not answered yet, the play waits for its first
+/// answer, `kReachabilityAnswerSeconds` at most, and then goes on as for an undetermined network;
+/// a later play, a stream URL played alone or a stop drops the waiting play); the end of what the previous channel play
+/// started (its overlays feed, live-status watch and presence record); the loading state; the channel request. Its
 /// answer plays the current stream (live: with the overlays feed, a presence record and a
 /// live-view event; on demand: with a stream-view event) or reports `channelIsOffline`; a failed
 /// request reports `badServerResponse`; either way the channel configuration is fetched and the
@@ -104,8 +106,7 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
                               bool live) override;
   void channelDidChangeOverlay(const std::string& channelId, OTVDatabaseServiceOverlayOperation operation,
                                const OTVOverlay& overlay) override;
-  void overlayDidChange(const std::string& channelId, const std::string& overlayId,
-                        const OTVOverlay& overlay) override;
+  void overlayDidChange(const std::string& channelId, const std::string& overlayId, const OTVOverlay& overlay) override;
 
   // OTVPlayerViewPlayback
   void playerView(OTVPlayerView& playerView, OTVPlayerState didChangeToState) override;
@@ -125,6 +126,8 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
 
   /// How long the start-up work of a channel play waits at most for the player's first report.
   static constexpr double kStartupHoldSeconds = 1.0;
+  /// How long a channel play waits at most for the reachability monitor's first answer.
+  static constexpr double kReachabilityAnswerSeconds = 3.0;
 
  private:
   struct Key {};
@@ -158,9 +161,25 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
     platform::runtime::Timer startupDeadline;
   };
 
+  /// A channel play waiting for the reachability monitor's first answer.
+  struct WaitingPlay {
+    std::string channelId;
+    std::optional<std::string> src;
+    std::optional<OTVPlatformType> platformType;
+    /// Dropped once the generation moved on.
+    std::uint64_t generation = 0;
+  };
+
   /// Construction steps that need the shared controller.
   void prepare();
   void listenForReachability();
+  /// Whether a channel play must wait for the monitor: it has a monitor that has neither answered
+  /// nor given up waiting, and whose status is still undetermined.
+  bool awaitsReachabilityAnswer() const;
+  /// Keeps `play` (in place of any other waiting play) until the monitor answers or the wait ends.
+  void waitForReachabilityAnswer(WaitingPlay play);
+  /// The monitor answered, or the wait ended: the waiting play, if still current, goes on.
+  void reachabilityAnswered();
   /// Stops the previous pair of engines, takes its layers away and drops it.
   void retireEngines();
   /// Ends what the current channel play began (`endChannelPlay`) and puts `next` in its place,
@@ -209,6 +228,10 @@ class OTVPlayerController final : public OTVPlayerControllerProtocol,
   std::string streamUrl_;
   /// Set when the controller paused the player for a lost connection.
   bool pausedForConnectionLoss_ = false;
+  /// Set at the monitor's first report, or when a play gave up waiting for it.
+  bool reachabilityAnswered_ = false;
+  std::optional<WaitingPlay> waitingPlay_;
+  platform::runtime::Timer reachabilityWait_;
 };
 
 }  // namespace otv

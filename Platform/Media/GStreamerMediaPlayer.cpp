@@ -4,7 +4,10 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,6 +22,7 @@
 #include "Platform/Media/StreamSource.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
 
 namespace platform::media {
 
@@ -76,7 +80,8 @@ bool defaultAudioOutputWorks() {
     bool ready = gst_element_set_state(probe, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS && !holdsFakeSink(probe);
     gst_element_set_state(probe, GST_STATE_NULL);
     gst_object_unref(probe);
-    if (!ready) GST_CAT_INFO(mediaPlayerCategory(), "the default audio output does not open: the sound goes to a fakesink");
+    if (!ready)
+      GST_CAT_INFO(mediaPlayerCategory(), "the default audio output does not open: the sound goes to a fakesink");
     return ready;
   }();
   return works;
@@ -149,10 +154,39 @@ struct GStreamerMediaPlayer::FrameHandoff {
   static void release(gpointer data) { delete static_cast<std::shared_ptr<FrameHandoff>*>(data); }
 };
 
-GStreamerMediaPlayer::GStreamerMediaPlayer() : GStreamerMediaPlayer(defaultRequiredElements()) {}
+// Counts the buffers that reach the player's sinks, as progress: the streaming threads count,
+// the main thread reads the count. The first buffer is told to the player through one idle
+// callback on the main context. `player` is used on the main thread only and cleared when the
+// pipeline goes.
+struct GStreamerMediaPlayer::SinkProgress {
+  std::atomic<std::uint64_t> buffers{0};
+  GStreamerMediaPlayer* player = nullptr;
 
-GStreamerMediaPlayer::GStreamerMediaPlayer(std::vector<RequiredElement> requiredElements)
-    : requiredElements_(std::move(requiredElements)) {
+  static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
+    const auto& progress = *static_cast<std::shared_ptr<SinkProgress>*>(data);
+    if (progress->buffers.fetch_add(1) == 0) {
+      GSource* source = g_idle_source_new();
+      g_source_set_priority(source, G_PRIORITY_DEFAULT);
+      g_source_set_callback(source, &SinkProgress::tellArrival, new std::shared_ptr<SinkProgress>(progress),
+                            &SinkProgress::release);
+      g_source_attach(source, nullptr);
+      g_source_unref(source);
+    }
+    return GST_PAD_PROBE_OK;
+  }
+
+  static gboolean tellArrival(gpointer data) {
+    const auto& progress = *static_cast<std::shared_ptr<SinkProgress>*>(data);
+    if (progress->player != nullptr) progress->player->mediaDidArrive();
+    return G_SOURCE_REMOVE;
+  }
+
+  static void release(gpointer data) { delete static_cast<std::shared_ptr<SinkProgress>*>(data); }
+};
+
+GStreamerMediaPlayer::GStreamerMediaPlayer() : GStreamerMediaPlayer(Options{}) {}
+
+GStreamerMediaPlayer::GStreamerMediaPlayer(Options options) : options_(std::move(options)) {
   MediaFramework::start();
 }
 
@@ -188,9 +222,9 @@ void GStreamerMediaPlayer::startItem(const std::string& url) {
     fail(*error);
     return;
   }
-  if (const RequiredElement* missing = firstMissing(requiredElements_)) {
-    std::string text = "GStreamer element " + missing->element + " is missing: install the Debian package " +
-                       missing->debianPackage;
+  if (const RequiredElement* missing = firstMissing(options_.requiredElements)) {
+    std::string text =
+        "GStreamer element " + missing->element + " is missing: install the Debian package " + missing->debianPackage;
     runtime::Log::line("GStreamerMediaPlayer: " + text);
     fail(std::move(text));
     return;
@@ -209,8 +243,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
     return;
   }
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-  g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE,
-               nullptr);
+  g_object_set(appsink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE, nullptr);
   gst_caps_unref(caps);
   // Every address of the stream goes through the player's own source element.
   const std::string address = streamAddress(url);
@@ -229,6 +262,10 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   callbacks.new_preroll = &FrameHandoff::onFrame;
   gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::shared_ptr<FrameHandoff>(handoff_),
                              &FrameHandoff::release);
+  progress_ = std::make_shared<SinkProgress>();
+  progress_->player = this;
+  watchSink(appsink);
+  watchSink(audioSink);
 
   GstBus* bus = gst_element_get_bus(pipeline_);
   gst_bus_add_watch(
@@ -241,7 +278,16 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   gst_object_unref(bus);
 
   // An error while starting arrives on the bus as well.
-  gst_element_set_state(pipeline_, rate() == 1 ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+  gst_element_set_state(pipeline_, playRequested_ ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+  watchProgress();
+}
+
+void GStreamerMediaPlayer::watchSink(GstElement* sink) {
+  GstPad* pad = gst_element_get_static_pad(sink, "sink");
+  if (pad == nullptr) return;
+  gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                    &SinkProgress::onBuffer, new std::shared_ptr<SinkProgress>(progress_), &SinkProgress::release);
+  gst_object_unref(pad);
 }
 
 void GStreamerMediaPlayer::teardown() {
@@ -255,18 +301,28 @@ void GStreamerMediaPlayer::teardown() {
   handoff_->appsink = nullptr;
   handoff_.reset();
   PipelinesAtExit::remove(pipeline_);
+  progress_->player = nullptr;
+  progress_.reset();
   gst_object_unref(pipeline_);
   pipeline_ = nullptr;
   buffering_ = false;
+  mediaArrived_ = false;
+  itemStarted_ = false;
+  stopWatchingProgress();
 }
 
 void GStreamerMediaPlayer::play() {
   if (!currentItemCanPlay()) return;
-  setRate(1);
+  playRequested_ = true;
+  // An item that has not started yet plays once its media is there (updateLikelyToKeepUp).
+  if (itemStarted_) setRate(1);
   if (pipeline_ != nullptr && !buffering_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  watchProgress();
 }
 
 void GStreamerMediaPlayer::pause() {
+  playRequested_ = false;
+  stopWatchingProgress();
   setRate(0);
   if (pipeline_ != nullptr && !error()) gst_element_set_state(pipeline_, GST_STATE_PAUSED);
 }
@@ -277,7 +333,53 @@ void GStreamerMediaPlayer::fail(std::string description) {
   // The pipeline is left stopped; it goes with the item.
   if (pipeline_ != nullptr) gst_element_set_state(pipeline_, GST_STATE_NULL);
   buffering_ = false;
+  // A failed item plays only once replaced, and then only when asked again.
+  playRequested_ = false;
+  stopWatchingProgress();
   failCurrentItem(std::move(description));
+}
+
+void GStreamerMediaPlayer::mediaDidArrive() {
+  mediaArrived_ = true;
+  updateLikelyToKeepUp();
+}
+
+void GStreamerMediaPlayer::updateLikelyToKeepUp() {
+  const bool likely = mediaArrived_ && !buffering_ && !error();
+  if (likely) {
+    itemStarted_ = true;
+    // The rate comes first: an observer of the rate hears the item play before it hears it
+    // keep up.
+    if (playRequested_) setRate(1);
+  }
+  setLikelyToKeepUp(likely);
+}
+
+void GStreamerMediaPlayer::watchProgress() {
+  if (progressCheck_.isValid() || !playRequested_ || pipeline_ == nullptr || !currentItemCanPlay()) return;
+  buffersAtLastProgress_ = progress_->buffers.load();
+  lastProgressAt_ = runtime::RunLoop::main().now();
+  // Checked a few times within the limit, at least once a second.
+  const double period = std::clamp(options_.stallSeconds / 4, 0.05, 1.0);
+  progressCheck_ = runtime::RunLoop::main().schedule(period, true, [this] { checkProgress(); });
+}
+
+void GStreamerMediaPlayer::stopWatchingProgress() { progressCheck_.cancel(); }
+
+void GStreamerMediaPlayer::checkProgress() {
+  const std::uint64_t buffers = progress_->buffers.load();
+  const double now = runtime::RunLoop::main().now();
+  if (buffers != buffersAtLastProgress_) {
+    buffersAtLastProgress_ = buffers;
+    lastProgressAt_ = now;
+    return;
+  }
+  if (now - lastProgressAt_ < options_.stallSeconds) return;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", options_.stallSeconds);
+  std::string text = std::string("the stream made no progress for ") + seconds + " s";
+  runtime::Log::line("GStreamerMediaPlayer: " + text);
+  fail(std::move(text));
 }
 
 void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
@@ -297,6 +399,9 @@ void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
       break;
     }
     case GST_MESSAGE_EOS:
+      // An ended item plays only once replaced, and then only when asked again.
+      playRequested_ = false;
+      stopWatchingProgress();
       endCurrentItem();
       break;
     case GST_MESSAGE_BUFFERING: {
@@ -304,20 +409,11 @@ void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
       gint percent = 100;
       gst_message_parse_buffering(message, &percent);
       buffering_ = percent < 100;
+      // A full buffer holds media, whether or not it reached a sink yet.
+      if (!buffering_) mediaArrived_ = true;
       // Playback waits while the buffer fills, then goes on by itself.
-      if (rate() == 1) gst_element_set_state(pipeline_, buffering_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
-      setLikelyToKeepUp(!buffering_);
-      break;
-    }
-    case GST_MESSAGE_ASYNC_DONE:
-      // Prerolled: the first picture is there and enough is buffered to start.
-      if (!buffering_ && !error()) setLikelyToKeepUp(true);
-      break;
-    case GST_MESSAGE_STATE_CHANGED: {
-      if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline_)) break;
-      GstState newState = GST_STATE_VOID_PENDING;
-      gst_message_parse_state_changed(message, nullptr, &newState, nullptr);
-      if (newState == GST_STATE_PLAYING && !error()) setLikelyToKeepUp(true);
+      if (playRequested_) gst_element_set_state(pipeline_, buffering_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+      updateLikelyToKeepUp();
       break;
     }
     default:

@@ -7,6 +7,7 @@
 
 #include "Platform/Media/MediaPlayer.h"
 #include "Platform/Runtime/LivenessToken.h"
+#include "Platform/Runtime/Timer.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
@@ -24,11 +25,22 @@ namespace platform::media {
 /// (the preroll), before the pipeline plays and also while the item stays paused. Video decoders
 /// get few threads for streams up to 1080p at 30 frames a second (see decoderThreadsFor), so the
 /// first picture is not held back behind a picture per processor. Rate and
-/// likely-to-keep-up follow the rules of MediaPlayer: the rate is 1 from
-/// `play()`; buffering below 100 % holds the pipeline paused and makes the item not likely to
-/// keep up until the buffer is full; a prerolled or playing pipeline is likely to keep up. A
-/// stream that cannot be played, a missing GStreamer element or GStreamer failing to start shows
-/// as the item's `error`. Once destroyed it calls nothing.
+/// likely-to-keep-up follow the rules of MediaPlayer. Media has arrived once a buffer of the item
+/// reached a sink (the first picture, or the first sound) or buffering reached 100 %; neither
+/// the pipeline's states nor a finished preroll count, since a pipeline whose demuxer has not
+/// found its streams yet gets there without one byte of media. The item is likely to keep up once
+/// media has arrived, unless it buffers: buffering below 100 % holds the pipeline paused and makes
+/// the item not likely to keep up until the buffer is full. A stream that cannot be played, a
+/// missing GStreamer element or GStreamer failing to start shows as the item's `error`. Once
+/// destroyed it calls nothing.
+///
+/// Stalls: while asked to play an item that has neither failed nor ended, the player expects
+/// progress, a buffer reaching one of its sinks. After `Options::stallSeconds` without one (from
+/// `play()`, from the item's start, or from the last buffer; time paused does not count), the
+/// item fails with "the stream made no progress for N s", as any other failure of the stream:
+/// a master playlist that never comes, a host that never answers, a server that sends part of a
+/// segment and holds the connection, a demuxer that retries for ever. The time limit of each
+/// request (StreamSource.h) may fail the item first.
 ///
 /// GStreamer starts on a thread of its own when the process's first player is made
 /// (MediaFramework.h): the main loop turns while it reads or scans its plugins. An item set
@@ -80,9 +92,19 @@ class GStreamerMediaPlayer final : public MediaPlayer {
   /// playbin, appsink, videoconvert, hlsdemux, tsdemux, avdec_h264, avdec_aac.
   static const std::vector<RequiredElement>& defaultRequiredElements();
 
+  /// The longest a player asked to play goes without progress before its item fails, in seconds.
+  static constexpr double kStallSeconds = 45;
+
+  /// What a player checks and how long it waits; the defaults are the SDK's.
+  struct Options {
+    /// Looked up before each item starts.
+    std::vector<RequiredElement> requiredElements = defaultRequiredElements();
+    /// See "Stalls" above; tests give a shorter one.
+    double stallSeconds = kStallSeconds;
+  };
+
   GStreamerMediaPlayer();
-  /// A player that checks `requiredElements` instead of the default list (tests).
-  explicit GStreamerMediaPlayer(std::vector<RequiredElement> requiredElements);
+  explicit GStreamerMediaPlayer(Options options);
   ~GStreamerMediaPlayer() override;
   GStreamerMediaPlayer(const GStreamerMediaPlayer&) = delete;
   GStreamerMediaPlayer& operator=(const GStreamerMediaPlayer&) = delete;
@@ -94,21 +116,44 @@ class GStreamerMediaPlayer final : public MediaPlayer {
 
  private:
   struct FrameHandoff;
+  struct SinkProgress;
 
   void startItem(const std::string& url);
   void startPipeline(const std::string& url);
+  void watchSink(GstElement* sink);
   void teardown();
   void handleBusMessage(GstMessage* message);
   void fail(std::string description);
   void showSample(GstSample* sample);
+  /// A buffer of the item reached a sink for the first time.
+  void mediaDidArrive();
+  /// Likely to keep up once media arrived and while not buffering; the rate follows a play
+  /// that waited for it.
+  void updateLikelyToKeepUp();
+  /// Watches for progress while the item should play, and stops watching when it should not.
+  void watchProgress();
+  void stopWatchingProgress();
+  void checkProgress();
 
-  std::vector<RequiredElement> requiredElements_;
+  Options options_;
   GstElement* pipeline_ = nullptr;
   std::shared_ptr<FrameHandoff> handoff_;
+  std::shared_ptr<SinkProgress> progress_;
   std::weak_ptr<render::VideoFrameSink> sink_;
   bool buffering_ = false;
   std::uint64_t itemNumber_ = 0;  // counts the items set: an item waiting for GStreamer may be replaced
   runtime::LivenessToken liveness_;
+  /// `play()` was called since the last `pause()`: the rate is 1, or becomes 1 when the item
+  /// starts.
+  bool playRequested_ = false;
+  /// A buffer of the current item reached a sink, or buffering reached 100 %.
+  bool mediaArrived_ = false;
+  /// The current item has been likely to keep up: `play()` makes the rate 1 at once.
+  bool itemStarted_ = false;
+  /// While watching for progress: the sink buffers counted at the last progress, and when.
+  runtime::Timer progressCheck_;
+  std::uint64_t buffersAtLastProgress_ = 0;
+  double lastProgressAt_ = 0;
 };
 
 }  // namespace platform::media

@@ -19,16 +19,23 @@ namespace platform::media {
 /// current item's `error`. Observers run on the main thread, synchronously, once for each change
 /// of their value, from the call or the main-loop event that changed it.
 ///
-/// `rate` is the requested rate, not a measure of pictures moving:
-/// - `play()` makes it 1 at once, before any picture (on an item that failed or ended it stays 0);
+/// `rate` is 1 while the player plays, or holds playback only to buffer, and 0 otherwise:
+/// - `play()` makes it 1 at once on an item that has started (been likely to keep up); on one
+///   that has not, it becomes 1 when the item first becomes likely to keep up, just before the
+///   flag turns true, so a rate of 1 never comes before the item's media (on an item that failed
+///   or ended it stays 0);
 /// - `pause()`, the end of the item and a failure of the item make it 0;
 /// - replacing the item keeps it: a player asked to play plays the new item when it is ready.
 /// `isPlaybackLikelyToKeepUp`:
 /// - false as soon as an item is set (replacing the item is a change of this value, and of the
 ///   error when the old item had one, whatever the new item's flag is), and false without item;
+/// - false until the item's media has arrived: being on the way (a playlist asked for, a host
+///   being looked up, a connection made) does not count;
 /// - false while the player buffers (playback waits meanwhile, the rate stays as it was);
 /// - true once enough is buffered to play (or show a paused first picture) or the item plays;
 /// - false again when the item fails.
+/// A player asked to play that makes no progress for a bounded time fails the item, so an
+/// observer is never left waiting: see the implementation for the bound.
 /// A failure sets `error` first, then the rate 0, then the flag false, so an observer of the
 /// rate can tell a failure from a pause by looking at `error()`.
 class MediaPlayer {
@@ -49,8 +56,9 @@ class MediaPlayer {
   /// Makes a new item for `url` the current one (none: no item). A URL the player cannot use
   /// gives an item whose `error` is set.
   virtual void replaceCurrentItem(const std::optional<std::string>& url) = 0;
-  /// Plays the current item (now, or once an item is set): the rate is 1 on return, unless the
-  /// current item failed or ended (then nothing changes; replace the item to play again).
+  /// Plays the current item (now, or once an item is set): the rate is 1 on return when the item
+  /// has started, else once it does; a current item that failed or ended changes nothing
+  /// (replace the item to play again).
   virtual void play() = 0;
   /// Pauses: the rate is 0 on return.
   virtual void pause() = 0;

@@ -84,8 +84,9 @@ void GioReachabilityMonitor::stopListening() {
 }
 
 ReachabilityStatus GioReachabilityMonitor::status() const {
-  if (probed_) return *probed_;
-  return g_network_monitor_get_network_available(monitor_) ? reachableStatus() : ReachabilityStatus::notReachable();
+  // No guess before the first check: whether the system has a default route says nothing about
+  // a host on the loopback or the local network.
+  return probed_.value_or(ReachabilityStatus::undetermined());
 }
 
 ReachabilityStatus GioReachabilityMonitor::reachableStatus() const {

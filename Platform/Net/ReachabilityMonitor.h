@@ -13,7 +13,9 @@ namespace platform::net {
 ///
 /// After `startListening()` the listener runs on the main run loop once with the first status
 /// that is known, then once for every change of status (never twice in a row with the same
-/// status). `status()` answers at once, without waiting for the network.
+/// status). `status()` answers at once, without waiting for the network: `undetermined` while the
+/// monitor does not know yet (it never guesses), so a caller that needs an answer waits for the
+/// listener's first report.
 class ReachabilityMonitor {
  public:
   using Listener = std::function<void(const ReachabilityStatus&)>;

@@ -10,8 +10,8 @@ namespace platform::media {
 /// A media player whose values a test sets. It records what it is asked to do, in order:
 /// "play", "pause", "item <url>" / "item none". `play()`, `pause()` and `replaceCurrentItem`
 /// change the values by the rules of MediaPlayer (rate 1 on play unless the item failed or
-/// ended, 0 on pause; a new item is not likely to keep up); buffering, readiness, the end and
-/// failures happen only when the test says so.
+/// ended, as for an item that has started; 0 on pause; a new item is not likely to keep up);
+/// buffering, readiness, the end and failures happen only when the test says so.
 class FakeMediaPlayer final : public MediaPlayer {
  public:
   void replaceCurrentItem(const std::optional<std::string>& url) override;

@@ -15,8 +15,8 @@ using platform::media::MediaPlayer;
 
 // Only http and https addresses reach GStreamer: anything else would open a file, bind a socket
 // or read a descriptor of the host process. A refused address fails the item within the call, as
-// an item that cannot play does (error, then rate 0), with one console line that does not repeat
-// the address.
+// an item that cannot play does (the error; the rate, never 1 without media, stays 0), with one
+// console line that does not repeat the address.
 TEST(GStreamerMediaPlayerTest, AnAddressThatIsNotHttpOrHttpsFailsTheItemAtOnceWithOneLine) {
   struct Case {
     std::string url;
@@ -48,7 +48,7 @@ TEST(GStreamerMediaPlayerTest, AnAddressThatIsNotHttpOrHttpsFailsTheItemAtOnceWi
 
     const std::string text = "refused a stream address: " + c.reason;
     EXPECT_EQ(player.error(), text);
-    EXPECT_EQ(heard, (std::vector<std::string>{"error", "rate 0"}));
+    EXPECT_EQ(heard, std::vector<std::string>{"error"});
     EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: " + text});
     EXPECT_FALSE(player.isPlaybackLikelyToKeepUp());
     player.play();

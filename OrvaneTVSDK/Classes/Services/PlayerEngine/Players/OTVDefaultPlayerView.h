@@ -27,8 +27,8 @@ namespace otv {
 /// address that is no absolute URL (empty, relative, holding a line break) never reaches the
 /// player: `play(url)` writes the same line and reports the failure "refused a stream address: not
 /// absolute" (or "not a URL"), naming no part of the address. Play
-/// time is never reported. Its `playing` follows the rate, before the stream has a picture; the
-/// first frame of each stream the video layer shows is told (`reportFirstPicture`) on the main
+/// time is never reported. Its `playing` follows the rate, which the player raises only once the
+/// stream's media has arrived (a stream that makes no progress fails instead); the first frame of each stream the video layer shows is told (`reportFirstPicture`) on the main
 /// loop's next turn, after the layer has it.
 ///
 /// Once stopped, the view has no player and no video layer for the rest of its life: `play`,
