@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -17,6 +15,7 @@
 
 #include "Platform/Media/GStreamerAddressGuard.h"
 #include "Platform/Media/PlaylistAddresses.h"
+#include "Platform/Media/StreamRefusals.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/RedirectPolicy.h"
 
@@ -75,48 +74,6 @@ class TimeLimit {
   GstClock* clock_;
   GstClockID id_;
 };
-
-// The pipelines refusals are routed to, by the number their context carries.
-constexpr const char* kRouteContext = "otv.stream-source";
-std::mutex routesLock;
-std::map<guint64, std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>>& routes() {
-  static auto* made = new std::map<guint64, std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>>;
-  return *made;
-}
-
-void forgetRoute(gpointer number, GObject*) {
-  std::lock_guard<std::mutex> guard(routesLock);
-  routes().erase(GPOINTER_TO_SIZE(number));
-}
-
-// The pipeline `element` (a source outside any pipeline) fetches for, or nothing. Its context is
-// asked for on its bus, where the demuxer's downloader answers with the demuxer's.
-GstElement* routeOf(GstElement* element) {
-  GstContext* context = gst_element_get_context(element, kRouteContext);
-  if (context == nullptr) {
-    gst_element_post_message(element, gst_message_new_need_context(GST_OBJECT(element), kRouteContext));
-    context = gst_element_get_context(element, kRouteContext);
-  }
-  if (context == nullptr) return nullptr;
-  guint64 number = 0;
-  const gboolean found = gst_structure_get_uint64(gst_context_get_structure(context), "route", &number);
-  gst_context_unref(context);
-  if (!found) return nullptr;
-  std::lock_guard<std::mutex> guard(routesLock);
-  const auto route = routes().find(number);
-  return route == routes().end() ? nullptr : static_cast<GstElement*>(g_weak_ref_get(route->second.get()));
-}
-
-// Refuses the request of `element`, on its pipeline's bus.
-void refuse(GstElement* element, AddressRefusal refusal) {
-  if (GST_OBJECT_PARENT(element) != nullptr) return postAddressRefusal(element, GST_OBJECT(element), refusal);
-  if (GstElement* pipeline = routeOf(element)) {
-    postAddressRefusal(pipeline, GST_OBJECT(element), refusal);
-    gst_object_unref(pipeline);
-  }
-  // For the downloader, which stops its fetch on an error and hands it to the demuxer.
-  GST_ELEMENT_ERROR(element, RESOURCE, FAILED, ("%s", addressRefusalText(refusal).c_str()), (nullptr));
-}
 
 bool looksLikePlaylist(std::string_view start) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
@@ -306,7 +263,7 @@ Outcome skipBody(GstElement* element, Fetch& fetch, guint64 bytes) {
 Outcome readWhole(GstElement* element, Fetch& fetch, std::string& into) {
   if (fetch.size.load() >= 0 && guint64(fetch.size.load()) - fetch.start > kLargestPlaylist &&
       leftOfRange(fetch, 0) > kLargestPlaylist) {
-    refuse(element, AddressRefusal::largePlaylist);
+    refuseStreamRequest(element, AddressRefusal::largePlaylist);
     return Outcome::failed;
   }
   while (true) {
@@ -319,7 +276,7 @@ Outcome readWhole(GstElement* element, Fetch& fetch, std::string& into) {
     if (into.size() > kLargestPlaylist) {
       into.clear();
       into.shrink_to_fit();
-      refuse(element, AddressRefusal::largePlaylist);
+      refuseStreamRequest(element, AddressRefusal::largePlaylist);
       return Outcome::failed;
     }
     if (read == 0) return Outcome::ok;
@@ -386,11 +343,11 @@ Outcome send(GstElement* element, Fetch& fetch, std::string& url, bool ranged) {
     const std::string target = next != nullptr ? next : "";
     g_free(next);
     if (target.empty() || net::httpUrlFault(target)) {
-      refuse(element, AddressRefusal::address);
+      refuseStreamRequest(element, AddressRefusal::address);
       return Outcome::failed;
     }
     if (net::isRedirectDowngrade(url, target)) {
-      refuse(element, AddressRefusal::insecureRedirect);
+      refuseStreamRequest(element, AddressRefusal::insecureRedirect);
       return Outcome::failed;
     }
     url = target;
@@ -407,7 +364,7 @@ Outcome open(GstElement* element, Fetch& fetch) {
   }
   const std::optional<std::string> address = httpAddressOf(uri);
   if (!address || net::httpUrlFault(*address)) {
-    refuse(element, AddressRefusal::address);
+    refuseStreamRequest(element, AddressRefusal::address);
     return Outcome::failed;
   }
   std::string url = *address;
@@ -477,7 +434,7 @@ Outcome open(GstElement* element, Fetch& fetch) {
     std::optional<std::string> rewritten = playlistForStream(start, stop);
     if (!rewritten) {
       if (stop.stop_requested()) return Outcome::flushing;
-      refuse(element, AddressRefusal::address);
+      refuseStreamRequest(element, AddressRefusal::address);
       return Outcome::failed;
     }
     start = std::move(*rewritten);
@@ -656,25 +613,6 @@ gboolean pluginInit(GstPlugin* plugin) {
 }
 
 }  // namespace
-
-void routeRefusals(GstElement* pipeline) {
-  static guint64 lastNumber = 0;
-  const guint64 number = ++lastNumber;
-  {
-    std::lock_guard<std::mutex> guard(routesLock);
-    auto weak = std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>(new GWeakRef, [](GWeakRef* held) {
-      g_weak_ref_clear(held);
-      delete held;
-    });
-    g_weak_ref_init(weak.get(), pipeline);
-    routes().emplace(number, std::move(weak));
-  }
-  g_object_weak_ref(G_OBJECT(pipeline), &forgetRoute, GSIZE_TO_POINTER(number));
-  GstContext* context = gst_context_new(kRouteContext, FALSE);
-  gst_structure_set(gst_context_writable_structure(context), "route", G_TYPE_UINT64, number, nullptr);
-  gst_element_set_context(pipeline, context);
-  gst_context_unref(context);
-}
 
 bool registerStreamSource() {
   static const bool registered = [] {

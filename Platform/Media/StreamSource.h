@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "Platform/Media/StreamRefusals.h"
+
 typedef struct _GstElement GstElement;
 
 namespace platform::media {
@@ -46,19 +48,12 @@ namespace platform::media {
 /// The URI and what it was redirected to may be asked for on any thread.
 ///
 /// Errors reach the bus of the element's pipeline: refusals in the domain `addressRefusalText`
-/// recognises, the rest as GStreamer's resource errors. A source the demuxer's downloader runs
-/// outside the pipeline posts to that downloader's private bus, which hands the demuxer only
-/// some of what it reads (not a refused reload, for one): such a source posts its refusals on
-/// the bus of the pipeline `routeRefusals` was called for as well, found through a GstContext
-/// the downloader asks the demuxer for on its behalf.
+/// recognises (also from outside the pipeline: StreamRefusals.h), the rest as GStreamer's
+/// resource errors.
 ///
 /// Call once GStreamer is initialised; every call after the first returns the first's result.
 /// Whether the element is there.
 bool registerStreamSource();
-
-/// Lets the stream sources that run for `pipeline` outside it post their refusals on its bus.
-/// Main thread, before the pipeline leaves the NULL state; it holds until the pipeline is gone.
-void routeRefusals(GstElement* pipeline);
 
 /// The element's factory name.
 inline constexpr const char* kStreamSourceElement = "otvstreamsrc";
