@@ -23,6 +23,9 @@
 //   alone, as they arrive (its pictures kept, as views keep theirs; given up after 120 s like the
 //   SDK's); each picture row also shows how far the process grew (resident memory) while it ran
 //   and the time until the last picture was in, the slowest of its three runs.
+// - streams (a playlist server in this process, on a thread of its own): the player on a variant
+//   of one 3 MiB tag line of bare "URI=" attributes, until the item fails on its missing segment;
+//   the player stopped 0.5 s into the fetch of a variant that comes a line every 50 ms. No peer.
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown,
 // and the largest growth. `bench_hostile WORD...` runs the cases whose name holds one of the words.
@@ -48,6 +51,7 @@
 #include "Platform/Database/Transport.h"
 #include "Platform/Net/ImageLoader.h"
 #include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
@@ -566,6 +570,143 @@ PictureFigures worstPictures(PictureFigures (*run)(const std::string&, int), con
   return worst;
 }
 
+// --- streams ---
+
+// Serves HLS playlists on a thread of its own: /wide/ a master naming a variant of one tag line
+// of 2 MiB of bare "URI=" attributes, one quote and 1 MiB of letters (the source's rewriting of it
+// took minutes when each attribute was searched to the line's end); /slow/ a master naming a
+// variant that comes a line every 50 ms for a minute. Segments answer 404: the rows look at the
+// playlists' work, and the item ends there.
+class PlaylistServer {
+ public:
+  PlaylistServer()
+      : wide_(widePlaylist()),
+        server_("playlists", [this](SoupServerMessage* message, const std::string& path) { answer(message, path); }) {}
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
+  int asked(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_[path];
+  }
+
+ private:
+  static std::string widePlaylist() {
+    std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-OTV-WIDE:";
+    while (playlist.size() < (2u << 20)) playlist += "URI=";
+    playlist += '"' + std::string(1u << 20, 'a') + "\n";
+    return playlist + "#EXTINF:2,\n/segment.ts\n#EXT-X-ENDLIST\n";
+  }
+
+  void answer(SoupServerMessage* message, const std::string& path) {
+    constexpr const char* kType = "application/vnd.apple.mpegurl";
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++asked_[path];
+    }
+    if (path == "/wide/master.m3u8" || path == "/slow/master.m3u8")
+      return otvtest::ThreadedHttpServer::respond(message, kType,
+                                                  "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nvariant.m3u8\n");
+    if (path == "/wide/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, wide_);
+    if (path != "/slow/variant.m3u8") return otvtest::ThreadedHttpServer::respondStatus(message, 404);
+    soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+    soup_message_headers_set_encoding(soup_server_message_get_response_headers(message), SOUP_ENCODING_CHUNKED);
+    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, "#EXTM3U\n", 8);
+    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer) {
+                       g_object_set_data(G_OBJECT(finished), "otv-finished", GINT_TO_POINTER(1));
+                     }),
+                     nullptr);
+    auto* lines = new std::pair<SoupServerMessage*, int>(SOUP_SERVER_MESSAGE(g_object_ref(message)), 1200);
+    GSource* timer = g_timeout_source_new(50);
+    g_source_set_callback(
+        timer,
+        [](gpointer data) -> gboolean {
+          auto* lines = static_cast<std::pair<SoupServerMessage*, int>*>(data);
+          if (g_object_get_data(G_OBJECT(lines->first), "otv-finished") != nullptr || --lines->second < 0)
+            return G_SOURCE_REMOVE;
+          static const char kLine[] = "#EXTINF:2,\n/segment.ts\n";
+          soup_message_body_append(soup_server_message_get_response_body(lines->first), SOUP_MEMORY_STATIC, kLine,
+                                   sizeof kLine - 1);
+          soup_server_message_unpause(lines->first);
+          return G_SOURCE_CONTINUE;
+        },
+        lines,
+        [](gpointer data) {
+          auto* lines = static_cast<std::pair<SoupServerMessage*, int>*>(data);
+          g_object_unref(lines->first);
+          delete lines;
+        });
+    g_source_attach(timer, g_main_context_get_thread_default());
+    g_source_unref(timer);
+  }
+
+  const std::string wide_;
+  std::mutex mutex_;
+  std::map<std::string, int> asked_;
+  otvtest::ThreadedHttpServer server_;
+};
+
+PlaylistServer& playlistServer() {
+  static auto* server = new PlaylistServer;
+  return *server;
+}
+
+// The player on the wide playlist, from the play until the item failed (its segment is missing).
+// Also how long that took.
+Run widePlaylist(double& seconds) {
+  platform::runtime::LogCapture quiet;
+  platform::media::GStreamerMediaPlayer player;
+  const gint64 began = g_get_monotonic_time();
+  player.replaceCurrentItem(playlistServer().url("/wide/master.m3u8"));
+  player.play();
+  const double longest = longestTurn([&] { return player.error().has_value(); }, 60);
+  seconds = double(g_get_monotonic_time() - began) / G_USEC_PER_SEC;
+  return Run(longest);
+}
+
+// The player on the slow playlist, stopped 0.5 s after the variant was asked for; the turns from
+// the play to the stop's return.
+Run stoppedDuringFetch() {
+  platform::runtime::LogCapture quiet;
+  platform::media::GStreamerMediaPlayer player;
+  PlaylistServer& server = playlistServer();
+  const int before = server.asked("/slow/variant.m3u8");
+  player.replaceCurrentItem(server.url("/slow/master.m3u8"));
+  player.play();
+  gint64 askedAt = 0;
+  bool stopped = false;
+  const double longest = longestTurn([&] {
+    if (askedAt == 0 && server.asked("/slow/variant.m3u8") > before) askedAt = g_get_monotonic_time();
+    if (askedAt != 0 && !stopped && g_get_monotonic_time() - askedAt > G_USEC_PER_SEC / 2) {
+      player.replaceCurrentItem(std::nullopt);
+      stopped = true;
+    }
+    return stopped;
+  });
+  return Run(longest);
+}
+
+// The stream rows, each the worst of `kRuns` runs.
+void runStreamCases(const std::function<bool(const char*)>& wanted) {
+  if (wanted("stream: 3 MiB playlist line of bare URI=")) {
+    double worstSeconds = 0;
+    const Run worst = worstOf([&] {
+      double seconds = 0;
+      const Run run = widePlaylist(seconds);
+      worstSeconds = std::max(worstSeconds, seconds);
+      return run;
+    });
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK); goal <= 100 ms%s; item failed on its segment in %.2f s\n",
+                "stream: 3 MiB playlist line of bare URI=", worst.longest, worst.longest <= 100 ? "" : "  MISSED",
+                worstSeconds);
+    std::fflush(stdout);
+  }
+  if (wanted("stream: stopped during a playlist's fetch")) {
+    const Run worst = worstOf(stoppedDuringFetch);
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK); goal <= 100 ms%s\n",
+                "stream: stopped during a playlist's fetch", worst.longest, worst.longest <= 100 ? "" : "  MISSED");
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -652,5 +793,6 @@ int main(int argc, char** argv) {
                 pixbuf.growth / 1048576.0, sdk.shown, c.count, pixbuf.shown, c.count, sdk.seconds, pixbuf.seconds);
     std::fflush(stdout);
   }
+  runStreamCases(wanted);
   return 0;
 }

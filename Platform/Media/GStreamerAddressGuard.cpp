@@ -24,6 +24,8 @@ std::string addressRefusalText(AddressRefusal refusal) {
       return "refused a playlist larger than " + std::to_string(kLargestPlaylist / (1024 * 1024)) + " MiB";
     case AddressRefusal::otherAdaptiveStream:
       return "refused an adaptive stream other than HLS";
+    case AddressRefusal::insecureRedirect:
+      return "refused a redirection from https to http";
   }
   return "refused a stream";
 }
@@ -95,6 +97,7 @@ std::optional<std::string> addressRefusalText(const GError* error) {
     case AddressRefusal::address:
     case AddressRefusal::largePlaylist:
     case AddressRefusal::otherAdaptiveStream:
+    case AddressRefusal::insecureRedirect:
       return addressRefusalText(static_cast<AddressRefusal>(error->code));
   }
   return addressRefusalText(AddressRefusal::address);

@@ -31,6 +31,7 @@ enum class AddressRefusal {
   address,              ///< "refused a stream address: not http or https"
   largePlaylist,        ///< "refused a playlist larger than 16 MiB"
   otherAdaptiveStream,  ///< "refused an adaptive stream other than HLS"
+  insecureRedirect,     ///< "refused a redirection from https to http"
 };
 
 /// The text of `refusal`, as above.

@@ -1,6 +1,7 @@
 #include "Platform/Media/PlaylistAddresses.h"
 
-#include <set>
+#include <algorithm>
+#include <vector>
 
 namespace platform::media {
 
@@ -28,68 +29,100 @@ std::size_t schemeLength(std::string_view address) {
   return end < address.size() && address[end] == ':' ? end : 0;
 }
 
-// The absolute http and https addresses of a playlist, by where their scheme starts in it (and
-// its length); `refused` once it lists any other scheme.
+// Whether `scheme` is http or https, in any case.
+bool isHttpScheme(std::string_view scheme) {
+  constexpr std::string_view kHttps = "https";
+  if (scheme.size() != 4 && scheme.size() != 5) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (lowered(scheme[i]) != kHttps[i]) return false;
+  return true;
+}
+
+// The absolute http and https addresses of a playlist, by where their scheme starts in it;
+// `refused` once it lists any other scheme, `stopped` once `stop` was requested.
+// Each byte of the playlist is read a bounded number of times, however its lines and attributes
+// are laid out.
 struct PlaylistScan {
-  std::set<std::pair<std::size_t, std::size_t>> httpAddresses;
+  std::vector<std::size_t> httpAddresses;
   bool refused = false;
+  bool stopped = false;
 
   // `address` starts at `at` in the playlist.
   void address(std::string_view address, std::size_t at) {
     const std::size_t length = schemeLength(address);
     if (length == 0) return;
-    const std::string scheme = loweredText(address.substr(0, length));
-    if (scheme == "http" || scheme == "https")
-      httpAddresses.emplace(at, length);
+    if (isHttpScheme(address.substr(0, length)))
+      httpAddresses.push_back(at);
     else
       refused = true;
   }
 
-  // `value` follows "URI=" at `at`. The demuxer reads it without its quotes, and a rendition's
-  // from its first quote on; that quote lies before the value's first comma, where an unquoted
-  // value ends.
-  void uriAttribute(std::string_view value, std::size_t at) {
-    address(value, at);
-    const std::size_t quote = value.find('"');
-    if (quote != std::string_view::npos && quote < value.find(',')) address(value.substr(quote + 1), at + quote + 1);
-  }
-
-  // `line` starts at `at`.
-  void line(std::string_view line, std::size_t at) {
+  // `line` starts at `at`. The value after every "URI=" is an address; the demuxer reads it
+  // without its quotes, and a rendition's from its first quote on: that quote lies before the
+  // value's first comma, where an unquoted value ends. So the value's first quote or comma, the
+  // same for every value before it, is looked for once, and a quote's address is read once.
+  void line(std::string_view line, std::size_t at, const std::stop_token& stop) {
     if (line.empty()) return;
     if (line[0] != '#') return address(line, at);
     constexpr std::string_view kUri = "URI=";
-    for (std::size_t found = line.find(kUri); found != std::string_view::npos; found = line.find(kUri, found + 1))
-      uriAttribute(line.substr(found + kUri.size()), at + found + kUri.size());
+    std::size_t mark = 0;  // the first quote or comma at or after the current value
+    bool marked = false;
+    std::size_t quoteRead = std::string_view::npos;
+    for (std::size_t found = line.find(kUri); found != std::string_view::npos && !refused;
+         found = line.find(kUri, found + 1)) {
+      if (stop.stop_requested()) {
+        stopped = true;
+        return;
+      }
+      const std::size_t value = found + kUri.size();
+      address(line.substr(value), at + value);
+      if (!marked || (mark != std::string_view::npos && mark < value)) {
+        mark = line.find_first_of("\",", value);
+        marked = true;
+      }
+      if (mark != std::string_view::npos && line[mark] == '"' && mark != quoteRead) {
+        quoteRead = mark;
+        address(line.substr(mark + 1), at + mark + 1);
+      }
+    }
   }
 
-  explicit PlaylistScan(std::string_view playlist) {
+  PlaylistScan(std::string_view playlist, const std::stop_token& stop) {
     constexpr std::string_view kHeader = "#EXTM3U";
     std::size_t at = playlist.substr(0, kHeader.size()) == kHeader ? kHeader.size() : 0;
-    while (!refused) {
+    while (!refused && !stopped) {
+      if (stop.stop_requested()) {
+        stopped = true;
+        break;
+      }
       const std::size_t end = playlist.find('\n', at);
       std::string_view text = playlist.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-      line(text.substr(0, text.find('\r')), at);
+      line(text.substr(0, text.find('\r')), at, stop);
       if (end == std::string_view::npos) break;
       at = end + 1;
     }
+    // A quote's address may lie past the values that follow it on its line.
+    std::sort(httpAddresses.begin(), httpAddresses.end());
+    httpAddresses.erase(std::unique(httpAddresses.begin(), httpAddresses.end()), httpAddresses.end());
   }
 };
 
 }  // namespace
 
 std::optional<std::string> playlistAddressFault(std::string_view playlist) {
-  if (PlaylistScan(playlist).refused) return "not http or https";
+  if (PlaylistScan(playlist, std::stop_token()).refused) return "not http or https";
   return std::nullopt;
 }
 
-std::optional<std::string> playlistForStream(std::string_view playlist) {
-  const PlaylistScan scan(playlist);
-  if (scan.refused) return std::nullopt;
+std::optional<std::string> playlistForStream(std::string_view playlist, const std::stop_token& stop) {
+  const PlaylistScan scan(playlist, stop);
+  if (scan.refused || scan.stopped) return std::nullopt;
   std::string result;
   result.reserve(playlist.size() + scan.httpAddresses.size() * (kStreamSchemePrefix.size()));
   std::size_t copied = 0;
-  for (const auto& [at, length] : scan.httpAddresses) {
+  for (const std::size_t at : scan.httpAddresses) {
+    // The scheme ends where it ended in its line: a line's end is no part of one.
+    const std::size_t length = schemeLength(playlist.substr(at));
     result.append(playlist.substr(copied, at - copied));
     result.append(kStreamSchemePrefix);
     result.append(loweredText(playlist.substr(at, length)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,10 @@ inline constexpr std::string_view kStreamSchemePrefix = "otv+";
 /// `playlist` with every absolute http or https address it lists (found as playlistAddressFault
 /// finds them, at every place the demuxer would read one) moved to the stream scheme, its scheme
 /// written in lower case; the rest is kept byte for byte. Nothing when the playlist lists an
-/// address of any other scheme.
-std::optional<std::string> playlistForStream(std::string_view playlist);
+/// address of any other scheme, or once `stop` is requested (checked at every line and every
+/// attribute, so a thread that asks is not kept waiting). Linear in the playlist's size, as is
+/// playlistAddressFault.
+std::optional<std::string> playlistForStream(std::string_view playlist, const std::stop_token& stop = {});
 
 /// `url` (an absolute http or https URL, as httpUrlFault accepts) under the stream scheme.
 std::string streamAddress(std::string_view url);

@@ -6,16 +6,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
-#include <memory>
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "Platform/Media/GStreamerAddressGuard.h"
 #include "Platform/Media/PlaylistAddresses.h"
+#include "Platform/Media/StreamRefusals.h"
 #include "Platform/Net/HttpUrl.h"
+#include "Platform/Net/RedirectPolicy.h"
 
 namespace platform::media {
 
@@ -24,18 +26,20 @@ namespace {
 constexpr std::size_t kPieceBytes = 64 * 1024;
 // Enough of a body's start to tell a playlist: a byte-order mark, some white space, "#EXTM3U".
 constexpr std::size_t kPlaylistTellBytes = 64;
-constexpr gint64 kRequestMicroseconds = gint64(kStreamRequestSeconds * G_USEC_PER_SEC);
+// libsoup's own bound on redirections.
+constexpr int kMostRedirections = 20;
 
 // One session for every request of the element, made and set up on the thread of the first
 // registration; after that only its sending calls are used, from any thread. Each source holds at
 // most one connection; a request waiting for a free one would not hear its cancellation (a stop
 // would then wait for it), so the session's limits stay above what the process's pipelines use.
+// The session's own time-out stays off: each element bounds every wait itself (see Fetch).
 constexpr guint kMostConnections = 1024;
 SoupSession* session() {
   static SoupSession* const shared = [] {
-    SoupSession* made = soup_session_new_with_options(
-        "user-agent", "OrvaneTVSDK", "timeout", guint(kStreamRequestSeconds), "idle-timeout", 60u, "max-conns",
-        kMostConnections, "max-conns-per-host", kMostConnections, nullptr);
+    SoupSession* made =
+        soup_session_new_with_options("user-agent", "OrvaneTVSDK", "timeout", 0u, "idle-timeout", 60u, "max-conns",
+                                      kMostConnections, "max-conns-per-host", kMostConnections, nullptr);
     if (!soup_session_has_feature(made, SOUP_TYPE_CONTENT_DECODER))
       soup_session_add_feature_by_type(made, SOUP_TYPE_CONTENT_DECODER);
     return made;
@@ -71,48 +75,6 @@ class TimeLimit {
   GstClockID id_;
 };
 
-// The pipelines refusals are routed to, by the number their context carries.
-constexpr const char* kRouteContext = "otv.stream-source";
-std::mutex routesLock;
-std::map<guint64, std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>>& routes() {
-  static auto* made = new std::map<guint64, std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>>;
-  return *made;
-}
-
-void forgetRoute(gpointer number, GObject*) {
-  std::lock_guard<std::mutex> guard(routesLock);
-  routes().erase(GPOINTER_TO_SIZE(number));
-}
-
-// The pipeline `element` (a source outside any pipeline) fetches for, or nothing. Its context is
-// asked for on its bus, where the demuxer's downloader answers with the demuxer's.
-GstElement* routeOf(GstElement* element) {
-  GstContext* context = gst_element_get_context(element, kRouteContext);
-  if (context == nullptr) {
-    gst_element_post_message(element, gst_message_new_need_context(GST_OBJECT(element), kRouteContext));
-    context = gst_element_get_context(element, kRouteContext);
-  }
-  if (context == nullptr) return nullptr;
-  guint64 number = 0;
-  const gboolean found = gst_structure_get_uint64(gst_context_get_structure(context), "route", &number);
-  gst_context_unref(context);
-  if (!found) return nullptr;
-  std::lock_guard<std::mutex> guard(routesLock);
-  const auto route = routes().find(number);
-  return route == routes().end() ? nullptr : static_cast<GstElement*>(g_weak_ref_get(route->second.get()));
-}
-
-// Refuses the request of `element`, on its pipeline's bus.
-void refuse(GstElement* element, AddressRefusal refusal) {
-  if (GST_OBJECT_PARENT(element) != nullptr) return postAddressRefusal(element, GST_OBJECT(element), refusal);
-  if (GstElement* pipeline = routeOf(element)) {
-    postAddressRefusal(pipeline, GST_OBJECT(element), refusal);
-    gst_object_unref(pipeline);
-  }
-  // For the downloader, which stops its fetch on an error and hands it to the demuxer.
-  GST_ELEMENT_ERROR(element, RESOURCE, FAILED, ("%s", addressRefusalText(refusal).c_str()), (nullptr));
-}
-
 bool looksLikePlaylist(std::string_view start) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
   if (start.substr(0, kMark.size()) == kMark) start.remove_prefix(kMark.size());
@@ -121,21 +83,33 @@ bool looksLikePlaylist(std::string_view start) {
   return start.substr(0, 7) == "#EXTM3U";
 }
 
-// What one element fetches. `uri`, `redirect`, `cancellable` and `unlocked` are shared with
-// other threads under `lock`; the rest belongs to the streaming thread (and to the thread that
-// starts or stops the element, which GStreamer keeps apart from it).
+// Why a wait on the server ended early.
+enum class Late { no, stalled, documentLate };
+
+// What one element fetches. `uri`, `redirect`, `cancellable`, `unlocked` and `stopping` are
+// shared with other threads under `lock`; the limits and `rangesIgnored` may be read on any
+// thread; the rest belongs to the streaming thread (and to the thread that starts or stops the
+// element, which GStreamer keeps apart from it).
 struct Fetch {
   std::mutex lock;
   std::string uri;
   std::string redirect;
   GCancellable* cancellable = nullptr;
   bool unlocked = false;
+  std::stop_source stopping;  // asked to stop while unlocked: a playlist's rewriting hears it
+
+  // The longest wait for a byte, and for a document read whole, in seconds.
+  std::atomic<guint> stallSeconds{guint(kStreamStallSeconds)};
+  std::atomic<guint> documentSeconds{guint(kStreamDocumentSeconds)};
+  // Whether the server answered a range with the whole body: the position is then found in it.
+  std::atomic<bool> rangesIgnored{false};
 
   // The request under way.
   SoupMessage* message = nullptr;
   GInputStream* body = nullptr;
-  gint64 serverMicroseconds = 0;  // waited for the server so far
-  bool timedOut = false;
+  gint64 sent = 0;            // when it was first sent (monotonic microseconds)
+  bool readingWhole = false;  // whether the body is being kept whole, to its deadline
+  Late late = Late::no;
   // Where the reading is, and the range asked for (stop -1: to the end).
   guint64 start = 0;
   gint64 stop = -1;
@@ -204,29 +178,49 @@ bool isUnlocked(Fetch& fetch) {
   return fetch.unlocked;
 }
 
+std::stop_token stopTokenOf(Fetch& fetch) {
+  std::lock_guard<std::mutex> guard(fetch.lock);
+  return fetch.stopping.get_token();
+}
+
+// How long the next wait on the server may last, in microseconds, and why it would end: no
+// byte for the stall limit; for a document read whole, its deadline too.
+gint64 nextWait(const Fetch& fetch, Late& reason) {
+  const gint64 stall = gint64(fetch.stallSeconds.load()) * G_USEC_PER_SEC;
+  reason = Late::stalled;
+  if (!fetch.readingWhole) return stall;
+  const gint64 left = fetch.sent + gint64(fetch.documentSeconds.load()) * G_USEC_PER_SEC - g_get_monotonic_time();
+  if (left >= stall) return stall;
+  reason = Late::documentLate;
+  return std::max<gint64>(left, 0);
+}
+
 void failRead(GstElement* element, Fetch& fetch, const char* what, const GError* error) {
-  if (fetch.timedOut) {
+  if (fetch.late == Late::stalled) {
     GST_ELEMENT_ERROR(element, RESOURCE, READ, ("The server did not answer in time"),
-                      ("%s: no answer within %g s", what, kStreamRequestSeconds));
+                      ("%s: nothing came for %u s", what, fetch.stallSeconds.load()));
+  } else if (fetch.late == Late::documentLate) {
+    GST_ELEMENT_ERROR(element, RESOURCE, READ, ("The server did not answer in time"),
+                      ("%s: the document did not come whole within %u s", what, fetch.documentSeconds.load()));
   } else {
     GST_ELEMENT_ERROR(element, RESOURCE, READ, ("Could not read from the server"),
                       ("%s: %s", what, error != nullptr ? error->message : "unknown reason"));
   }
 }
 
-// Reads up to `room` bytes of the body into `into` (appended); 0 at its end.
+// Reads up to `room` bytes of the body into `into` (appended); 0 at its end. The wait is bounded
+// by nextWait.
 Outcome readBody(GstElement* element, Fetch& fetch, std::string& into, std::size_t room, gssize& read) {
   GCancellable* cancellable = cancellableFor(fetch);
   if (cancellable == nullptr) return Outcome::flushing;
   const std::size_t start = into.size();
   into.resize(start + room);
   GError* error = nullptr;
-  const gint64 began = g_get_monotonic_time();
+  Late reason = Late::no;
   {
-    TimeLimit limit(cancellable, kRequestMicroseconds - fetch.serverMicroseconds);
+    TimeLimit limit(cancellable, nextWait(fetch, reason));
     read = g_input_stream_read(fetch.body, into.data() + start, room, cancellable, &error);
   }
-  fetch.serverMicroseconds += g_get_monotonic_time() - began;
   into.resize(start + std::size_t(std::max<gssize>(read, 0)));
   const bool cancelled = g_cancellable_is_cancelled(cancellable);
   g_object_unref(cancellable);
@@ -235,56 +229,76 @@ Outcome readBody(GstElement* element, Fetch& fetch, std::string& into, std::size
   if (cancelled && isUnlocked(fetch)) {
     outcome = Outcome::flushing;
   } else {
-    fetch.timedOut = fetch.serverMicroseconds >= kRequestMicroseconds;
+    fetch.late = cancelled ? reason : Late::no;
     failRead(element, fetch, "reading", error);
   }
   g_clear_error(&error);
   return outcome;
 }
 
-// Reads the rest of the body after what `into` holds, up to kLargestPlaylist bytes.
+// How much of the body is left to read for the range asked for, from `read` bytes past the
+// position on; unbounded without an end.
+std::size_t leftOfRange(const Fetch& fetch, std::size_t read) {
+  if (fetch.stop < 0) return std::numeric_limits<std::size_t>::max();
+  const guint64 at = fetch.position + read;
+  return at >= guint64(fetch.stop) ? 0 : std::size_t(guint64(fetch.stop) - at);
+}
+
+// Reads and drops `bytes` of the body (fewer at its end): a server that ignores ranges sends the
+// body from its start.
+Outcome skipBody(GstElement* element, Fetch& fetch, guint64 bytes) {
+  std::string scratch;
+  while (bytes > 0) {
+    gssize read = 0;
+    scratch.clear();
+    const Outcome outcome = readBody(element, fetch, scratch, std::size_t(std::min<guint64>(bytes, kPieceBytes)), read);
+    if (outcome != Outcome::ok || read == 0) return outcome;
+    bytes -= guint64(read);
+  }
+  return Outcome::ok;
+}
+
+// Reads the rest of the body (of the range asked for) after what `into` holds, up to
+// kLargestPlaylist bytes.
 Outcome readWhole(GstElement* element, Fetch& fetch, std::string& into) {
-  if (fetch.size.load() >= 0 && guint64(fetch.size.load()) - fetch.start > kLargestPlaylist) {
-    refuse(element, AddressRefusal::largePlaylist);
+  if (fetch.size.load() >= 0 && guint64(fetch.size.load()) - fetch.start > kLargestPlaylist &&
+      leftOfRange(fetch, 0) > kLargestPlaylist) {
+    refuseStreamRequest(element, AddressRefusal::largePlaylist);
     return Outcome::failed;
   }
   while (true) {
     gssize read = 0;
-    const std::size_t room = std::min(kPieceBytes, kLargestPlaylist + 1 - std::min(into.size(), kLargestPlaylist));
+    const std::size_t room = std::min(
+        {kPieceBytes, kLargestPlaylist + 1 - std::min(into.size(), kLargestPlaylist), leftOfRange(fetch, into.size())});
+    if (room == 0) return Outcome::ok;
     const Outcome outcome = readBody(element, fetch, into, room, read);
     if (outcome != Outcome::ok) return outcome;
     if (into.size() > kLargestPlaylist) {
       into.clear();
       into.shrink_to_fit();
-      refuse(element, AddressRefusal::largePlaylist);
+      refuseStreamRequest(element, AddressRefusal::largePlaylist);
       return Outcome::failed;
     }
     if (read == 0) return Outcome::ok;
   }
 }
 
-// Sends the request for the element's address from the reading position and reads enough to
-// tell what the body is.
-Outcome open(GstElement* element, Fetch& fetch) {
-  std::string uri;
-  {
-    std::lock_guard<std::mutex> guard(fetch.lock);
-    uri = fetch.uri;
-  }
-  const std::optional<std::string> url = httpAddressOf(uri);
-  if (!url || net::httpUrlFault(*url)) {
-    refuse(element, AddressRefusal::address);
-    return Outcome::failed;
-  }
+bool isFollowed(guint status) {
+  return status == SOUP_STATUS_MOVED_PERMANENTLY || status == SOUP_STATUS_FOUND || status == SOUP_STATUS_SEE_OTHER ||
+         status == SOUP_STATUS_TEMPORARY_REDIRECT || status == SOUP_STATUS_PERMANENT_REDIRECT;
+}
+
+// Sends one GET for `url` (from the reading position when `ranged`) and waits for its answer's
+// headers, within the stall limit.
+Outcome sendOnce(GstElement* element, Fetch& fetch, const std::string& url, bool ranged) {
   fetch.close();
-  fetch.serverMicroseconds = 0;
-  fetch.timedOut = false;
-  fetch.message = soup_message_new("GET", url->c_str());
+  fetch.message = soup_message_new("GET", url.c_str());
   if (fetch.message == nullptr) {
     GST_ELEMENT_ERROR(element, RESOURCE, NOT_FOUND, ("Could not form the request"), (nullptr));
     return Outcome::failed;
   }
-  const bool ranged = fetch.position > 0 || fetch.stop >= 0;
+  // Every redirection is looked at here before it is followed.
+  soup_message_add_flags(fetch.message, SOUP_MESSAGE_NO_REDIRECT);
   if (ranged) {
     SoupMessageHeaders* headers = soup_message_get_request_headers(fetch.message);
     soup_message_headers_set_range(headers, goffset(fetch.position), fetch.stop >= 0 ? goffset(fetch.stop - 1) : -1);
@@ -292,27 +306,78 @@ Outcome open(GstElement* element, Fetch& fetch) {
   GCancellable* cancellable = cancellableFor(fetch);
   if (cancellable == nullptr) return Outcome::flushing;
   GError* error = nullptr;
-  const gint64 began = g_get_monotonic_time();
+  Late reason = Late::no;
   {
-    TimeLimit limit(cancellable, kRequestMicroseconds);
+    TimeLimit limit(cancellable, nextWait(fetch, reason));
     fetch.body = soup_session_send(session(), fetch.message, cancellable, &error);
   }
-  fetch.serverMicroseconds += g_get_monotonic_time() - began;
   const bool cancelled = g_cancellable_is_cancelled(cancellable);
   g_object_unref(cancellable);
-  if (fetch.body == nullptr) {
-    Outcome outcome = Outcome::failed;
-    if (cancelled && isUnlocked(fetch)) {
-      outcome = Outcome::flushing;
-    } else {
-      fetch.timedOut = fetch.serverMicroseconds >= kRequestMicroseconds;
-      failRead(element, fetch, "sending", error);
-    }
-    g_clear_error(&error);
-    return outcome;
+  if (fetch.body != nullptr) return Outcome::ok;
+  Outcome outcome = Outcome::failed;
+  if (cancelled && isUnlocked(fetch)) {
+    outcome = Outcome::flushing;
+  } else {
+    fetch.late = cancelled ? reason : Late::no;
+    failRead(element, fetch, "sending", error);
   }
+  g_clear_error(&error);
+  return outcome;
+}
+
+// Sends the request for `url`, following redirections one at a time: each address it is sent
+// to is held to what the first was held to (an http or https URL with a host), and never leads
+// from https down to http. `url` becomes the address that answered.
+Outcome send(GstElement* element, Fetch& fetch, std::string& url, bool ranged) {
+  for (int redirections = 0;; ++redirections) {
+    const Outcome outcome = sendOnce(element, fetch, url, ranged);
+    if (outcome != Outcome::ok) return outcome;
+    const guint status = soup_message_get_status(fetch.message);
+    const char* location = soup_message_headers_get_one(soup_message_get_response_headers(fetch.message), "Location");
+    if (!isFollowed(status) || location == nullptr) return Outcome::ok;
+    if (redirections == kMostRedirections) {
+      GST_ELEMENT_ERROR(element, RESOURCE, READ, ("Too many redirections"), ("more than %d", kMostRedirections));
+      return Outcome::failed;
+    }
+    gchar* next = g_uri_resolve_relative(url.c_str(), location, G_URI_FLAGS_ENCODED, nullptr);
+    const std::string target = next != nullptr ? next : "";
+    g_free(next);
+    if (target.empty() || net::httpUrlFault(target)) {
+      refuseStreamRequest(element, AddressRefusal::address);
+      return Outcome::failed;
+    }
+    if (net::isDowngrade(url, target)) {
+      refuseStreamRequest(element, AddressRefusal::insecureRedirect);
+      return Outcome::failed;
+    }
+    url = target;
+  }
+}
+
+// Sends the request for the element's address from the reading position and reads enough to
+// tell what the body is; a playlist, or anything the demuxer's downloader fetches, is read whole.
+Outcome open(GstElement* element, Fetch& fetch) {
+  std::string uri;
+  {
+    std::lock_guard<std::mutex> guard(fetch.lock);
+    uri = fetch.uri;
+  }
+  const std::optional<std::string> address = httpAddressOf(uri);
+  if (!address || net::httpUrlFault(*address)) {
+    refuseStreamRequest(element, AddressRefusal::address);
+    return Outcome::failed;
+  }
+  std::string url = *address;
+  fetch.sent = g_get_monotonic_time();
+  fetch.readingWhole = false;
+  fetch.late = Late::no;
+  const bool ranged = fetch.position > 0 || fetch.stop >= 0;
+  const Outcome sent = send(element, fetch, url, ranged);
+  if (sent != Outcome::ok) return sent;
   const guint status = soup_message_get_status(fetch.message);
-  if (status != (ranged ? 206u : 200u)) {
+  // A server that ignores the range sends the whole body: the position is found in it.
+  const bool wholeForRange = ranged && status == SOUP_STATUS_OK;
+  if (status != (ranged ? SOUP_STATUS_PARTIAL_CONTENT : SOUP_STATUS_OK) && !wholeForRange) {
     if (status == 404 || status == 410) {
       GST_ELEMENT_ERROR(element, RESOURCE, NOT_FOUND, ("Not found"), ("HTTP status %u", status));
     } else {
@@ -320,23 +385,38 @@ Outcome open(GstElement* element, Fetch& fetch) {
     }
     return Outcome::failed;
   }
-  // Where the request ended up after redirections: relative addresses resolve against it.
-  gchar* landed = g_uri_to_string(soup_message_get_uri(fetch.message));
-  if (landed != nullptr && *url != landed && !net::httpUrlFault(landed)) {
-    std::lock_guard<std::mutex> guard(fetch.lock);
-    fetch.redirect = streamAddress(landed);
-  }
-  g_free(landed);
   SoupMessageHeaders* answer = soup_message_get_response_headers(fetch.message);
+  goffset first = 0, last = 0, total = -1;
+  if (status == SOUP_STATUS_PARTIAL_CONTENT && soup_message_headers_get_content_range(answer, &first, &last, &total) &&
+      guint64(first) != fetch.position) {
+    GST_ELEMENT_ERROR(element, RESOURCE, READ, ("The server answered with another range"),
+                      ("asked from %" G_GUINT64_FORMAT ", given from %" G_GOFFSET_FORMAT, fetch.position, first));
+    return Outcome::failed;
+  }
+  // Where the request ended up after redirections: relative addresses resolve against it.
+  if (url != *address) {
+    std::lock_guard<std::mutex> guard(fetch.lock);
+    fetch.redirect = streamAddress(url);
+  }
   const goffset length = soup_message_headers_get_content_length(answer);
-  if (soup_message_headers_get_encoding(answer) == SOUP_ENCODING_CONTENT_LENGTH &&
-      soup_message_headers_get_one(answer, "Content-Encoding") == nullptr && length >= 0)
-    fetch.size = gint64(fetch.position) + length;
+  const bool plainLength = soup_message_headers_get_encoding(answer) == SOUP_ENCODING_CONTENT_LENGTH &&
+                           soup_message_headers_get_one(answer, "Content-Encoding") == nullptr && length >= 0;
+  if (status == SOUP_STATUS_PARTIAL_CONTENT && total >= 0)
+    fetch.size = gint64(total);
+  else if (plainLength)
+    fetch.size = gint64(wholeForRange ? 0 : fetch.position) + length;
+  if (wholeForRange) {
+    fetch.rangesIgnored = true;
+    GST_INFO_OBJECT(element, "the server ignores ranges: skipping %" G_GUINT64_FORMAT " bytes", fetch.position);
+    const Outcome skipped = skipBody(element, fetch, fetch.position);
+    if (skipped != Outcome::ok) return skipped;
+  }
 
   std::string start;
-  while (start.size() < kPlaylistTellBytes) {
+  while (start.size() < std::min(kPlaylistTellBytes, leftOfRange(fetch, 0))) {
     gssize read = 0;
-    const Outcome outcome = readBody(element, fetch, start, kPlaylistTellBytes - start.size(), read);
+    const std::size_t room = std::min(kPlaylistTellBytes, leftOfRange(fetch, 0)) - start.size();
+    const Outcome outcome = readBody(element, fetch, start, room, read);
     if (outcome != Outcome::ok) return outcome;
     if (read == 0) break;
   }
@@ -346,12 +426,15 @@ Outcome open(GstElement* element, Fetch& fetch) {
     fetch.pending = std::move(start);
     return Outcome::ok;
   }
+  fetch.readingWhole = true;
   const Outcome outcome = readWhole(element, fetch, start);
   if (outcome != Outcome::ok) return outcome;
   if (playlist) {
-    std::optional<std::string> rewritten = playlistForStream(start);
+    const std::stop_token stop = stopTokenOf(fetch);
+    std::optional<std::string> rewritten = playlistForStream(start, stop);
     if (!rewritten) {
-      refuse(element, AddressRefusal::address);
+      if (stop.stop_requested()) return Outcome::flushing;
+      refuseStreamRequest(element, AddressRefusal::address);
       return Outcome::failed;
     }
     start = std::move(*rewritten);
@@ -398,8 +481,10 @@ GstFlowReturn create(GstPushSrc* source, GstBuffer** buffer) {
     piece = std::move(fetch.pending);
     fetch.pending.clear();
   } else {
+    const std::size_t room = std::min(kPieceBytes, leftOfRange(fetch, 0));
+    if (room == 0) return GST_FLOW_EOS;
     gssize read = 0;
-    const Outcome outcome = readBody(element, fetch, piece, kPieceBytes, read);
+    const Outcome outcome = readBody(element, fetch, piece, room, read);
     if (outcome != Outcome::ok) {
       // A flush lost the connection's place: the next piece asks again from the position.
       fetch.close();
@@ -437,6 +522,7 @@ gboolean unlock(GstBaseSrc* source) {
   std::lock_guard<std::mutex> guard(fetch.lock);
   fetch.unlocked = true;
   if (fetch.cancellable != nullptr) g_cancellable_cancel(fetch.cancellable);
+  fetch.stopping.request_stop();
   return TRUE;
 }
 
@@ -444,10 +530,13 @@ gboolean unlockStop(GstBaseSrc* source) {
   Fetch& fetch = fetchOf(source);
   std::lock_guard<std::mutex> guard(fetch.lock);
   fetch.unlocked = false;
+  fetch.stopping = std::stop_source();
   return TRUE;
 }
 
-gboolean isSeekable(GstBaseSrc*) { return TRUE; }
+// Until a server answers a range with the whole body: that seek is still served (the position
+// is found in the body), the next are not asked for.
+gboolean isSeekable(GstBaseSrc* source) { return !fetchOf(source).rangesIgnored.load(); }
 
 gboolean doSeek(GstBaseSrc* source, GstSegment* segment) {
   Fetch& fetch = fetchOf(source);
@@ -515,6 +604,7 @@ gboolean setUri(GstURIHandler* handler, const gchar* uri, GError** error) {
   std::lock_guard<std::mutex> guard(fetch.lock);
   fetch.uri = uri != nullptr ? uri : "";
   fetch.redirect.clear();
+  fetch.rangesIgnored = false;
   return TRUE;
 }
 
@@ -523,25 +613,6 @@ gboolean pluginInit(GstPlugin* plugin) {
 }
 
 }  // namespace
-
-void routeRefusals(GstElement* pipeline) {
-  static guint64 lastNumber = 0;
-  const guint64 number = ++lastNumber;
-  {
-    std::lock_guard<std::mutex> guard(routesLock);
-    auto weak = std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>(new GWeakRef, [](GWeakRef* held) {
-      g_weak_ref_clear(held);
-      delete held;
-    });
-    g_weak_ref_init(weak.get(), pipeline);
-    routes().emplace(number, std::move(weak));
-  }
-  g_object_weak_ref(G_OBJECT(pipeline), &forgetRoute, GSIZE_TO_POINTER(number));
-  GstContext* context = gst_context_new(kRouteContext, FALSE);
-  gst_structure_set(gst_context_writable_structure(context), "route", G_TYPE_UINT64, number, nullptr);
-  gst_element_set_context(pipeline, context);
-  gst_context_unref(context);
-}
 
 bool registerStreamSource() {
   static const bool registered = [] {
@@ -564,6 +635,32 @@ static void otv_stream_source_uri_handler_init(gpointer iface, gpointer) {
   handler->set_uri = &setUri;
 }
 
+namespace {
+
+enum Property : guint { kStallProperty = 1, kDocumentProperty };
+
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+  platform::media::Fetch& fetch = *reinterpret_cast<OtvStreamSource*>(object)->fetch;
+  if (id == kStallProperty)
+    fetch.stallSeconds = g_value_get_uint(value);
+  else if (id == kDocumentProperty)
+    fetch.documentSeconds = g_value_get_uint(value);
+  else
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+}
+
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+  platform::media::Fetch& fetch = *reinterpret_cast<OtvStreamSource*>(object)->fetch;
+  if (id == kStallProperty)
+    g_value_set_uint(value, fetch.stallSeconds.load());
+  else if (id == kDocumentProperty)
+    g_value_set_uint(value, fetch.documentSeconds.load());
+  else
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+}
+
+}  // namespace
+
 static void otv_stream_source_finalize(GObject* object) {
   delete reinterpret_cast<OtvStreamSource*>(object)->fetch;
   G_OBJECT_CLASS(otv_stream_source_parent_class)->finalize(object);
@@ -571,7 +668,20 @@ static void otv_stream_source_finalize(GObject* object) {
 
 static void otv_stream_source_class_init(OtvStreamSourceClass* klass) {
   using namespace platform::media;
-  G_OBJECT_CLASS(klass)->finalize = &otv_stream_source_finalize;
+  GObjectClass* object = G_OBJECT_CLASS(klass);
+  object->finalize = &otv_stream_source_finalize;
+  object->set_property = &setProperty;
+  object->get_property = &getProperty;
+  constexpr auto flags = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
+  g_object_class_install_property(
+      object, kStallProperty,
+      g_param_spec_uint(kStallTimeoutProperty, "Stall time-out", "Seconds a request waits for a byte of its server", 1,
+                        3600, guint(kStreamStallSeconds), flags));
+  g_object_class_install_property(
+      object, kDocumentProperty,
+      g_param_spec_uint(kDocumentTimeoutProperty, "Document time-out",
+                        "Seconds a document read whole (a playlist, a key) may take from its request on", 1, 3600,
+                        guint(kStreamDocumentSeconds), flags));
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   static GstStaticPadTemplate sourcePad =
       GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "Platform/Media/StreamRefusals.h"
+
 typedef struct _GstElement GstElement;
 
 namespace platform::media {
@@ -16,11 +18,17 @@ namespace platform::media {
 ///
 /// Each request (one address, or one byte range of it):
 /// - goes only to an http or https address with a host; any other fails it with an address
-///   refusal (GStreamerAddressGuard.h), before anything is sent;
-/// - waits for the server `kStreamRequestSeconds` in all (sending, the answer's headers, every
-///   read of its body), however slowly the server answers; the time the pipeline holds a segment
-///   back (paused, its queues full) does not count. Past it, or on a status other than 200 (206
-///   for a range), it fails with a resource error;
+///   refusal (GStreamerAddressGuard.h), before anything is sent. Redirections are followed here,
+///   at most 20, each held to the same rule and refused when it leads from https to plain http
+///   (a refusal as well);
+/// - fails with a resource error when its server sends nothing for `timeout` seconds
+///   (kStreamStallSeconds unless set): while connecting, for the answer's headers, or for the
+///   next byte of its body, however long the body flows. A body read whole (below) must also have
+///   come whole `document-timeout` seconds (kStreamDocumentSeconds) after the request was sent.
+///   The time the pipeline holds a segment back (paused, its queues full) does not count;
+/// - fails with a resource error on a status other than 200 (206 for a range). A server that
+///   answers a range with the whole body (200) is read from the position asked for on, the bytes
+///   before it dropped, and the element no longer says it can seek;
 /// - reads a playlist, one whose body starts with "#EXTM3U" (after a byte-order mark or white
 ///   space), whole before it passes any of it on, and at most kLargestPlaylist bytes of it as
 ///   decoded (a compressed body counts as it inflates): a longer one fails with a refusal. A
@@ -35,23 +43,17 @@ namespace platform::media {
 ///
 /// Threads: GStreamer calls the element on its streaming threads; a request blocks only the
 /// thread that fetches (libsoup's synchronous calls on a session of the element's own, which
-/// works on any thread), never the main loop. A stop or flush cancels the request under way.
+/// works on any thread), never the main loop. A stop or flush cancels the request under way, and
+/// the rewriting of a playlist under way: neither keeps the thread that stops waiting.
 /// The URI and what it was redirected to may be asked for on any thread.
 ///
 /// Errors reach the bus of the element's pipeline: refusals in the domain `addressRefusalText`
-/// recognises, the rest as GStreamer's resource errors. A source the demuxer's downloader runs
-/// outside the pipeline posts to that downloader's private bus, which hands the demuxer only
-/// some of what it reads (not a refused reload, for one): such a source posts its refusals on
-/// the bus of the pipeline `routeRefusals` was called for as well, found through a GstContext
-/// the downloader asks the demuxer for on its behalf.
+/// recognises (also from outside the pipeline: StreamRefusals.h), the rest as GStreamer's
+/// resource errors.
 ///
 /// Call once GStreamer is initialised; every call after the first returns the first's result.
 /// Whether the element is there.
 bool registerStreamSource();
-
-/// Lets the stream sources that run for `pipeline` outside it post their refusals on its bus.
-/// Main thread, before the pipeline leaves the NULL state; it holds until the pipeline is gone.
-void routeRefusals(GstElement* pipeline);
 
 /// The element's factory name.
 inline constexpr const char* kStreamSourceElement = "otvstreamsrc";
@@ -59,7 +61,16 @@ inline constexpr const char* kStreamSourceElement = "otvstreamsrc";
 /// The longest playlist the demuxer is given, in bytes, as decoded.
 inline constexpr std::size_t kLargestPlaylist = 16 * 1024 * 1024;
 
-/// The longest a request waits for its server, in seconds.
-inline constexpr double kStreamRequestSeconds = 30;
+/// The longest a request waits for a byte of its server, in seconds, unless the element's
+/// `timeout` property says otherwise.
+inline constexpr unsigned kStreamStallSeconds = 30;
+
+/// The longest a document read whole takes from its request to its last byte, in seconds, unless
+/// the element's `document-timeout` property says otherwise.
+inline constexpr unsigned kStreamDocumentSeconds = 30;
+
+/// The element's properties for the two limits (unsigned seconds, 1 to 3600).
+inline constexpr const char* kStallTimeoutProperty = "timeout";
+inline constexpr const char* kDocumentTimeoutProperty = "document-timeout";
 
 }  // namespace platform::media

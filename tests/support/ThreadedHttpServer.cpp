@@ -7,15 +7,19 @@
 
 namespace otvtest {
 
-ThreadedHttpServer::ThreadedHttpServer(const char* threadName, Handler handler) : handler_(std::move(handler)) {
+ThreadedHttpServer::ThreadedHttpServer(const char* threadName, Handler handler, GTlsCertificate* certificate)
+    : handler_(std::move(handler)) {
   context_ = g_main_context_new();
   loop_ = g_main_loop_new(context_, FALSE);
   // The listening socket belongs to the context that is the thread default while it is made.
   g_main_context_push_thread_default(context_);
-  server_ = soup_server_new(nullptr, nullptr);
+  server_ = certificate != nullptr ? soup_server_new("tls-certificate", certificate, nullptr)
+                                   : soup_server_new(nullptr, nullptr);
   soup_server_add_handler(server_, nullptr, &ThreadedHttpServer::handle, this, nullptr);
   GError* error = nullptr;
-  if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+  const auto options =
+      SoupServerListenOptions(SOUP_SERVER_LISTEN_IPV4_ONLY | (certificate != nullptr ? SOUP_SERVER_LISTEN_HTTPS : 0));
+  if (soup_server_listen_local(server_, 0, options, &error)) {
     GSList* uris = soup_server_get_uris(server_);
     port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));

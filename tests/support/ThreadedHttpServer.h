@@ -9,6 +9,7 @@ typedef struct _GHashTable GHashTable;
 typedef struct _GThread GThread;
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
+typedef struct _GTlsCertificate GTlsCertificate;
 
 namespace otvtest {
 
@@ -16,12 +17,12 @@ namespace otvtest {
 /// its own, so it answers whatever the test's main thread does (a blocking wait, a loop that does
 /// not run). Construction returns once it listens (or failed to: see `problem`); destruction
 /// stops the thread and closes every connection. `handler` runs on the server's thread for every
-/// request, with the request's path.
+/// request, with the request's path. Given a certificate (with its key), it speaks https only.
 class ThreadedHttpServer {
  public:
   using Handler = std::function<void(SoupServerMessage* message, const std::string& path)>;
 
-  ThreadedHttpServer(const char* threadName, Handler handler);
+  ThreadedHttpServer(const char* threadName, Handler handler, GTlsCertificate* certificate = nullptr);
   ~ThreadedHttpServer();
   ThreadedHttpServer(const ThreadedHttpServer&) = delete;
   ThreadedHttpServer& operator=(const ThreadedHttpServer&) = delete;

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,12 @@ class HostileStreamServer {
   const std::string& problem() const { return server_.problem(); }
   std::size_t bombBytes() const { return bomb_.size(); }
   int liveReloads() const { return liveRequests_.load() - 1; }
+  // How often `path` was asked for.
+  int asked(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(askedLock_);
+    const auto found = asked_.find(path);
+    return found == asked_.end() ? 0 : found->second;
+  }
 
  private:
   static std::string readFile(const std::string& path) {
@@ -83,6 +91,14 @@ class HostileStreamServer {
 
   void answer(SoupServerMessage* message, const std::string& path) {
     constexpr const char* kPlaylistType = "application/vnd.apple.mpegurl";
+    {
+      std::lock_guard<std::mutex> guard(askedLock_);
+      ++asked_[path];
+    }
+    if (path == "/slow/master.m3u8" || path == "/wide/master.m3u8")
+      return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
+    if (path == "/slow/variant.m3u8") return dribble(message);
+    if (path == "/wide/variant.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, wide_);
     if (path == "/segment.ts") return ThreadedHttpServer::respond(message, "video/mp2t", segment_);
     if (path == "/bomb/master.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
     if (path == "/huge/master.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
@@ -103,17 +119,63 @@ class HostileStreamServer {
     ThreadedHttpServer::respondStatus(message, SOUP_STATUS_NOT_FOUND);
   }
 
+  // A playlist that comes a line every 50 ms, for a minute.
+  static void dribble(SoupServerMessage* message) {
+    soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+    soup_message_headers_set_encoding(soup_server_message_get_response_headers(message), SOUP_ENCODING_CHUNKED);
+    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, "#EXTM3U\n", 8);
+    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer) {
+                       g_object_set_data(G_OBJECT(finished), "otv-finished", GINT_TO_POINTER(1));
+                     }),
+                     nullptr);
+    GSource* timer = g_timeout_source_new(50);
+    auto* lines = new std::pair<SoupServerMessage*, int>(SOUP_SERVER_MESSAGE(g_object_ref(message)), 1200);
+    g_source_set_callback(
+        timer,
+        [](gpointer data) -> gboolean {
+          auto* lines = static_cast<std::pair<SoupServerMessage*, int>*>(data);
+          if (g_object_get_data(G_OBJECT(lines->first), "otv-finished") != nullptr || --lines->second < 0)
+            return G_SOURCE_REMOVE;
+          static const std::string line = "#EXTINF:2,\n/segment.ts\n";
+          soup_message_body_append(soup_server_message_get_response_body(lines->first), SOUP_MEMORY_STATIC, line.data(),
+                                   line.size());
+          soup_server_message_unpause(lines->first);
+          return G_SOURCE_CONTINUE;
+        },
+        lines,
+        [](gpointer data) {
+          auto* lines = static_cast<std::pair<SoupServerMessage*, int>*>(data);
+          g_object_unref(lines->first);
+          delete lines;
+        });
+    g_source_attach(timer, g_main_context_get_thread_default());
+    g_source_unref(timer);
+  }
+
+  // 15 MiB: one tag line of bare "URI=" attributes, one quote, then a long word. Rewriting it took
+  // minutes when each attribute was searched to the line's end.
+  static std::string widePlaylist() {
+    std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-OTV-WIDE:";
+    while (playlist.size() < 10 * kMiB) playlist += "URI=";
+    playlist += '"' + std::string(5 * kMiB, 'a') + "\n";
+    return playlist + "#EXTINF:2,\n/segment.ts\n#EXT-X-ENDLIST\n";
+  }
+
   const std::string segment_;
   const std::string bomb_;
   const std::string huge_;
+  const std::string wide_ = widePlaylist();
   std::atomic<int> liveRequests_{0};
+  mutable std::mutex askedLock_;
+  std::map<std::string, int> asked_;
   ThreadedHttpServer server_;
 };
 
 class StreamBoundsTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (const auto missing = missingMediaPlayerElement(); !missing.empty()) GTEST_SKIP() << "GStreamer lacks " << missing;
+    if (const auto missing = missingMediaPlayerElement(); !missing.empty())
+      GTEST_SKIP() << "GStreamer lacks " << missing;
     ASSERT_EQ(server_.problem(), "");
   }
 
@@ -144,6 +206,36 @@ TEST_F(StreamBoundsTest, APlaylistTheDemuxerFetchesItselfIsRefusedPast16MiBAsDec
     player_->replaceCurrentItem(std::nullopt);
   }
   EXPECT_GE(server_.liveReloads(), 1) << "the live playlist was reloaded";
+}
+
+// Stopping joins the streaming threads: before, it waited for the source's rewriting of a wide
+// playlist (minutes). A fetch under way and a rewriting are cancelled now, so the stop returns at
+// once, whatever the server is sending.
+TEST_F(StreamBoundsTest, StoppingDuringAPlaylistsFetchOrRewritingReturnsAtOnce) {
+  struct Case {
+    const char* what;
+    const char* master;
+    const char* variant;
+    double after;  // seconds after the variant was asked for
+  };
+  for (const Case& c : {Case{"a playlist dribbling for a minute", "/slow/master.m3u8", "/slow/variant.m3u8", 0.5},
+                        Case{"a wide playlist, just asked for", "/wide/master.m3u8", "/wide/variant.m3u8", 0},
+                        Case{"a wide playlist, read", "/wide/master.m3u8", "/wide/variant.m3u8", 2}}) {
+    SCOPED_TRACE(c.what);
+    player_ = std::make_unique<GStreamerMediaPlayer>();
+    const int before = server_.asked(c.variant);
+    player_->replaceCurrentItem(server_.url(c.master));
+    player_->play();
+    // The server counts on its own thread: the loop looks at the count every 10 ms.
+    auto look = RunLoop::main().schedule(0.01, true, [] {});
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return server_.asked(c.variant) > before; }, 20));
+    look.cancel();
+    RunLoop::main().runUntil([] { return false; }, c.after);
+    const gint64 began = g_get_monotonic_time();
+    player_->replaceCurrentItem(std::nullopt);
+    const double seconds = double(g_get_monotonic_time() - began) / G_USEC_PER_SEC;
+    EXPECT_LT(seconds, 10) << "the stop waited for the fetch or the rewriting";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace otvtest {
 namespace {
 
 using platform::media::httpAddressOf;
+using platform::media::kStreamSchemePrefix;
 using platform::media::playlistAddressFault;
 using platform::media::playlistForStream;
 using platform::media::streamAddress;
@@ -103,6 +105,54 @@ TEST(PlaylistAddressesTest, APlaylistGoesOnWithEveryAbsoluteAddressUnderTheStrea
     SCOPED_TRACE(c.what);
     EXPECT_EQ(playlistForStream(c.playlist).value_or("refused"), c.passedOn);
   }
+}
+
+// A tag line of a few megabytes of attributes: before, each attribute's value was searched to the
+// line's end (2 MiB of bare "URI=" took seconds, one quote after them minutes); the rewriting reads
+// each byte a bounded number of times now, so these finish at once.
+TEST(PlaylistAddressesTest, AHugeLineOfAttributesIsRewrittenInOnePass) {
+  constexpr std::size_t kBytes = 2 * 1024 * 1024;
+  const auto repeated = [](const std::string& unit, std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + unit.size());
+    while (text.size() < bytes) text += unit;
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string playlist;
+    std::size_t addresses;  // moved to the stream scheme
+    bool refused;
+  };
+  const std::string bare = repeated("URI=", kBytes);
+  const std::vector<Case> cases = {
+      {"bare attributes", "#EXTM3U\n#X:" + bare + "\n", 0, false},
+      {"bare attributes, then one quote before a long word",
+       "#EXTM3U\n#X:" + bare + "\"" + std::string(kBytes / 2, 'a') + "\n", 0, false},
+      {"bare attributes, then one quote before an address", "#EXTM3U\n#X:" + bare + "\"http://a.example/\n", 1, false},
+      {"bare attributes, then one quote before a file", "#EXTM3U\n#X:" + bare + "\"file:///etc/passwd\n", 0, true},
+      {"addresses", "#EXTM3U\n#X:" + repeated("URI=http:", kBytes) + "\n", (kBytes + 8) / 9, false},
+      {"addresses in commas and quotes", "#EXTM3U\n#X:" + repeated("URI=\"https://a/\",", kBytes) + "\n",
+       (kBytes + 16) / 17, false},
+      {"lines of addresses", "#EXTM3U\n" + repeated("http://a.example/s.ts\n", kBytes), (kBytes + 21) / 22, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto passedOn = playlistForStream(c.playlist);
+    ASSERT_EQ(passedOn.has_value(), !c.refused);
+    if (passedOn) {
+      EXPECT_EQ(passedOn->size(), c.playlist.size() + c.addresses * kStreamSchemePrefix.size());
+    }
+  }
+}
+
+// A stop asked for while a playlist is rewritten ends the rewriting; it passes nothing on.
+TEST(PlaylistAddressesTest, ARewritingStopsWhenAskedTo) {
+  const std::string playlist = "#EXTM3U\n#EXTINF:2,\nhttp://a.example/s.ts\n";
+  std::stop_source stopping;
+  EXPECT_EQ(playlistForStream(playlist, stopping.get_token()).has_value(), true);
+  stopping.request_stop();
+  EXPECT_EQ(playlistForStream(playlist, stopping.get_token()), std::nullopt);
 }
 
 TEST(PlaylistAddressesTest, AStreamAddressCarriesItsHttpAddressBothWays) {
