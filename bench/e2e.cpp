@@ -223,7 +223,7 @@ void BM_PlayChannelToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayChannelToFirstFrame)->UseManualTime()->Iterations(24)->Unit(benchmark::kMillisecond);
 
-// A JS database client of the backend's database, driven line by line (tests/peers/rtdb/client.js).
+// A JS database client of the backend's database, driven line by line (peers/rtdb/client.js).
 class ScriptClient {
  public:
   ScriptClient()

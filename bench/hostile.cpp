@@ -1,10 +1,10 @@
 // The longest turn of the main loop while the SDK meets hostile answers from real loopback peers,
 // beside the same answers met by libsoup alone (its session reading a body whole; its websocket
 // with the 64 MiB message limit the SDK's transport used to set), against the goal of 100 ms:
-// - REST (tests/peers/rest): 100 MiB with its length, chunked, gzip-compressed and under a 500; a
+// - REST (peers/rest): 100 MiB with its length, chunked, gzip-compressed and under a 500; a
 //   record of exactly 1 MiB with 58,000 values, which is read and decoded (the JSON work an
 //   accepted body may cost); 1 MiB of half a million numbers, refused for its values;
-// - realtime database (tests/peers/rtdb_hostile): 100 MiB in one frame, fragments that never end,
+// - realtime database (peers/rtdb_hostile): 100 MiB in one frame, fragments that never end,
 //   the protocol's pieces that never end; a push just under 1 MiB with 52,000 values, which is
 //   read and applied; one of 330,000 numbers, refused for its values; two pushes at a path of
 //   60,000 keys, refused for their depth, then an ordinary one; a flood of pings from a server

@@ -3,7 +3,7 @@ the match video as a finished HLS playlist and as a sliding live one, and the ov
 The pictures and the video are drawn at build time (Demo/media) into one folder:
 images/<name>.png, video/playlist.m3u8 and its segments.
 
-REST paths are those of the test peer (tests/peers/rest); the answers are the demo's records,
+REST paths are those of the REST peer (peers/rest); the answers are the demo's records,
 and a vote is counted. GET /__state answers the backend's state as JSON: votes per choice,
 the presence records the broadcaster sees now and every one seen, and the broadcaster's actions.
 """
@@ -20,9 +20,9 @@ import demo_channel
 from console import say
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "peers", "rest"))
+sys.path.insert(0, os.path.join(ROOT, "peers", "rest"))
 from server import ROUTES  # noqa: E402  (the REST route table the SDK's tests use)
-import peer_http  # noqa: E402  (tests/peers/peer_http.py, on the path the REST peer sets)
+import peer_http  # noqa: E402  (peers/peer_http.py, on the path the REST peer sets)
 
 LIVE_WINDOW = 3        # segments listed by the live playlist
 SEGMENT_SECONDS = 2.0  # the live playlist moves on by one segment this often

@@ -4,9 +4,9 @@
     Demo/backend/backend.py [--port N] [--settings-dir DIR] [--media DIR]
 
   port N      the REST API, the HLS video and the pictures (default 8710)
-  port N+1    the realtime database (the test peer tests/peers/rtdb/peer.js)
-  port N+2    the analytics collector (the test peer tests/peers/collector/collector.py)
-  and the scripted broadcaster, a second database client (tests/peers/rtdb/client.js).
+  port N+1    the realtime database (the loopback peer peers/rtdb/peer.js)
+  port N+2    the analytics collector (the loopback peer peers/collector/collector.py)
+  and the scripted broadcaster, a second database client (peers/rtdb/client.js).
 
 With --port 0 every service takes a free port. --settings-dir writes the host settings files the
 SDK reads (REST host, database URL, analytics collector) for the ports in use into DIR. --media
@@ -36,7 +36,7 @@ from children import Child  # noqa: E402
 from console import say  # noqa: E402
 
 ROOT = api_server.ROOT
-PEERS = os.path.join(ROOT, "tests", "peers")
+PEERS = os.path.join(ROOT, "peers")
 DEFAULT_PORT = 8710
 DEFAULT_MEDIA = os.path.join(ROOT, "build", "Demo", "media")
 
@@ -74,7 +74,7 @@ def check_media(folder):
 def first_line(child, seconds, what):
     line = child.read_line(seconds)
     if line is None:
-        raise BackendError(f"{what} did not start (is scripts/setup done? node_modules of tests/peers/rtdb)")
+        raise BackendError(f"{what} did not start (is scripts/setup done? node_modules of peers/rtdb)")
     return line
 
 

@@ -1,5 +1,5 @@
 """The scripted broadcaster: writes the demo channel's live status and overlays into the realtime
-database through a second, independent client (the JS client of tests/peers/rtdb/client.js),
+database through a second, independent client (the JS client of peers/rtdb/client.js),
 and watches the viewers' presence records.
 
 Once the first viewer's presence record appears it plays TIMELINE, and plays it again every

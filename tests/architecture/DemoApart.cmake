@@ -1,8 +1,11 @@
-# The demo host app builds on the SDK's public side alone: nothing of its C++ sources or CMake
-# files under <SOURCE_DIR>/Demo includes or links anything under <SOURCE_DIR>/tests. Fails naming
-# each include of a file of the test tree (spelt with tests/, reached through "..", or a path the
-# test tree's own include folder resolves, such as "support/PeerProcess.h"), each CMake line that
-# names a path under tests/, and each CMake line that names a target the test tree defines.
+# The demo host app builds on the SDK's public side alone, and its backend runs nothing of the test
+# tree: nothing of its C++ sources, CMake files or scripts (Python, shell, JavaScript) under
+# <SOURCE_DIR>/Demo includes, links or runs anything under <SOURCE_DIR>/tests. Fails naming each
+# include of a file of the test tree (spelt with tests/, reached through "..", or a path the test
+# tree's own include folder resolves, such as "support/PeerProcess.h"), each CMake line that names a
+# path under tests/, each CMake line that names a target the test tree defines, and each script
+# line that names a path under tests/ or "tests" as a path part (os.path.join(ROOT, "tests")).
+# Comments may mention tests/.
 #   cmake -DSOURCE_DIR=<tree> -P DemoApart.cmake
 cmake_minimum_required(VERSION 3.25)
 set(demo "${SOURCE_DIR}/Demo")
@@ -78,6 +81,51 @@ foreach(file IN LISTS cmake_files)
   endforeach()
 endforeach()
 
+# Scripts: by their ending, or by the interpreter an extensionless file's first line names.
+file(GLOB_RECURSE demo_files LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${demo}/*")
+list(FILTER demo_files EXCLUDE REGEX "(^|/)(node_modules|__pycache__)/")
+list(SORT demo_files)
+set(scripts)
+foreach(file IN LISTS demo_files)
+  get_filename_component(name "${file}" NAME)
+  set(kind)
+  if(name MATCHES "\\.(py|sh|bash)$")
+    set(kind hash)
+  elseif(name MATCHES "\\.(js|mjs|cjs)$")
+    set(kind slash)
+  elseif(NOT name MATCHES "\\.")
+    file(STRINGS "${SOURCE_DIR}/${file}" first LIMIT_COUNT 1 LIMIT_INPUT 200)
+    if(first MATCHES "^#!.*(python|sh)")
+      set(kind hash)
+    elseif(first MATCHES "^#!.*node")
+      set(kind slash)
+    endif()
+  endif()
+  if(NOT kind)
+    continue()
+  endif()
+  list(APPEND scripts "${file}")
+  # One list item a line: what would split or join items (";", brackets, a backslash) goes first;
+  # the patterns below need none of them.
+  file(READ "${SOURCE_DIR}/${file}" content)
+  string(REGEX REPLACE "[][;\\]" " " content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    # A comment starts a line or follows a blank (so "$#" and "http://" stay code).
+    if(kind STREQUAL "hash")
+      string(REGEX REPLACE "(^|[ \t])#.*$" "" code "${line}")
+    else()
+      string(REGEX REPLACE "(^|[ \t])//.*$" "" code "${line}")
+    endif()
+    if(code MATCHES "(^|[^A-Za-z0-9_.-])tests/" OR code MATCHES "/tests($|[^A-Za-z0-9_.-])"
+       OR code MATCHES "[\"']tests[\"']")
+      list(APPEND problems "${file}:${number}: names a path under tests/")
+    endif()
+  endforeach()
+endforeach()
+
 if(problems)
   foreach(problem IN LISTS problems)
     message(NOTICE "${problem}")
@@ -87,4 +135,6 @@ if(problems)
 endif()
 list(LENGTH sources source_count)
 list(LENGTH cmake_files cmake_count)
-message("${source_count} sources and ${cmake_count} CMake files of the demo stay clear of the test tree")
+list(LENGTH scripts script_count)
+message("${source_count} sources, ${cmake_count} CMake files and ${script_count} scripts of the demo stay clear "
+  "of the test tree")

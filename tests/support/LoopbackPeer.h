@@ -8,12 +8,12 @@
 
 namespace otvtest {
 
-/// A Python test peer from tests/peers/ run on 127.0.0.1 for the life of this object. The
+/// A Python peer from the top-level peers/ folder run on 127.0.0.1 for the life of this object. The
 /// peer picks a free port and prints "LISTENING <port>"; it stops when its stdin closes, and
 /// is killed if it does not.
 class LoopbackPeer {
  public:
-  /// Starts `python3 tests/peers/<relativeScript> 0 <arguments...>`; throws when it does not
+  /// Starts `python3 peers/<relativeScript> 0 <arguments...>`; throws when it does not
   /// come up in time.
   explicit LoopbackPeer(const std::string& relativeScript, const std::vector<std::string>& arguments = {})
       : process_(command(relativeScript, arguments)) {

@@ -39,7 +39,7 @@ using platform::runtime::RunLoop;
 constexpr double kWait = 20;
 
 // The database client against a server that greets it and then sends what no server should
-// (tests/peers/rtdb_hostile): its namespace chooses what.
+// (peers/rtdb_hostile): its namespace chooses what.
 class HostileServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { peer = std::make_unique<LoopbackPeer>("rtdb_hostile/server.py"); }

@@ -91,7 +91,7 @@ TEST(GStreamerStressTest, HundredsOfPlayersStartAndStopInParallelBatches) {
   EXPECT_EQ(shown, kBatches * kGroupSize);
 }
 
-// The HLS fixture served by a process of its own (tests/peers/media/server.py), which the test
+// The HLS fixture served by a process of its own (peers/media/server.py), which the test
 // takes away mid-stream as a backend goes away: killed (its connections reset, new ones refused)
 // or frozen with SIGSTOP (connections stay open and nothing answers), then back on the same port.
 // A killed server's successor starts while it is away and listens on cue, so the server is away

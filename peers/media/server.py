@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import peer_http  # noqa: E402
 
 HLS_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
-                       "fixtures", "media", "hls")
+                       "tests", "fixtures", "media", "hls")
 LIVE_WINDOW = 3
 SEGMENT_SECONDS = 2.0
 PLAYLIST_TYPE = "application/vnd.apple.mpegurl"

@@ -17,7 +17,7 @@ import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import peer_http  # noqa: E402  (tests/peers/peer_http.py)
+import peer_http  # noqa: E402  (peers/peer_http.py)
 
 START = [int(sys.argv[2]), int(sys.argv[3])] if len(sys.argv) > 3 else [0, 0]
 POLLS = {}

@@ -33,7 +33,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import peer_http  # noqa: E402  (tests/peers/peer_http.py)
+import peer_http  # noqa: E402  (peers/peer_http.py)
 
 BODIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bodies")
 SEGMENT = r"([^/]+)"

@@ -22,7 +22,7 @@ import threading
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import peer_http  # noqa: E402  (tests/peers/peer_http.py)
+import peer_http  # noqa: E402  (peers/peer_http.py)
 
 ODD_TOKENS = {
     "refuse": (403, b'{"error":"Forbidden"}'),

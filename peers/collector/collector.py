@@ -16,7 +16,7 @@ import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import peer_http  # noqa: E402  (tests/peers/peer_http.py)
+import peer_http  # noqa: E402  (peers/peer_http.py)
 
 
 class Collector(peer_http.Handler):

@@ -1,4 +1,4 @@
-"""What every loopback HTTP peer under tests/peers/ shares.
+"""What every loopback HTTP peer under peers/ shares.
 
 `Handler` is the request handler base: HTTP/1.1 with kept-alive connections, no request log, one
 write per answer (never cached, no body for HEAD), `answer`/`answer_json` to reply and `read_body` to take the request's body.
