@@ -45,6 +45,8 @@ struct Listen {
   std::uint64_t tag = 0;
   std::vector<Observer> observers;
   Document cache;  // null until the value is known
+  // Whether its listen request went on this connection and has no answer yet.
+  bool awaitingAnswer = false;
 };
 
 // The value an event shows: a node of a document that is not changed while it is shared.
@@ -104,12 +106,16 @@ struct Database::State {
     return tree::at(info, Path(path.begin() + 1, path.end()));
   }
 
+  // Asks the server for a listen's value and changes, once per connection.
   void sendListen(Listen& listen) {
+    if (listen.awaitingAnswer) return;
+    listen.awaitingAnswer = true;
     std::string key = pathText(listen.path);
     std::uint64_t tag = listen.tag;
     connection->send("q", {{"p", key}, {"h", ""}}, [this, key, tag](const std::string& status, const Json&) {
       Listen* current = find(key);
       if (!current || current->tag != tag) return;
+      current->awaitingAnswer = false;
       if (status != "ok") {
         Log::line("Database: listening at " + key + " was refused: " + status);
         auto ended = std::move(current->observers);
@@ -296,6 +302,12 @@ struct Database::State {
     refreshInfo();
   }
 
+  // The requests of the connection that ended go unanswered.
+  void connectionLost() {
+    for (auto& entry : listens) entry.second.awaitingAnswer = false;
+    refreshInfo();
+  }
+
   void refreshInfo() {
     std::vector<Delivery> deliveries;
     for (auto& [key, listen] : listens) {
@@ -347,7 +359,8 @@ struct Database::State {
       auto& listen = entry.second;
       if (isInfoPath(listen.path)) continue;
       auto take = [&](std::size_t i) { return --readers[i] == 0 ? std::move(*sets[i].second) : Json(*sets[i].second); };
-      bool replaces = std::any_of(sets.begin(), sets.end(), [&](const auto& set) { return isAncestorOrSelf(set.first, listen.path); });
+      bool replaces = std::any_of(sets.begin(), sets.end(),
+                                  [&](const auto& set) { return isAncestorOrSelf(set.first, listen.path); });
       if (!replaces) {
         std::vector<std::pair<Path, Json>> below;
         for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -412,11 +425,11 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   state->owner = database.get();
   Connection::Callbacks callbacks;
   callbacks.ready = [state] { state->connectionReady(); };
-  callbacks.lost = [state] { state->refreshInfo(); };
+  callbacks.lost = [state] { state->connectionLost(); };
   callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
   callbacks.busy = [state] { return state->draining; };
-  state->connection = std::make_unique<Connection>(*endpoint, transports ? std::move(transports) : webSocketTransportFactory(),
-                                                   std::move(callbacks));
+  state->connection = std::make_unique<Connection>(
+      *endpoint, transports ? std::move(transports) : webSocketTransportFactory(), std::move(callbacks));
   state->connection->start();
   return database;
 }
