@@ -170,14 +170,17 @@ void Connection::readNextSlice() {
       Log::line("Database: unreadable message from the server: " + slicing_->text().substr(0, 200));
       slicing_.reset();
       break;
-    case SlicedMessage::Progress::done: {
-      auto message = slicing_->take();
-      slicing_.reset();
-      const auto alive = alive_.watch();
-      handleMessage(message);
-      if (!alive.isAlive()) return;
-      break;
-    }
+    case SlicedMessage::Progress::done:
+      // Read, it is handled on the next turn: the reading of its last slice and the work it brings
+      // do not add up in one turn. The messages after it wait till then.
+      RunLoop::main().post([this, alive = alive_.watch(), socket = socketNumber_] {
+        if (!alive.isAlive() || !slicing_ || socket != socketNumber_) return;
+        auto message = slicing_->take();
+        slicing_.reset();
+        handleMessage(message);
+        if (alive.isAlive()) postHandleWaiting();
+      });
+      return;
   }
   postHandleWaiting();
 }
