@@ -11,7 +11,8 @@
 //   reading nothing meanwhile, for 5 s (libsoup: until the server stops after 8 s, libsoup not
 //   leaving its read before), with the growth of the process's resident memory; resets naming the
 //   server itself in place of its hello, for 5 s, with the connections made (no peer: libsoup has
-//   no such protocol).
+//   no such protocol); the hello again 300 times a second on one socket, nothing answered, for
+//   5 s, with the growth of resident memory and the connections made.
 // - overlays: 60,000 records reaching the overlay engine in eight messages of 7,500 (one turn
 //   each, as the database service reports a message's children); then, in one more turn, all of
 //   them taken away (one message), or the player stopping. The engine's own work: the database's
@@ -736,6 +737,8 @@ int main(int argc, char** argv) {
       {"database ping flood, never read", [] { return sdkDatabaseFor("pingflood", kFloodSeconds); },
        [] { return soupDatabase("pingflood", 0, kFloodSeconds); }},
       {"database reset to itself, no hello", [] { return sdkDatabaseFor("resetbefore", kFloodSeconds); }, {}},
+      // Database rows of issue 37: a hello 300 times a second on one socket, nothing answered.
+      {"database repeated hellos", [] { return sdkDatabaseFor("hellos", kFloodSeconds); }, {}},
       {"overlays 60,000 in 8 messages", [] { return Run(overlaysAdded()); }, {}},
       {"overlays 60,000, removed in one", [] { return Run(overlaysRemovedInOneMessage()); }, {}},
       {"overlays 60,000, then stopped", [] { return Run(overlaysThenStop()); }, {}},

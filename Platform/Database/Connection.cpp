@@ -72,7 +72,8 @@ void Connection::connect() {
   };
   handlers.received = [this](std::string text) { received(std::move(text)); };
   handlers.closed = [this] { socketEnded(); };
-  transport_ = transports_(endpoint_.socketUrl(host_, resumeSession_ ? sessionId_ : std::string()), std::move(handlers));
+  transport_ =
+      transports_(endpoint_.socketUrl(host_, resumeSession_ ? sessionId_ : std::string()), std::move(handlers));
 }
 
 void Connection::received(std::string text) {
@@ -85,7 +86,13 @@ void Connection::received(std::string text) {
     return;
   }
   if (!framed.message) return;
+  waitingBytes_ += framed.message->size();
   waiting_.push_back(std::move(*framed.message));
+  // Past the bound the server is made to wait: what it sends stays in the system's buffers.
+  if (waitingBytes_ > kMaxWaitingBytes && !readingPaused_) {
+    readingPaused_ = true;
+    transport_->pauseReading();
+  }
   handleWaiting();
 }
 
@@ -101,6 +108,11 @@ void Connection::handleWaiting() {
     }
     std::string whole = std::move(waiting_.front());
     waiting_.pop_front();
+    waitingBytes_ -= whole.size();
+    if (readingPaused_ && waitingBytes_ <= kMaxWaitingBytes / 2) {
+      readingPaused_ = false;
+      transport_->resumeReading();
+    }
     read(std::move(whole));
     if (!alive.isAlive()) return;  // a callback let the client go
   }
@@ -150,22 +162,25 @@ void Connection::read(std::string whole) {
 void Connection::readNextSlice() {
   switch (slicing_->readSlice()) {
     case SlicedMessage::Progress::more:
-      RunLoop::main().post([this, alive = alive_.watch()] {
-        if (alive.isAlive() && slicing_) readNextSlice();
+      RunLoop::main().post([this, alive = alive_.watch(), socket = socketNumber_] {
+        if (alive.isAlive() && slicing_ && socket == socketNumber_) readNextSlice();
       });
       return;
     case SlicedMessage::Progress::unreadable:
       Log::line("Database: unreadable message from the server: " + slicing_->text().substr(0, 200));
       slicing_.reset();
       break;
-    case SlicedMessage::Progress::done: {
-      auto message = slicing_->take();
-      slicing_.reset();
-      const auto alive = alive_.watch();
-      handleMessage(message);
-      if (!alive.isAlive()) return;
-      break;
-    }
+    case SlicedMessage::Progress::done:
+      // Read, it is handled on the next turn: the reading of its last slice and the work it brings
+      // do not add up in one turn. The messages after it wait till then.
+      RunLoop::main().post([this, alive = alive_.watch(), socket = socketNumber_] {
+        if (!alive.isAlive() || !slicing_ || socket != socketNumber_) return;
+        auto message = slicing_->take();
+        slicing_.reset();
+        handleMessage(message);
+        if (alive.isAlive()) postHandleWaiting();
+      });
+      return;
   }
   postHandleWaiting();
 }
@@ -190,6 +205,12 @@ void Connection::handleControl(const nlohmann::json& control) {
   const std::string type = textOf(control.value("t", nlohmann::json()));
   const nlohmann::json payload = control.value("d", nlohmann::json());
   if (type == "h") {
+    if (ready_) {
+      // A server does not greet one connection twice: each hello would send every listen again.
+      Log::line("Database: the server sent a second hello on one connection; dropping the connection");
+      socketEnded();
+      return;
+    }
     std::string host = payload.is_object() ? textOf(payload.value("h", nlohmann::json())) : std::string();
     if (Endpoint::isUsableHost(host)) {
       host_ = host;
@@ -205,11 +226,7 @@ void Connection::handleControl(const nlohmann::json& control) {
     const auto alive = alive_.watch();
     if (callbacks_.ready) callbacks_.ready();
     if (!alive.isAlive()) return;  // a callback let the client go
-    while (ready_ && !waitingWrites_.empty()) {
-      Request request = std::move(waitingWrites_.front());
-      waitingWrites_.pop_front();
-      transmit(std::move(request));
-    }
+    sendWaitingWrites();
   } else if (type == "r") {
     std::string host = textOf(payload);
     if (!Endpoint::isUsableHost(host)) {
@@ -232,7 +249,8 @@ void Connection::handleControl(const nlohmann::json& control) {
     if (wasReady && callbacks_.lost) callbacks_.lost();
     if (alive.isAlive()) connect();
   } else if (type == "s") {
-    Log::line("Database: the server shut the connection down: " + (payload.is_string() ? textOf(payload) : dumpJson(payload)));
+    Log::line("Database: the server shut the connection down: " +
+              (payload.is_string() ? textOf(payload) : dumpJson(payload)));
     shutDown_ = true;
     bool wasReady = ready_;
     dropSocket();
@@ -259,7 +277,9 @@ void Connection::handleData(nlohmann::json& data) {
       Log::line("Database: request " + request.action + " " + textOf(request.body.value("p", nlohmann::json())) +
                 " failed: " + status);
     }
+    const auto alive = alive_.watch();
     if (request.ack) request.ack(status, result);
+    if (alive.isAlive()) sendWaitingWrites();
     return;
   }
   auto action = data.find("a");
@@ -292,6 +312,13 @@ void Connection::dropSocket() {
   keepaliveTimer_.cancel();
   helloTimer_.cancel();
   frames_.reset();
+  // What the socket brought and the client has not read yet goes with it: the next connection's
+  // messages tell the client what holds then.
+  ++socketNumber_;
+  waiting_.clear();
+  waitingBytes_ = 0;
+  slicing_.reset();
+  readingPaused_ = false;
   if (transport_) {
     transport_->close();
     // The transport may be the caller (its closed handler): let it go once the loop is back.
@@ -329,11 +356,19 @@ void Connection::send(const std::string& action, nlohmann::json body, Ack ack) {
 
 void Connection::sendWrite(const std::string& action, nlohmann::json body, Ack ack) {
   Request request{action, std::move(body), std::move(ack), true};
-  // Behind writes still waiting for this hello (one made in a ready callback), so order holds.
-  if (ready_ && waitingWrites_.empty()) {
+  // Behind writes still waiting (for this hello, one made in a ready callback, or for answers), so
+  // order holds.
+  waitingWrites_.push_back(std::move(request));
+  sendWaitingWrites();
+}
+
+// Sends the writes that wait, in order, while the socket is ready and fewer than
+// `kMaxWritesInFlight` requests wait for their answer.
+void Connection::sendWaitingWrites() {
+  while (ready_ && !waitingWrites_.empty() && inFlight_.size() < kMaxWritesInFlight) {
+    Request request = std::move(waitingWrites_.front());
+    waitingWrites_.pop_front();
     transmit(std::move(request));
-  } else {
-    waitingWrites_.push_back(std::move(request));
   }
 }
 
@@ -342,6 +377,19 @@ void Connection::transmit(Request request) {
   nlohmann::json message = {{"t", "d"}, {"d", {{"r", id}, {"a", request.action}, {"b", request.body}}}};
   inFlight_.emplace(id, std::move(request));
   sendText(dumpJson(message));
+  // A server that leaves this many requests unanswered is dropped like one that stops reading;
+  // from the next turn, as the caller may be anywhere.
+  if (inFlight_.size() > kMaxUnanswered && !unansweredCheckPosted_) {
+    unansweredCheckPosted_ = true;
+    RunLoop::main().post([this, alive = alive_.watch()] {
+      if (!alive.isAlive()) return;
+      unansweredCheckPosted_ = false;
+      if (inFlight_.size() <= kMaxUnanswered || !transport_) return;
+      Log::line("Database: the server left more than " + std::to_string(kMaxUnanswered) +
+                " requests unanswered; dropping the connection");
+      socketEnded();
+    });
+  }
 }
 
 void Connection::sendText(const std::string& text) {

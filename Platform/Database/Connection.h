@@ -4,9 +4,9 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,9 +37,15 @@ namespace platform::database {
 /// could not be told from the messages after them).
 ///
 /// Messages are handled one at a time, in the order they came. A long data push is read a slice
-/// per main-loop turn (`SlicedMessage`), and while the client still delivers the events of earlier
-/// messages (`Callbacks::busy`) the next messages wait for its `resume()`; messages that wait are
-/// kept when the socket drops, and are handled after the ones before them.
+/// per main-loop turn (`SlicedMessage`), and while the client still works on earlier messages
+/// (`Callbacks::busy`) the next messages wait for its `resume()`. While more than
+/// `kMaxWaitingBytes` of messages wait, the socket is not read, so the server's sends wait in the
+/// system's buffers. Messages not yet handled when the socket drops go with it: nothing a socket
+/// brought is handled once it ended.
+///
+/// A second hello on one socket is a fault: a console line, and the socket is dropped as after any
+/// loss. A server that leaves more than `kMaxUnanswered` requests unanswered is dropped too, with a
+/// console line, on the turn after the request that passed the bound.
 class Connection {
  public:
   static constexpr double kKeepaliveSeconds = 45;
@@ -52,6 +58,15 @@ class Connection {
   static constexpr double kHelloSeconds = 30;
   /// Longest message sent whole; longer ones go as a count followed by pieces of this size.
   static constexpr std::size_t kMaxFrameBytes = 16384;
+  /// Most bytes of messages waiting to be handled before the socket is no longer read; reading
+  /// goes on once half of that or less waits.
+  static constexpr std::size_t kMaxWaitingBytes = 2 * Transport::kMaxMessageBytes;
+  /// Most requests waiting for the server's answer before the next write waits for one: far past
+  /// what a client has in flight with a server that answers.
+  static constexpr std::size_t kMaxWritesInFlight = 8192;
+  /// Most requests waiting for the server's answer (writes, each listen once, unlistens) before
+  /// the server is taken for one that does not answer.
+  static constexpr std::size_t kMaxUnanswered = 2 * kMaxWritesInFlight;
 
   struct Callbacks {
     /// The server's hello arrived: requests can go.
@@ -83,7 +98,8 @@ class Connection {
   void send(const std::string& action, nlohmann::json body, Ack ack = {});
   /// Sends a write when ready, or after the next hello; a write not yet acknowledged when the
   /// socket drops goes again after the next hello, so each is acknowledged once. Writes reach the
-  /// server in the order they were made.
+  /// server in the order they were made; while `kMaxWritesInFlight` requests wait for their
+  /// answer, the next write waits for one.
   void sendWrite(const std::string& action, nlohmann::json body, Ack ack = {});
   /// The events of earlier messages were delivered: the messages waiting go on, from the next turn.
   void resume();
@@ -115,6 +131,7 @@ class Connection {
   void scheduleReconnect(double delay);
   void armHelloTimer();
   void transmit(Request request);
+  void sendWaitingWrites();
   void sendText(const std::string& text);
   void armKeepalive(double delay);
 
@@ -142,10 +159,16 @@ class Connection {
   std::deque<Request> waitingWrites_;
 
   FrameAssembler frames_{Transport::kMaxMessageBytes};
-  // Whole messages not yet handled, oldest first, and the long one being read a slice at a time.
+  // Whole messages not yet handled, oldest first, with their bytes, and the long one being read a
+  // slice at a time; all of the current socket.
   std::deque<std::string> waiting_;
+  std::size_t waitingBytes_ = 0;
   std::optional<SlicedMessage> slicing_;
+  bool readingPaused_ = false;
+  // Counts the sockets dropped: work posted for one socket is not done for the next.
+  std::uint64_t socketNumber_ = 0;
   bool handlePosted_ = false;
+  bool unansweredCheckPosted_ = false;
   // Expires with the connection: code that ran callbacks checks it before going on.
   runtime::LivenessToken alive_;
 };

@@ -45,24 +45,26 @@ struct Listen {
   std::uint64_t tag = 0;
   std::vector<Observer> observers;
   Document cache;  // null until the value is known
+  // Whether its listen request went on this connection and has no answer yet.
+  bool awaitingAnswer = false;
 };
 
-// The value an event shows: a node of a document that is not changed while it is shared.
-struct Shown {
-  Document document;
-  const Json* node;
-  std::optional<std::string> key;
-};
-
-Shown snapshotOf(const Document& document, const Json& node, std::optional<std::string> key) {
-  return Shown{document, &node, std::move(key)};
-}
-
-// One callback to run, with its snapshot (made when its turn comes), once every cache is up to date.
-struct Delivery {
+// Events to deliver, each made when its turn comes, once every cache is up to date: each child of
+// `children` (of `document`, which is not changed while it is shared) to each observer of
+// `observers` in turn; with no children, `document` itself, keyed `wholeKey`, to each observer.
+struct Events {
   std::shared_ptr<const std::string> listenKey;
-  std::uint64_t observerId;
-  Shown shown;
+  std::vector<std::uint64_t> observers;
+  Document document;
+  std::vector<std::string> children;
+  bool whole = false;
+  std::optional<std::string> wholeKey;
+  // The next event: a child and an observer.
+  std::size_t nextChild = 0;
+  std::size_t nextObserver = 0;
+
+  std::size_t count() const { return (whole ? 1 : children.size()) * observers.size(); }
+  bool done() const { return observers.empty() || nextChild == (whole ? 1 : children.size()); }
 };
 
 std::optional<std::string> lastKey(const Path& path) {
@@ -86,8 +88,8 @@ struct Database::State {
   std::uint64_t nextObserverId = 1;
   std::uint64_t nextListenTag = 1;
   PushKeyGenerator pushKeys;
-  // Events made but not yet delivered, in order; while some wait, a turn to deliver more is posted.
-  std::deque<Delivery> queued;
+  // Events not yet delivered, in order; while some wait, a turn to deliver more is posted.
+  std::deque<Events> queued;
   bool draining = false;
   // Values no longer kept, once the events reading them are delivered: freed a part per turn.
   std::vector<Document> retired;
@@ -104,12 +106,16 @@ struct Database::State {
     return tree::at(info, Path(path.begin() + 1, path.end()));
   }
 
+  // Asks the server for a listen's value and changes, once per connection.
   void sendListen(Listen& listen) {
+    if (listen.awaitingAnswer) return;
+    listen.awaitingAnswer = true;
     std::string key = pathText(listen.path);
     std::uint64_t tag = listen.tag;
     connection->send("q", {{"p", key}, {"h", ""}}, [this, key, tag](const std::string& status, const Json&) {
       Listen* current = find(key);
       if (!current || current->tag != tag) return;
+      current->awaitingAnswer = false;
       if (status != "ok") {
         Log::line("Database: listening at " + key + " was refused: " + status);
         auto ended = std::move(current->observers);
@@ -127,14 +133,14 @@ struct Database::State {
   // Replaces a listen's cache and delivers what changed to its primed observers.
   void update(Listen& listen, Document next) {
     Document previous = std::exchange(listen.cache, next);
-    std::vector<Delivery> deliveries;
+    std::vector<Events> deliveries;
     collect(listen, previous, next, deliveries);
     deliver(deliveries);
     retire(std::move(previous));
   }
 
   // The events of a listen whose whole value was replaced: every child is compared.
-  void collect(Listen& listen, const Document& previous, const Document& next, std::vector<Delivery>& out) {
+  void collect(Listen& listen, const Document& previous, const Document& next, std::vector<Events>& out) {
     if (!previous) {
       // First value: every observer starts now, children first as added.
       for (auto& observer : listen.observers) observer.primed = true;
@@ -147,43 +153,45 @@ struct Database::State {
 
   // The events of one change to a listen, for its primed observers: removed children (read from
   // `removedFrom`), added, changed, then the value.
-  void report(Listen& listen, const tree::ChildChanges& changes, const Document& removedFrom, const Document& next,
-              std::vector<Delivery>& out) {
+  void report(Listen& listen, tree::ChildChanges changes, const Document& removedFrom, const Document& next,
+              std::vector<Events>& out) {
     auto key = std::make_shared<const std::string>(pathText(listen.path));
-    auto each = [&](EventType type, const Document& document, const std::vector<std::string>& keys) {
-      for (const auto& child : keys) {
-        for (auto& observer : listen.observers) {
-          if (observer.type == type && observer.primed) {
-            out.push_back({key, observer.id, snapshotOf(document, tree::child(*document, child), child)});
-          }
-        }
+    auto observersOf = [&](EventType type) {
+      std::vector<std::uint64_t> ids;
+      for (const auto& observer : listen.observers) {
+        if (observer.type == type && observer.primed) ids.push_back(observer.id);
       }
+      return ids;
     };
-    each(EventType::childRemoved, removedFrom, changes.removed);
-    each(EventType::childAdded, next, changes.added);
-    each(EventType::childChanged, next, changes.changed);
-    for (auto& observer : listen.observers) {
-      if (observer.type == EventType::value && observer.primed) {
-        out.push_back({key, observer.id, snapshotOf(next, *next, lastKey(listen.path))});
-      }
-    }
+    auto each = [&](EventType type, const Document& document, std::vector<std::string> children) {
+      auto ids = observersOf(type);
+      if (ids.empty() || children.empty()) return;
+      out.push_back({key, std::move(ids), document, std::move(children), false, std::nullopt, 0, 0});
+    };
+    each(EventType::childRemoved, removedFrom, std::move(changes.removed));
+    each(EventType::childAdded, next, std::move(changes.added));
+    each(EventType::childChanged, next, std::move(changes.changed));
+    auto ids = observersOf(EventType::value);
+    if (!ids.empty()) out.push_back({key, std::move(ids), next, {}, true, lastKey(listen.path), 0, 0});
   }
 
   // Writes below a listen with a known value change its cache in place (a copy first while a
   // snapshot still shares it), and only the children they touch are compared.
-  void patch(Listen& listen, std::vector<std::pair<Path, Json>> writes, std::vector<Delivery>& out) {
+  void patch(Listen& listen, std::vector<std::pair<Path, Json>> writes, std::vector<Events>& out) {
     if (listen.cache.use_count() > 1) listen.cache = std::make_shared<Json>(*listen.cache);
     auto touched = tree::setBelow(*listen.cache, std::move(writes));
-    const auto& changes = touched.changes;
+    auto& changes = touched.changes;
     if (changes.removed.empty() && changes.added.empty() && changes.changed.empty()) return;
-    report(listen, changes, std::make_shared<Json>(std::move(touched.removedValues)), listen.cache, out);
+    report(listen, std::move(changes), std::make_shared<Json>(std::move(touched.removedValues)), listen.cache, out);
   }
 
   // Queues events behind those still waiting and delivers what a turn allows.
-  void deliver(std::vector<Delivery>& deliveries) {
+  void deliver(std::vector<Events>& deliveries) {
     if (deliveries.empty()) return;
-    const bool many = deliveries.size() > kEventsPerTurn;
-    for (auto& delivery : deliveries) queued.push_back(std::move(delivery));
+    std::size_t count = 0;
+    for (const auto& events : deliveries) count += events.count();
+    const bool many = count > kEventsPerTurn;
+    for (auto& events : deliveries) queued.push_back(std::move(events));
     deliveries.clear();
     if (draining) return;
     if (!many) {
@@ -206,18 +214,33 @@ struct Database::State {
   void drain() {
     auto keepAlive = owner->shared_from_this();
     draining = true;
-    for (std::size_t ran = 0; !queued.empty() && ran < kEventsPerTurn; ++ran) {
-      Delivery delivery = std::move(queued.front());
-      queued.pop_front();
-      Listen* listen = find(*delivery.listenKey);
-      if (!listen) continue;
+    for (std::size_t ran = 0; !queued.empty() && ran < kEventsPerTurn;) {
+      Events& events = queued.front();
+      Listen* listen = events.done() ? nullptr : find(*events.listenKey);
+      if (!listen) {
+        queued.pop_front();
+        continue;
+      }
+      // The event is taken before its callback runs, which may queue more.
+      const std::uint64_t observerId = events.observers[events.nextObserver];
+      Document document = events.document;
+      const Json* node = document.get();
+      std::optional<std::string> key = events.wholeKey;
+      if (!events.whole) {
+        key = events.children[events.nextChild];
+        node = &tree::child(*document, *key);
+      }
+      if (++events.nextObserver == events.observers.size()) {
+        events.nextObserver = 0;
+        ++events.nextChild;
+      }
+      ++ran;
       std::shared_ptr<Reference::Callback> callback;
       for (auto& observer : listen->observers) {
-        if (observer.id == delivery.observerId) callback = observer.callback;
+        if (observer.id == observerId) callback = observer.callback;
       }
       if (!callback) continue;
-      Shown shown = std::move(delivery.shown);
-      (*callback)(DataSnapshot(std::move(shown.key), JsonAccess::valueNode(shown.document, *shown.node)));
+      (*callback)(DataSnapshot(std::move(key), JsonAccess::valueNode(std::move(document), *node)));
     }
     if (!queued.empty()) {
       postDrain();
@@ -272,18 +295,18 @@ struct Database::State {
   void prime(const std::string& key, std::uint64_t observerId) {
     Listen* listen = find(key);
     if (!listen || !listen->cache) return;
-    std::vector<Delivery> deliveries;
+    std::vector<Events> deliveries;
     auto sharedKey = std::make_shared<const std::string>(key);
     for (auto& observer : listen->observers) {
       if (observer.id != observerId || observer.primed) continue;
       observer.primed = true;
       const Document& document = listen->cache;
       if (observer.type == EventType::value) {
-        deliveries.push_back({sharedKey, observerId, snapshotOf(document, *document, lastKey(listen->path))});
+        deliveries.push_back({sharedKey, {observerId}, document, {}, true, lastKey(listen->path), 0, 0});
       } else if (observer.type == EventType::childAdded) {
-        for (const auto& child : tree::childKeys(*document)) {
-          deliveries.push_back({sharedKey, observerId, snapshotOf(document, tree::child(*document, child), child)});
-        }
+        auto children = tree::childKeys(*document);
+        if (!children.empty())
+          deliveries.push_back({sharedKey, {observerId}, document, std::move(children), false, std::nullopt, 0, 0});
       }
     }
     deliver(deliveries);
@@ -296,8 +319,14 @@ struct Database::State {
     refreshInfo();
   }
 
+  // The requests of the connection that ended go unanswered.
+  void connectionLost() {
+    for (auto& entry : listens) entry.second.awaitingAnswer = false;
+    refreshInfo();
+  }
+
   void refreshInfo() {
-    std::vector<Delivery> deliveries;
+    std::vector<Events> deliveries;
     for (auto& [key, listen] : listens) {
       if (!isInfoPath(listen.path)) continue;
       auto next = std::make_shared<Json>(infoValue(listen.path));
@@ -341,13 +370,14 @@ struct Database::State {
         if (!isInfoPath(listen.path) && reaches(sets[i].first, listen)) ++readers[i];
       }
     }
-    std::vector<Delivery> deliveries;
+    std::vector<Events> deliveries;
     std::vector<Document> replaced;
     for (auto& entry : listens) {
       auto& listen = entry.second;
       if (isInfoPath(listen.path)) continue;
       auto take = [&](std::size_t i) { return --readers[i] == 0 ? std::move(*sets[i].second) : Json(*sets[i].second); };
-      bool replaces = std::any_of(sets.begin(), sets.end(), [&](const auto& set) { return isAncestorOrSelf(set.first, listen.path); });
+      bool replaces = std::any_of(sets.begin(), sets.end(),
+                                  [&](const auto& set) { return isAncestorOrSelf(set.first, listen.path); });
       if (!replaces) {
         std::vector<std::pair<Path, Json>> below;
         for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -412,11 +442,11 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   state->owner = database.get();
   Connection::Callbacks callbacks;
   callbacks.ready = [state] { state->connectionReady(); };
-  callbacks.lost = [state] { state->refreshInfo(); };
+  callbacks.lost = [state] { state->connectionLost(); };
   callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
   callbacks.busy = [state] { return state->draining; };
-  state->connection = std::make_unique<Connection>(*endpoint, transports ? std::move(transports) : webSocketTransportFactory(),
-                                                   std::move(callbacks));
+  state->connection = std::make_unique<Connection>(
+      *endpoint, transports ? std::move(transports) : webSocketTransportFactory(), std::move(callbacks));
   state->connection->start();
   return database;
 }

@@ -34,6 +34,12 @@ class Transport {
   virtual void send(const std::string& text) = 0;
   /// Closes the socket; no handler runs afterwards.
   virtual void close() = 0;
+  /// Stops taking what the server sends until `resumeReading`: it waits in the system's buffers,
+  /// and once they are full the server's sends wait too. Messages already read from the socket
+  /// when this is called (at most one read's worth) may still arrive; `received` may call it.
+  virtual void pauseReading() = 0;
+  /// Takes what the server sends again, from a later turn of the loop (never inside this call).
+  virtual void resumeReading() = 0;
 };
 
 /// Opens a transport to a "ws://" or "wss://" URL.

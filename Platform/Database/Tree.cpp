@@ -74,6 +74,23 @@ void sortKeys(std::vector<std::string>& keys) {
   for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = std::move(ranked[i].second);
 }
 
+// Keys in plain string order put in the service's order: the integer keys first, by value, then
+// the others as they were. Costs in proportion to the keys, the integer ones sorted.
+void fromStringOrder(std::vector<std::string>& keys) {
+  const auto integers = std::stable_partition(keys.begin(), keys.end(),
+                                              [](const std::string& key) { return integerKey(key).has_value(); });
+  if (integers == keys.begin()) return;
+  std::vector<std::string> numbered(std::make_move_iterator(keys.begin()), std::make_move_iterator(integers));
+  sortKeys(numbered);
+  std::move(numbered.begin(), numbered.end(), keys.begin());
+}
+
+// The children of an object or a plain value (none), in plain string order: the object's own.
+const Json::object_t* objectChildren(const Json& value) {
+  static const Json::object_t none;
+  return value.is_object() ? &value.get_ref<const Json::object_t&>() : &none;
+}
+
 // Children as (key, value) pairs sorted by plain string order, for merging two sides.
 std::vector<std::pair<std::string, const Json*>> byString(const Json& value) {
   std::vector<std::pair<std::string, const Json*>> children;
@@ -166,6 +183,15 @@ void setAt(Json& root, const Path& relative, Json value) {
 
 std::vector<std::string> childKeys(const Json& value) {
   std::vector<std::string> keys;
+  if (!value.is_array()) {
+    const auto& children = *objectChildren(value);
+    keys.reserve(children.size());
+    for (const auto& [key, node] : children) {
+      if (!node.is_null()) keys.push_back(key);
+    }
+    fromStringOrder(keys);
+    return keys;
+  }
   for (auto& [key, node] : byString(value)) keys.push_back(key);
   sortKeys(keys);
   return keys;
@@ -173,6 +199,32 @@ std::vector<std::string> childKeys(const Json& value) {
 
 ChildChanges diffChildren(const Json& before, const Json& after) {
   ChildChanges changes;
+  if (!before.is_array() && !after.is_array()) {
+    // Objects keep their children in plain string order: walked side by side, no sorting.
+    const auto& left = *objectChildren(before);
+    const auto& right = *objectChildren(after);
+    auto i = left.begin();
+    auto j = right.begin();
+    while (i != left.end() || j != right.end()) {
+      if (i != left.end() && i->second.is_null()) {
+        ++i;
+      } else if (j != right.end() && j->second.is_null()) {
+        ++j;
+      } else if (j == right.end() || (i != left.end() && i->first < j->first)) {
+        changes.removed.push_back(i++->first);
+      } else if (i == left.end() || j->first < i->first) {
+        changes.added.push_back(j++->first);
+      } else {
+        if (i->second != j->second) changes.changed.push_back(i->first);
+        ++i;
+        ++j;
+      }
+    }
+    fromStringOrder(changes.removed);
+    fromStringOrder(changes.added);
+    fromStringOrder(changes.changed);
+    return changes;
+  }
   auto left = byString(before);
   auto right = byString(after);
   std::size_t i = 0, j = 0;

@@ -73,7 +73,8 @@ class Socket final : public std::enable_shared_from_this<Socket> {
   void open(const std::string& url) {
     std::array<std::uint8_t, 16> nonce{};
     fillRandom(nonce.data(), nonce.size());
-    handshake_ = WebSocketHandshake::forUrl(url, std::string_view(reinterpret_cast<const char*>(nonce.data()), nonce.size()));
+    handshake_ =
+        WebSocketHandshake::forUrl(url, std::string_view(reinterpret_cast<const char*>(nonce.data()), nonce.size()));
     if (!handshake_) {
       Log::line("Database: cannot open " + url);
       endLater();
@@ -103,13 +104,27 @@ class Socket final : public std::enable_shared_from_this<Socket> {
     if (open_ && !closed_) sendFrame(WebSocketOpcode::text, text);
   }
 
+  // Stops or restarts watching the socket for what the server sends; a read under way ends after
+  // the piece it read.
+  void setReading(bool reading) {
+    if (paused_ == !reading) return;
+    paused_ = !reading;
+    if (closed_ || !input_) return;
+    if (paused_) {
+      unwatchInput();
+    } else {
+      watchInput();
+    }
+  }
+
   // Closes on the client's behalf: a close frame if one can go at once, then the socket goes.
   void close() {
     if (closed_) return;
     if (open_ && !writing_) {
       std::array<std::uint8_t, 4> mask{};
       fillRandom(mask.data(), mask.size());
-      const std::string frame = encodeClientFrame(WebSocketOpcode::close, closePayload(WebSocketCloseCode::normal), mask);
+      const std::string frame =
+          encodeClientFrame(WebSocketOpcode::close, closePayload(WebSocketCloseCode::normal), mask);
       if (G_IS_POLLABLE_OUTPUT_STREAM(output_)) {
         g_pollable_output_stream_write_nonblocking(G_POLLABLE_OUTPUT_STREAM(output_), frame.data(), frame.size(),
                                                    nullptr, nullptr);
@@ -160,23 +175,32 @@ class Socket final : public std::enable_shared_from_this<Socket> {
   }
 
   void watchInput() {
+    if (paused_ || readSource_) return;
     readSource_ = g_pollable_input_stream_create_source(input_, cancellable_);
     g_source_set_callback(readSource_, G_SOURCE_FUNC(&Socket::readable), this, nullptr);
     net::MainContextScope onMainLoop;
     g_source_attach(readSource_, g_main_context_get_thread_default());
   }
 
-  // The read source belongs to this socket and goes in `shutDown`, so `data` is alive here.
-  static gboolean readable(GObject*, gpointer data) {
-    std::shared_ptr<Socket> self = static_cast<Socket*>(data)->shared_from_this();
-    return self->readSome() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  void unwatchInput() {
+    if (!readSource_) return;
+    g_source_destroy(readSource_);
+    g_source_unref(readSource_);
+    readSource_ = nullptr;
   }
 
-  // Reads what arrived, up to a turn's share, then answers the latest ping read; false once the
-  // socket ended.
+  // The read source belongs to this socket and goes in `shutDown` or a pause, so `data` is alive
+  // here.
+  static gboolean readable(GObject*, gpointer data) {
+    std::shared_ptr<Socket> self = static_cast<Socket*>(data)->shared_from_this();
+    return self->readSome() && !self->paused_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+
+  // Reads what arrived, up to a turn's share or until reading pauses, then answers the latest ping
+  // read; false once the socket ended.
   bool readSome() {
     char chunk[kChunkBytes];
-    for (std::size_t taken = 0; taken < kBytesPerTurn;) {
+    for (std::size_t taken = 0; taken < kBytesPerTurn && !paused_;) {
       GError* error = nullptr;
       const gssize got = g_pollable_input_stream_read_nonblocking(input_, chunk, sizeof chunk, cancellable_, &error);
       if (got < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
@@ -247,7 +271,8 @@ class Socket final : public std::enable_shared_from_this<Socket> {
         case Kind::pong:
           break;
         case Kind::close:
-          sendFrame(WebSocketOpcode::close, event.code == 1005 ? std::string() : closePayload(WebSocketCloseCode::normal));
+          sendFrame(WebSocketOpcode::close,
+                    event.code == 1005 ? std::string() : closePayload(WebSocketCloseCode::normal));
           end("");
           return false;
         case Kind::failure:
@@ -354,11 +379,7 @@ class Socket final : public std::enable_shared_from_this<Socket> {
     openingTimer_.cancel();
     stallTimer_.cancel();
     g_cancellable_cancel(cancellable_);
-    if (readSource_) {
-      g_source_destroy(readSource_);
-      g_source_unref(readSource_);
-      readSource_ = nullptr;
-    }
+    unwatchInput();
     if (connection_) {
       g_socket_close(g_socket_connection_get_socket(connection_), nullptr);
       g_object_unref(connection_);
@@ -390,6 +411,8 @@ class Socket final : public std::enable_shared_from_this<Socket> {
   // The payload of the latest ping not yet answered.
   std::optional<std::string> pong_;
   bool overflowed_ = false;
+  // The client asked to take nothing more for now.
+  bool paused_ = false;
   bool writing_ = false;
   bool open_ = false;
   bool closed_ = false;
@@ -407,6 +430,8 @@ class WebSocketTransport final : public Transport {
 
   void send(const std::string& text) override { socket_->sendText(text); }
   void close() override { socket_->close(); }
+  void pauseReading() override { socket_->setReading(false); }
+  void resumeReading() override { socket_->setReading(true); }
 
  private:
   std::shared_ptr<Socket> socket_;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
 
 namespace platform::database {
 namespace {
@@ -17,6 +18,12 @@ class FakeTransport final : public Transport {
   void close() override {
     if (socket_) socket_->clientClosed();
     socket_.reset();
+  }
+  void pauseReading() override {
+    if (socket_) socket_->clientSetReading(false);
+  }
+  void resumeReading() override {
+    if (socket_) socket_->clientSetReading(true);
   }
 
  private:
@@ -37,6 +44,22 @@ void FakeSocket::clientClosed() {
   if (hook && !ended_) hook();
 }
 
+void FakeSocket::clientSetReading(bool reading) {
+  reading_ = reading;
+  if (!reading_ || held_.empty() || releasePosted_) return;
+  releasePosted_ = true;
+  runtime::RunLoop::main().post([weak = weak_from_this()] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->releasePosted_ = false;
+    while (self->reading_ && !self->held_.empty() && self->isLive()) {
+      std::string text = std::move(self->held_.front());
+      self->held_.pop_front();
+      if (self->handlers_.received) self->handlers_.received(std::move(text));
+    }
+  });
+}
+
 void FakeSocket::accept() {
   if (isLive() && handlers_.opened) handlers_.opened();
 }
@@ -46,6 +69,10 @@ void FakeSocket::deliver(const std::string& text) {
   if (text.size() > Transport::kMaxMessageBytes) {
     runtime::Log::line(Transport::tooLongLine());
     end();
+    return;
+  }
+  if (!reading_ || !held_.empty()) {
+    held_.push_back(text);
     return;
   }
   if (handlers_.received) handlers_.received(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,7 +12,7 @@ namespace platform::database {
 
 /// The far end of one fake transport, driven by a test. Calls reach the client at once (the
 /// test stands in for the main loop).
-class FakeSocket {
+class FakeSocket : public std::enable_shared_from_this<FakeSocket> {
  public:
   explicit FakeSocket(std::string url, Transport::Handlers handlers)
       : url_(std::move(url)), handlers_(std::move(handlers)) {}
@@ -29,8 +30,14 @@ class FakeSocket {
   /// Opens the socket towards the client.
   void accept();
   /// Delivers one text message to the client; one longer than the transport's limit ends the
-  /// socket instead, with the transport's console line, as a real transport does.
+  /// socket instead, with the transport's console line, as a real transport does. While the client
+  /// paused its reading the message is held, as the system's buffers would, and goes on a turn
+  /// of the loop after the client reads again.
   void deliver(const std::string& text);
+  /// Whether the client is taking what the socket delivers.
+  bool isReading() const { return reading_; }
+  /// How many messages are held while the client does not read.
+  std::size_t heldMessages() const { return held_.size(); }
   /// Ends the socket from the server's side (also a failed connect when never accepted).
   void end();
 
@@ -44,11 +51,15 @@ class FakeSocket {
   // Called by the client's transport.
   void clientSent(const std::string& text);
   void clientClosed();
+  void clientSetReading(bool reading);
 
  private:
   std::string url_;
   Transport::Handlers handlers_;
   std::vector<std::string> sent_;
+  std::deque<std::string> held_;
+  bool reading_ = true;
+  bool releasePosted_ = false;
   std::function<void(const std::string&)> sentHook_;
   std::function<void()> closedHook_;
   bool closedByClient_ = false;

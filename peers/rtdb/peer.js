@@ -9,7 +9,8 @@
 // reconnect to the host named there come back here. firebase-server sends the whole value of a
 // listened location again after every change; the front sends each change at its own path instead,
 // as the service does. Prints the port on the first line of stdout. A line "drop" on stdin ends every
-// client's connection (see below).
+// client's connection, and a line "held" prints {"held": N}: the disconnect operations held for the
+// clients connected now (see below).
 'use strict';
 
 const readline = require('readline');
@@ -128,10 +129,14 @@ async function main() {
   const frontPort = front.address().port;
   const frontHost = `${HOST}:${frontPort}`;
 
+  // Each connected client's disconnect operations, for the "held" line.
+  const heldOps = new Set();
+
   front.on('connection', (client, request) => {
     const upstream = new WebSocket(`ws://${HOST}:${innerPort}${request.url}`);
     const waiting = [];
     const disconnectOps = [];
+    heldOps.add(disconnectOps);
     let sawHello = false;
     // The value last sent for each listened path (undefined until the first).
     const listened = new Map();
@@ -222,6 +227,7 @@ async function main() {
     const read = frameReader(handle);
     client.on('close', () => {
       upstream.close();
+      heldOps.delete(disconnectOps);
       for (const op of disconnectOps.splice(0)) adminWrite(op.action, op.path, op.data);
     });
     client.on('error', () => upstream.close());
@@ -240,6 +246,11 @@ async function main() {
   // one's onDisconnect writes run, and the clients connect again by themselves.
   readline.createInterface({ input: process.stdin }).on('line', (line) => {
     if (line.trim() === 'drop') for (const client of front.clients) client.terminate();
+    if (line.trim() === 'held') {
+      let held = 0;
+      for (const ops of heldOps) held += ops.length;
+      process.stdout.write(`${JSON.stringify({ held })}\n`);
+    }
   });
   process.stdin.resume();
 

@@ -25,6 +25,7 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
   silent     nothing after the upgrade, not even the hello; reads until the client goes
   resetbefore  instead of the hello, a reset naming this server itself
   resetafter   the hello, then a reset naming this server itself
+  hellos     the hello again 300 times a second for 8 s, answering nothing the client sends
 GET /__stats (plain HTTP) returns, per namespace, the bytes of the hostile part that went out on each
 connection before the client dropped it (for pingburst, its pongs), and under "connections" how many
 upgrades each namespace answered.
@@ -172,6 +173,13 @@ def hostile(connection, mode):
             pass
     elif mode == "pingburst":
         return ping_burst(connection)
+    elif mode == "hellos":
+        hello = text({"t": "c", "d": {"t": "h", "d": {"ts": 1, "v": "5", "h": "", "s": "s1"}}})
+        end = time.monotonic() + 8
+        while time.monotonic() < end:
+            connection.sendall(hello)
+            sent += len(hello)
+            time.sleep(1 / 300)
     elif mode in ("silent", "resetbefore", "resetafter"):
         while connection.recv(4096):
             pass

@@ -109,9 +109,10 @@ void OTVDatabaseService::stopWatching(const std::string& path) {
 }
 
 void OTVDatabaseService::observe(const std::string& path, EventType type, Reference::Callback callback) {
-  const auto handle = ref->child(path).observe(type, std::move(callback), [weak = weak_from_this(), path](const std::string&) {
-    if (auto self = weak.lock()) self->watched_.erase(path);
-  });
+  const auto handle =
+      ref->child(path).observe(type, std::move(callback), [weak = weak_from_this(), path](const std::string&) {
+        if (auto self = weak.lock()) self->watched_.erase(path);
+      });
   auto found = watched_.find(path);
   if (found != watched_.end() && handle != 0) found->second.push_back(handle);
 }
@@ -189,10 +190,11 @@ void OTVDatabaseService::registerConcurrentViewer(const std::string& channelId, 
   if (!root) return;
   if (concurrentViewerRef) unregisterConcurrentViewer();
   concurrentViewerRef = root->child("channels/" + channelId + "/streams/" + streamId + "/viewers/").childByAutoId();
-  connectedObserver_ = root->child(kConnectedPath)
-      .observe(EventType::value, [weak = weak_from_this(), channelId, streamId](const DataSnapshot& snapshot) {
-        if (auto self = weak.lock()) self->connectionChanged(channelId, streamId, snapshot);
-      });
+  connectedObserver_ =
+      root->child(kConnectedPath)
+          .observe(EventType::value, [weak = weak_from_this(), channelId, streamId](const DataSnapshot& snapshot) {
+            if (auto self = weak.lock()) self->connectionChanged(channelId, streamId, snapshot);
+          });
 }
 
 void OTVDatabaseService::connectionChanged(const std::string& channelId, const std::string& streamId,
@@ -213,7 +215,12 @@ void OTVDatabaseService::unregisterConcurrentViewer() {
     Log::line("OTVDatabaseService, unregisterConcurrentViewer: no realtime database");
     return;
   }
-  if (concurrentViewerRef) concurrentViewerRef->removeValue();
+  if (concurrentViewerRef) {
+    // The removal armed for the record's disconnect goes too: the server would hold it for the
+    // connection's life, one more for every registration.
+    concurrentViewerRef->cancelDisconnectOperations();
+    concurrentViewerRef->removeValue();
+  }
   concurrentViewerRef.reset();
   ref->removeObserver(std::exchange(connectedObserver_, 0));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +27,9 @@ namespace otv {
 /// - "channels/<channel>/overlays": the overlays feed, each child reported as added, changed or
 ///   removed to `channelDidChangeOverlay` (the children present at the start arrive as added);
 /// - "channels/<channel>/overlays/<overlay>": one overlay, reported to `overlayDidChange`;
-/// - "channels/<channel>/streams/<stream>/viewers/<generated key>": the viewer's presence record.
+/// - "channels/<channel>/streams/<stream>/viewers/<generated key>": the viewer's presence record;
+///   unregistering deletes it and cancels the removal armed on the server for its disconnect, so
+///   the server holds one such removal at most, however often the viewer switches streams.
 /// A start for a location this service already watches is ignored; its stop removes the
 /// observers that start registered. A watch the server refuses ends without a report, and a later
 /// start watches again. Without a usable database (set-up could not open one) every operation
@@ -73,14 +75,16 @@ class OTVDatabaseService final : public OTVDatabaseServiceProtocol,
   static std::optional<OTVOverlay> getOverlay(const std::optional<platform::foundation::JsonObject>& info);
 
   /// The root when present and every id usable; otherwise nothing, after one console line.
-  std::optional<platform::database::Reference> usableRoot(std::string_view operation,
-                                                          std::initializer_list<std::pair<const char*, const std::string*>> ids);
+  std::optional<platform::database::Reference> usableRoot(
+      std::string_view operation, std::initializer_list<std::pair<const char*, const std::string*>> ids);
   /// Records a start for `path`; false when the path is watched already.
   bool beginWatching(const std::string& path) { return watched_.try_emplace(path).second; }
   void stopWatching(const std::string& path);
   /// Registers one observer of `path` whose end on the client's account ends the watch.
-  void observe(const std::string& path, platform::database::EventType type, platform::database::Reference::Callback callback);
-  void connectionChanged(const std::string& channelId, const std::string& streamId, const platform::database::DataSnapshot& snapshot);
+  void observe(const std::string& path, platform::database::EventType type,
+               platform::database::Reference::Callback callback);
+  void connectionChanged(const std::string& channelId, const std::string& streamId,
+                         const platform::database::DataSnapshot& snapshot);
 
   std::weak_ptr<OTVDatabaseServiceDelegate> _delegate;
   std::optional<platform::database::Reference> ref;

@@ -5,9 +5,11 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "Platform/Database/Database.h"
 #include "Platform/Foundation/JsonAccess.h"
@@ -32,10 +34,12 @@ constexpr double kWait = 15;
 
 class Recorder : public OTVDatabaseServiceDelegate {
  public:
-  void channelDidChangeStatus(const std::string& channelId, const std::optional<std::string>& streamId, bool live) override {
+  void channelDidChangeStatus(const std::string& channelId, const std::optional<std::string>& streamId,
+                              bool live) override {
     reports.push_back("status " + channelId + " " + streamId.value_or("-") + " " + (live ? "true" : "false"));
   }
-  void channelDidChangeOverlay(const std::string&, OTVDatabaseServiceOverlayOperation operation, const OTVOverlay& overlay) override {
+  void channelDidChangeOverlay(const std::string&, OTVDatabaseServiceOverlayOperation operation,
+                               const OTVOverlay& overlay) override {
     reports.push_back(std::string(caseName(operation)) + " " + overlay.id.value_or("-") + " " +
                       overlay.name.value_or("-"));
   }
@@ -65,7 +69,9 @@ class DatabasePeerTest : public ::testing::Test {
   }
 
   bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, kWait); }
-  bool waitForReports(std::size_t count) { return waitFor([&] { return recorder->reports.size() >= count; }); }
+  bool waitForReports(std::size_t count) {
+    return waitFor([&] { return recorder->reports.size() >= count; });
+  }
 
   static json overlay(const std::string& id, const std::string& name) {
     return {{"id", id}, {"name", name}, {"enabled", true}, {"live", true}, {"type", {{"name", "image"}}}};
@@ -121,6 +127,36 @@ TEST_F(DatabasePeerTest, PresenceIsWrittenAndTheServerRemovesItWhenOurSocketClos
   ASSERT_TRUE(removed);
   EXPECT_EQ((*removed)["key"], (*added)["key"]);
   EXPECT_EQ(js->get("channels/c1/streams/s1/viewers"), json(nullptr));
+}
+
+// Each registration arms the removal of its record on the server for our disconnect; unregistering
+// cancels it. Before, the server held one more for every stream switch, for as long as our socket
+// lasted.
+TEST_F(DatabasePeerTest, SwitchingStreamsManyTimesLeavesNoDisconnectOperationOnTheServer) {
+  platform::runtime::LogCapture log;
+  auto registrations = [&] {
+    return std::count_if(log.lines().begin(), log.lines().end(),
+                         [](const std::string& line) { return line.rfind("registerConcurrentViewer,", 0) == 0; });
+  };
+  constexpr int kSwitches = 100;
+  for (int i = 0; i < kSwitches; ++i) {
+    service->registerConcurrentViewer("c1", "s" + std::to_string(i));
+    // Armed and written once the client reports it is connected: on the loop.
+    ASSERT_TRUE(waitFor([&] { return registrations() == i + 1; }));
+  }
+  auto heldBecomes = [&](int expected) {
+    std::optional<int> held;
+    for (int tries = 0; tries < 100; ++tries) {
+      held = peer->heldDisconnectOperations();
+      if (held == expected) break;
+      RunLoop::main().runUntil([] { return false; }, 0.1);
+    }
+    return held;
+  };
+  EXPECT_EQ(heldBecomes(1), 1) << "the current registration's removal only";
+  service->unregisterConcurrentViewer();
+  EXPECT_EQ(heldBecomes(0), 0);
+  EXPECT_EQ(js->get("channels/c1/streams/s" + std::to_string(kSwitches - 1) + "/viewers"), json(nullptr));
 }
 
 // Whether each of this process's TCP sockets to 127.0.0.1:`port` sends what it is given at once

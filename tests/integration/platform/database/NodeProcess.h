@@ -43,11 +43,15 @@ class NodeProcess {
 
   /// Writes one command line.
   void send(const nlohmann::json& command) { peer_.writeLine(command.dump()); }
+  /// Writes one line as it is.
+  void sendLine(const std::string& line) { peer_.writeLine(line); }
 
-  /// Runs the main loop until a line satisfies `match` (lines already read count); the line.
-  std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& match, double seconds) {
+  /// Runs the main loop until a line satisfies `match` (lines already read count, from the one
+  /// numbered `from` on); the line.
+  std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& match, double seconds,
+                                         std::size_t from = 0) {
     std::optional<std::string> found;
-    std::size_t next = 0;
+    std::size_t next = from;
     auto check = [&] {
       for (; next < received_.size() && !found; ++next) {
         if (match(received_[next])) found = received_[next];
@@ -133,6 +137,16 @@ class RtdbPeer {
   int port() const { return port_; }
   std::string databaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "?ns=test"; }
   void stop() { process_.stop(); }
+  /// How many disconnect operations the peer holds for the clients connected now; nothing when it
+  /// does not answer.
+  std::optional<int> heldDisconnectOperations() {
+    const std::size_t before = process_.lines().size();
+    process_.sendLine("held");
+    auto line =
+        process_.waitForLine([](const std::string& text) { return text.rfind("{\"held\":", 0) == 0; }, 10, before);
+    if (!line) return std::nullopt;
+    return parseJson(*line)["held"].get<int>();
+  }
 
  private:
   NodeProcess process_;

@@ -79,7 +79,8 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
   // Short messages, and pushes whose data is no object, are read whole.
   std::string shortMerge = longMerge(10, 1).dump();
   EXPECT_FALSE(SlicedMessage::start(shortMerge));
-  std::string longText = json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/t"}, {"d", std::string(100000, 'x')}}}}}}.dump();
+  std::string longText =
+      json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/t"}, {"d", std::string(100000, 'x')}}}}}}.dump();
   EXPECT_FALSE(SlicedMessage::start(longText));
 }
 
@@ -120,6 +121,61 @@ TEST_F(LongMessagesTest, ALongPushIsDeliveredOverTurnsInOrderAndLaterMessagesWai
     EXPECT_EQ(seen[count + i], (Seen{"changed", childKey(i), {{"name", "v2"}, {"on", true}, {"n", i}}}));
   }
   EXPECT_EQ(seen.back(), (Seen{"removed", "k00000", {{"name", "v2"}, {"on", true}, {"n", 0}}}));
+}
+
+// A server sending long merges faster than the client works through them: past the bound of
+// what may wait, the client stops reading (the server's sends wait in the system's buffers: here,
+// the fake socket holds them) and reads again once it caught up. Before, everything the server
+// sent waited in the client, without end. Every event arrives, in order.
+TEST_F(LongMessagesTest, PastTheBoundOfWaitingMessagesTheSocketIsNotReadTillTheClientCatchesUp) {
+  std::vector<Seen> seen;
+  watch("feed", {EventType::childAdded, EventType::childChanged}, seen);
+  loop->runPending();
+  push("/feed", json::object());
+  const int count = 12000;
+  const int messages = 8;
+  std::size_t bytes = 0;
+  for (int version = 1; version <= messages; ++version) {
+    const std::string merge = longMerge(count, version).dump();
+    bytes += merge.size();
+    socket()->deliver(merge);
+  }
+  ASSERT_GT(bytes, Connection::kMaxWaitingBytes + Transport::kMaxMessageBytes);
+  EXPECT_FALSE(socket()->isReading());
+  EXPECT_GE(socket()->heldMessages(), 2u) << "the server's last messages were not taken";
+  bool readAgain = false;
+  while (loop->runOne()) readAgain = readAgain || socket()->isReading();
+  EXPECT_TRUE(readAgain);
+  EXPECT_TRUE(socket()->isReading());
+  EXPECT_EQ(socket()->heldMessages(), 0u);
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(count) * messages);
+  for (int version = 1; version <= messages; ++version) {
+    for (int i = 0; i < count; i += 997) {
+      EXPECT_EQ(seen[(version - 1) * count + i],
+                (Seen{version == 1 ? "added" : "changed",
+                      childKey(i),
+                      {{"name", "v" + std::to_string(version)}, {"on", true}, {"n", i}}}));
+    }
+  }
+}
+
+// What a socket brought and the client had not read when it dropped goes with it: after the
+// reconnect the server's new messages tell what holds, and nothing of the old socket comes after
+// them (it did before: a long merge being read and the messages waiting behind it).
+TEST_F(LongMessagesTest, WhatADroppedSocketBroughtIsNotHandledAfterIt) {
+  std::vector<Seen> seen;
+  watch("feed", {EventType::childAdded, EventType::childChanged, EventType::childRemoved}, seen);
+  loop->runPending();
+  push("/feed", json::object());
+  socket()->deliver(longMerge(5000, 1).dump());
+  socket()->deliver(json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/feed/late"}, {"d", 1}}}}}}.dump());
+  socket()->end();
+  loop->advance(Connection::kMinBackoffSeconds);
+  hello();
+  push("/feed", {{"now", 2}});
+  while (loop->runOne()) {
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{{"added", "now", 2}}));
 }
 
 // A long push with a broken member is refused whole, with a console line, and what follows arrives.

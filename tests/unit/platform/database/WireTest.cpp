@@ -2,13 +2,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "unit/platform/database/DatabaseFixture.h"
 #include "Platform/Database/Connection.h"
 #include "Platform/Foundation/JsonDepth.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Platform/Runtime/Log.h"
+#include "unit/platform/database/DatabaseFixture.h"
 
 namespace otvtest {
 
@@ -273,6 +274,71 @@ TEST_F(WireTest, AHelloThatNeverComesIsTimedAndTriedAgainWithBackoff) {
   EXPECT_EQ(log.lines().size(), 3u);
 }
 
+// A server greeting one socket again and again (hundreds of times a second, answering nothing):
+// each hello sent every listen again, and the unanswered listens piled up without end. A second
+// hello is a fault: one line, the socket goes, and the client comes back after the backoff, each
+// listen sent once per socket.
+TEST_F(WireTest, ASecondHelloOnOneSocketIsAFaultAndEachListenGoesOncePerSocket) {
+  runtime::LogCapture log;
+  std::vector<Seen> seen;
+  watch("a", {EventType::value}, seen);
+  watch("b", {EventType::childAdded}, seen);
+  const json greeting = {{"t", "c"},
+                         {"d", {{"t", "h"}, {"d", {{"ts", 1}, {"v", "5"}, {"h", "db.test"}, {"s", "s1"}}}}}};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    hello();
+    for (int again = 0; again < 300 && socket()->isLive(); ++again) deliver(greeting);
+    EXPECT_EQ(requestLines(), (std::vector<std::string>{"q /a", "q /b"}));
+    EXPECT_TRUE(socket()->closedByClient());
+    const auto sockets = network.sockets().size();
+    const double dropped = loop->now();
+    while (network.sockets().size() == sockets && loop->now() < dropped + 3600) loop->advanceToNextTimer();
+    ASSERT_EQ(network.sockets().size(), sockets + 1) << "the client comes back";
+    EXPECT_GE(loop->now() - dropped, Connection::kMinBackoffSeconds);
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>(
+                             3, "Database: the server sent a second hello on one connection; dropping the connection"));
+}
+
+// Requests the server leaves unanswered are bounded: writes past a bound wait for answers, in
+// their order; listens and unlistens past a larger one (a server answering nothing while the app
+// observes and lets go of locations) drop the socket with one line, and the client comes back
+// after the backoff.
+TEST_F(WireTest, RequestsTheServerLeavesUnansweredAreBounded) {
+  runtime::LogCapture log;
+  hello();
+  const auto write = [&](std::size_t i) {
+    database->root().child("w/" + std::to_string(i)).setValue(foundation::JsonObject::parse(R"({"x":1})")->asValue());
+  };
+  for (std::size_t i = 0; i <= Connection::kMaxWritesInFlight; ++i) write(i);
+  auto lines = requestLines();
+  ASSERT_EQ(lines.size(), Connection::kMaxWritesInFlight);
+  EXPECT_EQ(lines.back(), "p /w/" + std::to_string(Connection::kMaxWritesInFlight - 1));
+  acknowledge(1);
+  lines = requestLines();
+  ASSERT_EQ(lines.size(), Connection::kMaxWritesInFlight + 1);
+  EXPECT_EQ(lines.back(), "p /w/" + std::to_string(Connection::kMaxWritesInFlight)) << "the next write goes";
+
+  // Each observer sends a listen and, removed, an unlisten: enough of them pass the bound.
+  for (std::size_t i = 0; i <= (Connection::kMaxUnanswered - Connection::kMaxWritesInFlight) / 2; ++i) {
+    auto location = database->root().child("l/" + std::to_string(i));
+    location.removeObserver(location.observe(EventType::value, [](const DataSnapshot&) {}));
+  }
+  EXPECT_TRUE(socket()->isLive()) << "dropped from the next turn, not inside a call of the app";
+  EXPECT_TRUE(log.lines().empty());
+  loop->runPending();
+  EXPECT_TRUE(socket()->closedByClient());
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Database: the server left more than " +
+                                                  std::to_string(Connection::kMaxUnanswered) +
+                                                  " requests unanswered; dropping the connection"});
+  loop->advance(Connection::kMinBackoffSeconds);
+  hello();
+  lines = requestLines();
+  ASSERT_EQ(lines.size(), Connection::kMaxWritesInFlight) << "the writes go again, as many as may wait";
+  EXPECT_EQ(lines.front(), "p /w/1");
+}
+
 TEST_F(WireTest, ShutdownClosesForGood) {
   runtime::LogCapture log;
   hello();
@@ -307,8 +373,8 @@ TEST_F(WireTest, UnreadableServerMessagesAreLoggedAndSkipped) {
 // A push to "a" whose message nests `depth` levels in all (its data is nested lists).
 std::string nestedPush(int depth) {
   const int listDepth = depth - 3;  // the message, its body and the push's body are objects too
-  return R"({"t":"d","d":{"a":"d","b":{"p":"a","d":)" + std::string(listDepth, '[') + "1" + std::string(listDepth, ']') +
-         "}}}";
+  return R"({"t":"d","d":{"a":"d","b":{"p":"a","d":)" + std::string(listDepth, '[') + "1" +
+         std::string(listDepth, ']') + "}}}";
 }
 
 TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
@@ -329,7 +395,8 @@ TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
   for (std::size_t at = 0; at < huge.size(); at += Connection::kMaxFrameBytes) {
     socket()->deliver(huge.substr(at, Connection::kMaxFrameBytes));
   }
-  EXPECT_EQ(log.lines(), std::vector<std::string>(2, "Database: refused a message from the server nested deeper than 512 levels"));
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>(2, "Database: refused a message from the server nested deeper than 512 levels"));
   push("a", 2);
   EXPECT_EQ(seen.back(), (Seen{"value", "a", 2}));
   EXPECT_EQ(seen.size(), 2u);
@@ -406,7 +473,8 @@ TEST_F(WireTest, MessagesWithMoreValuesThanTheBoundAreRefusedBeforeReading) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(log.lines().empty());
   socket()->deliver(pushOfNumbers(foundation::kMaxJsonValues - 5));
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"Database: refused a message from the server with more than 65536 values"});
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"Database: refused a message from the server with more than 65536 values"});
   EXPECT_EQ(seen.size(), 1u);
   EXPECT_TRUE(socket()->isLive()) << "the message's framing was sound: only it is dropped";
 }
@@ -414,7 +482,8 @@ TEST_F(WireTest, MessagesWithMoreValuesThanTheBoundAreRefusedBeforeReading) {
 // A push to "a" whose message is exactly `size` bytes (its data is one long text).
 std::string pushOfSize(std::size_t size) {
   const std::string empty = json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "a"}, {"d", ""}}}}}}.dump();
-  return json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "a"}, {"d", std::string(size - empty.size(), 'x')}}}}}}.dump();
+  return json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "a"}, {"d", std::string(size - empty.size(), 'x')}}}}}}
+      .dump();
 }
 
 // Sends `message` as the server frames a long one: its count, then pieces of at most 16 KiB.
@@ -451,10 +520,12 @@ TEST_F(WireTest, MessagesPastTheLimitAreRefusedWholeOrInPiecesAndTheClientReconn
        },
        false},
   };
+  std::shared_ptr<FakeSocket> greeted;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     runtime::LogCapture log;
-    hello();
+    // A socket is greeted once.
+    if (std::exchange(greeted, socket()) != socket()) hello();
     std::vector<Seen> seen;
     watch("a", {EventType::value}, seen);
     const auto sockets = network.sockets().size();
