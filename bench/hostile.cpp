@@ -737,7 +737,7 @@ int main(int argc, char** argv) {
       {"database ping flood, never read", [] { return sdkDatabaseFor("pingflood", kFloodSeconds); },
        [] { return soupDatabase("pingflood", 0, kFloodSeconds); }},
       {"database reset to itself, no hello", [] { return sdkDatabaseFor("resetbefore", kFloodSeconds); }, {}},
-      // Database rows of issue 37: a hello 300 times a second on one socket, nothing answered.
+      // A hello 300 times a second on one socket, nothing answered.
       {"database repeated hellos", [] { return sdkDatabaseFor("hellos", kFloodSeconds); }, {}},
       {"overlays 60,000 in 8 messages", [] { return Run(overlaysAdded()); }, {}},
       {"overlays 60,000, removed in one", [] { return Run(overlaysRemovedInOneMessage()); }, {}},

@@ -192,8 +192,11 @@ TEST(GStreamerStressTest, HlsStartsAndStopsInEveryOrderWhileTheServerStopsOrFree
       const std::string url = server.liveUrl();
       std::vector<std::unique_ptr<GStreamerMediaPlayer>> players;
       std::vector<std::shared_ptr<FrameCounter>> sinks;
+      // A short stall bound: a player the server's absence left with no media fails within it.
+      GStreamerMediaPlayer::Options options;
+      options.stallSeconds = 4;
       const auto startPlayer = [&](std::size_t i) {
-        players[i] = std::make_unique<GStreamerMediaPlayer>();
+        players[i] = std::make_unique<GStreamerMediaPlayer>(options);
         players[i]->setVideoSink(sinks[i]);
         players[i]->replaceCurrentItem(url);
         players[i]->play();
@@ -240,10 +243,14 @@ TEST(GStreamerStressTest, HlsStartsAndStopsInEveryOrderWhileTheServerStopsOrFree
       if (c.away == Away::killed) server.restart(); else server.thaw();
       ASSERT_TRUE(server.running());
       RunLoop::main().runUntil([] { return false; }, 1);
+      // Each one plays again or fails: none is left asking to play with no word (a player's rate
+      // turns 1 once its media has come).
+      const auto playingOrFailed = [](const auto& player) { return !player || player->error() || player->rate() == 1; };
+      RunLoop::main().runUntil([&] { return std::all_of(players.begin(), players.end(), playingOrFailed); },
+                               options.stallSeconds + 6);
       for (auto& player : players) {
         if (!player) continue;
-        // Failed, or playing: never stuck with a rate of 1 and no word.
-        EXPECT_TRUE(player->error() || player->rate() == 1);
+        EXPECT_TRUE(playingOrFailed(player));
         longestTeardown = std::max(longestTeardown, destroy(player));
       }
 
