@@ -37,13 +37,18 @@
 // engine's thread count (`playbin_same_threads`): beside the last, what is left is the engine's
 // own work. Each child starts twice: first in a fresh process (GStreamer's initialisation
 // included on both sides: the engine's first play initialises it), then again after 1 s of
-// playing and a stop. After the second start both play on for 3 s (the engine child drawing its
-// container at 30 pictures a second) and report their resident memory. After one warm-up pair,
-// each round runs the engine and then every peer.
+// playing and a stop. The stop is over before the second start's clock begins, on both sides: a
+// peer's stop (its pipeline to NULL) returns once it is done; the engine's stop lets its player
+// go on the main loop's next turn, which runs before the clock begins. After the second start
+// both play on for 3 s (the engine child drawing its container at 30 pictures a second) and
+// report their resident memory. After one warm-up pair, each round runs the engine and then
+// every peer.
 // Figures (medians over the rounds), for each peer P beside the engine:
 //   engine_first_frame_ms, P_first_frame_ms, first_frame_ratio_P: the first start
 //     (goal: first_frame_ratio_playbin3 <= 1.1; first_frame_ratio_playbin_same_threads <= 1.1);
 //   engine_again_ms, P_again_ms, again_ratio_P: the start after a stop;
+//   engine_stop_ms, P_stop_ms: the stop before it (the engine's with the turn that lets the
+//     player go);
 //   engine_rss_mb, playbin3_rss_mb, rss_extra_mb (engine minus playbin3; goal <= 30).
 namespace {
 
@@ -71,8 +76,8 @@ int fail(const std::string& why) {
   return 1;
 }
 
-void report(double coldMs, double warmMs, double rssMb) {
-  std::printf("COLD_MS %.3f\nWARM_MS %.3f\nRSS_MB %.3f\n", coldMs, warmMs, rssMb);
+void report(double coldMs, double stopMs, double warmMs, double rssMb) {
+  std::printf("COLD_MS %.3f\nSTOP_MS %.3f\nWARM_MS %.3f\nRSS_MB %.3f\n", coldMs, stopMs, warmMs, rssMb);
   std::fflush(stdout);
 }
 
@@ -103,14 +108,20 @@ int engineChild(const std::string& url) {
   const auto cold = engineStartup(*engine, url);
   if (!cold) return fail("first start: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
   RunLoop::main().runUntil([] { return false; }, 1);
+  // The stop ends with the turn that lets the player go, as a host's main loop runs it.
+  const double stopStart = monotonicMilliseconds();
   engine->stop();
+  bool stopDone = false;
+  RunLoop::main().post([&] { stopDone = true; });
+  if (!RunLoop::main().runUntil([&] { return stopDone; }, kChildTimeout)) return fail("the stop did not end");
+  const double stopped = monotonicMilliseconds() - stopStart;
   const auto warm = engineStartup(*engine, url);
   if (!warm) return fail("start after a stop: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
 
   auto drawing = RunLoop::main().schedule(1.0 / 30, true, [&] { draw(*root); });
   RunLoop::main().runUntil([] { return false; }, kPlaySeconds);
   drawing.cancel();
-  report(*cold, *warm, residentMegabytes());
+  report(*cold, stopped, *warm, residentMegabytes());
   return 0;
 }
 
@@ -161,7 +172,9 @@ int peerChild(const Peer& peer, const std::string& url) {
     return fail("first start: no picture within " + std::to_string(int(kChildTimeout)) + " s");
   const double cold = monotonicMilliseconds() - start;
   g_usleep(G_USEC_PER_SEC);
+  start = monotonicMilliseconds();
   stopPeer(playbin);
+  const double stopped = monotonicMilliseconds() - start;
 
   start = monotonicMilliseconds();
   playbin = startPeer(peer, url, appsink);
@@ -177,12 +190,13 @@ int peerChild(const Peer& peer, const std::string& url) {
   }
   const double rss = residentMegabytes();
   stopPeer(playbin);
-  report(cold, warm, rss);
+  report(cold, stopped, warm, rss);
   return 0;
 }
 
 struct RunFigures {
   double coldMs = 0;
+  double stopMs = 0;
   double warmMs = 0;
   double rssMb = 0;
 };
@@ -213,8 +227,11 @@ std::optional<RunFigures> runChild(const std::string& kind, const std::string& u
   const struct {
     const char* prefix;
     double* value;
-  } fields[] = {{"COLD_MS ", &figures.coldMs}, {"WARM_MS ", &figures.warmMs}, {"RSS_MB ", &figures.rssMb}};
-  while (found < 3) {
+  } fields[] = {{"COLD_MS ", &figures.coldMs},
+                {"STOP_MS ", &figures.stopMs},
+                {"WARM_MS ", &figures.warmMs},
+                {"RSS_MB ", &figures.rssMb}};
+  while (found < int(std::size(fields))) {
     const auto line = child.readLine(kChildTimeout * 2);
     if (!line) {
       failure = failureOf(kind, child);
@@ -242,28 +259,32 @@ void BM_StartupAndMemoryBesidePlaybin3(benchmark::State& state) {
   }
   constexpr std::size_t peers = std::size(kPeers);
   for (auto _ : state) {
-    std::vector<double> engineCold, engineWarm, engineMb;
-    std::vector<double> peerCold[peers], peerWarm[peers], peerMb[peers];
+    std::vector<double> engineCold, engineStop, engineWarm, engineMb;
+    std::vector<double> peerCold[peers], peerStop[peers], peerWarm[peers], peerMb[peers];
     for (int round = 0; round < kRounds; ++round) {
       const auto engine = runChild("engine", url, failure);
       if (!engine) return state.SkipWithError(("round " + std::to_string(round + 1) + ": " + failure).c_str());
       engineCold.push_back(engine->coldMs);
+      engineStop.push_back(engine->stopMs);
       engineWarm.push_back(engine->warmMs);
       engineMb.push_back(engine->rssMb);
       for (std::size_t peer = 0; peer < peers; ++peer) {
         const auto figures = runChild(kPeers[peer].name, url, failure);
         if (!figures) return state.SkipWithError(("round " + std::to_string(round + 1) + ": " + failure).c_str());
         peerCold[peer].push_back(figures->coldMs);
+        peerStop[peer].push_back(figures->stopMs);
         peerWarm[peer].push_back(figures->warmMs);
         peerMb[peer].push_back(figures->rssMb);
       }
     }
     state.counters["engine_first_frame_ms"] = median(engineCold);
+    state.counters["engine_stop_ms"] = median(engineStop);
     state.counters["engine_again_ms"] = median(engineWarm);
     for (std::size_t peer = 0; peer < peers; ++peer) {
       const std::string name = kPeers[peer].name;
       state.counters[name + "_first_frame_ms"] = median(peerCold[peer]);
       state.counters["first_frame_ratio_" + name] = median(engineCold) / median(peerCold[peer]);
+      state.counters[name + "_stop_ms"] = median(peerStop[peer]);
       state.counters[name + "_again_ms"] = median(peerWarm[peer]);
       state.counters["again_ratio_" + name] = median(engineWarm) / median(peerWarm[peer]);
     }
