@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +12,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,7 +23,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ImageView.h"
 #include "support/LoopbackPeer.h"
-#include "support/PeerProcess.h"
+#include "support/NetworkNamespace.h"
 #include "support/ScratchFolder.h"
 
 namespace otvtest {
@@ -51,25 +49,6 @@ using platform::ui::ImageView;
 namespace {
 constexpr const char* kInnerFlag = "OTV_LOOKUP_NETNS_INNER";
 
-std::optional<int> runToEnd(const std::vector<std::string>& command, const PeerProcess::Options& options,
-                            double seconds) {
-  try {
-    PeerProcess process(command, options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    const auto left = [&] {
-      return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-    };
-    while (left() > 0) {
-      auto line = process.readLine(left());
-      if (!line) break;
-      std::cout << *line << "\n";
-    }
-    return process.waitForExit(std::max(0.0, left()));
-  } catch (const std::runtime_error&) {
-    return std::nullopt;
-  }
-}
-
 std::size_t threadCount() {
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
@@ -81,7 +60,7 @@ void write(const std::filesystem::path& path, const std::string& text) { std::of
 
 TEST(LookupNamespace, AHostThatNeverResolvesHoldsOneLookupAndDelaysNoOtherHost) {
   if (std::getenv(kInnerFlag)) GTEST_SKIP() << "inner run";
-  if (runToEnd({"unshare", "-n", "-m", "true"}, PeerProcess::Options{{}, {}, false}, 30) != 0) {
+  if (!canUnshare({"-m"})) {
     GTEST_SKIP() << "cannot create a network and mount namespace here";
   }
   ScratchFolder folder;
@@ -89,13 +68,12 @@ TEST(LookupNamespace, AHostThatNeverResolvesHoldsOneLookupAndDelaysNoOtherHost) 
   write(folder.file("hosts"), "127.0.0.1 localhost healthy.test\n");
   write(folder.file("nsswitch.conf"), "hosts: files dns\n");
   const std::string done = folder.file("done").string();
-  const std::string script = "ip link set lo up && ip addr add 192.0.2.1/32 dev lo && mount --bind " +
-                             folder.file("resolv.conf").string() + " /etc/resolv.conf && " + "mount --bind " +
-                             folder.file("hosts").string() + " /etc/hosts && mount --bind " +
-                             folder.file("nsswitch.conf").string() + " /etc/nsswitch.conf && exec /proc/" +
-                             std::to_string(getpid()) + "/exe --gtest_filter=LookupNamespace.Inner";
-  const auto status = runToEnd({"unshare", "-n", "-m", "--propagation", "private", "sh", "-c", script},
-                               PeerProcess::Options{{std::string(kInnerFlag) + "=" + done}, {}, true}, 150);
+  const std::string setup = "ip link set lo up && ip addr add 192.0.2.1/32 dev lo && mount --bind " +
+                            folder.file("resolv.conf").string() + " /etc/resolv.conf && mount --bind " +
+                            folder.file("hosts").string() + " /etc/hosts && mount --bind " +
+                            folder.file("nsswitch.conf").string() + " /etc/nsswitch.conf";
+  const auto status = runCaseInNetworkNamespace("LookupNamespace.Inner", {std::string(kInnerFlag) + "=" + done}, 150,
+                                                {"-m", "--propagation", "private"}, setup);
   const bool innerFinished = std::filesystem::remove(done);
   EXPECT_EQ(status, 0) << "the run inside the namespace failed";
   EXPECT_TRUE(innerFinished) << "the run inside the namespace did not get to its end";

@@ -5,20 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Runtime/RunLoop.h"
-#include "support/PeerProcess.h"
+#include "support/NetworkNamespace.h"
 
 namespace otvtest {
 namespace {
@@ -29,27 +24,6 @@ using platform::runtime::RunLoop;
 
 // Set, to the file to create at the end, in the run inside the namespace.
 constexpr const char* kInsideFlag = "OTV_LOOPBACK_NETNS_INSIDE";
-
-// Runs `command` to its end, passing its output on; its exit status, or nothing when it cannot
-// start or is still running after `seconds` (it is then ended).
-std::optional<int> runToEnd(const std::vector<std::string>& command, const PeerProcess::Options& options,
-                            double seconds) {
-  try {
-    PeerProcess process(command, options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    const auto left = [&] {
-      return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-    };
-    while (left() > 0) {
-      auto line = process.readLine(left());
-      if (!line) break;
-      std::cout << *line << "\n";
-    }
-    return process.waitForExit(std::max(0.0, left()));
-  } catch (const std::runtime_error&) {
-    return std::nullopt;
-  }
-}
 
 // Inside the namespace: the monitor for 127.0.0.1.
 void checkInside(const char* done) {
@@ -68,7 +42,7 @@ void checkInside(const char* done) {
 
 TEST(LoopbackReachability, AHostOnTheLoopbackIsReachableWithoutARouteOut) {
   if (const char* done = std::getenv(kInsideFlag)) return checkInside(done);
-  if (runToEnd({"unshare", "-n", "true"}, PeerProcess::Options{{}, {}, false}, 30) != 0) {
+  if (!canUnshare()) {
     GTEST_SKIP() << "cannot create a network namespace here";
   }
   char marker[] = "/tmp/otv-loopback-XXXXXX";
@@ -78,9 +52,8 @@ TEST(LoopbackReachability, AHostOnTheLoopbackIsReachableWithoutARouteOut) {
   const std::string self = std::string(test->test_suite_name()) + "." + test->name();
   // This same case runs again inside the namespace, with the route-watching monitor whatever
   // else the machine offers (a NetworkManager would answer for the machine, not the namespace).
-  const auto status = runToEnd(
-      {"unshare", "-n", "/proc/" + std::to_string(getpid()) + "/exe", "--gtest_filter=" + self},
-      PeerProcess::Options{{std::string(kInsideFlag) + "=" + done, "GIO_USE_NETWORK_MONITOR=netlink"}, {}, true}, 60);
+  const auto status =
+      runCaseInNetworkNamespace(self, {std::string(kInsideFlag) + "=" + done, "GIO_USE_NETWORK_MONITOR=netlink"}, 60);
   const bool insideFinished = std::remove(done.c_str()) == 0;
   rmdir(marker);
   EXPECT_EQ(status, 0) << "the run inside the namespace failed";

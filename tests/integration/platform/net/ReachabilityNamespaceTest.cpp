@@ -1,20 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Runtime/RunLoop.h"
-#include "support/PeerProcess.h"
+#include "support/NetworkNamespace.h"
 
 namespace otvtest {
 
@@ -30,31 +25,12 @@ using platform::runtime::RunLoop;
 namespace {
 constexpr const char* kInnerFlag = "OTV_REACHABILITY_NETNS_INNER";
 
-// Runs `command` to its end, passing its output on; its exit status, or nothing when it cannot
-// start or is still running after `seconds` (it is then ended).
-std::optional<int> runToEnd(const std::vector<std::string>& command, const PeerProcess::Options& options,
-                            double seconds) {
-  try {
-    PeerProcess process(command, options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    const auto left = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
-    while (left() > 0) {
-      auto line = process.readLine(left());
-      if (!line) break;
-      std::cout << *line << "\n";
-    }
-    return process.waitForExit(std::max(0.0, left()));
-  } catch (const std::runtime_error&) {
-    return std::nullopt;
-  }
-}
-
 bool runCommand(const std::vector<std::string>& command) { return runToEnd(command, {}, 30) == 0; }
 }  // namespace
 
 TEST(ReachabilityNamespace, FollowsTheDefaultRouteComingAndGoing) {
   if (std::getenv(kInnerFlag)) GTEST_SKIP() << "inner run";
-  if (runToEnd({"unshare", "-n", "true"}, PeerProcess::Options{{}, {}, false}, 30) != 0) {
+  if (!canUnshare()) {
     GTEST_SKIP() << "cannot create a network namespace here";
   }
   char marker[] = "/tmp/otv-netns-XXXXXX";
@@ -62,9 +38,8 @@ TEST(ReachabilityNamespace, FollowsTheDefaultRouteComingAndGoing) {
   const std::string done = std::string(marker) + "/done";
   // The route-watching monitor, whatever else the machine offers (a NetworkManager on the system
   // bus would answer for the host's network, not the namespace's).
-  const auto status = runToEnd(
-      {"unshare", "-n", "/proc/" + std::to_string(getpid()) + "/exe", "--gtest_filter=ReachabilityNamespace.Inner"},
-      PeerProcess::Options{{std::string(kInnerFlag) + "=" + done, "GIO_USE_NETWORK_MONITOR=netlink"}, {}, true}, 120);
+  const auto status = runCaseInNetworkNamespace(
+      "ReachabilityNamespace.Inner", {std::string(kInnerFlag) + "=" + done, "GIO_USE_NETWORK_MONITOR=netlink"}, 120);
   const bool innerFinished = std::remove(done.c_str()) == 0;
   rmdir(marker);
   EXPECT_EQ(status, 0) << "the run inside the namespace failed";
