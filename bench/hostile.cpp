@@ -608,35 +608,7 @@ class PlaylistServer {
                                                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nvariant.m3u8\n");
     if (path == "/wide/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, wide_);
     if (path != "/slow/variant.m3u8") return otvtest::ThreadedHttpServer::respondStatus(message, 404);
-    soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-    soup_message_headers_set_encoding(soup_server_message_get_response_headers(message), SOUP_ENCODING_CHUNKED);
-    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, "#EXTM3U\n", 8);
-    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer) {
-                       g_object_set_data(G_OBJECT(finished), "otv-finished", GINT_TO_POINTER(1));
-                     }),
-                     nullptr);
-    auto* lines = new std::pair<SoupServerMessage*, int>(SOUP_SERVER_MESSAGE(g_object_ref(message)), 1200);
-    GSource* timer = g_timeout_source_new(50);
-    g_source_set_callback(
-        timer,
-        [](gpointer data) -> gboolean {
-          auto* lines = static_cast<std::pair<SoupServerMessage*, int>*>(data);
-          if (g_object_get_data(G_OBJECT(lines->first), "otv-finished") != nullptr || --lines->second < 0)
-            return G_SOURCE_REMOVE;
-          static const char kLine[] = "#EXTINF:2,\n/segment.ts\n";
-          soup_message_body_append(soup_server_message_get_response_body(lines->first), SOUP_MEMORY_STATIC, kLine,
-                                   sizeof kLine - 1);
-          soup_server_message_unpause(lines->first);
-          return G_SOURCE_CONTINUE;
-        },
-        lines,
-        [](gpointer data) {
-          auto* lines = static_cast<std::pair<SoupServerMessage*, int>*>(data);
-          g_object_unref(lines->first);
-          delete lines;
-        });
-    g_source_attach(timer, g_main_context_get_thread_default());
-    g_source_unref(timer);
+    otvtest::ThreadedHttpServer::respondDribbling(message);
   }
 
   const std::string wide_;

@@ -35,6 +35,9 @@ class ThreadedHttpServer {
   static void respond(SoupServerMessage* message, const std::string& contentType, const std::string& body);
   /// Answers `message` with a bare status.
   static void respondStatus(SoupServerMessage* message, unsigned status);
+  /// Answers a playlist that comes slowly: "#EXTM3U" at once, then one segment's line every 50 ms
+  /// for a minute (chunked), or until the client goes. Call from the server's handler.
+  static void respondDribbling(SoupServerMessage* message);
 
  private:
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, void* self);

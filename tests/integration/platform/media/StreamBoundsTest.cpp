@@ -97,7 +97,7 @@ class HostileStreamServer {
     }
     if (path == "/slow/master.m3u8" || path == "/wide/master.m3u8")
       return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
-    if (path == "/slow/variant.m3u8") return dribble(message);
+    if (path == "/slow/variant.m3u8") return ThreadedHttpServer::respondDribbling(message);
     if (path == "/wide/variant.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, wide_);
     if (path == "/segment.ts") return ThreadedHttpServer::respond(message, "video/mp2t", segment_);
     if (path == "/bomb/master.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
@@ -119,38 +119,6 @@ class HostileStreamServer {
     ThreadedHttpServer::respondStatus(message, SOUP_STATUS_NOT_FOUND);
   }
 
-  // A playlist that comes a line every 50 ms, for a minute.
-  static void dribble(SoupServerMessage* message) {
-    soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-    soup_message_headers_set_encoding(soup_server_message_get_response_headers(message), SOUP_ENCODING_CHUNKED);
-    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, "#EXTM3U\n", 8);
-    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer) {
-                       g_object_set_data(G_OBJECT(finished), "otv-finished", GINT_TO_POINTER(1));
-                     }),
-                     nullptr);
-    GSource* timer = g_timeout_source_new(50);
-    auto* lines = new std::pair<SoupServerMessage*, int>(SOUP_SERVER_MESSAGE(g_object_ref(message)), 1200);
-    g_source_set_callback(
-        timer,
-        [](gpointer data) -> gboolean {
-          auto* lines = static_cast<std::pair<SoupServerMessage*, int>*>(data);
-          if (g_object_get_data(G_OBJECT(lines->first), "otv-finished") != nullptr || --lines->second < 0)
-            return G_SOURCE_REMOVE;
-          static const std::string line = "#EXTINF:2,\n/segment.ts\n";
-          soup_message_body_append(soup_server_message_get_response_body(lines->first), SOUP_MEMORY_STATIC, line.data(),
-                                   line.size());
-          soup_server_message_unpause(lines->first);
-          return G_SOURCE_CONTINUE;
-        },
-        lines,
-        [](gpointer data) {
-          auto* lines = static_cast<std::pair<SoupServerMessage*, int>*>(data);
-          g_object_unref(lines->first);
-          delete lines;
-        });
-    g_source_attach(timer, g_main_context_get_thread_default());
-    g_source_unref(timer);
-  }
 
   // 15 MiB: one tag line of bare "URI=" attributes, one quote, then a long word. Rewriting it took
   // minutes when each attribute was searched to the line's end.
