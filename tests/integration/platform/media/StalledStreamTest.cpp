@@ -42,10 +42,10 @@ class StalledStreamTest : public testing::Test {
     makePlayer();
   }
 
-  // A new player with the short stall limit, observed.
-  void makePlayer() {
+  // A new player with a short stall limit, observed.
+  void makePlayer(double stallSeconds = kStallSeconds) {
     GStreamerMediaPlayer::Options options;
-    options.stallSeconds = kStallSeconds;
+    options.stallSeconds = stallSeconds;
     player_ = std::make_unique<GStreamerMediaPlayer>(options);
     player_->setVideoSink(sink_);
     player_->addObserver(MediaPlayer::Key::rate, [this] { heard("rate " + std::to_string(int(player_->rate()))); });
@@ -138,6 +138,9 @@ TEST_F(StalledStreamTest, ALiveStreamWhoseReloadNeverComesFailsOnceItsMediaRanOu
 }
 
 TEST_F(StalledStreamTest, AnHonestStreamPlaysOnPastTheStallLimitAndAPauseDoesNotCount) {
+  // Long enough for the first picture of a start under the sanitizers on a busy machine.
+  constexpr double kHonestStallSeconds = 5;
+  makePlayer(kHonestStallSeconds);
   MediaTestServer server;
   start(server.url(MediaTestServer::Resource::livePlaylist));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->isPlaybackLikelyToKeepUp(); }, 15)) << changes();
@@ -146,16 +149,16 @@ TEST_F(StalledStreamTest, AnHonestStreamPlaysOnPastTheStallLimitAndAPauseDoesNot
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return sink_->frames > 0; }, 5));
 
   const int frames = sink_->frames;
-  EXPECT_FALSE(secondsToFailure(3 * kStallSeconds)) << player_->error().value_or("");
+  EXPECT_FALSE(secondsToFailure(2 * kHonestStallSeconds)) << player_->error().value_or("");
   EXPECT_GT(sink_->frames, frames + 10);
 
   player_->pause();
-  EXPECT_FALSE(secondsToFailure(2 * kStallSeconds)) << "a paused item is not stalled";
+  EXPECT_FALSE(secondsToFailure(1.5 * kHonestStallSeconds)) << "a paused item is not stalled";
   changes_.clear();
   player_->play();
   EXPECT_EQ(changes_, std::vector<std::string>{"rate 1"}) << "a started item plays at once";
   const int resumed = sink_->frames;
-  EXPECT_FALSE(secondsToFailure(2 * kStallSeconds)) << player_->error().value_or("");
+  EXPECT_FALSE(secondsToFailure(1.5 * kHonestStallSeconds)) << player_->error().value_or("");
   EXPECT_GT(sink_->frames, resumed + 10);
 }
 

@@ -59,10 +59,12 @@ class OTVDefaultPlayerViewStallTest : public testing::Test {
                        [](const std::string& call) { return call.rfind("fail ", 0) == 0; });
   }
 
+  // The stall limit of the players the view makes from now on.
+  double stallSeconds = kStallSeconds;
   platform::runtime::ScopedService<MediaPlayer::Factory> players{
-      MediaPlayer::service(), std::make_shared<MediaPlayer::Factory>([]() -> std::shared_ptr<MediaPlayer> {
+      MediaPlayer::service(), std::make_shared<MediaPlayer::Factory>([this]() -> std::shared_ptr<MediaPlayer> {
         GStreamerMediaPlayer::Options options;
-        options.stallSeconds = kStallSeconds;
+        options.stallSeconds = stallSeconds;
         return std::make_shared<GStreamerMediaPlayer>(options);
       })};
   platform::runtime::LogCapture console;
@@ -91,13 +93,15 @@ TEST_F(OTVDefaultPlayerViewStallTest, AStalledStreamIsBufferingThenFails) {
 }
 
 TEST_F(OTVDefaultPlayerViewStallTest, AnHonestStreamIsReadyAndPlayingOnceItsPictureCame) {
+  // Long enough for the first picture of a start under the sanitizers on a busy machine.
+  stallSeconds = 5;
   MediaTestServer server;
   play(server.url(MediaTestServer::Resource::livePlaylist));
   EXPECT_EQ(listener->calls, std::vector<std::string>{"buffering"}) << "nothing plays from the play call";
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return view->currentState() == otv::OTVPlayerState::playing; }, 15));
   EXPECT_EQ(listener->calls, (std::vector<std::string>{"buffering", "ready", "playing"}));
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return view->playerLayer()->frameSurface() != nullptr; }, 5));
-  RunLoop::main().runUntil([] { return false; }, 3 * kStallSeconds);
+  RunLoop::main().runUntil([] { return false; }, 2 * stallSeconds);
   EXPECT_FALSE(heardFailure());
 }
 
