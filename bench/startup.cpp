@@ -37,9 +37,10 @@
 // engine's thread count (`playbin_same_threads`): beside the last, what is left is the engine's
 // own work. Each child starts twice: first in a fresh process (GStreamer's initialisation
 // included on both sides: the engine's first play initialises it), then again after 1 s of
-// playing and a stop. The stop is over before the second start's clock begins, on both sides: a
-// peer's stop (its pipeline to NULL) returns once it is done; the engine's stop lets its player
-// go on the main loop's next turn, which runs before the clock begins. After the second start
+// playing and a stop. The second start's clock begins when the stop returns, on both sides: a
+// peer's stop (its pipeline to NULL) returns once it is done; the engine's stop returns at once
+// and lets its player go on the main loop's next turn, which runs inside the clock (the old
+// pipeline is then stopped off the main loop, while the new one starts). After the second start
 // both play on for 3 s (the engine child drawing its container at 30 pictures a second) and
 // report their resident memory. After one warm-up pair, each round runs the engine and then
 // every peer.
@@ -47,8 +48,8 @@
 //   engine_first_frame_ms, P_first_frame_ms, first_frame_ratio_P: the first start
 //     (goal: first_frame_ratio_playbin3 <= 1.1; first_frame_ratio_playbin_same_threads <= 1.1);
 //   engine_again_ms, P_again_ms, again_ratio_P: the start after a stop;
-//   engine_stop_ms, P_stop_ms: the stop before it (the engine's with the turn that lets the
-//     player go);
+//   engine_stop_ms, P_stop_ms: the stop call before it (the engine's shows its stopped state; the
+//     player goes inside the next start's clock);
 //   engine_rss_mb, playbin3_rss_mb, rss_extra_mb (engine minus playbin3; goal <= 30).
 namespace {
 
@@ -108,12 +109,10 @@ int engineChild(const std::string& url) {
   const auto cold = engineStartup(*engine, url);
   if (!cold) return fail("first start: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
   RunLoop::main().runUntil([] { return false; }, 1);
-  // The stop ends with the turn that lets the player go, as a host's main loop runs it.
+  // The start after the stop begins as soon as the stop returns: the turn that lets the old
+  // player go runs inside its clock, as it does in a host that replays at once.
   const double stopStart = monotonicMilliseconds();
   engine->stop();
-  bool stopDone = false;
-  RunLoop::main().post([&] { stopDone = true; });
-  if (!RunLoop::main().runUntil([&] { return stopDone; }, kChildTimeout)) return fail("the stop did not end");
   const double stopped = monotonicMilliseconds() - stopStart;
   const auto warm = engineStartup(*engine, url);
   if (!warm) return fail("start after a stop: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");

@@ -17,6 +17,7 @@
 #include "Platform/Media/DecoderThreads.h"
 #include "Platform/Media/GStreamerAddressGuard.h"
 #include "Platform/Media/MediaFramework.h"
+#include "Platform/Media/PipelineTeardown.h"
 #include "Platform/Media/PipelinesAtExit.h"
 #include "Platform/Media/PlaylistAddresses.h"
 #include "Platform/Media/StreamSource.h"
@@ -186,9 +187,7 @@ struct GStreamerMediaPlayer::SinkProgress {
 
 GStreamerMediaPlayer::GStreamerMediaPlayer() : GStreamerMediaPlayer(Options{}) {}
 
-GStreamerMediaPlayer::GStreamerMediaPlayer(Options options) : options_(std::move(options)) {
-  MediaFramework::start();
-}
+GStreamerMediaPlayer::GStreamerMediaPlayer(Options options) : options_(std::move(options)) { MediaFramework::start(); }
 
 GStreamerMediaPlayer::~GStreamerMediaPlayer() { teardown(); }
 
@@ -292,8 +291,8 @@ void GStreamerMediaPlayer::watchSink(GstElement* sink) {
 
 void GStreamerMediaPlayer::teardown() {
   if (pipeline_ == nullptr) return;
-  // Stopping joins the streaming threads, so no frame callback runs after this.
-  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  // Nothing of this player stays reachable from the pipeline: no bus message reaches it, and a
+  // frame or first buffer the streaming threads still hand over finds no player.
   GstBus* bus = gst_element_get_bus(pipeline_);
   gst_bus_remove_watch(bus);
   gst_object_unref(bus);
@@ -303,8 +302,8 @@ void GStreamerMediaPlayer::teardown() {
   PipelinesAtExit::remove(pipeline_);
   progress_->player = nullptr;
   progress_.reset();
-  gst_object_unref(pipeline_);
-  pipeline_ = nullptr;
+  // Stopping joins the streaming threads: that happens off the main loop.
+  PipelineTeardown::stopAndRelease(std::exchange(pipeline_, nullptr));
   buffering_ = false;
   mediaArrived_ = false;
   itemStarted_ = false;
