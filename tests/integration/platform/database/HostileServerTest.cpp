@@ -29,14 +29,14 @@ namespace {
 using platform::database::Connection;
 using platform::database::Database;
 using platform::database::DataSnapshot;
-using platform::database::EventType;
 using platform::database::Endpoint;
+using platform::database::EventType;
 using platform::database::Transport;
 using platform::database::webSocketTransportFactory;
 using platform::runtime::LogCapture;
 using platform::runtime::RunLoop;
 
-constexpr double kWait = 20;
+constexpr double kServerWait = 20;
 
 // The database client against a server that greets it and then sends what no server should
 // (peers/rtdb_hostile): its namespace chooses what.
@@ -70,7 +70,9 @@ class HostileServerTest : public ::testing::Test {
     const auto all = stats();
     return all.contains("connections") ? all["connections"].value(mode, 0) : 0;
   }
-  static void runFor(double seconds) { RunLoop::main().runUntil([] { return false; }, seconds); }
+  static void runFor(double seconds) {
+    RunLoop::main().runUntil([] { return false; }, seconds);
+  }
 
   static std::unique_ptr<LoopbackPeer> peer;
 };
@@ -90,17 +92,21 @@ TEST_F(HostileServerTest, MessagesPastTheLimitAreRefusedHoweverTheyAreCutAndTheC
     database->root().child("a").observe(EventType::value, [](const DataSnapshot&) {});
     const std::vector<bool> twice = {false, true, false, true};
     EXPECT_TRUE(RunLoop::main().runUntil(
-        [&] { return std::search(connected->begin(), connected->end(), twice.begin(), twice.end()) != connected->end(); },
-        kWait))
+        [&] {
+          return std::search(connected->begin(), connected->end(), twice.begin(), twice.end()) != connected->end();
+        },
+        kServerWait))
         << ::testing::PrintToString(*connected);
     EXPECT_TRUE(log.contains(Transport::tooLongLine())) << ::testing::PrintToString(log.lines());
     database.reset();
   }
   nlohmann::json sent;
-  RunLoop::main().runUntil([&] {
-    sent = stats();
-    return std::all_of(modes.begin(), modes.end(), [&](const std::string& mode) { return sent.contains(mode); });
-  }, kWait);
+  RunLoop::main().runUntil(
+      [&] {
+        sent = stats();
+        return std::all_of(modes.begin(), modes.end(), [&](const std::string& mode) { return sent.contains(mode); });
+      },
+      kServerWait);
   for (const auto& mode : modes) {
     ASSERT_TRUE(sent.contains(mode)) << mode;
     for (const auto& bytes : sent[mode]) EXPECT_LT(bytes.get<std::int64_t>(), 32 * 1024 * 1024) << mode;
@@ -114,7 +120,7 @@ TEST_F(HostileServerTest, OrdinaryMessagesArriveOverTheSameSocket) {
   database->root().child("a").observe(EventType::value, [&](const DataSnapshot& snapshot) {
     value = platform::foundation::JsonAccess::json(snapshot.value());
   });
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return value == nlohmann::json{{"a", 1}}; }, kWait)) << value.dump();
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return value == nlohmann::json{{"a", 1}}; }, kServerWait)) << value.dump();
 }
 
 // Two pushes at a path of 60,000 keys below a listen: each is refused whole with a console line
@@ -127,7 +133,12 @@ TEST_F(HostileServerTest, PushesAtAPathDeeperThanTheLimitAreRefusedAndWhatFollow
   database->root().child("a").observe(EventType::value, [&](const DataSnapshot& snapshot) {
     value = platform::foundation::JsonAccess::json(snapshot.value());
   });
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return value == nlohmann::json{{"ok", true}}; }, kWait)) << value.dump();
+  EXPECT_TRUE(RunLoop::main().runUntil(
+      [&] {
+        return value == nlohmann::json{{"ok", true}};
+      },
+      kServerWait))
+      << value.dump();
   EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(),
                        "Database: refused a data push from the server whose path and data nest deeper than 512 levels"),
             2);
@@ -140,10 +151,12 @@ TEST_F(HostileServerTest, PingsReadTogetherGetOneAnswerForTheLatest) {
   auto database = open("pingburst");
   ASSERT_TRUE(database);
   nlohmann::json sent;
-  EXPECT_TRUE(RunLoop::main().runUntil([&] {
-    sent = stats();
-    return sent.contains("pingburst");
-  }, kWait));
+  EXPECT_TRUE(RunLoop::main().runUntil(
+      [&] {
+        sent = stats();
+        return sent.contains("pingburst");
+      },
+      kServerWait));
   ASSERT_TRUE(sent.contains("pingburst"));
   const auto& first = sent["pingburst"][0];
   EXPECT_EQ(first["last"], "19999") << first.dump();
@@ -161,15 +174,19 @@ TEST_F(HostileServerTest, AServerThatSendsPingsAndNeverReadsIsDroppedAndTriedAga
       open("pingflood", "http", webSocketTransportFactory({.openingSeconds = 30, .stalledWriteSeconds = 1}));
   ASSERT_TRUE(database);
   auto connected = watchConnected(*database);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !connected->empty() && connected->back(); }, kWait));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !connected->empty() && connected->back(); }, kServerWait));
   for (int i = 0; i < 100; ++i) {
     const std::map<std::string, std::string> record = {{"x", std::string(60000, 'y')}};
     database->root().child("w").childByAutoId().setValue(record);
   }
-  EXPECT_TRUE(RunLoop::main().runUntil([&] {
-    return connections("pingflood") >= 2 &&
-           log.contains("Database: the server is not reading: nothing sent was taken for 1 s; dropping the connection");
-  }, kWait)) << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(RunLoop::main().runUntil(
+      [&] {
+        return connections("pingflood") >= 2 &&
+               log.contains(
+                   "Database: the server is not reading: nothing sent was taken for 1 s; dropping the connection");
+      },
+      kServerWait))
+      << ::testing::PrintToString(log.lines());
 }
 
 // A server answering every connection with a reset naming itself, before its hello or after it:
@@ -205,7 +222,7 @@ TEST_F(HostileServerTest, AHelloThatNeverComesIsTimedAndTriedAgain) {
   callbacks.ready = [&] { ready = true; };
   Connection connection(*endpoint, webSocketTransportFactory(), std::move(callbacks), 0.5);
   connection.start();
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return connections("silent") >= 2; }, kWait));
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return connections("silent") >= 2; }, kServerWait));
   EXPECT_FALSE(ready);
   EXPECT_GE(std::count(log.lines().begin(), log.lines().end(), "Database: connection failed: no hello within 0.5 s"), 1)
       << ::testing::PrintToString(log.lines());
@@ -230,7 +247,7 @@ TEST(HostileServerTls, RefusesAServerCertificateNoAuthoritySigned) {
     }
     return false;
   };
-  EXPECT_TRUE(RunLoop::main().runUntil(failed, kWait)) << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(RunLoop::main().runUntil(failed, kServerWait)) << ::testing::PrintToString(log.lines());
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ using platform::media::GStreamerMediaPlayer;
 using platform::media::MediaPlayer;
 using platform::runtime::RunLoop;
 
-constexpr double kStallSeconds = 2;
+constexpr double kStallLimitSeconds = 2;
 
-class FrameCounter : public platform::render::VideoFrameSink {
+class StallFrameCounter : public platform::render::VideoFrameSink {
  public:
   bool pushFrame(int, int, std::size_t, const std::uint8_t*) override { return ++frames, true; }
   bool showFrame(platform::render::VideoFrame) override { return ++frames, true; }
@@ -43,7 +43,7 @@ class StalledStreamTest : public testing::Test {
   }
 
   // A new player with a short stall limit, observed.
-  void makePlayer(double stallSeconds = kStallSeconds) {
+  void makePlayer(double stallSeconds = kStallLimitSeconds) {
     GStreamerMediaPlayer::Options options;
     options.stallSeconds = stallSeconds;
     player_ = std::make_unique<GStreamerMediaPlayer>(options);
@@ -72,7 +72,7 @@ class StalledStreamTest : public testing::Test {
     return joined;
   }
 
-  std::shared_ptr<FrameCounter> sink_ = std::make_shared<FrameCounter>();
+  std::shared_ptr<StallFrameCounter> sink_ = std::make_shared<StallFrameCounter>();
   std::unique_ptr<GStreamerMediaPlayer> player_;
   std::vector<std::string> changes_;
 };
@@ -94,10 +94,10 @@ TEST_F(StalledStreamTest, AStreamThatStopsComingFailsAtTheStallLimitWithoutPlayi
     platform::runtime::LogCapture log;
     makePlayer();
     start(server.baseUrl() + c.path);
-    const auto failedAfter = secondsToFailure(kStallSeconds + 20);
+    const auto failedAfter = secondsToFailure(kStallLimitSeconds + 20);
     ASSERT_TRUE(failedAfter.has_value()) << changes();
-    std::printf("[ figures  ] %s: failed after %.2f s (limit %g s)\n", c.what, *failedAfter, kStallSeconds);
-    EXPECT_GE(*failedAfter, kStallSeconds);
+    std::printf("[ figures  ] %s: failed after %.2f s (limit %g s)\n", c.what, *failedAfter, kStallLimitSeconds);
+    EXPECT_GE(*failedAfter, kStallLimitSeconds);
     EXPECT_EQ(player_->error().value_or(""), "the stream made no progress for 2 s");
     const std::vector<std::string> noMedia{"likely no", "error"};
     if (!c.someMedia || changes_ == noMedia) {
@@ -125,7 +125,7 @@ TEST_F(StalledStreamTest, ALiveStreamWhoseReloadNeverComesFailsOnceItsMediaRanOu
   start(server.baseUrl() + "/reload/playlist.m3u8");
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->isPlaybackLikelyToKeepUp(); }, 15)) << changes();
   const double began = RunLoop::main().now();
-  const auto failedAfter = secondsToFailure(3 * 2 + kStallSeconds + 20);
+  const auto failedAfter = secondsToFailure(3 * 2 + kStallLimitSeconds + 20);
   ASSERT_TRUE(failedAfter.has_value()) << changes();
   std::printf("[ figures  ] a live reload that never comes: failed %.2f s after the start of playback\n",
               RunLoop::main().now() - began);

@@ -23,13 +23,13 @@ using platform::runtime::RunLoop;
 // namespace has no link to the outside, so nothing can leave it.
 
 namespace {
-constexpr const char* kInnerFlag = "OTV_REACHABILITY_NETNS_INNER";
+constexpr const char* kReachabilityInnerFlag = "OTV_REACHABILITY_NETNS_INNER";
 
 bool runCommand(const std::vector<std::string>& command) { return runToEnd(command, {}, 30) == 0; }
 }  // namespace
 
 TEST(ReachabilityNamespace, FollowsTheDefaultRouteComingAndGoing) {
-  if (std::getenv(kInnerFlag)) GTEST_SKIP() << "inner run";
+  if (std::getenv(kReachabilityInnerFlag)) GTEST_SKIP() << "inner run";
   if (!canUnshare()) {
     GTEST_SKIP() << "cannot create a network namespace here";
   }
@@ -39,7 +39,8 @@ TEST(ReachabilityNamespace, FollowsTheDefaultRouteComingAndGoing) {
   // The route-watching monitor, whatever else the machine offers (a NetworkManager on the system
   // bus would answer for the host's network, not the namespace's).
   const auto status = runCaseInNetworkNamespace(
-      "ReachabilityNamespace.Inner", {std::string(kInnerFlag) + "=" + done, "GIO_USE_NETWORK_MONITOR=netlink"}, 120);
+      "ReachabilityNamespace.Inner",
+      {std::string(kReachabilityInnerFlag) + "=" + done, "GIO_USE_NETWORK_MONITOR=netlink"}, 120);
   const bool innerFinished = std::remove(done.c_str()) == 0;
   rmdir(marker);
   EXPECT_EQ(status, 0) << "the run inside the namespace failed";
@@ -47,7 +48,7 @@ TEST(ReachabilityNamespace, FollowsTheDefaultRouteComingAndGoing) {
 }
 
 TEST(ReachabilityNamespace, Inner) {
-  const char* done = std::getenv(kInnerFlag);
+  const char* done = std::getenv(kReachabilityInnerFlag);
   if (!done) GTEST_SKIP() << "runs only inside the namespace the test above makes";
   ASSERT_TRUE(runCommand({"ip", "link", "set", "lo", "up"}));
   auto monitor = ReachabilityMonitor::create("192.0.2.1");

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/FileReading.h"
 #include "integration/platform/database/NodeProcess.h"
 #include "support/GStreamerAvailability.h"
+#include "support/HostSettings.h"
 #include "support/LoopbackPeer.h"
 #include "support/MediaTestServer.h"
 #include "support/OverlayRecords.h"
@@ -93,12 +94,6 @@ nlohmann::json channelJson(const std::string& id, const std::string& src, const 
             {"user", {{"_id", "u1"}}}}}};
 }
 
-std::string plist(const std::map<std::string, std::string>& entries) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
-  for (const auto& [key, value] : entries) xml += "<key>" + key + "</key><string>" + value + "</string>";
-  return xml + "</dict></plist>\n";
-}
-
 // Everything a host may be doing when it returns from main.
 struct Scenario {
   std::string name;
@@ -122,7 +117,8 @@ class HostExitTest : public testing::TestWithParam<Scenario> {
     network["API_Host_Environment"] = "Loopback";
     network["Host_Environment"] = "Loopback";
     network["Loopback"] = rest.origin();
-    settings.write("OrvaneTVSDKKeen.plist", plist({{"Base_Url_Environment", "Loopback"}, {"Loopback", rest.origin()}}));
+    settings.write("OrvaneTVSDKKeen.plist",
+                   stringsPlist({{"Base_Url_Environment", "Loopback"}, {"Loopback", rest.origin()}}));
   }
 
   // The host's output lines until one is `wanted`; false (with what it printed) when it ends or
@@ -153,7 +149,7 @@ class HostExitTest : public testing::TestWithParam<Scenario> {
   // files the test reads (the sanitizers' own exit status is checked as well). The list of leak
   // suppressions used is not a finding, so it is not written.
   std::unique_ptr<PeerProcess> startHost(const std::vector<std::string>& arguments) {
-    settings.write("OrvaneTVSDKNetwork.plist", plist(network));
+    settings.write("OrvaneTVSDKNetwork.plist", stringsPlist(network));
     std::vector<std::string> command{OTV_README_HOST};
     command.insert(command.end(), arguments.begin(), arguments.end());
     PeerProcess::Options options;
@@ -205,7 +201,7 @@ TEST_P(HostExitTest, ReturnsFromMainWithStatusZero) {
     network["Twitch_Api_Host_Environment"] = "Twitch";
     network["Twitch_Playlist_Host_Environment"] = "Twitch";
     network["Twitch"] = twitch->baseUrl();
-    settings.write("OrvaneSDKSocial.plist", plist({{"TWITCH_CLIENT_ID", kTwitchClientId}}));
+    settings.write("OrvaneSDKSocial.plist", stringsPlist({{"TWITCH_CLIENT_ID", kTwitchClientId}}));
     rest.setChannel(scenario.channelId, channelJson(scenario.channelId, "https://player.twitch.tv/?channel=abc",
                                                     "video/twitch", rest.origin()));
   } else if (!scenario.pending) {
@@ -217,7 +213,7 @@ TEST_P(HostExitTest, ReturnsFromMainWithStatusZero) {
   if (scenario.overlay) {
     database = std::make_unique<RtdbPeer>();
     broadcaster = std::make_unique<JsClient>(database->port());
-    settings.write("OrvaneSDKFirebase.plist", plist({{"OTV_FIREBASE_DATABASE_URL", database->databaseUrl()}}));
+    settings.write("OrvaneSDKFirebase.plist", stringsPlist({{"OTV_FIREBASE_DATABASE_URL", database->databaseUrl()}}));
   }
 
   auto host = startHost(arguments);

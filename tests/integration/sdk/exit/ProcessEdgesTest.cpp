@@ -31,6 +31,7 @@
 #include "support/AddressSanitizer.h"
 #include "support/EncodedImages.h"
 #include "support/GStreamerAvailability.h"
+#include "support/HostSettings.h"
 #include "support/MediaTestServer.h"
 #include "support/OverlayRecords.h"
 #include "support/PeerProcess.h"
@@ -43,8 +44,8 @@ namespace {
 constexpr const char* kChannelId = "live";
 // The moments run from the host's start to well past its first picture.
 constexpr double kLatestExitSeconds = 2.5;
-constexpr double kExitSeconds = 30;
-constexpr double kReadySeconds = 60;
+constexpr double kEdgeExitSeconds = 30;
+constexpr double kEdgeReadySeconds = 60;
 constexpr const char* kHoldMilliseconds = "150";
 
 int environmentNumber(const char* name, int fallback) {
@@ -52,17 +53,11 @@ int environmentNumber(const char* name, int fallback) {
   return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
 }
 
-std::string plist(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
-  for (const auto& [key, value] : entries) xml += "<key>" + key + "</key><string>" + value + "</string>";
-  return xml + "</dict></plist>\n";
-}
-
 // The broadcaster's REST API: the channel, and the overlay's picture; every other request (the
 // player configuration, the channel's banner and thumbnail, analytics uploads) stays pending.
-class RestStandIn {
+class EdgeRestStandIn {
  public:
-  explicit RestStandIn(std::string streamUrl)
+  explicit EdgeRestStandIn(std::string streamUrl)
       : server_("exit-rest",
                 [this](SoupServerMessage* message, const std::string& path) {
                   if (path == std::string("/channels/") + kChannelId) {
@@ -115,11 +110,11 @@ class PlayingBackend {
         .name = "Picture",
         .hotspot = {.position = {5, 5}, .size = {30, 20}, .imageUrl = rest_.origin() + "/picture.png"}};
     overlaySet_ = broadcaster_.set(std::string("channels/") + kChannelId + "/overlays/k1", overlayJson(overlay));
-    settings_.write(
-        "OrvaneTVSDKNetwork.plist",
-        plist({{"API_Host_Environment", "Loopback"}, {"Host_Environment", "Loopback"}, {"Loopback", rest_.origin()}}));
+    settings_.write("OrvaneTVSDKNetwork.plist", stringsPlist({{"API_Host_Environment", "Loopback"},
+                                                              {"Host_Environment", "Loopback"},
+                                                              {"Loopback", rest_.origin()}}));
     settings_.write("OrvaneTVSDKKeen.plist",
-                    plist({{"Base_Url_Environment", "Loopback"}, {"Loopback", rest_.origin()}}));
+                    stringsPlist({{"Base_Url_Environment", "Loopback"}, {"Loopback", rest_.origin()}}));
   }
 
   /// Why the backend cannot serve, or empty.
@@ -130,9 +125,10 @@ class PlayingBackend {
 
   /// Starts the host with `environment` added; the database is a closed port when `databaseDown`.
   std::unique_ptr<PeerProcess> startHost(std::vector<std::string> environment, bool databaseDown = false) {
-    settings_.write("OrvaneSDKFirebase.plist",
-                    plist({{"OTV_FIREBASE_DATABASE_URL",
-                            databaseDown ? std::string("http://127.0.0.1:1/?ns=down") : database_.databaseUrl()}}));
+    settings_.write(
+        "OrvaneSDKFirebase.plist",
+        stringsPlist({{"OTV_FIREBASE_DATABASE_URL",
+                       databaseDown ? std::string("http://127.0.0.1:1/?ns=down") : database_.databaseUrl()}}));
     PeerProcess::Options options;
     options.environment = std::move(environment);
     options.environment.push_back("OTV_HOST_RESOURCES_DIR=" + settings_.path().string());
@@ -141,7 +137,7 @@ class PlayingBackend {
 
  private:
   MediaTestServer media_;
-  RestStandIn rest_{media_.url(MediaTestServer::Resource::livePlaylist)};
+  EdgeRestStandIn rest_{media_.url(MediaTestServer::Resource::livePlaylist)};
   RtdbPeer database_;
   JsClient broadcaster_{database_.port()};
   bool overlaySet_ = false;
@@ -150,7 +146,7 @@ class PlayingBackend {
 
 std::string endedText(const std::optional<int>& status) {
   return status ? "ended with " + std::to_string(*status) + " (128 + a signal when killed)"
-                : "did not exit within " + std::to_string(int(kExitSeconds)) + " s";
+                : "did not exit within " + std::to_string(int(kEdgeExitSeconds)) + " s";
 }
 
 TEST(ExitAtAnyMomentTest, EveryRunEndsWithStatusZero) {
@@ -189,7 +185,7 @@ TEST(ExitAtAnyMomentTest, EveryRunEndsWithStatusZero) {
       printed += *line + "\n";
     }
     host->writeLine("exit");
-    const std::optional<int> status = host->waitForExit(kExitSeconds);
+    const std::optional<int> status = host->waitForExit(kEdgeExitSeconds);
     ++done;
     if (status == 0) continue;
     failures.push_back("run " + std::to_string(number) + ", told to exit after " + std::to_string(exitAfter) +
@@ -220,7 +216,7 @@ TEST(RefusedThreadTest, TheHostSaysSoPlaysOnAndExitsWithStatusZero) {
   };
   std::vector<std::string> missing = wanted;
   std::string printed;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kReadySeconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kEdgeReadySeconds);
   while (!missing.empty() && std::chrono::steady_clock::now() < deadline) {
     const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
     auto line = host->readLine(left);
@@ -232,7 +228,7 @@ TEST(RefusedThreadTest, TheHostSaysSoPlaysOnAndExitsWithStatusZero) {
                                << "\"; the host printed:\n"
                                << printed;
   ASSERT_TRUE(host->writeLine("exit"));
-  const std::optional<int> status = host->waitForExit(kExitSeconds);
+  const std::optional<int> status = host->waitForExit(kEdgeExitSeconds);
   EXPECT_EQ(status, 0) << "the host " << endedText(status) << "; it printed:\n" << printed;
 }
 

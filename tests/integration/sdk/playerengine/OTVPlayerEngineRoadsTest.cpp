@@ -42,7 +42,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr const char* kTwitchClientId = "client-1";
 
-class HeardStates final : public otv::OTVPlayerViewPlayback {
+class RoadHeardStates final : public otv::OTVPlayerViewPlayback {
  public:
   void playerView(otv::OTVPlayerView&, OTVPlayerState state) override { states.push_back(state); }
   void playerView(otv::OTVPlayerView&, float) override { ++playTimes; }
@@ -99,7 +99,7 @@ class OTVPlayerEngineRoadsTest : public testing::Test {
   }
 
   std::shared_ptr<View> root = std::make_shared<View>(Rect(0, 0, kWidth, kHeight));
-  std::shared_ptr<HeardStates> listener = std::make_shared<HeardStates>();
+  std::shared_ptr<RoadHeardStates> listener = std::make_shared<RoadHeardStates>();
   std::shared_ptr<OTVPlayerEngine> engine;
   platform::runtime::LogCapture console;
 };

@@ -10,11 +10,11 @@
 
 #include "Helpers/YouTube/YTPlayerView.h"
 #include "Platform/Foundation/JsonAccess.h"
-#include "Testing/Foundation/RecordingUrlOpener.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/WebView.h"
 #include "Services/PlayerEngine/Players/OTVYouTubePlayerView.h"
+#include "Testing/Foundation/RecordingUrlOpener.h"
 #include "support/RecordingYTPlayerDelegate.h"
 #include "support/VideoSiteStandIn.h"
 #include "support/XvfbTestEnvironment.h"
@@ -35,12 +35,12 @@ using platform::ui::Pixel;
 using platform::ui::Rect;
 using platform::ui::View;
 
-constexpr double kTimeout = 15;
+constexpr double kPlayTimeout = 15;
 
 ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbTestEnvironment);
 
 // Whether `pixel` is the clip's blue background (0x2060c0), give or take the codec's error.
-bool isClipBlue(const Pixel& pixel) {
+bool isYouTubeClipBlue(const Pixel& pixel) {
   return std::abs(pixel.red - 0x20) < 40 && std::abs(pixel.green - 0x60) < 40 && std::abs(pixel.blue - 0xc0) < 40;
 }
 
@@ -52,12 +52,10 @@ class YTPlayerViewPlaysTest : public ::testing::Test {
     root->addSubview(player);
     player->setDelegate(delegate);
   }
-  void TearDown() override {
-    YTPlayerView::setIframeApiUrl(std::nullopt);
-  }
+  void TearDown() override { YTPlayerView::setIframeApiUrl(std::nullopt); }
 
   bool waitFor(const std::string& event) {
-    return RunLoop::main().runUntil([&] { return delegate->hasHeard(event); }, kTimeout);
+    return RunLoop::main().runUntil([&] { return delegate->hasHeard(event); }, kPlayTimeout);
   }
 
   // Loads the clip with the player variables the SDK's YouTube view uses and waits until it plays.
@@ -81,7 +79,7 @@ class YTPlayerViewPlaysTest : public ::testing::Test {
 TEST_F(YTPlayerViewPlaysTest, ThePagePlaysTheVideoAndReportsThroughCallbacks) {
   playClip();
   EXPECT_EQ(delegate->heard.front(), "ready");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->playTimes.size() >= 2; }, kTimeout));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->playTimes.size() >= 2; }, kPlayTimeout));
   EXPECT_GT(delegate->playTimes.back(), 0);
   EXPECT_TRUE(delegate->hasHeard("quality medium"));
   EXPECT_NEAR(player->duration(), VideoSiteStandIn::kVideoSeconds, 0.2);
@@ -107,12 +105,12 @@ TEST_F(YTPlayerViewPlaysTest, ARenderedPictureShowsTheVideoWithOverlaysAbove) {
   ASSERT_TRUE(RunLoop::main().runUntil(
       [&] {
         image = Renderer::render(*root, 640, 360);
-        return image && isClipBlue(*image->pixelAt(600, 340));
+        return image && isYouTubeClipBlue(*image->pixelAt(600, 340));
       },
-      kTimeout));
+      kPlayTimeout));
   int blue = 0;
   for (int y = 40; y < 360; y += 20) {
-    for (int x = 70; x < 640; x += 20) blue += isClipBlue(*image->pixelAt(x, y)) ? 1 : 0;
+    for (int x = 70; x < 640; x += 20) blue += isYouTubeClipBlue(*image->pixelAt(x, y)) ? 1 : 0;
   }
   EXPECT_GT(blue, 300) << "most of the picture is the clip's background";
   EXPECT_EQ(*image->pixelAt(10, 10), (Pixel{255, 0, 0, 255})) << "the overlay is drawn above the page";
@@ -126,7 +124,7 @@ TEST_F(YTPlayerViewPlaysTest, OtherHostsGoToTheSystemAndNeverLoadInside) {
       " setTimeout(function () { location.href = '" +
           other + "'; }, 0);",
       nullptr);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() >= 2; }, kTimeout));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() >= 2; }, kPlayTimeout));
   EXPECT_EQ(opener->opened()[0].toString(), "https://example.invalid/ad");
   EXPECT_EQ(opener->opened()[1].toString(), other);
   // The player page is still there and still answers.
@@ -154,7 +152,7 @@ TEST_F(YTPlayerViewPlaysTest, TheScriptsSiteAndLongAddressesGoToTheSystemFromEit
   for (const auto& [script, opened] : steps) {
     const std::size_t before = opener->opened().size();
     player->webView()->evaluateJavaScript(script, nullptr);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() > before; }, kTimeout))
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() > before; }, kPlayTimeout))
         << opened.substr(0, 64);
     EXPECT_EQ(opener->opened().back().toString(), opened);
   }
@@ -170,7 +168,7 @@ TEST_F(YTPlayerViewPlaysTest, AnApiThatCannotLoadOnlyTakesTheLoadingViewAway) {
   delegate->loadingView = loading;
   ASSERT_TRUE(player->load(VideoSiteStandIn::kVideoId));
   EXPECT_EQ(loading->superview(), player);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return loading->superview() == nullptr; }, kTimeout));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return loading->superview() == nullptr; }, kPlayTimeout));
   EXPECT_TRUE(delegate->heard.empty());
 }
 
@@ -192,9 +190,9 @@ TEST_F(YTPlayerViewPlaysTest, TheYouTubePlayerViewPlaysAWatchUrlAndStopsOnce) {
   view->setPlaybackDelegate(listener);
   view->play(site.origin() + "/watch?v=" + VideoSiteStandIn::kVideoId + "&t=1");
   ASSERT_TRUE(RunLoop::main().runUntil(
-      [&] { return std::count(listener->states.begin(), listener->states.end(), S::playing) > 0; }, kTimeout));
+      [&] { return std::count(listener->states.begin(), listener->states.end(), S::playing) > 0; }, kPlayTimeout));
   EXPECT_EQ(listener->states.front(), S::ready);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !listener->times.empty(); }, kTimeout));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !listener->times.empty(); }, kPlayTimeout));
   EXPECT_NEAR(view->duration(), VideoSiteStandIn::kVideoSeconds, 0.2);
   view->pause();
   EXPECT_EQ(listener->states.back(), S::paused);

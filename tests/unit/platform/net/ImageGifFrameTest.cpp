@@ -13,7 +13,7 @@ namespace otvtest {
 
 using platform::net::ImageDecoder;
 using platform::net::ImageGifFrame;
-using Status = ImageGifFrame::Status;
+using GifStatus = ImageGifFrame::Status;
 
 namespace {
 
@@ -54,7 +54,7 @@ Bytes collected(const Bytes& bytes, std::size_t piece) {
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     frame.add(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
   }
-  EXPECT_EQ(frame.status(), Status::complete);
+  EXPECT_EQ(frame.status(), GifStatus::complete);
   return frame.take();
 }
 
@@ -104,11 +104,11 @@ TEST(ImageGifFrame, PacksImageDataIntoFullSubBlocksAndReportsTheImageReach) {
   }
   gif.push_back(0);
   ImageGifFrame frame;
-  EXPECT_EQ(frame.add(std::span(gif).first(kScreenEnd + 10)), Status::needMore);
+  EXPECT_EQ(frame.add(std::span(gif).first(kScreenEnd + 10)), GifStatus::needMore);
   ASSERT_TRUE(frame.reach());
   EXPECT_EQ(frame.reach()->right, 6);
   EXPECT_EQ(frame.reach()->bottom, 5);
-  EXPECT_EQ(frame.add(std::span(gif).subspan(kScreenEnd + 10)), Status::complete);
+  EXPECT_EQ(frame.add(std::span(gif).subspan(kScreenEnd + 10)), GifStatus::complete);
   const Bytes& out = frame.bytes();
   const std::size_t data = kScreenEnd + 11;
   ASSERT_EQ(out.size(), data + 1 + 255 + 1 + 255 + 1 + 90 + 2);
@@ -125,8 +125,8 @@ TEST(ImageGifFrame, AFileWithoutAnImageIsMalformed) {
   for (const Bytes& bytes : {join({slice(gif, 0, kScreenEnd), {0x3b}}), join({slice(gif, 0, kScreenEnd), {0x00}}),
                              join({slice(gif, 0, kScreenEnd), extension(0xfe, 2), {0x99}})}) {
     ImageGifFrame frame;
-    EXPECT_EQ(frame.add(bytes), Status::malformed);
-    EXPECT_EQ(frame.add(gif), Status::malformed) << "later bytes are ignored";
+    EXPECT_EQ(frame.add(bytes), GifStatus::malformed);
+    EXPECT_EQ(frame.add(gif), GifStatus::malformed) << "later bytes are ignored";
   }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-std::string repeated(std::string_view piece, std::size_t times) {
+std::string repeatedText(std::string_view piece, std::size_t times) {
   std::string text;
   text.reserve(piece.size() * times);
   for (std::size_t i = 0; i < times; ++i) text += piece;
@@ -56,9 +56,9 @@ TEST(TextLimit, ShownCharactersFollowTheRoomAtTheSize) {
 }
 
 TEST(TextLimit, CutsKeepWhatEachModeShowsAndNeverSplitACharacter) {
-  const std::string accents = repeated("\xC3\xA9", 6);         // "é" x 6, two bytes each
-  const std::string marked = repeated("e\xCC\x81", 6);         // "e" and a combining acute, x 6
-  const std::string marks = repeated("\xCC\x81", 30);          // combining marks alone
+  const std::string accents = repeatedText("\xC3\xA9", 6);     // "é" x 6, two bytes each
+  const std::string marked = repeatedText("e\xCC\x81", 6);     // "e" and a combining acute, x 6
+  const std::string marks = repeatedText("\xCC\x81", 30);      // combining marks alone
   const std::string bad = std::string("ab\xFF\xFE") + "cdef";  // two bytes that start no character
   struct Case {
     const char* name;
@@ -75,11 +75,11 @@ TEST(TextLimit, CutsKeepWhatEachModeShowsAndNeverSplitACharacter) {
       {"the tail when the head is cut off", "abcdefgh", 3, LineBreakMode::byTruncatingHead, "fgh"},
       {"both ends for the middle", "abcdefgh", 4, LineBreakMode::byTruncatingMiddle, "abgh"},
       {"both ends, an odd limit", "abcdefgh", 5, LineBreakMode::byTruncatingMiddle, "abfgh"},
-      {"two-byte characters stay whole", accents, 3, LineBreakMode::byTruncatingTail, repeated("\xC3\xA9", 3)},
-      {"and from the tail", accents, 3, LineBreakMode::byTruncatingHead, repeated("\xC3\xA9", 3)},
-      {"marks ride free with their letters", marked, 4, LineBreakMode::byTruncatingTail, repeated("e\xCC\x81", 4)},
-      {"a flood of marks counts four to one", marks, 5, LineBreakMode::byTruncatingTail, repeated("\xCC\x81", 20)},
-      {"and from the tail", marks, 5, LineBreakMode::byTruncatingHead, repeated("\xCC\x81", 20)},
+      {"two-byte characters stay whole", accents, 3, LineBreakMode::byTruncatingTail, repeatedText("\xC3\xA9", 3)},
+      {"and from the tail", accents, 3, LineBreakMode::byTruncatingHead, repeatedText("\xC3\xA9", 3)},
+      {"marks ride free with their letters", marked, 4, LineBreakMode::byTruncatingTail, repeatedText("e\xCC\x81", 4)},
+      {"a flood of marks counts four to one", marks, 5, LineBreakMode::byTruncatingTail, repeatedText("\xCC\x81", 20)},
+      {"and from the tail", marks, 5, LineBreakMode::byTruncatingHead, repeatedText("\xCC\x81", 20)},
       {"a bad byte is a character", bad, 4, LineBreakMode::byTruncatingTail, "ab\xFF\xFE"},
       {"also from the tail", bad, 5, LineBreakMode::byTruncatingHead,
        "\xFE"
@@ -99,7 +99,7 @@ TEST(TextLimit, CutsKeepWhatEachModeShowsAndNeverSplitACharacter) {
 }
 
 TEST(TextLimit, ACutOfAMegabyteKeepsTheLimit) {
-  const std::string word = repeated("abcdefgh", 1 << 17);  // 1 MiB, no blank
+  const std::string word = repeatedText("abcdefgh", 1 << 17);  // 1 MiB, no blank
   for (LineBreakMode mode :
        {LineBreakMode::byTruncatingTail, LineBreakMode::byTruncatingHead, LineBreakMode::byTruncatingMiddle}) {
     const TextCut cut = cutToLimit(word, kMaxShownCharacters, mode);

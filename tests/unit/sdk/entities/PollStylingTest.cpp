@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/Json.h"
-#include "unit/sdk/entities/EntityTestSupport.h"
 #include "Services/API/Entities/OTVOverlayDataHotspotPoll.h"
 #include "Services/API/Entities/OTVOverlayDataHotspotPollFont.h"
+#include "support/Json.h"
 #include "support/ScratchFolder.h"
+#include "unit/sdk/entities/EntityTestSupport.h"
 
 namespace otvtest {
 
@@ -14,7 +14,7 @@ namespace {
 using platform::runtime::LogCapture;
 using platform::ui::Color;
 
-constexpr const char* kHost = "https://assets.example.test";
+constexpr const char* kStylingHost = "https://assets.example.test";
 
 TEST(PollStyling, EmptyObjectGivesDefaultsAndReadsNoSettings) {
   LogCapture log;
@@ -30,7 +30,7 @@ TEST(PollStyling, EmptyObjectGivesDefaultsAndReadsNoSettings) {
 }
 
 TEST(PollStyling, DecodesEveryKeyAndCompletesImagesInReadOrder) {
-  ScopedAssetHost host(kHost);
+  ScopedAssetHost host(kStylingHost);
   LogCapture log;
   const auto poll = decode<OTVOverlayDataHotspotPoll>(R"({
     "state": "expanded",
@@ -51,9 +51,9 @@ TEST(PollStyling, DecodesEveryKeyAndCompletesImagesInReadOrder) {
   EXPECT_EQ(poll.timelimitSeconds, 30);
   EXPECT_TRUE(poll.primarySponsorShow);
   EXPECT_EQ(poll.primarySponsorUrl, "/relative/link");  // links stay as they arrive
-  EXPECT_EQ(poll.primarySponsorImageUrl, std::string(kHost) + "/p.png");
+  EXPECT_EQ(poll.primarySponsorImageUrl, std::string(kStylingHost) + "/p.png");
   EXPECT_EQ(poll.secondarySponsorUrl, "https://s.example.test");
-  EXPECT_EQ(poll.secondarySponsorImageUrl, std::string(kHost) + "s.png");
+  EXPECT_EQ(poll.secondarySponsorImageUrl, std::string(kStylingHost) + "s.png");
   EXPECT_EQ(poll.backgroundColor, Color(1, 0, 0, 1));
   EXPECT_TRUE(poll.backgroundGradientEnable);
   EXPECT_EQ(poll.bodyAndButtonColor, Color(0, 1, 0, 1));
@@ -71,7 +71,7 @@ TEST(PollStyling, DecodesEveryKeyAndCompletesImagesInReadOrder) {
   EXPECT_TRUE(poll.titleGradientEnable);
   ASSERT_TRUE(poll.leftentry && poll.rightentry);
   EXPECT_EQ(poll.leftentry->title, "Left");
-  EXPECT_EQ(poll.leftentry->imageUrl, std::string(kHost) + "/l.png");
+  EXPECT_EQ(poll.leftentry->imageUrl, std::string(kStylingHost) + "/l.png");
   EXPECT_EQ(poll.leftentry->votes, 3);
   EXPECT_EQ(poll.rightentry->title, "Right");
   EXPECT_EQ(poll.rightentry->imageUrl, "https://r.example.test/r.png");
@@ -79,18 +79,18 @@ TEST(PollStyling, DecodesEveryKeyAndCompletesImagesInReadOrder) {
 
   const auto lines = hostLines(log);
   ASSERT_EQ(lines.size(), 3u);  // primary sponsor, secondary sponsor, left side (the right one is absolute)
-  for (const auto& line : lines) EXPECT_TRUE(line.ends_with(kHost)) << line;
+  for (const auto& line : lines) EXPECT_TRUE(line.ends_with(kStylingHost)) << line;
 }
 
 TEST(PollStyling, EveryRelativeImageWritesOneHostLine) {
-  ScopedAssetHost host(kHost);
+  ScopedAssetHost host(kStylingHost);
   LogCapture log;
   const auto poll = decode<OTVOverlayDataHotspotPoll>(
       R"({"leftentry": {"image": {"url": "l.png"}}, "rightentry": {"image": {"url": "r.png"}},
           "primarySponsor": {"image": {"url": "p.png"}}, "secondarySponsor": {"image": {"url": "s.png"}}})");
   EXPECT_EQ(hostLines(log).size(), 4u);
-  EXPECT_EQ(poll.rightentry->imageUrl, std::string(kHost) + "r.png");
-  EXPECT_EQ(poll.leftentry->imageUrl, std::string(kHost) + "l.png");
+  EXPECT_EQ(poll.rightentry->imageUrl, std::string(kStylingHost) + "r.png");
+  EXPECT_EQ(poll.leftentry->imageUrl, std::string(kStylingHost) + "l.png");
 }
 
 TEST(PollStyling, ColoursArePresentExactlyWhenTheirKeyHoldsText) {
@@ -144,7 +144,7 @@ TEST(PollStyling, TimeLimitStateAndOpacityRules) {
 }
 
 TEST(PollStyling, SidesDecodeOnTheirOwn) {
-  ScopedAssetHost host(kHost);
+  ScopedAssetHost host(kStylingHost);
   const auto poll = decode<OTVOverlayDataHotspotPoll>(R"({"rightentry": {"title": "R"}, "leftentry": {}})");
   EXPECT_EQ(poll.leftentry, OTVOverlayDataHotspotPollEntry());
   EXPECT_EQ(poll.rightentry->title, "R");

@@ -14,7 +14,7 @@ namespace otvtest {
 namespace {
 
 const std::string kOverlaysPath = "channels/c1/overlays";
-constexpr int kOverlays = 60000;
+constexpr int kOverlayCount = 60000;
 constexpr int kPerMessage = 7500;
 
 std::string overlayId(int index) {
@@ -63,7 +63,7 @@ class HostileOverlaysTest : public HostileFeedFixture {
   }
   /// 60,000 records in eight merges, then a second of the timeline and a drawing.
   void fill(LongestStep& clock) {
-    for (int first = 0; first < kOverlays; first += kPerMessage) push("m", records(first, kPerMessage, 0), clock);
+    for (int first = 0; first < kOverlayCount; first += kPerMessage) push("m", records(first, kPerMessage, 0), clock);
     clock.measure([&] { env.loop().advance(1.0); });
     clock.measure([&] {
       container->layoutIfNeeded();

@@ -25,7 +25,7 @@ using platform::net::ImageDecodeQueue;
 using platform::net::ImageDownloader;
 using platform::net::NetworkImageLoader;
 
-const std::string kOverlays = "channels/c1/overlays/";
+const std::string kPictureOverlays = "channels/c1/overlays/";
 
 // Under AddressSanitizer freed memory is held back, so growth is only printed there.
 constexpr bool kFreedMemoryReturns = !kUnderAddressSanitizer;
@@ -111,7 +111,8 @@ class HostilePicturesTest : public OverlayFeedFixture {
     const std::size_t before = residentBytes();
     downloader->started.clear();
     for (int i = 0; i < count; ++i) {
-      env.databaseServer().set(kOverlays + "p" + std::to_string(i), imageOverlayJson("p" + std::to_string(i)).dump());
+      env.databaseServer().set(kPictureOverlays + "p" + std::to_string(i),
+                               imageOverlayJson("p" + std::to_string(i)).dump());
     }
     turn(clock, peaks, before, [&] { settle(); });
     turn(clock, peaks, before, [&] { env.loop().advance(1.0); });
@@ -136,7 +137,7 @@ class HostilePicturesTest : public OverlayFeedFixture {
     return shown;
   }
   void removePictures(int count) {
-    for (int i = 0; i < count; ++i) env.databaseServer().set(kOverlays + "p" + std::to_string(i), "null");
+    for (int i = 0; i < count; ++i) env.databaseServer().set(kPictureOverlays + "p" + std::to_string(i), "null");
     settle();
     env.loop().advance(1.0);
     loader->clearCache();

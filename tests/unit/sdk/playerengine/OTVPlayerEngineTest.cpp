@@ -26,8 +26,8 @@ using platform::ui::AutoresizingMask;
 using platform::ui::View;
 using Strings = std::vector<std::string>;
 
-constexpr const char* kStreamUrl = "http://127.0.0.1:9/live/index.m3u8";
-constexpr const char* kCoverUrl = "http://127.0.0.1:9/cover.png";
+constexpr const char* kEngineStreamUrl = "http://127.0.0.1:9/live/index.m3u8";
+constexpr const char* kEngineCoverUrl = "http://127.0.0.1:9/cover.png";
 constexpr AutoresizingMask kFlexibleSize = AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight;
 
 using OTVPlayerEngineTest = EngineFixture;
@@ -48,14 +48,14 @@ TEST_F(OTVPlayerEngineTest, ANewEngineStacksItsThreeLayersAboveWhatTheContainerH
   EXPECT_TRUE(layersShown());
 
   // The controls layer is the first listener: it hears the first report.
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   EXPECT_TRUE(engine->controlsLayer()->hasTimerForHidding()) << "it heard playing";
 }
 
 TEST_F(OTVPlayerEngineTest, PlayingAUrlPutsAFreshSystemPlayerViewBelowTheStateLayer) {
   engine->stop();
   console.clear();
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   const auto view = std::dynamic_pointer_cast<OTVDefaultPlayerView>(engine->playerView());
   ASSERT_TRUE(view);
   const std::vector<std::shared_ptr<View>> expected = {hostView, view, engine->stateLayer(), engine->getOverlaysLayer(),
@@ -64,7 +64,7 @@ TEST_F(OTVPlayerEngineTest, PlayingAUrlPutsAFreshSystemPlayerViewBelowTheStateLa
   EXPECT_EQ(view->frame(), root->bounds());
   EXPECT_EQ(view->autoresizingMask(), kFlexibleSize);
   EXPECT_EQ(view->playbackDelegate(), engine);
-  EXPECT_EQ(player().calls(), (Strings{std::string("item ") + kStreamUrl, "play"}));
+  EXPECT_EQ(player().calls(), (Strings{std::string("item ") + kEngineStreamUrl, "play"}));
   EXPECT_EQ(engine->getPlayerState(), OTVPlayerState::playing);
   // A bare play remembers nothing and leaves the layers as the stop left them; only the view's
   // playing clears the state layer.
@@ -99,19 +99,20 @@ TEST_F(OTVPlayerEngineTest, ACustomPlayerServesEveryTypeAndIsStoppedLoudlyAndPut
   EXPECT_EQ(engine->customPlayer(), custom);
   listen("a");
   for (const auto type : {OTVPlatformType::unknown, OTVPlatformType::videoYouTube, OTVPlatformType::videoOrvane}) {
-    engine->play(kStreamUrl, type);
+    engine->play(kEngineStreamUrl, type);
     EXPECT_EQ(engine->playerView(), custom);
     EXPECT_EQ(custom->superview(), root);
   }
-  EXPECT_EQ(custom->calls, (Strings{std::string("play ") + kStreamUrl, "stop loud", std::string("play ") + kStreamUrl,
-                                    "stop loud", std::string("play ") + kStreamUrl}));
+  EXPECT_EQ(custom->calls,
+            (Strings{std::string("play ") + kEngineStreamUrl, "stop loud", std::string("play ") + kEngineStreamUrl,
+                     "stop loud", std::string("play ") + kEngineStreamUrl}));
   EXPECT_EQ(journal, (Strings{"a stopped", "a stopped"}));
   EXPECT_TRUE(env.mediaPlayers().empty());
 
   // Taking the custom player away changes nothing until the next play.
   engine->setCustomPlayer(nullptr);
   EXPECT_EQ(engine->playerView(), custom);
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   EXPECT_TRUE(std::dynamic_pointer_cast<OTVDefaultPlayerView>(engine->playerView()));
   EXPECT_EQ(custom->superview(), nullptr);
   EXPECT_EQ(custom->playbackDelegate(), nullptr) << "a replaced view reaches the engine no more";
@@ -142,7 +143,7 @@ TEST_F(OTVPlayerEngineTest, ControlsTurnOffAndOnOnlyWhenTheValueChanges) {
   // The new layer joined the list after the host's listener, and it hears reports; the removed
   // one left the list and hears nothing.
   console.clear();
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   EXPECT_EQ(journal, (Strings{"host buffering", "host ready", "host playing"}));
   EXPECT_TRUE(second->hasTimerForHidding());
   EXPECT_FALSE(first->hasTimerForHidding());
@@ -160,7 +161,7 @@ TEST_F(OTVPlayerEngineTest, ControlsSwitchedOffAndOnLeaveNoLayerBehind) {
   for (const auto& layer : removed) EXPECT_TRUE(layer.expired());
 
   console.clear();
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   EXPECT_EQ(console.lines(),
             (Strings{"OTVPlayerControlsLayerView: state=buffering", "OTVPlayerControlsLayerView: state=ready",
                      "OTVPlayerControlsLayerView: state=playing"}));
@@ -173,15 +174,18 @@ TEST_F(OTVPlayerEngineTest, ListenersHearEveryReportInRegistrationOrderBeforeThe
   auto first = listen("first");
   listen("second");
   engine->addPlaybackDelegate(first);  // twice: hears everything twice
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
 
   const struct {
     OTVPlayerState state;
     std::string shown;
   } cases[] = {
-      {OTVPlayerState::buffering, "message before"}, {OTVPlayerState::ready, "message before"},
-      {OTVPlayerState::playing, "none"},             {OTVPlayerState::paused, "none"},
-      {OTVPlayerState::unknown, "message before"},   {OTVPlayerState::stopped, "offline"},
+      {OTVPlayerState::buffering, "message before"},
+      {OTVPlayerState::ready, "message before"},
+      {OTVPlayerState::playing, "none"},
+      {OTVPlayerState::paused, "none"},
+      {OTVPlayerState::unknown, "message before"},
+      {OTVPlayerState::stopped, "offline"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(otv::caseName(c.state));
@@ -205,7 +209,7 @@ TEST_F(OTVPlayerEngineTest, ListenersHearEveryReportInRegistrationOrderBeforeThe
 }
 
 TEST_F(OTVPlayerEngineTest, AFailedStreamIsToldToEveryListenerBesidesItsStateAndChangesNoLayer) {
-  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  engine->playWithM3u8(true, kEngineStreamUrl, kEngineCoverUrl, OTVPlatformType::videoOrvane);
   listen("a");
   listen("b");
   engine->stateMessage("before");
@@ -216,7 +220,7 @@ TEST_F(OTVPlayerEngineTest, AFailedStreamIsToldToEveryListenerBesidesItsStateAnd
 }
 
 TEST_F(OTVPlayerEngineTest, TheFirstPictureIsToldToEveryListenerAndChangesNoLayer) {
-  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  engine->playWithM3u8(true, kEngineStreamUrl, kEngineCoverUrl, OTVPlatformType::videoOrvane);
   listen("a");
   listen("b");
   engine->stateMessage("before");
@@ -230,7 +234,7 @@ TEST_F(OTVPlayerEngineTest, TheFirstPictureIsToldToEveryListenerAndChangesNoLaye
 TEST_F(OTVPlayerEngineTest, AReportGoesToTheListenersAsTheyWereWhenItBegan) {
   auto custom = std::make_shared<ScriptedPlayerView>();
   engine->setCustomPlayer(custom);
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   auto first = listen("first");
   listen("second");
   const auto late = std::make_shared<JournalListener>("late", journal);
@@ -250,7 +254,7 @@ TEST_F(OTVPlayerEngineTest, AReportGoesToTheListenersAsTheyWereWhenItBegan) {
 TEST_F(OTVPlayerEngineTest, TheEngineDoesNotKeepItsListenersAlive) {
   auto custom = std::make_shared<ScriptedPlayerView>();
   engine->setCustomPlayer(custom);
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   auto gone = std::make_shared<JournalListener>("gone", journal);
   engine->addPlaybackDelegate(gone);
   listen("a");
@@ -263,7 +267,7 @@ TEST_F(OTVPlayerEngineTest, TheEngineDoesNotKeepItsListenersAlive) {
 
 TEST_F(OTVPlayerEngineTest, StopTakesThePlayerViewAwayLoudlyHidesTheLayersAndSaysSo) {
   listen("a");
-  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  engine->playWithM3u8(true, kEngineStreamUrl, kEngineCoverUrl, OTVPlatformType::videoOrvane);
   const std::weak_ptr<otv::OTVPlayerView> view = engine->playerView();
   journal.clear();
   engine->stop();
@@ -306,8 +310,9 @@ TEST_F(OTVPlayerEngineTest, AChannelPlayRemembersTheStreamShowsItsCoverAndTheLay
   auto custom = std::make_shared<ScriptedPlayerView>();
   engine->setCustomPlayer(custom);
   console.clear();
-  engine->playWithM3u8(true, "http://127.0.0.1:9/live.m3u8?token=secret#t=1", kCoverUrl, OTVPlatformType::videoOrvane);
-  EXPECT_EQ(stateShown(), std::string("cover ") + kCoverUrl);
+  engine->playWithM3u8(true, "http://127.0.0.1:9/live.m3u8?token=secret#t=1", kEngineCoverUrl,
+                       OTVPlatformType::videoOrvane);
+  EXPECT_EQ(stateShown(), std::string("cover ") + kEngineCoverUrl);
   EXPECT_TRUE(layersShown());
   EXPECT_TRUE(engine->controlsLayer()->isLive());
   EXPECT_FALSE(engine->controlsLayer()->liveLabel()->isHidden());
@@ -322,7 +327,7 @@ TEST_F(OTVPlayerEngineTest, AChannelPlayRemembersTheStreamShowsItsCoverAndTheLay
 
 TEST_F(OTVPlayerEngineTest, ALostConnectionStopsTheViewSilentlyAndTheReturnReplaysTheStreamSilently) {
   auto a = listen("a");
-  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  engine->playWithM3u8(true, kEngineStreamUrl, kEngineCoverUrl, OTVPlatformType::videoOrvane);
   const std::weak_ptr<otv::OTVPlayerView> lost = engine->playerView();
   const auto lostPlayer = env.latestMediaPlayer();
   journal.clear();
@@ -342,7 +347,7 @@ TEST_F(OTVPlayerEngineTest, ALostConnectionStopsTheViewSilentlyAndTheReturnRepla
   EXPECT_EQ(journal, (Strings{"a buffering", "a ready", "a playing"})) << "no stopped from the lost view";
   ASSERT_FALSE(views.empty());
   EXPECT_EQ(views.back(), engine->playerView().get());
-  EXPECT_EQ(player().calls(), (Strings{std::string("item ") + kStreamUrl, "play"}));
+  EXPECT_EQ(player().calls(), (Strings{std::string("item ") + kEngineStreamUrl, "play"}));
   EXPECT_TRUE(layersShown());
   EXPECT_TRUE(engine->controlsLayer()->isLive());
 }
@@ -351,19 +356,19 @@ TEST_F(OTVPlayerEngineTest, ACustomViewStoppedByALostConnectionIsReplacedSilentl
   auto custom = std::make_shared<ScriptedPlayerView>();
   engine->setCustomPlayer(custom);
   listen("a");
-  engine->playWithM3u8(false, kStreamUrl, kCoverUrl, OTVPlatformType::unknown);
+  engine->playWithM3u8(false, kEngineStreamUrl, kEngineCoverUrl, OTVPlatformType::unknown);
   engine->pauseWhileLooseNetworkConnection(true);
   engine->playAfterLoosedNetworkConnection(true);
   engine->pauseWhileLooseNetworkConnection(true);
   engine->stop();
-  const std::string play = std::string("play ") + kStreamUrl;
+  const std::string play = std::string("play ") + kEngineStreamUrl;
   EXPECT_EQ(custom->calls,
             (Strings{play, "pause", "stop silent", "stop silent", play, "pause", "stop silent", "stop loud"}));
   EXPECT_EQ(journal, (Strings{"a stopped"}));
 }
 
 TEST_F(OTVPlayerEngineTest, TheReturnBeforeAnyChannelPlayPlaysTheEmptyAddress) {
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   console.clear();
   engine->playAfterLoosedNetworkConnection(true);
   EXPECT_EQ(engineLines(), (Strings{"play channelId: play url=",
@@ -375,7 +380,7 @@ TEST_F(OTVPlayerEngineTest, TheReturnBeforeAnyChannelPlayPlaysTheEmptyAddress) {
 
 TEST_F(OTVPlayerEngineTest, TheViewBeingReplacedIsHeardStoppingBeforeTheNewPlayBegins) {
   auto a = listen("a");
-  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  engine->playWithM3u8(true, kEngineStreamUrl, kEngineCoverUrl, OTVPlatformType::videoOrvane);
   const otv::OTVPlayerView* old = engine->playerView().get();
   journal.clear();
   a->views.clear();
@@ -387,7 +392,7 @@ TEST_F(OTVPlayerEngineTest, TheViewBeingReplacedIsHeardStoppingBeforeTheNewPlayB
     shownAtStop.push_back(stateShown());
   };
   console.clear();
-  engine->playWithM3u8(true, "http://127.0.0.1:9/next.m3u8", kCoverUrl, OTVPlatformType::videoOrvane);
+  engine->playWithM3u8(true, "http://127.0.0.1:9/next.m3u8", kEngineCoverUrl, OTVPlatformType::videoOrvane);
   ASSERT_EQ(journal, (Strings{"a stopped", "a buffering", "a ready", "a playing"}));
   EXPECT_EQ(a->views.front(), old);
   EXPECT_TRUE(linesAtStop.empty()) << "nothing of the new play had begun";
@@ -397,7 +402,7 @@ TEST_F(OTVPlayerEngineTest, TheViewBeingReplacedIsHeardStoppingBeforeTheNewPlayB
 
 TEST_F(OTVPlayerEngineTest, TheNewCoverShowsUntilTheNewViewPlays) {
   auto custom = std::make_shared<ScriptedPlayerView>();
-  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  engine->playWithM3u8(true, kEngineStreamUrl, kEngineCoverUrl, OTVPlatformType::videoOrvane);
   engine->setCustomPlayer(custom);
   engine->playWithM3u8(true, "http://127.0.0.1:9/next.m3u8", "http://127.0.0.1:9/next.png",
                        OTVPlatformType::videoOrvane);
@@ -410,7 +415,7 @@ TEST_F(OTVPlayerEngineTest, TheNewCoverShowsUntilTheNewViewPlays) {
 TEST_F(OTVPlayerEngineTest, AListenerMayStopTheEngineWhileAViewReportsItsStop) {
   auto custom = std::make_shared<ScriptedPlayerView>();
   engine->setCustomPlayer(custom);
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   auto a = listen("a");
   a->onState = [&](OTVPlayerState state) {
     if (state == OTVPlayerState::stopped) engine->stop();
@@ -441,7 +446,7 @@ TEST_F(OTVPlayerEngineTest, WhatAListenerShowsDuringAReportIsNotUndoneByIt) {
     SCOPED_TRACE(c.name);
     auto custom = std::make_shared<ScriptedPlayerView>();
     engine->setCustomPlayer(custom);
-    engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+    engine->playWithM3u8(true, kEngineStreamUrl, kEngineCoverUrl, OTVPlatformType::videoOrvane);
     auto host = listen(c.name);
     bool reacted = false;
     host->onState = [&](OTVPlayerState state) {
@@ -459,7 +464,7 @@ TEST_F(OTVPlayerEngineTest, WhatAListenerShowsDuringAReportIsNotUndoneByIt) {
 TEST_F(OTVPlayerEngineTest, AListenerMayLetTheEngineGoDuringAReport) {
   auto custom = std::make_shared<ScriptedPlayerView>();
   engine->setCustomPlayer(custom);
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   const std::weak_ptr<OTVPlayerEngine> weak = engine;
   auto a = listen("a");
   listen("b");
@@ -473,7 +478,7 @@ TEST_F(OTVPlayerEngineTest, AListenerMayLetTheEngineGoDuringAReport) {
 
 TEST_F(OTVPlayerEngineTest, AReleasedEngineGoesAwayWithItsViewsAndStopsItsPlayerUnheard) {
   listen("a");
-  engine->playWithM3u8(true, kStreamUrl, kCoverUrl, OTVPlatformType::videoOrvane);
+  engine->playWithM3u8(true, kEngineStreamUrl, kEngineCoverUrl, OTVPlatformType::videoOrvane);
   const std::weak_ptr<OTVPlayerEngine> weak = engine;
   const std::weak_ptr<View> view = engine->playerView();
   const std::weak_ptr<View> state = engine->stateLayer();
@@ -498,7 +503,7 @@ TEST_F(OTVPlayerEngineTest, AReleasedEngineLetsGoOfItsCustomViewsListener) {
   auto custom = std::make_shared<ScriptedPlayerView>();
   engine->setCustomPlayer(custom);
   listen("a");
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   engine.reset();
   EXPECT_EQ(custom->calls.back(), "stop loud");
   EXPECT_TRUE(journal.empty());
@@ -507,7 +512,7 @@ TEST_F(OTVPlayerEngineTest, AReleasedEngineLetsGoOfItsCustomViewsListener) {
 }
 
 TEST_F(OTVPlayerEngineTest, TheControlsDriveTheEngine) {
-  engine->play(kStreamUrl);
+  engine->play(kEngineStreamUrl);
   engine->controlsLayer()->playPauseButtonTapped();
   EXPECT_EQ(engine->getPlayerState(), OTVPlayerState::paused);
   engine->controlsLayer()->stopButtonTapped();

@@ -21,7 +21,7 @@ using platform::net::FakeHttpClient;
 using Reply = FakeHttpClient::Reply;
 using Strings = std::vector<std::string>;
 
-constexpr const char* kCoverUrl = "http://127.0.0.1:9/cover.png";
+constexpr const char* kTwitchCoverUrl = "http://127.0.0.1:9/cover.png";
 constexpr const char* kChannelUrl = "https://player.twitch.tv/?channel=abc";
 constexpr const char* kTokenUrl = "http://127.0.0.1:9/api/channels/abc/access_token?client_id=xyz";
 constexpr const char* kPlaylistPath = "http://127.0.0.1:10/api/channel/hls/abc.m3u8";
@@ -38,7 +38,7 @@ class OTVPlayerEngineTwitchTest : public EngineFixture {
   }
 
   void playTwitch(const std::string& channelUrl = kChannelUrl) {
-    engine->play(true, channelUrl, kCoverUrl, OTVPlatformType::videoTwitch);
+    engine->play(true, channelUrl, kTwitchCoverUrl, OTVPlatformType::videoTwitch);
   }
   /// The URL the newest media player was given ("item <url>"), or "".
   std::string playedUrl() const {
@@ -139,7 +139,7 @@ TEST_F(OTVPlayerEngineTwitchTest, AUrlWithoutAChannelNameWritesOneLineAndPlaysNo
 
 TEST_F(OTVPlayerEngineTwitchTest, TheViewInPlaceIsHeardStoppingBeforeTheExchangeBegins) {
   http->script(kTokenUrl, Reply::hold());
-  engine->playWithM3u8(true, "http://127.0.0.1:9/old.m3u8", kCoverUrl, OTVPlatformType::videoOrvane);
+  engine->playWithM3u8(true, "http://127.0.0.1:9/old.m3u8", kTwitchCoverUrl, OTVPlatformType::videoOrvane);
   listen("a");
   playTwitch();
   EXPECT_EQ(journal, Strings{"a stopped"});
@@ -161,12 +161,14 @@ TEST_F(OTVPlayerEngineTwitchTest, AnExchangeSettlingAfterANewerPlayOrAStopChange
       {"play", [](OTVPlayerEngine& e) { e.play("http://127.0.0.1:9/newer.m3u8"); }, "none"},
       {"channel play",
        [](OTVPlayerEngine& e) {
-         e.playWithM3u8(false, "http://127.0.0.1:9/newer.m3u8", kCoverUrl, OTVPlatformType::videoOrvane);
+         e.playWithM3u8(false, "http://127.0.0.1:9/newer.m3u8", kTwitchCoverUrl, OTVPlatformType::videoOrvane);
        },
        "none"},
       {"stop", [](OTVPlayerEngine& e) { e.stop(); }, "message Stream is stopped"},
       {"Twitch play naming no channel",
-       [](OTVPlayerEngine& e) { e.play(true, "https://www.twitch.tv/abc", kCoverUrl, OTVPlatformType::videoTwitch); },
+       [](OTVPlayerEngine& e) {
+         e.play(true, "https://www.twitch.tv/abc", kTwitchCoverUrl, OTVPlatformType::videoTwitch);
+       },
        "message Stream is stopped"},
   };
   for (const auto& c : cases) {

@@ -25,7 +25,7 @@ using platform::web::FakeWebView;
 using platform::web::ScriptResult;
 using S = OTVPlayerState;
 
-class RecordingListener final : public otv::OTVPlayerViewPlayback {
+class YouTubeRecordingListener final : public otv::OTVPlayerViewPlayback {
  public:
   void playerView(OTVPlayerView&, OTVPlayerState state) override { states.push_back(state); }
   void playerView(OTVPlayerView&, float seconds) override { times.push_back(seconds); }
@@ -50,7 +50,7 @@ class OTVYouTubePlayerViewTest : public ::testing::Test {
 
   TestEnvironment env;
   ManualRunLoop* loop = &env.loop();
-  std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+  std::shared_ptr<YouTubeRecordingListener> listener = std::make_shared<YouTubeRecordingListener>();
   std::shared_ptr<OTVYouTubePlayerView> view = std::make_shared<OTVYouTubePlayerView>();
 };
 
