@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "Platform/UI/Image.h"
 #include "support/ThreadedHttpServer.h"
 
 namespace otvtest {
@@ -18,6 +20,11 @@ class VideoSiteStandIn {
   static constexpr int kVideoWidth = 640;
   static constexpr int kVideoHeight = 360;
   static constexpr double kVideoSeconds = 5;
+
+  /// Whether `pixel` is the clip's blue background (0x2060c0), give or take the codec's error.
+  static bool isClipBackground(const platform::ui::Pixel& pixel) {
+    return std::abs(pixel.red - 0x20) < 40 && std::abs(pixel.green - 0x60) < 40 && std::abs(pixel.blue - 0xc0) < 40;
+  }
 
   VideoSiteStandIn();
 

@@ -52,7 +52,9 @@ class OTVDefaultPlayerViewPlaybackTest : public testing::Test {
     RunLoop::main().runUntil([] { return false; }, 0.1);  // lets the stopped player go
   }
 
-  bool waitFor(const std::function<bool()>& done, double seconds = 15) { return RunLoop::main().runUntil(done, seconds); }
+  bool waitFor(const std::function<bool()>& done, double seconds = 15) {
+    return RunLoop::main().runUntil(done, seconds);
+  }
   bool pictureShown() const {
     cairo_surface_t* frame = view->playerLayer() ? view->playerLayer()->frameSurface() : nullptr;
     return frame != nullptr;
@@ -98,8 +100,8 @@ TEST_F(OTVDefaultPlayerViewPlaybackTest, HlsStreamBuffersPlaysIntoTheViewPausesA
 TEST_F(OTVDefaultPlayerViewPlaybackTest, EndOfAVodIsReportedAsPaused) {
   view->play(server->url(Resource::mp4));
   ASSERT_TRUE(waitFor([&] { return listener->heard("playing"); })) << listener->text();
-  ASSERT_TRUE(waitFor([&] { return view->currentState() == OTVPlayerState::paused; },
-                      MediaTestServer::kMp4Seconds + 10))
+  ASSERT_TRUE(
+      waitFor([&] { return view->currentState() == OTVPlayerState::paused; }, MediaTestServer::kMp4Seconds + 10))
       << listener->text();
   EXPECT_EQ(listener->states.back(), "paused");
   EXPECT_FALSE(listener->heard("stopped"));

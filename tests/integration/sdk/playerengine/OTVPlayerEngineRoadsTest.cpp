@@ -63,11 +63,6 @@ int countAboveTheBar(const Image& image, const std::function<bool(const Pixel&)>
 
 bool isBright(const Pixel& pixel) { return pixel.red > 200 && pixel.green > 200 && pixel.blue > 200; }
 
-// The stand-in clip's blue background (0x2060c0), give or take the codec's error.
-bool isClipBlue(const Pixel& pixel) {
-  return std::abs(pixel.red - 0x20) < 40 && std::abs(pixel.green - 0x60) < 40 && std::abs(pixel.blue - 0xc0) < 40;
-}
-
 class OTVPlayerEngineRoadsTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -155,7 +150,7 @@ TEST_F(OTVPlayerEngineRoadsTest, AYouTubeStreamPlaysInTheIframePlayerAndShowsInT
                        OTVPlatformType::videoYouTube);
   ASSERT_TRUE(std::dynamic_pointer_cast<otv::OTVYouTubePlayerView>(engine->playerView()));
   std::optional<Image> shown;
-  EXPECT_TRUE(waitForPicture(isClipBlue, 500, shown)) << "the clip never showed";
+  EXPECT_TRUE(waitForPicture(&VideoSiteStandIn::isClipBackground, 500, shown)) << "the clip never showed";
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return listener->playTimes > 0; }, kTimeout)) << "play time arrives";
 
   // Replacing it with an HLS stream stops it loudly first.

@@ -39,11 +39,6 @@ constexpr double kPlayTimeout = 15;
 
 ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbTestEnvironment);
 
-// Whether `pixel` is the clip's blue background (0x2060c0), give or take the codec's error.
-bool isYouTubeClipBlue(const Pixel& pixel) {
-  return std::abs(pixel.red - 0x20) < 40 && std::abs(pixel.green - 0x60) < 40 && std::abs(pixel.blue - 0xc0) < 40;
-}
-
 class YTPlayerViewPlaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,12 +100,12 @@ TEST_F(YTPlayerViewPlaysTest, ARenderedPictureShowsTheVideoWithOverlaysAbove) {
   ASSERT_TRUE(RunLoop::main().runUntil(
       [&] {
         image = Renderer::render(*root, 640, 360);
-        return image && isYouTubeClipBlue(*image->pixelAt(600, 340));
+        return image && VideoSiteStandIn::isClipBackground(*image->pixelAt(600, 340));
       },
       kPlayTimeout));
   int blue = 0;
   for (int y = 40; y < 360; y += 20) {
-    for (int x = 70; x < 640; x += 20) blue += isYouTubeClipBlue(*image->pixelAt(x, y)) ? 1 : 0;
+    for (int x = 70; x < 640; x += 20) blue += VideoSiteStandIn::isClipBackground(*image->pixelAt(x, y)) ? 1 : 0;
   }
   EXPECT_GT(blue, 300) << "most of the picture is the clip's background";
   EXPECT_EQ(*image->pixelAt(10, 10), (Pixel{255, 0, 0, 255})) << "the overlay is drawn above the page";
