@@ -82,10 +82,14 @@ TEST_F(OTVDefaultPlayerViewStallTest, AStalledStreamIsBufferingThenFails) {
     if (path.starts_with("/held/")) {
       EXPECT_EQ(listener->calls, noMedia);
     } else {
-      // Half a segment may hold pictures enough to play a moment: then the failure follows them.
+      // Half a segment may hold pictures enough to play a moment: then the failure follows them,
+      // and the rate the failure brings back to 0 may be heard as a pause after it.
       ASSERT_FALSE(listener->calls.empty());
       EXPECT_EQ(listener->calls.front(), noMedia.front());
-      EXPECT_EQ(listener->calls.back(), noMedia.back());
+      const auto failure = std::find(listener->calls.begin(), listener->calls.end(), noMedia.back());
+      ASSERT_NE(failure, listener->calls.end());
+      const std::vector<std::string> after(failure + 1, listener->calls.end());
+      EXPECT_TRUE(after.empty() || after == std::vector<std::string>{"paused"}) << testing::PrintToString(after);
     }
     EXPECT_NE(view->currentState(), otv::OTVPlayerState::playing);
     view->stop(true);
