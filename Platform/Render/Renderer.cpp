@@ -308,6 +308,21 @@ void drawContent(cairo_t* cr, const ui::View& view, const Rect& shown, const Box
   }
 }
 
+// Whether `view` draws anything of its own besides its background, border and shadow (keep in step
+// with drawContent).
+bool hasContent(const ui::View& view) {
+  return dynamic_cast<const ui::Label*>(&view) != nullptr || dynamic_cast<const ui::ImageView*>(&view) != nullptr ||
+         dynamic_cast<const ui::ActivityIndicator*>(&view) != nullptr ||
+         dynamic_cast<const VideoLayerView*>(&view) != nullptr || dynamic_cast<const web::WebView*>(&view) != nullptr;
+}
+
+// Whether all that `view` draws is one fill of its background (no content, subviews, border or
+// shadow): its opacity then goes into that fill, which gives what compositing it as a group gives,
+// without the group's surface (as large as the visible area, cleared and composited every time).
+bool drawsOneFill(const ui::View& view) {
+  return view.subviews().empty() && !(view.borderWidth() > 0) && !(view.shadowOpacity() > 0) && !hasContent(view);
+}
+
 // --- The tree. ---
 
 bool transformIsUsable(cairo_t* cr, double scaleX, double scaleY) {
@@ -333,7 +348,8 @@ void drawView(cairo_t* cr, const ui::View& view) {
   cairo_translate(cr, frame.midX(), frame.midY());
   cairo_scale(cr, presentation.scaleX, presentation.scaleY);
   cairo_translate(cr, -width / 2, -height / 2);
-  const bool group = alpha < 1;
+  const bool oneFill = alpha < 1 && drawsOneFill(view);
+  const bool group = alpha < 1 && !oneFill;
   if (group) cairo_push_group(cr);
 
   const Box visible = visibleBox(cr);
@@ -352,7 +368,7 @@ void drawView(cairo_t* cr, const ui::View& view) {
   }
   if (background && visible.intersects(local)) {
     roundedRectPath(cr, shape, radius);
-    fillPath(cr, *background, Point{}, 1);
+    fillPath(cr, *background, Point{}, oneFill ? alpha : 1);
   }
 
   const Point boundsOrigin = view.bounds().origin;

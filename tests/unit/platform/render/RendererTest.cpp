@@ -147,6 +147,36 @@ TEST_F(RendererTest, ViewLook) {
   EXPECT_TRUE(matchesGolden(render(*root), "view_look"));
 }
 
+TEST_F(RendererTest, ATranslucentPlainViewLooksAsTheSameViewDrawnAsAGroup) {
+  // A view with nothing but its background takes its opacity into that fill; with an empty
+  // subview, the same view is drawn as a group and composited. Both must look alike, for a plain
+  // colour, a translucent one and a pattern, over a busy backdrop and with rounded corners.
+  const std::vector<Color> fills = {Color(0.9, 0.2, 0.2), Color(0, 0, 0.8, 0.6), gradient(40, 30)};
+  for (const double alpha : {0.5, 0.2}) {
+    for (std::size_t index = 0; index < fills.size(); ++index) {
+      SCOPED_TRACE("alpha " + std::to_string(alpha) + ", fill " + std::to_string(index));
+      const auto draw = [&](bool asGroup) {
+        auto root = canvas(60, 40);
+        add<View>(root, Rect(0, 0, 30, 40))->setBackgroundColor(Color(0.1, 0.8, 0.3));
+        auto plain = add<View>(root, Rect(5.5, 4.25, 40, 30));
+        plain->setBackgroundColor(fills[index]);
+        plain->setCornerRadius(9);
+        plain->setAlpha(alpha);
+        if (asGroup) add<View>(plain, Rect(0, 0, 1, 1));
+        return render(*root);
+      };
+      const Image direct = draw(false), grouped = draw(true);
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+          const Pixel a = *direct.pixelAt(x, y), b = *grouped.pixelAt(x, y);
+          ASSERT_TRUE(std::abs(a.red - b.red) <= 1 && std::abs(a.green - b.green) <= 1 &&
+                      std::abs(a.blue - b.blue) <= 1 && std::abs(a.alpha - b.alpha) <= 1)
+              << "at " << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST_F(RendererTest, BorderIsDrawnInItsColourAndNotAtAllWithoutOne) {
   struct Case {
     const char* name;
@@ -200,7 +230,8 @@ TEST_F(RendererTest, DrawsPresentationValuesNotModelValues) {
   hooks.overrides[view.get()] = Presentation{Rect(50, 10, 40, 40), 0.5, 0.5, 0.5};
   auto image = render(*root);
   EXPECT_PRED2(near, *image.pixelAt(20, 20), (Pixel{255, 255, 255, 255})) << "nothing at the model frame";
-  EXPECT_PRED2(near, *image.pixelAt(61, 21), (Pixel{255, 128, 128, 255})) << "red child, scaled into the top-left quarter";
+  EXPECT_PRED2(near, *image.pixelAt(61, 21), (Pixel{255, 128, 128, 255}))
+      << "red child, scaled into the top-left quarter";
   EXPECT_PRED2(near, *image.pixelAt(78, 38), (Pixel{128, 128, 255, 255}));
   EXPECT_PRED2(near, *image.pixelAt(58, 18), (Pixel{255, 255, 255, 255})) << "outside the scaled frame";
   EXPECT_TRUE(matchesGolden(image, "presentation"));
@@ -249,7 +280,7 @@ TEST_F(RendererTest, UnusableGeometryDrawsNothingAndSpoilsNothing) {
   PresentationOverride hooks;
   auto root = canvas(60, 40);
   std::vector<Presentation> bad = {
-      {Rect(nan, 0, 10, 10), 1, 1, 1}, {Rect(0, 0, inf, 10), 1, 1, 1}, {Rect(0, 0, 10, 10), nan, 1, 1},
+      {Rect(nan, 0, 10, 10), 1, 1, 1}, {Rect(0, 0, inf, 10), 1, 1, 1},  {Rect(0, 0, 10, 10), nan, 1, 1},
       {Rect(0, 0, 10, 10), 1, 0, 1},   {Rect(0, 0, 10, 10), 1, 1, inf}, {Rect(0, 0, 10, 10), 1, 1e-300, 1e-300},
   };
   for (const Presentation& p : bad) {
@@ -455,8 +486,11 @@ TEST_F(RendererTest, VideoFramesAreDrawnAspectFitFromBgrxBuffers) {
     int width, height;
     std::size_t stride;
     const std::uint8_t* data;
-  } refused[] = {{0, 9, 80, frame.data()},  {16, -1, 80, frame.data()}, {16, 9, 60, frame.data()},
-                 {16, 9, 80, nullptr},      {VideoLayerView::kMaxFrameSide + 1, 1, 1 << 16, frame.data()}};
+  } refused[] = {{0, 9, 80, frame.data()},
+                 {16, -1, 80, frame.data()},
+                 {16, 9, 60, frame.data()},
+                 {16, 9, 80, nullptr},
+                 {VideoLayerView::kMaxFrameSide + 1, 1, 1 << 16, frame.data()}};
   for (const Bad& bad : refused) EXPECT_FALSE(video->pushFrame(bad.width, bad.height, bad.stride, bad.data));
   EXPECT_EQ(*render(*root).pixelAt(90, 50), (Pixel{255, 0, 0, 255}));
   video->clearFrame();
