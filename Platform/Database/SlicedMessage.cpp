@@ -17,6 +17,10 @@ std::size_t skipSpace(std::string_view text, std::size_t at) {
   return at;
 }
 
+// The JSON parser takes a NUL byte for the end of its text: a member's text that holds one would
+// read as what comes before it, while the whole message, read at once, is refused.
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 // The end of the string literal opening at `at`, past its closing quote; npos when unclosed.
 std::size_t stringEnd(std::string_view text, std::size_t at) {
   for (std::size_t i = at + 1; i < text.size(); ++i) {
@@ -117,13 +121,15 @@ SlicedMessage::Progress SlicedMessage::readSlice() {
     }
     if (i >= end_ || view[i] != '"') return Progress::unreadable;
     const std::size_t keyEnd = stringEnd(view, i);
-    if (keyEnd == std::string_view::npos || keyEnd > end_) return Progress::unreadable;
+    if (keyEnd == std::string_view::npos || keyEnd > end_ || holdsNul(view.substr(i, keyEnd - i)))
+      return Progress::unreadable;
     Json key = Json::parse(view.substr(i, keyEnd - i), nullptr, false);
     i = skipSpace(view, keyEnd);
     if (!key.is_string() || i >= end_ || view[i] != ':') return Progress::unreadable;
     i = skipSpace(view, i + 1);
     const std::size_t valueStop = valueEnd(view, i);
-    if (valueStop == std::string_view::npos || valueStop > end_) return Progress::unreadable;
+    if (valueStop == std::string_view::npos || valueStop > end_ || holdsNul(view.substr(i, valueStop - i)))
+      return Progress::unreadable;
     Json value = Json::parse(view.substr(i, valueStop - i), nullptr, false);
     if (value.is_discarded()) return Progress::unreadable;
     data_[key.get_ref<const std::string&>()] = std::move(value);

@@ -52,6 +52,9 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
       {"a member without its value", body + R"(,"k99999":)" + tail, false},
       {"text after the message", merge + "x", false},
       {"invalid UTF-8 in a value", body + ",\"k99999\":\"\xff\"" + tail, false},
+      // The whole reading takes a NUL byte for the end of the text.
+      {"a NUL byte inside a number", body + std::string(",\"k99999\":-1.5\0\0e3", 18) + tail, false},
+      {"a NUL byte inside a key", body + std::string(",\"k9\09\":1", 9) + tail, false},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
