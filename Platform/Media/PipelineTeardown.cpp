@@ -100,16 +100,10 @@ bool ensureThread(Teardown& state) {
 void PipelineTeardown::stopAndRelease(GstElement* pipeline) {
   if (pipeline == nullptr) return;
   Teardown& state = teardown();
-  {
-    std::unique_lock<std::mutex> guard(state.lock);
-    const bool handOver = !state.exiting && state.waiting.size() < std::size_t(kMostWaiting);
-    if (handOver) {
-      guard.unlock();
-      if (!ensureThread(state)) return stopAndUnref(pipeline);
-      guard.lock();
-      // The exit handler runs on this thread: it cannot have begun since the check above.
+  if (ensureThread(state)) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.exiting && state.waiting.size() < std::size_t(kMostWaiting)) {
       state.waiting.push_back(pipeline);
-      guard.unlock();
       state.wake.notify_one();
       return;
     }
