@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <glib.h>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -29,7 +30,8 @@
 //
 // Each run is a child process of this program, so that its memory is its own. The engine child
 // calls the engine's channel play on a 640x360 container and stops the clock once a video frame
-// has reached the container and the container has been drawn (as a host draws it). A peer child
+// has reached the container and the container has been drawn (as a host draws it: into the
+// window it keeps, which it showed, and drew once, before the first play). A peer child
 // is a minimal GStreamer program: a bare pipeline with an appsink taking the same BGRx frames and
 // a clock-synchronised fake audio sink, timed until its first frame arrives at the appsink. The
 // peers: playbin3 as it comes (`playbin3`), playbin3 whose video decoder takes the engine's
@@ -82,10 +84,24 @@ void report(double coldMs, double stopMs, double warmMs, double rssMb) {
   std::fflush(stdout);
 }
 
-// Draws the container as a host does.
-std::optional<platform::ui::Image> draw(platform::ui::View& root) {
+// The host's window: a surface kept for the child's life, drawn over at every draw.
+cairo_surface_t* window() {
+  static cairo_surface_t* const surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  return surface;
+}
+
+// Draws the container into the window as a host does (as the demo's window does): black, then
+// the views. Whether it could.
+bool draw(platform::ui::View& root) {
+  cairo_t* cr = cairo_create(window());
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
   root.layoutIfNeeded();
-  return platform::render::Renderer::render(root, kWidth, kHeight);
+  platform::render::Renderer::draw(cr, root);
+  const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_flush(window());
+  return drawn;
 }
 
 // Milliseconds from the channel play to the first frame drawn in the container; none on time-out.
@@ -106,6 +122,7 @@ int engineChild(const std::string& url) {
   using platform::runtime::RunLoop;
   auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, kWidth, kHeight));
   auto engine = otv::OTVPlayerEngine::make(root);
+  if (!draw(*root)) return fail("the empty container could not be drawn");
   const auto cold = engineStartup(*engine, url);
   if (!cold) return fail("first start: no picture drawn within " + std::to_string(int(kChildTimeout)) + " s");
   RunLoop::main().runUntil([] { return false; }, 1);

@@ -88,6 +88,11 @@ bool defaultAudioOutputWorks() {
   return works;
 }
 
+// playbin's own flags but the software colour balance: nothing adjusts the colours, and its
+// balance element, with the conversion it brings, stood in every picture's way (the chain to the
+// video sink is built only once the first picture is decoded, so it delayed the first one).
+constexpr const char* kPlayFlags = "video+audio+text+soft-volume+deinterlace";
+
 GstElement* makeAudioSink() {
   if (defaultAudioOutputWorks()) return gst_element_factory_make("autoaudiosink", nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
@@ -248,6 +253,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   const std::string address = streamAddress(url);
   g_object_set(playbin, "uri", address.c_str(), "video-sink", appsink, "audio-sink", audioSink, nullptr);
   limitDecoderThreads(playbin);
+  gst_util_set_object_arg(G_OBJECT(playbin), "flags", kPlayFlags);
   guardAddresses(playbin);
   routeRefusals(playbin);
   pipeline_ = playbin;
