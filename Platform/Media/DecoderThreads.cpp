@@ -9,6 +9,7 @@ namespace platform::media {
 namespace {
 
 constexpr int kFewThreads = 2;
+constexpr double kOneThreadUpToPixelsPerSecond = 1280.0 * 720.0 * 30.0;
 constexpr double kFewThreadsUpToPixelsPerSecond = 1920.0 * 1080.0 * 30.0;
 constexpr double kUnknownFramesPerSecond = 60;
 
@@ -62,6 +63,7 @@ int decoderThreadsFor(int width, int height, double framesPerSecond) {
   if (width <= 0 || height <= 0) return 0;
   const double rate = framesPerSecond > 0 ? framesPerSecond : kUnknownFramesPerSecond;
   const double pixelsPerSecond = static_cast<double>(width) * static_cast<double>(height) * rate;
+  if (pixelsPerSecond <= kOneThreadUpToPixelsPerSecond) return 1;
   return pixelsPerSecond <= kFewThreadsUpToPixelsPerSecond ? kFewThreads : 0;
 }
 
