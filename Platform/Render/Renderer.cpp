@@ -293,34 +293,45 @@ void drawActivityIndicator(cairo_t* cr, const ui::ActivityIndicator& indicator, 
   cairo_restore(cr);
 }
 
-// `shown`: the view's bounds origin with the size of its presentation frame.
-void drawContent(cairo_t* cr, const ui::View& view, const Rect& shown, const Box& visible) {
-  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
-    drawLabel(cr, *label, shown, visible);
-  } else if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
-    drawImageView(cr, *imageView, shown, visible);
-  } else if (const auto* indicator = dynamic_cast<const ui::ActivityIndicator*>(&view)) {
-    drawActivityIndicator(cr, *indicator, visible);
-  } else if (const auto* video = dynamic_cast<const VideoLayerView*>(&view)) {
-    drawVideo(cr, *video, shown, visible);
-  } else if (const auto* webView = dynamic_cast<const web::WebView*>(&view)) {
-    drawPagePicture(cr, *webView, visible);
-  }
-}
+// Draws what a view shows of its own besides its background, border and shadow. `shown`: the
+// view's bounds origin with the size of its presentation frame.
+using ContentDrawing = void (*)(cairo_t* cr, const ui::View& view, const Rect& shown, const Box& visible);
 
-// Whether `view` draws anything of its own besides its background, border and shadow (keep in step
-// with drawContent).
-bool hasContent(const ui::View& view) {
-  return dynamic_cast<const ui::Label*>(&view) != nullptr || dynamic_cast<const ui::ImageView*>(&view) != nullptr ||
-         dynamic_cast<const ui::ActivityIndicator*>(&view) != nullptr ||
-         dynamic_cast<const VideoLayerView*>(&view) != nullptr || dynamic_cast<const web::WebView*>(&view) != nullptr;
+// How `view` draws its own content; none for a view that has none.
+ContentDrawing contentDrawing(const ui::View& view) {
+  if (dynamic_cast<const ui::Label*>(&view) != nullptr) {
+    return [](cairo_t* cr, const ui::View& v, const Rect& shown, const Box& visible) {
+      drawLabel(cr, static_cast<const ui::Label&>(v), shown, visible);
+    };
+  }
+  if (dynamic_cast<const ui::ImageView*>(&view) != nullptr) {
+    return [](cairo_t* cr, const ui::View& v, const Rect& shown, const Box& visible) {
+      drawImageView(cr, static_cast<const ui::ImageView&>(v), shown, visible);
+    };
+  }
+  if (dynamic_cast<const ui::ActivityIndicator*>(&view) != nullptr) {
+    return [](cairo_t* cr, const ui::View& v, const Rect&, const Box& visible) {
+      drawActivityIndicator(cr, static_cast<const ui::ActivityIndicator&>(v), visible);
+    };
+  }
+  if (dynamic_cast<const VideoLayerView*>(&view) != nullptr) {
+    return [](cairo_t* cr, const ui::View& v, const Rect& shown, const Box& visible) {
+      drawVideo(cr, static_cast<const VideoLayerView&>(v), shown, visible);
+    };
+  }
+  if (dynamic_cast<const web::WebView*>(&view) != nullptr) {
+    return [](cairo_t* cr, const ui::View& v, const Rect&, const Box& visible) {
+      drawPagePicture(cr, static_cast<const web::WebView&>(v), visible);
+    };
+  }
+  return nullptr;
 }
 
 // Whether all that `view` draws is one fill of its background (no content, subviews, border or
 // shadow): its opacity then goes into that fill, which gives what compositing it as a group gives,
 // without the group's surface (as large as the visible area, cleared and composited every time).
-bool drawsOneFill(const ui::View& view) {
-  return view.subviews().empty() && !(view.borderWidth() > 0) && !(view.shadowOpacity() > 0) && !hasContent(view);
+bool drawsOneFill(const ui::View& view, ContentDrawing content) {
+  return view.subviews().empty() && !(view.borderWidth() > 0) && !(view.shadowOpacity() > 0) && content == nullptr;
 }
 
 // --- The tree. ---
@@ -348,7 +359,8 @@ void drawView(cairo_t* cr, const ui::View& view) {
   cairo_translate(cr, frame.midX(), frame.midY());
   cairo_scale(cr, presentation.scaleX, presentation.scaleY);
   cairo_translate(cr, -width / 2, -height / 2);
-  const bool oneFill = alpha < 1 && drawsOneFill(view);
+  const ContentDrawing content = contentDrawing(view);
+  const bool oneFill = alpha < 1 && drawsOneFill(view, content);
   const bool group = alpha < 1 && !oneFill;
   if (group) cairo_push_group(cr);
 
@@ -378,7 +390,7 @@ void drawView(cairo_t* cr, const ui::View& view) {
     cairo_clip(cr);
   }
   cairo_translate(cr, -boundsOrigin.x, -boundsOrigin.y);
-  drawContent(cr, view, Rect(boundsOrigin.x, boundsOrigin.y, width, height), visibleBox(cr));
+  if (content != nullptr) content(cr, view, Rect(boundsOrigin.x, boundsOrigin.y, width, height), visibleBox(cr));
   for (const auto& subview : view.subviews()) drawView(cr, *subview);
   cairo_restore(cr);
 
