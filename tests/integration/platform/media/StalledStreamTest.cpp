@@ -120,16 +120,20 @@ TEST_F(StalledStreamTest, AStreamThatStopsComingFailsAtTheStallLimitWithoutPlayi
 
 // Before, a live playlist whose reload never came was told after 133 s.
 TEST_F(StalledStreamTest, ALiveStreamWhoseReloadNeverComesFailsOnceItsMediaRanOut) {
+  // The item must play before it stalls: its first picture, under the sanitizers on a machine busy
+  // with other players, may come later than the short limit.
+  constexpr double kLiveStallSeconds = 5;
+  makePlayer(kLiveStallSeconds);
   LoopbackPeer server("media/stalls.py");
   platform::runtime::LogCapture log;
   start(server.baseUrl() + "/reload/playlist.m3u8");
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->isPlaybackLikelyToKeepUp(); }, 15)) << changes();
   const double began = RunLoop::main().now();
-  const auto failedAfter = secondsToFailure(3 * 2 + kStallLimitSeconds + 20);
+  const auto failedAfter = secondsToFailure(3 * 2 + kLiveStallSeconds + 20);
   ASSERT_TRUE(failedAfter.has_value()) << changes();
   std::printf("[ figures  ] a live reload that never comes: failed %.2f s after the start of playback\n",
               RunLoop::main().now() - began);
-  EXPECT_EQ(player_->error().value_or(""), "the stream made no progress for 2 s");
+  EXPECT_EQ(player_->error().value_or(""), "the stream made no progress for 5 s");
   EXPECT_GT(sink_->frames, 10) << "what came played first";
   // The error comes before the rate falls, so an observer of the rate tells it from a pause.
   const auto error = std::find(changes_.begin(), changes_.end(), "error");
