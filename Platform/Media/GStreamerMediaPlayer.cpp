@@ -88,17 +88,17 @@ bool defaultAudioOutputWorks() {
   return works;
 }
 
-// playbin's own flags but the software colour balance: nothing adjusts the colours, and its
-// balance element, with the conversion it brings, stood in every picture's way (the chain to the
-// video sink is built only once the first picture is decoded, so it delayed the first one).
-constexpr const char* kPlayFlags = "video+audio+text+soft-volume+deinterlace";
-
 GstElement* makeAudioSink() {
   if (defaultAudioOutputWorks()) return gst_element_factory_make("autoaudiosink", nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   if (sink != nullptr) g_object_set(sink, "sync", TRUE, nullptr);
   return sink;
 }
+
+// playbin's own flags but the software colour balance: nothing adjusts the colours, and its
+// balance element, with the conversion it brings, stood in every picture's way (the chain to the
+// video sink is built only once the first picture is decoded, so it delayed the first one).
+constexpr const char* kPlayFlags = "video+audio+text+soft-volume+deinterlace";
 
 }  // namespace
 
