@@ -54,6 +54,61 @@ TEST(RedirectPolicy, RefusesOnlyHttpsToPlainHttpAndSaysWhy) {
             "redirect from https to plain http refused (https://a.example/x -> http://b.example/y)");
 }
 
+// Only scheme, host and port make an origin; letter case does not, and a port left out is the
+// scheme's own.
+TEST(RedirectPolicy, SameOriginIsSchemeHostAndPort) {
+  struct Case {
+    std::string from;
+    std::string to;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"https://a.example/x", "https://a.example/y?q#f", true},
+      {"HTTPS://A.Example/x", "https://a.example:443/y", true},
+      {"http://a.example:80/x", "http://a.example/y", true},
+      {"http://user@a.example/x", "http://a.example/y", true},
+      {"http://127.0.0.1:8080/x", "http://127.0.0.1:8081/x", false},
+      {"http://a.example/x", "https://a.example/x", false},
+      {"http://a.example:443/x", "https://a.example/x", false},
+      {"https://a.example/x", "https://b.example/x", false},
+      {"https://a.example/x", "https://a.example.evil/x", false},
+      {"https://[::1]/x", "https://[::1]:443/y", true},
+      {"not a url", "not a url", false},
+      {"https://a.example/x", "/y", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::net::isSameOrigin(c.from, c.to), c.same) << c.from << " -> " << c.to;
+}
+
+// Credentials (any letter case, the caller's own included) stay behind when a hop leaves the
+// origin; the body's headers when it becomes a GET; everything else goes on, in its order.
+TEST(RedirectPolicy, DropsCredentialsOffOriginAndBodyHeadersWithTheBody) {
+  using platform::net::HeaderList;
+  const HeaderList sent = {{"authorization", "k"},    {"X-Trace", "t"},           {"COOKIE", "c"},
+                           {"X-Api-Key", "s"},        {"Content-Type", "a/b"},    {"content-language", "en"},
+                           {"Content-Encoding", "x"}, {"Content-Location", "/l"}, {"Accept", "*/*"}};
+  struct Case {
+    bool leavesOrigin;
+    bool dropsBody;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {false,
+       false,
+       {"authorization", "X-Trace", "COOKIE", "X-Api-Key", "Content-Type", "content-language", "Content-Encoding",
+        "Content-Location", "Accept"}},
+      {true, false, {"X-Trace", "Content-Type", "content-language", "Content-Encoding", "Content-Location", "Accept"}},
+      {false, true, {"authorization", "X-Trace", "COOKIE", "X-Api-Key", "Accept"}},
+      {true, true, {"X-Trace", "Accept"}},
+  };
+  for (const auto& c : cases) {
+    HeaderList headers = sent;
+    platform::net::dropHeadersForRedirect(headers, {"x-api-key"}, c.leavesOrigin, c.dropsBody);
+    std::vector<std::string> kept;
+    for (const auto& header : headers) kept.push_back(header.first);
+    EXPECT_EQ(kept, c.kept) << c.leavesOrigin << c.dropsBody;
+  }
+}
+
 // A failed request's console line names its cause; the address shows without user information or
 // query, and outside text stays on one line. A success and a cancellation write none.
 TEST(FailedRequestLine, NamesTheCause) {
