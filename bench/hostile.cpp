@@ -677,9 +677,11 @@ class BouncingServers {
     return "http://127.0.0.1:" + std::to_string((server ? second_ : first_).port()) + "/hop/" + std::to_string(hop);
   }
   int withCredential(int server) const { return credentials_[server].load(); }
+  int requests() const { return requests_[0].load() + requests_[1].load(); }
 
  private:
   void answer(SoupServerMessage* message, const std::string& path, int server) {
+    ++requests_[server];
     if (soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Authorization")) {
       ++credentials_[server];
     }
@@ -690,6 +692,7 @@ class BouncingServers {
   }
 
   std::atomic<int> credentials_[2] = {0, 0};
+  std::atomic<int> requests_[2] = {0, 0};
   otvtest::ThreadedHttpServer first_;
   otvtest::ThreadedHttpServer second_;
 };
@@ -744,14 +747,22 @@ void runRedirectCases(const std::function<bool(const char*)>& wanted) {
   constexpr const char* kName = "REST endless redirects, 2 origins";
   if (!wanted(kName)) return;
   BouncingServers& servers = bouncingServers();
+  // The process's first libsoup session pays a set-up of its own (about 30 ms in one turn, whichever
+  // client comes first), which the rows above pay when all rows run: an untimed run of each first.
+  sdkBounce();
+  soupBounce();
+  const int leakedBefore = servers.withCredential(1);
+  const int requestsBefore = servers.requests();
   const Run sdk = worstOf(sdkBounce);
-  const int sdkLeaked = servers.withCredential(1);
+  const int sdkLeaked = servers.withCredential(1) - leakedBefore;
+  const int sdkRequests = servers.requests() - requestsBefore;
   const Run soup = worstOf(soupBounce);
-  const int soupLeaked = servers.withCredential(1) - sdkLeaked;
-  std::printf(
-      "hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (libsoup alone); goal <= 100 ms%s; "
-      "write key sent to the other origin %d times vs %d\n",
-      kName, sdk.longest, soup.longest, sdk.longest <= 100 ? "" : "  MISSED", sdkLeaked, soupLeaked);
+  const int soupLeaked = servers.withCredential(1) - leakedBefore - sdkLeaked;
+  const int soupRequests = servers.requests() - requestsBefore - sdkRequests;
+  std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (libsoup alone); goal <= 100 ms%s; "
+              "%d vs %d requests in %d runs, the write key sent to the other origin %d times vs %d\n",
+              kName, sdk.longest, soup.longest, sdk.longest <= 100 ? "" : "  MISSED", sdkRequests, soupRequests, kRuns,
+              sdkLeaked, soupLeaked);
   std::fflush(stdout);
 }
 
