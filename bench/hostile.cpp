@@ -139,9 +139,10 @@ double sdkRest(const std::string& id) {
   return longestTurn([&] { return !channel.isPending(); });
 }
 
-double soupRest(const std::string& id) {
+// libsoup alone sending `message` (which it takes) in a session of its own and reading the body
+// whole: the longest turn meanwhile.
+double soupSendAndRead(SoupMessage* message) {
   SoupSession* session = soup_session_new();
-  SoupMessage* message = soup_message_new("GET", (restPeer().baseUrl() + "/channels/" + id).c_str());
   bool done = false;
   soup_session_send_and_read_async(
       session, message, G_PRIORITY_DEFAULT, nullptr,
@@ -156,6 +157,10 @@ double soupRest(const std::string& id) {
   g_object_unref(message);
   g_object_unref(session);
   return longest;
+}
+
+double soupRest(const std::string& id) {
+  return soupSendAndRead(soup_message_new("GET", (restPeer().baseUrl() + "/channels/" + id).c_str()));
 }
 
 // How many upgrades the database peer answered for `mode`.
@@ -719,26 +724,12 @@ Run sdkBounce() {
 
 // libsoup alone, following the redirects itself.
 Run soupBounce() {
-  SoupSession* session = soup_session_new();
   SoupMessage* message = soup_message_new("POST", bouncingServers().url(0, 0).c_str());
   soup_message_headers_append(soup_message_get_request_headers(message), "Authorization", "secret-write-key");
   GBytes* body = g_bytes_new_static("{}", 2);
   soup_message_set_request_body_from_bytes(message, "application/json", body);
   g_bytes_unref(body);
-  bool done = false;
-  soup_session_send_and_read_async(
-      session, message, G_PRIORITY_DEFAULT, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        GBytes* read = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
-        if (read) g_bytes_unref(read);
-        *static_cast<bool*>(data) = true;
-      },
-      &done);
-  const Run run(longestTurn([&] { return done; }));
-  while (!done) g_main_context_iteration(nullptr, TRUE);
-  g_object_unref(message);
-  g_object_unref(session);
-  return run;
+  return Run(soupSendAndRead(message));
 }
 
 // The redirect row: the longest turn of the worst run, and how many requests reached the second
