@@ -158,7 +158,8 @@ bool DemoApp::runWhileBackendAnswers(const std::function<bool()>& done, double s
   bool gone = !answers();
   if (gone) return false;
   RunLoop& loop = RunLoop::main();
-  platform::runtime::Timer probe = loop.schedule(WindDown::kProbeSeconds, true, [&gone, answers] { gone = gone || !answers(); });
+  platform::runtime::Timer probe =
+      loop.schedule(WindDown::kProbeSeconds, true, [&gone, answers] { gone = gone || !answers(); });
   loop.runUntil([&] { return gone || done(); }, seconds);
   probe.cancel();
   return !gone;

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "DemoRun.h"
 #include "Demo/app/WindDown.h"
+#include "DemoRun.h"
 #include "Platform/Media/MediaExit.h"
 #include "integration/demo/FreePorts.h"
 #include "support/AddressSanitizer.h"

@@ -53,14 +53,14 @@ GstElement* heldPipelineForExit(Gate& gate) {
   // This thread is the main one, as a host's first call to the SDK makes it.
   (void)platform::runtime::MainThread::isCurrent();
   gst_init(nullptr, nullptr);
-  platform::runtime::Log::setSink([](std::string_view line) {
-    std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-  });
+  platform::runtime::Log::setSink(
+      [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
   exitGate = &gate;
   std::atexit(&tellWhatTheMediaExitLeft);
   GstElement* pipeline = playingPipeline(&gate);
   if (pipeline == nullptr || !gate.entered()) std::_Exit(3);
-  g_object_weak_ref(G_OBJECT(pipeline), [](gpointer, GObject*) { exitPipelineFreed = true; }, nullptr);
+  g_object_weak_ref(
+      G_OBJECT(pipeline), [](gpointer, GObject*) { exitPipelineFreed = true; }, nullptr);
   return pipeline;
 }
 
