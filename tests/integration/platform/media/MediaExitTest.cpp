@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExitCase{"HeldStopsFromMain", false, true, false, "after the media exit: streaming thread let go"},
         ExitCase{"HeldStopsFromAnotherThread", false, true, true, "after the media exit: streaming thread let go"},
+        ExitCase{"LetGoStopsFromMain", true, true, false, "after the media exit: .* pipeline freed"},
         ExitCase{"LetGoStopsFromAnotherThread", true, true, true, "after the media exit: .* pipeline freed"},
         ExitCase{"HeldNeverStops", false, false, false,
                  "MediaExit: the process ends now, [0-9.]+ s into its exit, before its libraries end: 1 pipeline "
