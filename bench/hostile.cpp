@@ -28,7 +28,8 @@
 //   of one 3 MiB tag line of bare "URI=" attributes, until the item fails on its missing segment;
 //   the player stopped 0.5 s into the fetch of a variant that comes a line every 50 ms. No peer.
 // - a web page (on a private X display): the YouTube player view's page flooding for 5 s, an
-//   address of 3.9 MB ten times a second and 16,000 state changes, with the growth of resident
+//   address of 3.9 MB ten times a second and 16,000 state changes, timed from the page's first
+//   event (its load is not the work this row looks at), with the growth of resident
 //   memory meanwhile and what is left of it a second after the view is released; beside a bare
 //   WebKitGTK view whose page posts the same on a message channel of its own, each message read
 //   as a handler usually does (hostile/PageFlood.cpp).
@@ -774,11 +775,12 @@ int main(int argc, char** argv) {
     otvbench::PageFloodRun sdk, webKit;
     for (int i = 0; i < kRuns; ++i) {
       const otvbench::PageFloodRun a = otvbench::sdkPageFlood(), b = otvbench::webKitPageFlood();
-      std::printf("hostile: web: page flood, run %d: longest turn %.1f ms (SDK) vs %.1f ms (WebKitGTK alone); memory grew "
-                  "%.1f MiB vs %.1f MiB, %.1f MiB vs %.1f MiB left after release\n",
-                  i + 1, a.longest, b.longest, a.grownMiB, b.grownMiB, a.keptMiB, b.keptMiB);
-      sdk = {std::max(sdk.longest, a.longest), std::max(sdk.grownMiB, a.grownMiB), std::max(sdk.keptMiB, a.keptMiB)};
-      webKit = {std::max(webKit.longest, b.longest), std::max(webKit.grownMiB, b.grownMiB),
+      std::printf("hostile: web: page flood, run %d: longest turn %.1f ms (SDK; %.1f ms of work) vs %.1f ms (WebKitGTK "
+                  "alone; %.1f ms of work); memory grew %.1f MiB vs %.1f MiB, %.1f MiB vs %.1f MiB left after release\n",
+                  i + 1, a.longest, a.work, b.longest, b.work, a.grownMiB, b.grownMiB, a.keptMiB, b.keptMiB);
+      sdk = {std::max(sdk.longest, a.longest), std::max(sdk.work, a.work), std::max(sdk.grownMiB, a.grownMiB),
+             std::max(sdk.keptMiB, a.keptMiB)};
+      webKit = {std::max(webKit.longest, b.longest), std::max(webKit.work, b.work), std::max(webKit.grownMiB, b.grownMiB),
                 std::max(webKit.keptMiB, b.keptMiB)};
     }
     std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (WebKitGTK alone); goal <= 100 ms%s; memory grew "

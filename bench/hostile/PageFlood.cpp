@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Helpers/YouTube/YTPlayerView.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -26,20 +27,21 @@ using platform::runtime::RunLoop;
 
 constexpr double kGiveUpSeconds = 60;
 
-// The flood, given a way to send one text: after its five seconds, and a pause of 1.5 s, it sends
-// an error event, which ends the run.
+// The flood, given a way to send one text: the page says it is ready, and a second later floods;
+// after its five seconds, and a pause of 1.5 s, it sends an error event, which ends the run.
 std::string floodScript(const std::string& send) {
   return "(function () { function send(text) { " + send +
          "; }"
          " var big = 'ytplayer://onPlayTime?data=' + 'a'.repeat(3900000);"
-         " var end = performance.now() + 5000;"
+         " var end = 0;"
+         " send('ytplayer://onReady');"
          " function flood() {"
          "  if (performance.now() > end) {"
          "   setTimeout(function () { send('ytplayer://onError?data=100'); }, 1500); return; }"
          "  send(big);"
          "  for (var i = 0; i < 320; ++i) send('ytplayer://onStateChange?data=' + (i % 2 + 1));"
          "  setTimeout(flood, 100); }"
-         " flood(); })();";
+         " setTimeout(function () { end = performance.now() + 5000; flood(); }, 1000); })();";
 }
 
 void startDisplay() {
@@ -56,10 +58,12 @@ void startDisplay() {
 
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
-// Runs the loop until `done`, noting the longest turn and the most memory; then `release`, and
-// what memory is left a second later.
-PageFloodRun measure(const std::function<bool()>& done, const std::function<void()>& release) {
+// Runs the loop until the page is `ready`, then until `done`, noting the longest turn and the most
+// memory meanwhile; then `release`, and what memory is left a second later.
+PageFloodRun measure(const std::function<bool()>& ready, const std::function<bool()>& done,
+                     const std::function<void()>& release) {
   PageFloodRun run;
+  RunLoop::main().runUntil(ready, kGiveUpSeconds);
   const std::size_t before = otvtest::residentMemoryBytes();
   std::size_t most = before;
   {
@@ -71,6 +75,7 @@ PageFloodRun measure(const std::function<bool()>& done, const std::function<void
         },
         kGiveUpSeconds);
     run.longest = turns.milliseconds();
+    run.work = turns.cpuMilliseconds();
   }
   run.grownMiB = mib(most - before);
   release();
@@ -99,7 +104,8 @@ PageFloodRun sdkPageFlood() {
   root->addSubview(player);
   player->setDelegate(delegate);
   player->load("clip");
-  const PageFloodRun run = measure([&] { return delegate->hasHeard("error videoNotFound"); },
+  const PageFloodRun run = measure([&] { return delegate->hasHeard("ready"); },
+                                   [&] { return delegate->hasHeard("error videoNotFound"); },
                                    [&] {
                                      player->removeFromSuperview();
                                      player.reset();
@@ -114,6 +120,7 @@ PageFloodRun webKitPageFlood() {
   startDisplay();
   gtk_init_check(nullptr, nullptr);
   struct State {
+    bool ready = false;
     bool done = false;
   } state;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -125,7 +132,10 @@ PageFloodRun webKitPageFlood() {
                      GBytes* bytes = jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result));
                      gsize size = 0;
                      const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-                     if (std::string(text, size) == "ytplayer://onError?data=100") static_cast<State*>(data)->done = true;
+                     auto* state = static_cast<State*>(data);
+                     const std::string_view message(text, size);
+                     if (message == "ytplayer://onReady") state->ready = true;
+                     if (message == "ytplayer://onError?data=100") state->done = true;
                      g_bytes_unref(bytes);
                    }),
                    &state);
@@ -137,7 +147,7 @@ PageFloodRun webKitPageFlood() {
                            floodScript("window.webkit.messageHandlers.flood.postMessage(text)") +
                            "</script></body></html>";
   webkit_web_view_load_html(view, page.c_str(), "http://127.0.0.1:9/player/");
-  return measure([&] { return state.done; },
+  return measure([&] { return state.ready; }, [&] { return state.done; },
                  [&] {
                    g_signal_handlers_disconnect_by_data(content, &state);
                    gtk_widget_destroy(window);

@@ -2,11 +2,13 @@
 
 namespace otvbench {
 
-/// One run of the page-flood row: the longest main-loop turn (ms), the most the process's
-/// resident memory grew while the page flooded (MiB), and how much of that growth was left a
-/// second after the web view was released (MiB).
+/// One run of the page-flood row, from the page's first event on: the longest main-loop turn (ms)
+/// and the most CPU time the main thread spent in one turn (ms), the most the process's resident
+/// memory grew while the page flooded (MiB), and how much of that growth was left a second after
+/// the web view was released (MiB).
 struct PageFloodRun {
   double longest = 0;
+  double work = 0;
   double grownMiB = 0;
   double keptMiB = 0;
 };
