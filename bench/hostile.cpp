@@ -91,8 +91,8 @@ struct Run {
   std::optional<int> connections;
 };
 
-using otvtest::residentMemoryBytes;
-double residentMiB() { return static_cast<double>(residentMemoryBytes()) / 1048576.0; }
+using otvtest::residentBytes;
+double residentMiB() { return static_cast<double>(residentBytes()) / 1048576.0; }
 
 // Turns the default main context until `done` or `seconds` passed; the longest gap between two
 // firings of a 1 ms timer meanwhile, in milliseconds: the longest the loop was held.
@@ -449,14 +449,14 @@ double longestTurnWatchingMemory(const std::function<bool()>& done, std::size_t 
       5,
       [](gpointer data) -> gboolean {
         auto* state = static_cast<std::pair<std::size_t, std::size_t*>*>(data);
-        const std::size_t now = residentMemoryBytes();
+        const std::size_t now = residentBytes();
         if (now > state->first) *state->second = std::max(*state->second, now - state->first);
         return G_SOURCE_CONTINUE;
       },
       &state);
   const double longest = longestTurn(done, seconds);
   g_source_remove(sample);
-  const std::size_t now = residentMemoryBytes();
+  const std::size_t now = residentBytes();
   if (now > before) growth = std::max(growth, now - before);
   return longest;
 }
@@ -471,7 +471,7 @@ struct PictureFigures {
 // The SDK's loader puts `count` pictures from `name` into as many views.
 PictureFigures sdkPictures(const std::string& name, int count) {
   platform::runtime::LogCapture quiet;
-  const std::size_t before = residentMemoryBytes();
+  const std::size_t before = residentBytes();
   PictureFigures figures;
   {
     platform::net::NetworkImageLoader loader;
@@ -500,7 +500,7 @@ PictureFigures pixbufPictures(const std::string& name, int count) {
     bool done = false;
     bool failed = false;
   };
-  const std::size_t before = residentMemoryBytes();
+  const std::size_t before = residentBytes();
   // As many connections as pictures, so no picture waits for another's connection.
   SoupSession* session = soup_session_new_with_options("max-conns", count + 2, "max-conns-per-host", count + 2, nullptr);
   std::vector<std::unique_ptr<Load>> loads;

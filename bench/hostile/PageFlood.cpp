@@ -64,13 +64,13 @@ PageFloodRun measure(const std::function<bool()>& ready, const std::function<boo
                      const std::function<void()>& release) {
   PageFloodRun run;
   RunLoop::main().runUntil(ready, kGiveUpSeconds);
-  const std::size_t before = otvtest::residentMemoryBytes();
+  const std::size_t before = otvtest::residentBytes();
   std::size_t most = before;
   {
     otvtest::LongestTurn turns;
     RunLoop::main().runUntil(
         [&] {
-          most = std::max(most, otvtest::residentMemoryBytes());
+          most = std::max(most, otvtest::residentBytes());
           return done();
         },
         kGiveUpSeconds);
@@ -80,7 +80,7 @@ PageFloodRun measure(const std::function<bool()>& ready, const std::function<boo
   run.grownMiB = mib(most - before);
   release();
   RunLoop::main().runUntil([] { return false; }, 1);
-  const std::size_t after = otvtest::residentMemoryBytes();
+  const std::size_t after = otvtest::residentBytes();
   run.keptMiB = after > before ? mib(after - before) : 0;
   return run;
 }

@@ -8,7 +8,7 @@
 namespace otvtest {
 
 /// The process's resident memory, in bytes.
-inline std::size_t residentMemoryBytes() {
+inline std::size_t residentBytes() {
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0, resident = 0;
   statm >> pages >> resident;

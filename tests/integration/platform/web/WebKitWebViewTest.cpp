@@ -213,7 +213,7 @@ TEST_F(WebKitWebViewTest, AFloodingPageIsHeldToItsBudgetAndNeverHoldsTheLoop) {
                         kBaseUrl);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return counting->finished > 0; }, kTimeout));
     RunLoop::main().runUntil([] { return false; }, 0.5);
-    const std::size_t before = residentMemoryBytes();
+    const std::size_t before = residentBytes();
     std::size_t most = before;
     platform::runtime::LogCapture log;
     LongestTurn turns;
@@ -221,7 +221,7 @@ TEST_F(WebKitWebViewTest, AFloodingPageIsHeldToItsBudgetAndNeverHoldsTheLoop) {
     web->evaluateJavaScript("start(); 0", nullptr);
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] {
-          most = std::max(most, residentMemoryBytes());
+          most = std::max(most, residentBytes());
           return counting->last == "ytplayer://onReady";
         },
         kTimeout));
