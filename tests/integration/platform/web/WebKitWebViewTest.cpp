@@ -141,19 +141,19 @@ TEST_F(WebKitWebViewTest, AnInnerFrameCannotSendAsTheMainFrame) {
   EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, "ytplayer://onReady"}));
 }
 
-// Addresses past the cap the view acts on never leave the page: twenty in a row cost the loop
+// Addresses past the cap the view acts on never leave the page: two hundred in a row cost the loop
 // nothing, take nothing of the page's budget, and the next address arrives.
 TEST_F(WebKitWebViewTest, AddressesTooLongToActOnAreDroppedInThePage) {
   loadPage("<p></p>");
   platform::runtime::LogCapture log;
   LongestTurn turns;
   evaluate("var tooLong = 'ytplayer://onPlayTime?data=' + 'a'.repeat(5 << 20);"
-           " for (var i = 0; i < 20; ++i) mainFrameNavigate(tooLong); 0");
+           " for (var i = 0; i < 200; ++i) mainFrameNavigate(tooLong); 0");
   evaluate("mainFrameNavigate('ytplayer://onReady'); 0");
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
   RunLoop::main().runUntil([] { return false; }, 0.3);
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onReady"}));
-  EXPECT_LE(turns.milliseconds(), 100);
+  EXPECT_LE(turns.cpuMilliseconds(), 100);
   EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
 }
 
