@@ -30,6 +30,12 @@
 // - streams (a playlist server in this process, on a thread of its own): the player on a variant
 //   of one 3 MiB tag line of bare "URI=" attributes, until the item fails on its missing segment;
 //   the player stopped 0.5 s into the fetch of a variant that comes a line every 50 ms. No peer.
+// - a web page (on a private X display): the YouTube player view's page flooding for 5 s, an
+//   address of 3.9 MB ten times a second and 16,000 state changes, timed from the page's first
+//   event (its load is not the work this row looks at), with the growth of resident
+//   memory meanwhile and what is left of it a second after the view is released; beside a bare
+//   WebKitGTK view whose page posts the same on a message channel of its own, each message read
+//   as a handler usually does (hostile/PageFlood.cpp).
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown,
 // and the largest growth. `bench_hostile WORD...` runs the cases whose name holds one of the words.
@@ -53,6 +59,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/hostile/PageFlood.h"
 #include "Platform/Database/Database.h"
 #include "Platform/Database/Transport.h"
 #include "Platform/Net/ImageLoader.h"
@@ -70,6 +77,7 @@
 #include "support/InertPlayerView.h"
 #include "support/LoopbackPeer.h"
 #include "support/OverlayRecords.h"
+#include "support/ResidentMemory.h"
 #include "support/SendAndWait.h"
 #include "support/ThreadedHttpServer.h"
 
@@ -88,13 +96,7 @@ struct Run {
   std::optional<int> connections;
 };
 
-// The process's resident memory.
-std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
+using otvtest::residentBytes;
 double residentMiB() { return static_cast<double>(residentBytes()) / 1048576.0; }
 
 // Turns the default main context until `done` or `seconds` passed; the longest gap between two
@@ -870,5 +872,23 @@ int main(int argc, char** argv) {
   }
   runRedirectCases(wanted);
   runStreamCases(wanted);
+  if (wanted("web: page flood")) {
+    otvbench::PageFloodRun sdk, webKit;
+    for (int i = 0; i < kRuns; ++i) {
+      const otvbench::PageFloodRun a = otvbench::sdkPageFlood(), b = otvbench::webKitPageFlood();
+      std::printf("hostile: web: page flood, run %d: longest turn %.1f ms (SDK; %.1f ms of work) vs %.1f ms (WebKitGTK "
+                  "alone; %.1f ms of work); memory grew %.1f MiB vs %.1f MiB, %.1f MiB vs %.1f MiB left after release\n",
+                  i + 1, a.longest, a.work, b.longest, b.work, a.grownMiB, b.grownMiB, a.keptMiB, b.keptMiB);
+      sdk = {std::max(sdk.longest, a.longest), std::max(sdk.work, a.work), std::max(sdk.grownMiB, a.grownMiB),
+             std::max(sdk.keptMiB, a.keptMiB)};
+      webKit = {std::max(webKit.longest, b.longest), std::max(webKit.work, b.work), std::max(webKit.grownMiB, b.grownMiB),
+                std::max(webKit.keptMiB, b.keptMiB)};
+    }
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (WebKitGTK alone); goal <= 100 ms%s; memory grew "
+                "%.1f MiB vs %.1f MiB, %.1f MiB vs %.1f MiB left after release\n",
+                "web: page flood", sdk.longest, webKit.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.grownMiB,
+                webKit.grownMiB, sdk.keptMiB, webKit.keptMiB);
+    std::fflush(stdout);
+  }
   return 0;
 }
