@@ -17,6 +17,7 @@
 #include "Platform/Media/DecoderThreads.h"
 #include "Platform/Media/GStreamerAddressGuard.h"
 #include "Platform/Media/MediaFramework.h"
+#include "Platform/Media/PipelineErrorText.h"
 #include "Platform/Media/PipelineTeardown.h"
 #include "Platform/Media/PipelinesAtExit.h"
 #include "Platform/Media/PlaylistAddresses.h"
@@ -394,7 +395,7 @@ void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
       if (error()) break;
       GError* failure = nullptr;
       gst_message_parse_error(message, &failure, nullptr);
-      std::string text = failure != nullptr && failure->message != nullptr ? failure->message : "Playback failed";
+      std::string text = pipelineErrorText(failure != nullptr && failure->message != nullptr ? failure->message : "");
       if (const std::optional<std::string> refusal = addressRefusalText(failure)) {
         text = *refusal;
         runtime::Log::line("GStreamerMediaPlayer: " + text);
