@@ -34,6 +34,7 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +54,7 @@
 #include "Platform/Net/ImageLoader.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Media/GStreamerMediaPlayer.h"
+#include "Platform/Media/PipelineTeardown.h"
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
@@ -582,6 +584,7 @@ class PlaylistServer {
  public:
   PlaylistServer()
       : wide_(widePlaylist()),
+        million_(millionSegments()),
         server_("playlists", [this](SoupServerMessage* message, const std::string& path) { answer(message, path); }) {}
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
   int asked(const std::string& path) {
@@ -597,21 +600,31 @@ class PlaylistServer {
     return playlist + "#EXTINF:2,\n/segment.ts\n#EXT-X-ENDLIST\n";
   }
 
+  // 16,000,064 bytes, just under the 16 MiB bound: a million segments.
+  static std::string millionSegments() {
+    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
+    playlist.reserve(16000064);
+    for (int i = 0; i < 1000000; ++i) playlist += "#EXTINF:2,\ns.ts\n";
+    return playlist + "#EXT-X-ENDLIST\n";
+  }
+
   void answer(SoupServerMessage* message, const std::string& path) {
     constexpr const char* kType = "application/vnd.apple.mpegurl";
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++asked_[path];
     }
-    if (path == "/wide/master.m3u8" || path == "/slow/master.m3u8")
+    if (path == "/wide/master.m3u8" || path == "/slow/master.m3u8" || path == "/million/master.m3u8")
       return otvtest::ThreadedHttpServer::respond(message, kType,
                                                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nvariant.m3u8\n");
     if (path == "/wide/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, wide_);
+    if (path == "/million/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, million_);
     if (path != "/slow/variant.m3u8") return otvtest::ThreadedHttpServer::respondStatus(message, 404);
     otvtest::ThreadedHttpServer::respondDribbling(message);
   }
 
   const std::string wide_;
+  const std::string million_;
   std::mutex mutex_;
   std::map<std::string, int> asked_;
   otvtest::ThreadedHttpServer server_;
@@ -633,6 +646,38 @@ Run widePlaylist(double& seconds) {
   const double longest = longestTurn([&] { return player.error().has_value(); }, 60);
   seconds = double(g_get_monotonic_time() - began) / G_USEC_PER_SEC;
   return Run(longest);
+}
+
+// What the player on the million-segment playlist came to: the longest turn from the play until
+// the item failed, how long that took, how far the process grew meanwhile and how much of that it
+// still held once the item was let go and its pipeline freed.
+struct MillionFigures {
+  double longest = 0;
+  double seconds = 0;
+  std::size_t peak = 0;
+  double heldMiB = 0;
+};
+
+MillionFigures millionSegments() {
+  platform::runtime::LogCapture quiet;
+  MillionFigures figures;
+  platform::media::GStreamerMediaPlayer player;
+  const std::size_t before = residentBytes();
+  const gint64 began = g_get_monotonic_time();
+  player.replaceCurrentItem(playlistServer().url("/million/master.m3u8"));
+  player.play();
+  figures.longest =
+      longestTurnWatchingMemory([&] { return player.error().has_value(); }, before, figures.peak, 60);
+  figures.seconds = double(g_get_monotonic_time() - began) / G_USEC_PER_SEC;
+  player.replaceCurrentItem(std::nullopt);
+  platform::media::PipelineTeardown::waitUntilIdle(30);
+  // The main loop's turn after the item's end, for whatever it hands back there.
+  longestTurn([] { return false; }, 0.5);
+  figures.heldMiB = (double(residentBytes()) - double(before)) / 1048576.0;
+  const gint64 t0 = g_get_monotonic_time();
+  malloc_trim(0);
+  std::printf("after trim %.1f (trim %.1f ms)\n", (double(residentBytes()) - double(before)) / 1048576.0, (g_get_monotonic_time() - t0) / 1000.0);
+  return figures;
 }
 
 // The player on the slow playlist, stopped 0.5 s after the variant was asked for; the turns from
@@ -670,6 +715,22 @@ void runStreamCases(const std::function<bool(const char*)>& wanted) {
     std::printf("hostile: %-34s longest turn %8.1f ms (SDK); goal <= 100 ms%s; item failed on its segment in %.2f s\n",
                 "stream: 3 MiB playlist line of bare URI=", worst.longest, worst.longest <= 100 ? "" : "  MISSED",
                 worstSeconds);
+    std::fflush(stdout);
+  }
+  if (wanted("stream: a million segments, each 404")) {
+    MillionFigures worst;
+    for (int run = 0; run < kRuns; ++run) {
+      const MillionFigures next = millionSegments();
+      std::printf("run %d: %.1f ms %.2f s peak %.1f held %.1f\n", run, next.longest, next.seconds, next.peak / 1048576.0, next.heldMiB);
+      worst.longest = std::max(worst.longest, next.longest);
+      worst.seconds = std::max(worst.seconds, next.seconds);
+      worst.peak = std::max(worst.peak, next.peak);
+      worst.heldMiB = std::max(worst.heldMiB, next.heldMiB);
+    }
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK); goal <= 100 ms%s; item failed in %.2f s; memory grew "
+                "%.1f MiB, held %+.1f MiB after the item's end\n",
+                "stream: a million segments, each 404", worst.longest, worst.longest <= 100 ? "" : "  MISSED",
+                worst.seconds, worst.peak / 1048576.0, worst.heldMiB);
     std::fflush(stdout);
   }
   if (wanted("stream: stopped during a playlist's fetch")) {

@@ -336,9 +336,10 @@ void GStreamerMediaPlayer::pause() {
 void GStreamerMediaPlayer::setVideoSink(std::weak_ptr<render::VideoFrameSink> sink) { sink_ = std::move(sink); }
 
 void GStreamerMediaPlayer::fail(std::string description) {
-  // The pipeline is left stopped; it goes with the item.
-  if (pipeline_ != nullptr) gst_element_set_state(pipeline_, GST_STATE_NULL);
-  buffering_ = false;
+  // The pipeline goes at once, stopped and freed off the main loop: its stop (a demuxer letting go
+  // of a playlist of many segments took over half a second) holds no turn, and what it held is
+  // not kept for the failed item.
+  teardown();
   // A failed item plays only once replaced, and then only when asked again.
   playRequested_ = false;
   stopWatchingProgress();

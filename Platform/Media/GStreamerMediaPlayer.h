@@ -75,7 +75,8 @@ namespace platform::media {
 /// reloads, keys and segments its playlists name. A playlist naming any other address fails
 /// the item the same way, from a main-loop event, whichever playlist it is (the first, a variant
 /// or a reload); a playlist longer than 16 MiB as decoded fails it too ("refused a playlist
-/// larger than 16 MiB"), and so does a DASH or Smooth Streaming manifest ("refused an adaptive
+/// larger than 16 MiB"), as does one listing more than 100000 segments ("refused a playlist of
+/// more than 100000 segments") and a DASH or Smooth Streaming manifest ("refused an adaptive
 /// stream other than HLS"). A source the pipeline makes for any address outside the player's
 /// source never starts. See GStreamerAddressGuard.h.
 ///
