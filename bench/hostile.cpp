@@ -26,7 +26,11 @@
 //   and the time until the last picture was in, the slowest of its three runs.
 // - streams (a playlist server in this process, on a thread of its own): the player on a variant
 //   of one 3 MiB tag line of bare "URI=" attributes, until the item fails on its missing segment;
-//   the player stopped 0.5 s into the fetch of a variant that comes a line every 50 ms. No peer.
+//   the player stopped 0.5 s into the fetch of a variant that comes a line every 50 ms; the player
+//   on a variant of a million segments (16,000,064 bytes, refused for its segments) and on one of
+//   100,000 (the most a playlist may list), each segment answering 404, until the item fails and
+//   its pipeline is freed, with the growth of resident memory and what of it the process still
+//   held then. No peer.
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown,
 // and the largest growth. `bench_hostile WORD...` runs the cases whose name holds one of the words.
@@ -34,7 +38,6 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +58,7 @@
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Media/PipelineTeardown.h"
+#include "Platform/Media/PlaylistAddresses.h"
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
@@ -584,7 +588,8 @@ class PlaylistServer {
  public:
   PlaylistServer()
       : wide_(widePlaylist()),
-        million_(millionSegments()),
+        million_(manySegments(1000000)),
+        bound_(manySegments(platform::media::kMostPlaylistSegments)),
         server_("playlists", [this](SoupServerMessage* message, const std::string& path) { answer(message, path); }) {}
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
   int asked(const std::string& path) {
@@ -600,11 +605,12 @@ class PlaylistServer {
     return playlist + "#EXTINF:2,\n/segment.ts\n#EXT-X-ENDLIST\n";
   }
 
-  // 16,000,064 bytes, just under the 16 MiB bound: a million segments.
-  static std::string millionSegments() {
+  // `count` segments of 16 bytes each: a million come to 16,000,064 bytes, just under the 16 MiB
+  // bound.
+  static std::string manySegments(std::size_t count) {
     std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
-    playlist.reserve(16000064);
-    for (int i = 0; i < 1000000; ++i) playlist += "#EXTINF:2,\ns.ts\n";
+    playlist.reserve(64 + count * 16);
+    for (std::size_t i = 0; i < count; ++i) playlist += "#EXTINF:2,\ns.ts\n";
     return playlist + "#EXT-X-ENDLIST\n";
   }
 
@@ -614,17 +620,20 @@ class PlaylistServer {
       std::lock_guard<std::mutex> lock(mutex_);
       ++asked_[path];
     }
-    if (path == "/wide/master.m3u8" || path == "/slow/master.m3u8" || path == "/million/master.m3u8")
+    if (path == "/wide/master.m3u8" || path == "/slow/master.m3u8" || path == "/million/master.m3u8" ||
+        path == "/bound/master.m3u8")
       return otvtest::ThreadedHttpServer::respond(message, kType,
                                                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nvariant.m3u8\n");
     if (path == "/wide/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, wide_);
     if (path == "/million/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, million_);
+    if (path == "/bound/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, bound_);
     if (path != "/slow/variant.m3u8") return otvtest::ThreadedHttpServer::respondStatus(message, 404);
     otvtest::ThreadedHttpServer::respondDribbling(message);
   }
 
   const std::string wide_;
   const std::string million_;
+  const std::string bound_;
   std::mutex mutex_;
   std::map<std::string, int> asked_;
   otvtest::ThreadedHttpServer server_;
@@ -648,35 +657,32 @@ Run widePlaylist(double& seconds) {
   return Run(longest);
 }
 
-// What the player on the million-segment playlist came to: the longest turn from the play until
-// the item failed, how long that took, how far the process grew meanwhile and how much of that it
-// still held once the item was let go and its pipeline freed.
-struct MillionFigures {
+// What the player on a playlist of many segments came to: the longest turn from the play until
+// the item failed and on until its pipeline was freed, how long the failure took, how far the
+// process grew meanwhile and how much of that it still held once the pipeline was freed.
+struct ManySegmentsFigures {
   double longest = 0;
   double seconds = 0;
   std::size_t peak = 0;
   double heldMiB = 0;
 };
 
-MillionFigures millionSegments() {
+ManySegmentsFigures manySegments(const std::string& master) {
   platform::runtime::LogCapture quiet;
-  MillionFigures figures;
+  ManySegmentsFigures figures;
+  PlaylistServer& server = playlistServer();
   platform::media::GStreamerMediaPlayer player;
   const std::size_t before = residentBytes();
   const gint64 began = g_get_monotonic_time();
-  player.replaceCurrentItem(playlistServer().url("/million/master.m3u8"));
+  player.replaceCurrentItem(server.url(master));
   player.play();
   figures.longest =
       longestTurnWatchingMemory([&] { return player.error().has_value(); }, before, figures.peak, 60);
   figures.seconds = double(g_get_monotonic_time() - began) / G_USEC_PER_SEC;
   player.replaceCurrentItem(std::nullopt);
-  platform::media::PipelineTeardown::waitUntilIdle(30);
-  // The main loop's turn after the item's end, for whatever it hands back there.
-  longestTurn([] { return false; }, 0.5);
+  // The failed item's pipeline is freed on the teardown thread while the loop turns.
+  figures.longest = std::max(figures.longest, longestTurn([] { return platform::media::PipelineTeardown::waitUntilIdle(0); }, 30));
   figures.heldMiB = (double(residentBytes()) - double(before)) / 1048576.0;
-  const gint64 t0 = g_get_monotonic_time();
-  malloc_trim(0);
-  std::printf("after trim %.1f (trim %.1f ms)\n", (double(residentBytes()) - double(before)) / 1048576.0, (g_get_monotonic_time() - t0) / 1000.0);
   return figures;
 }
 
@@ -717,20 +723,29 @@ void runStreamCases(const std::function<bool(const char*)>& wanted) {
                 worstSeconds);
     std::fflush(stdout);
   }
-  if (wanted("stream: a million segments, each 404")) {
-    MillionFigures worst;
+  struct ManySegmentsCase {
+    const char* name;
+    const char* master;
+  };
+  for (const ManySegmentsCase& c : {ManySegmentsCase{"stream: a million segments, each 404", "/million/master.m3u8"},
+                                    ManySegmentsCase{"stream: 100,000 segments, each 404", "/bound/master.m3u8"}}) {
+    if (!wanted(c.name)) continue;
+    // What GStreamer keeps after its first pipeline (its plugins, their tables) is no item's: one
+    // run before the measured ones, the first time.
+    static const bool warm = (manySegments(c.master), true);
+    (void)warm;
+    ManySegmentsFigures worst;
     for (int run = 0; run < kRuns; ++run) {
-      const MillionFigures next = millionSegments();
-      std::printf("run %d: %.1f ms %.2f s peak %.1f held %.1f\n", run, next.longest, next.seconds, next.peak / 1048576.0, next.heldMiB);
+      const ManySegmentsFigures next = manySegments(c.master);
       worst.longest = std::max(worst.longest, next.longest);
       worst.seconds = std::max(worst.seconds, next.seconds);
       worst.peak = std::max(worst.peak, next.peak);
       worst.heldMiB = std::max(worst.heldMiB, next.heldMiB);
     }
     std::printf("hostile: %-34s longest turn %8.1f ms (SDK); goal <= 100 ms%s; item failed in %.2f s; memory grew "
-                "%.1f MiB, held %+.1f MiB after the item's end\n",
-                "stream: a million segments, each 404", worst.longest, worst.longest <= 100 ? "" : "  MISSED",
-                worst.seconds, worst.peak / 1048576.0, worst.heldMiB);
+                "%.1f MiB, held %+.1f MiB once its pipeline was freed\n",
+                c.name, worst.longest, worst.longest <= 100 ? "" : "  MISSED", worst.seconds, worst.peak / 1048576.0,
+                worst.heldMiB);
     std::fflush(stdout);
   }
   if (wanted("stream: stopped during a playlist's fetch")) {

@@ -18,6 +18,7 @@
 #include "Platform/Media/GStreamerAddressGuard.h"
 #include "Platform/Media/MediaFramework.h"
 #include "Platform/Media/PipelineErrorText.h"
+#include "Platform/Media/PipelineMemory.h"
 #include "Platform/Media/PipelineTeardown.h"
 #include "Platform/Media/PipelinesAtExit.h"
 #include "Platform/Media/PlaylistAddresses.h"
@@ -257,6 +258,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   gst_util_set_object_arg(G_OBJECT(playbin), "flags", kPlayFlags);
   guardAddresses(playbin);
   routeRefusals(playbin);
+  returnMemoryOnceFreed(playbin);
   pipeline_ = playbin;
   PipelinesAtExit::add(pipeline_);
 
