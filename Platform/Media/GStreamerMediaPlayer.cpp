@@ -225,7 +225,7 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
 
 void GStreamerMediaPlayer::startItem(const std::string& url) {
   if (const auto& error = MediaFramework::error()) {
-    fail(*error);
+    fail(pipelineErrorText(*error));
     return;
   }
   if (const RequiredElement* missing = firstMissing(options_.requiredElements)) {

@@ -31,8 +31,10 @@ namespace platform::media {
 /// found its streams yet gets there without one byte of media. The item is likely to keep up once
 /// media has arrived, unless it buffers: buffering below 100 % holds the pipeline paused and makes
 /// the item not likely to keep up until the buffer is full. A stream that cannot be played, a
-/// missing GStreamer element or GStreamer failing to start shows as the item's `error`. Once
-/// destroyed it calls nothing.
+/// missing GStreamer element or GStreamer failing to start shows as the item's `error`, in words on
+/// one line (pipelineErrorText: never GStreamer's debug text); the failed item's pipeline is let go
+/// at once, stopped and freed off the main loop (PipelineTeardown.h). Once destroyed it calls
+/// nothing.
 ///
 /// Stalls: while asked to play an item that has neither failed nor ended, the player expects
 /// progress, a buffer reaching one of its sinks. After `Options::stallSeconds` without one (from
