@@ -80,7 +80,7 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   /// The most views the engine holds; far more than a channel shows at once.
   static constexpr std::size_t kMaxOverlays = 1000;
   /// The most views made or let go of in one turn of the main loop.
-  static constexpr std::size_t kViewsPerTurn = 40;
+  static constexpr std::size_t kViewsPerTurn = 16;
   ~OTVOverlayEngine() override;
   OTVOverlayEngine(const OTVOverlayEngine&) = delete;
   OTVOverlayEngine& operator=(const OTVOverlayEngine&) = delete;
