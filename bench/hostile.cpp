@@ -278,6 +278,18 @@ struct OverlayTurns {
   double end = 0;
 };
 
+// An overlay engine on a 1280x720 root view, prepared for a channel and told `player` plays.
+std::shared_ptr<otv::OTVOverlayEngine> playingEngine(otvtest::InertPlayerView& player) {
+  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
+  auto engine = std::make_shared<otv::OTVOverlayEngine>(root);
+  otv::OTVChannel channel;
+  channel.timelineEnabled = true;
+  channel.container = otv::OTVContainer();
+  engine->prepare(channel);
+  engine->playerView(player, otv::OTVPlayerState::playing);
+  return engine;
+}
+
 // 60,000 overlay records in eight messages of 7,500, one turn each, on a playing engine; then
 // `end` in one more turn. The first call in the process runs once untimed before it is measured:
 // the first overlay views a process makes cost a one-time start (code and memory brought in) that
@@ -293,14 +305,8 @@ OverlayTurns sdkOverlays(const std::function<void(otv::OTVOverlayEngine&, otvtes
   platform::runtime::LogCapture quiet;
   platform::runtime::ScopedService<platform::net::ImageLoader> images{platform::net::ImageLoader::service(),
                                                                       std::make_shared<IdleImageLoader>()};
-  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
-  auto engine = std::make_shared<otv::OTVOverlayEngine>(root);
   auto player = std::make_shared<otvtest::InertPlayerView>();
-  otv::OTVChannel channel;
-  channel.timelineEnabled = true;
-  channel.container = otv::OTVContainer();
-  engine->prepare(channel);
-  engine->playerView(*player, otv::OTVPlayerState::playing);
+  auto engine = playingEngine(*player);
   std::vector<std::vector<otv::OTVOverlay>> messages;
   for (int first = 0; first < kOverlays; first += kPerMessage) {
     auto& records = messages.emplace_back();
@@ -385,14 +391,8 @@ class OverlayReports final : public otv::OTVDatabaseServiceDelegate {
 double overlaysThroughDatabase(const std::string& mode,
                                const std::function<double(otv::OTVOverlayEngine&)>& measure) {
   platform::runtime::LogCapture quiet;
-  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
-  auto engine = std::make_shared<otv::OTVOverlayEngine>(root);
   auto player = std::make_shared<otvtest::InertPlayerView>();
-  otv::OTVChannel channel;
-  channel.timelineEnabled = true;
-  channel.container = otv::OTVContainer();
-  engine->prepare(channel);
-  engine->playerView(*player, otv::OTVPlayerState::playing);
+  auto engine = playingEngine(*player);
   auto reports = std::make_shared<OverlayReports>(engine);
   auto database = platform::database::Database::open(databasePeer().baseUrl() + "?ns=" + mode);
   auto service = otv::OTVDatabaseService::make(database->root());

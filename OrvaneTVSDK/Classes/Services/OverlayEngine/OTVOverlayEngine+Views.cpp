@@ -19,12 +19,17 @@ bool OTVOverlayEngine::isArmed(const std::string& overlayId) const {
 }
 
 void OTVOverlayEngine::changed(const std::string& overlayId) {
+  disarm(overlayId);
+  changed_.push(overlayId);
+  buildViews();
+}
+
+void OTVOverlayEngine::disarm(const std::string& overlayId) {
+  changed_.erase(overlayId);
   timed_.erase(overlayId);
   waiting_.erase(overlayId);
   ended_.erase(overlayId);
   early_.erase(overlayId);
-  changed_.push(overlayId);
-  buildViews();
 }
 
 void OTVOverlayEngine::disarmAll() {
@@ -41,12 +46,13 @@ bool OTVOverlayEngine::isDue(const OTVOverlay& overlay) const {
 
 void OTVOverlayEngine::buildViews() {
   // Views go after the change that dropped them, and room once they went.
-  while (allowance_ > 0) {
+  while (allowance_ > 0 && recordsLeft_ > 0) {
     const auto next = nextToBuild();
     if (!next) break;
+    --recordsLeft_;
     build(*next);
   }
-  if (allowance_ < kViewsPerTurn) requestTurn();
+  if (allowance_ < kViewsPerTurn || recordsLeft_ < kRecordsPerTurn) requestTurn();
 }
 
 std::optional<std::string> OTVOverlayEngine::nextToBuild() {
@@ -64,6 +70,7 @@ void OTVOverlayEngine::requestTurn() {
     if (!engine) return;
     engine->turnRequested_ = false;
     engine->allowance_ = kViewsPerTurn;
+    engine->recordsLeft_ = kRecordsPerTurn;
     engine->buildViews();
   });
 }

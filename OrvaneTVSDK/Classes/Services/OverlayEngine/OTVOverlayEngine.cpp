@@ -5,8 +5,10 @@
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
 
 #include <string>
+#include <utility>
 
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AutoresizingMask.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
 
@@ -57,7 +59,7 @@ void OTVOverlayEngine::clearOverlaysContainer() {
 }
 
 void OTVOverlayEngine::setOverlays(const OverlayMap& overlays) {
-  overlays_.clear();
+  releaseRecords(std::exchange(overlays_, {}));
   hasWaited_ = false;
   removeAllOverlays();
   for (const auto& [overlayId, overlay] : overlays) setOverlay(overlayId, overlay);
@@ -104,8 +106,24 @@ void OTVOverlayEngine::updateOverlayView(const OTVOverlay& overlay) {
 }
 
 void OTVOverlayEngine::removeOverlayView(const std::string& overlayId) {
-  if (overlays_.erase(overlayId) == 0 && !viewsById_.contains(overlayId)) return;
-  changed(overlayId);
+  const bool stored = overlays_.erase(overlayId) > 0;
+  if (viewsById_.contains(overlayId)) {
+    changed(overlayId);
+  } else if (stored) {
+    // No view to let go of: the record leaves its queue at once.
+    disarm(overlayId);
+  }
+}
+
+void OTVOverlayEngine::releaseRecords(std::map<std::string, OTVOverlay> records) {
+  if (records.size() <= kRecordsPerTurn) return;
+  // Tens of thousands of records are freed a bounded number a turn, after the engine if need be.
+  releaseSome(std::make_shared<std::map<std::string, OTVOverlay>>(std::move(records)));
+}
+
+void OTVOverlayEngine::releaseSome(std::shared_ptr<std::map<std::string, OTVOverlay>> records) {
+  for (std::size_t freed = 0; freed < kRecordsPerTurn && !records->empty(); ++freed) records->erase(records->begin());
+  if (!records->empty()) platform::runtime::RunLoop::main().post([records] { releaseSome(records); });
 }
 
 std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::optional<std::string>& overlayId) const {

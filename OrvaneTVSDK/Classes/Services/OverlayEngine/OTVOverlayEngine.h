@@ -37,7 +37,8 @@ namespace otv {
 /// unchanged keeps its view.
 ///
 /// Bounds. The engine holds at most `kMaxOverlays` views, and makes or lets go of at most
-/// `kViewsPerTurn` of them in one turn of the main loop (a view made on a started timeline starts
+/// `kViewsPerTurn` of them, and looks at most `kRecordsPerTurn` queued records, in one turn of the
+/// main loop (a view made on a started timeline starts
 /// and begins its picture in that turn); what a message brings past that is done on the turns
 /// that follow, each record built from its latest state only. A record due while every view is
 /// taken waits, the first of a channel with the line "OTVOverlayEngine: overlays past <n> views
@@ -81,6 +82,8 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   static constexpr std::size_t kMaxOverlays = 1000;
   /// The most views made or let go of in one turn of the main loop.
   static constexpr std::size_t kViewsPerTurn = 16;
+  /// The most queued records one turn looks at.
+  static constexpr std::size_t kRecordsPerTurn = 1000;
   ~OTVOverlayEngine() override;
   OTVOverlayEngine(const OTVOverlayEngine&) = delete;
   OTVOverlayEngine& operator=(const OTVOverlayEngine&) = delete;
@@ -152,6 +155,9 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
 
   /// Replaces the overlays container by a new, empty one for `container`.
   void prepare(const OTVContainer& container);
+  /// Frees records no longer kept: past `kRecordsPerTurn` of them, that many a turn.
+  static void releaseRecords(std::map<std::string, OTVOverlay> records);
+  static void releaseSome(std::shared_ptr<std::map<std::string, OTVOverlay>> records);
   /// Empties the container, takes it out of the root view and lets go of it and of the frame.
   void clearOverlaysContainer();
 
@@ -160,6 +166,8 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   bool isArmed(const std::string& overlayId) const;
   /// Queues `overlayId` for its view to be made, made anew or let go, and does what this turn allows.
   void changed(const std::string& overlayId);
+  /// Takes `overlayId` out of every queue.
+  void disarm(const std::string& overlayId);
   /// Forgets every queued record (the records stay, without views to come).
   void disarmAll();
   /// Builds views until the turn's allowance is spent, and asks for a turn more while work is left.
@@ -201,6 +209,7 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   OverlayIdQueue ended_;
   // Views this turn may still make or let go of; whole again on the turn `requestTurn` asks for.
   std::size_t allowance_ = kViewsPerTurn;
+  std::size_t recordsLeft_ = kRecordsPerTurn;
   bool turnRequested_ = false;
   // True once a record waited for room, until the records are dropped or a container is
   // prepared (the console line comes once in that time).
