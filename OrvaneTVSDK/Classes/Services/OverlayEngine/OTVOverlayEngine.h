@@ -29,24 +29,24 @@ namespace otv {
 /// carry no id, are ignored silently; one that arrives while there is no overlays container is
 /// dropped with a console line). A kept record has a view once it is due: at once, or, with
 /// `goLiveAt`, from the tick before its start time; a record not due yet gets one earlier only
-/// into free room, which a due record takes back (the latest start first). A second add for an id whose record is kept
-/// and armed is dropped with a console line; a record whose type has no view is dropped with a
-/// line once its view would be made. A new container and `removeAllOverlays` leave the records
-/// without views, and an add for such an id arms it again. Views stack in the order they were
-/// made, the latest on top; a changed record gets a new view on top, while a record given again
-/// unchanged keeps its view.
+/// into free room, which a due record takes back (the latest start first). A second add for an
+/// id whose record is kept and armed is dropped with a console line; a record whose type has no
+/// view is dropped with a line once its view would be made. A new container and
+/// `removeAllOverlays` leave the records without views, and an add for such an id arms it again.
+/// Views stack in the order they were made, the latest on top; a changed record gets a new view
+/// on top, while a record given again unchanged keeps its view.
 ///
-/// Bounds. The engine holds at most `kMaxOverlays` views, and makes or lets go of at most
-/// `kViewsPerTurn` of them, and looks at most `kRecordsPerTurn` queued records, in one turn of the
-/// main loop (a view made on a started timeline starts
-/// and begins its picture in that turn); what a message brings past that is done on the turns
-/// that follow, each record built from its latest state only. A record due while every view is
-/// taken waits, the first of a channel with the line "OTVOverlayEngine: overlays past <n> views
-/// for this channel wait for room" (again only after `setOverlays` or a new container); it gets
-/// its view, in the order the records came due, once a view is let go (its record removed or
-/// changed) or a view's run has ended (its room is then taken: a record that repeats is due again
-/// when its next run would begin, any other stays kept without a view). A view that ends between
-/// ticks makes room on the next turn, also while the timeline is paused.
+/// Bounds. The engine holds at most `kMaxOverlays` views; in one turn of the main loop it makes
+/// or lets go of at most `kViewsPerTurn` of them (a view made on a started timeline starts and
+/// begins its picture in that turn), looks at most at `kRecordsPerTurn` queued records and frees
+/// at most as many records it no longer keeps. What a message brings past that is done on the
+/// turns that follow, each record built from its latest state only. A record due while every
+/// view is taken waits, the first of a channel with the line "OTVOverlayEngine: overlays past
+/// <n> views for this channel wait for room" (again only after `setOverlays` or a new
+/// container); it gets its view, in the order the records came due, once a view is let go (its
+/// record removed or changed) or a view's run has ended (its room is then taken: a record that
+/// repeats is due again when its next run would begin, any other stays kept without a view). A
+/// view that ends between ticks makes room on the next turn, also while the timeline is paused.
 ///
 /// Timeline. One repeating one-second timer, driven by the player's states (this engine listens
 /// to the player engine): the first `playing` state after a container was prepared starts the
