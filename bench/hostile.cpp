@@ -18,6 +18,12 @@
 //   them taken away (one message), or the player stopping. The engine's own work: the database's
 //   reading of the messages is in the rows above. No library does this work: these rows have no
 //   peer.
+// - overlays through the database (peers/rtdb_hostile): the SDK's database client, its database
+//   service and the overlay engine with its views, given the service's reports as the player
+//   controller gives them: 60,000 records in eight merges, then one merge of 830 KB removing them
+//   all (the row times the removal, until the engine holds none); the whole node of 1,500 image
+//   overlays (770 KB) replaced every second for 15 s, each record changed (its name), their pictures loaded
+//   from the peer. No peer: no library does this work.
 // - pictures (a picture server in this process, on a thread of its own): a GIF whose first frame
 //   follows 2 MiB and 15 MB of one-byte comment sub-blocks; a PNG and a JPEG of 4096x4096; forty
 //   views given forty such PNGs. Beside them, gdk-pixbuf loading the same bytes on the main loop
@@ -78,6 +84,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/View.h"
 #include "Services/API/OTVNetworkingService.h"
+#include "Services/Database/OTVDatabaseService.h"
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
 #include "support/HostSettings.h"
 #include "support/InertPlayerView.h"
@@ -289,6 +296,18 @@ struct OverlayTurns {
   double end = 0;
 };
 
+// An overlay engine on a 1280x720 root view, prepared for a channel and told `player` plays.
+std::shared_ptr<otv::OTVOverlayEngine> playingEngine(otvtest::InertPlayerView& player) {
+  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
+  auto engine = std::make_shared<otv::OTVOverlayEngine>(root);
+  otv::OTVChannel channel;
+  channel.timelineEnabled = true;
+  channel.container = otv::OTVContainer();
+  engine->prepare(channel);
+  engine->playerView(player, otv::OTVPlayerState::playing);
+  return engine;
+}
+
 // 60,000 overlay records in eight messages of 7,500, one turn each, on a playing engine; then
 // `end` in one more turn. The first call in the process runs once untimed before it is measured:
 // the first overlay views a process makes cost a one-time start (code and memory brought in) that
@@ -304,14 +323,8 @@ OverlayTurns sdkOverlays(const std::function<void(otv::OTVOverlayEngine&, otvtes
   platform::runtime::LogCapture quiet;
   platform::runtime::ScopedService<platform::net::ImageLoader> images{platform::net::ImageLoader::service(),
                                                                       std::make_shared<IdleImageLoader>()};
-  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
-  auto engine = std::make_shared<otv::OTVOverlayEngine>(root);
   auto player = std::make_shared<otvtest::InertPlayerView>();
-  otv::OTVChannel channel;
-  channel.timelineEnabled = true;
-  channel.container = otv::OTVContainer();
-  engine->prepare(channel);
-  engine->playerView(*player, otv::OTVPlayerState::playing);
+  auto engine = playingEngine(*player);
   std::vector<std::vector<otv::OTVOverlay>> messages;
   for (int first = 0; first < kOverlays; first += kPerMessage) {
     auto& records = messages.emplace_back();
@@ -364,6 +377,74 @@ double overlaysThenStop() {
     engine.playerView(player, otv::OTVPlayerState::stopped);
   };
   return sdkOverlays(stop).end;
+}
+
+// The database service's overlay reports, given to the engine as the player controller gives them.
+class OverlayReports final : public otv::OTVDatabaseServiceDelegate {
+ public:
+  explicit OverlayReports(std::shared_ptr<otv::OTVOverlayEngine> engine) : engine_(std::move(engine)) {}
+  void channelDidChangeStatus(const std::string&, const std::optional<std::string>&, bool) override {}
+  void channelDidChangeOverlay(const std::string&, otv::OTVDatabaseServiceOverlayOperation operation,
+                               const otv::OTVOverlay& overlay) override {
+    switch (operation) {
+      case otv::OTVDatabaseServiceOverlayOperation::added:
+        engine_->addOverlayView(overlay);
+        break;
+      case otv::OTVDatabaseServiceOverlayOperation::changed:
+        engine_->updateOverlayView(overlay);
+        break;
+      case otv::OTVDatabaseServiceOverlayOperation::removed:
+        if (overlay.id) engine_->removeOverlayView(*overlay.id);
+        break;
+    }
+  }
+  void overlayDidChange(const std::string&, const std::string&, const otv::OTVOverlay&) override {}
+
+ private:
+  std::shared_ptr<otv::OTVOverlayEngine> engine_;
+};
+
+// The database peer's overlays feed `mode` through the SDK's client, database service and a
+// playing overlay engine on a 1280x720 root view; `measure` runs the loop and gives the row's turn.
+double overlaysThroughDatabase(const std::string& mode,
+                               const std::function<double(otv::OTVOverlayEngine&)>& measure) {
+  platform::runtime::LogCapture quiet;
+  auto player = std::make_shared<otvtest::InertPlayerView>();
+  auto engine = playingEngine(*player);
+  auto reports = std::make_shared<OverlayReports>(engine);
+  auto database = platform::database::Database::open(databasePeer().baseUrl() + "?ns=" + mode);
+  auto service = otv::OTVDatabaseService::make(database->root());
+  service->setDelegate(reports);
+  service->startMonitoringOverlays("c1");
+  const double longest = measure(*engine);
+  service.reset();
+  database.reset();
+  engine.reset();
+  // What the client, the views and the picture loads left queued goes before the next run.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  return longest;
+}
+
+double overlaysRemovedThroughDatabase() {
+  return overlaysThroughDatabase("overlays", [](otv::OTVOverlayEngine& engine) {
+    longestTurn([&] { return engine.overlays().size() == 60000; }, 60);
+    if (engine.overlays().size() != 60000) {
+      std::fprintf(stderr, "hostile: the engine held %zu of 60,000 records\n", engine.overlays().size());
+      return 1e9;
+    }
+    return longestTurn([&] { return engine.overlays().empty(); }, 30);
+  });
+}
+
+double overlaysReplacedEverySecond() {
+  return overlaysThroughDatabase("overlayflood", [](otv::OTVOverlayEngine& engine) {
+    const double longest = longestTurn([] { return false; }, 16);
+    if (engine.overlaysContainerView()->subviews().size() != otv::OTVOverlayEngine::kMaxOverlays) {
+      std::fprintf(stderr, "hostile: %zu overlay views after the flood\n", engine.overlaysContainerView()->subviews().size());
+    }
+    return longest;
+  });
 }
 
 // The worst of `kRuns` runs: the longest turn, the largest growth and the most connections.
@@ -892,6 +973,8 @@ int main(int argc, char** argv) {
       {"overlays 60,000 in 8 messages", [] { return Run(overlaysAdded()); }, {}},
       {"overlays 60,000, removed in one", [] { return Run(overlaysRemovedInOneMessage()); }, {}},
       {"overlays 60,000, then stopped", [] { return Run(overlaysThenStop()); }, {}},
+      {"overlays via database, 60,000 removed in one", [] { return Run(overlaysRemovedThroughDatabase()); }, {}},
+      {"overlays via database, 1,500 replaced each second", [] { return Run(overlaysReplacedEverySecond()); }, {}},
   };
   for (const auto& c : cases) {
     if (!wanted(c.name)) continue;

@@ -29,6 +29,14 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
   errortext  a server error whose text holds a line break, terminal escapes and a two-byte
              character across byte 1024, as long as one message may be (1 MiB, the text about
              1,040,000 bytes), then one of 2 MiB
+  overlays   answers requests; once the client listens at "/channels/c1/overlays", 60,000 small
+             overlay records there in eight merges of 7,500, then after 3 s one merge removing
+             them all (about 830 KB)
+  overlayflood  answers requests; once the client listens at "/channels/c1/overlays", replaces the
+             whole node every second for 15 s with 1,500 image overlays (about 770 KB), each record
+             changed (its name), whose pictures are this server's "/picture/<n>.png"
+Messages past 16 KiB go in the protocol's 16 KiB pieces.
+GET /picture/<anything> (plain HTTP) returns a 1x1 PNG.
 GET /__stats (plain HTTP) returns, per namespace, the bytes of the hostile part that went out on each
 connection before the client dropped it (for pingburst, its pongs), and under "connections" how many
 upgrades each namespace answered.
@@ -94,6 +102,75 @@ def read_frame(connection, buffer):
     payload = bytes(b ^ mask[i % 4] for i, b in enumerate(buffer[at + 4:at + 4 + length]))
     del buffer[:at + 4 + length]
     return opcode, payload
+
+
+PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==")
+OVERLAYS = "channels/c1/overlays"
+
+
+def sliced(message):
+    """A message as the server sends it: whole up to 16 KiB, else a count and 16 KiB pieces."""
+    data = json.dumps(message, separators=(",", ":")).encode()
+    if len(data) <= 16384:
+        return frame(1, data)
+    pieces = [data[i:i + 16384] for i in range(0, len(data), 16384)]
+    return frame(1, str(len(pieces)).encode()) + b"".join(frame(1, piece) for piece in pieces)
+
+
+def push(action, path, data):
+    return sliced({"t": "d", "d": {"a": action, "b": {"p": path, "d": data}}})
+
+
+def small_overlay(i):
+    return {"id": "o%05d" % i, "name": "v0", "enabled": True, "live": True, "type": {"name": "Image"}}
+
+
+def image_overlay(i, version, port):
+    return {"id": "o%05d" % i, "name": "Overlay %d version %d" % (i, version), "enabled": True, "live": True,
+            "type": {"name": "Image"},
+            "data": {"hotspotIndex": 0, "hotspots": [{
+                "position": {"left": i % 90, "top": i // 90 % 90}, "size": {"width": 8, "height": 8},
+                "properties": {"behaviourOnClick": "openUrl", "href": "https://shop.test/%d" % i, "opacity": 100},
+                "assets": {"images": [{"url": "http://127.0.0.1:%d/picture/%d.png" % (port, i)}]}}]}}
+
+
+def feed_overlays(connection, mode, port, sending):
+    """The scripted overlays feed, sent once the client listens at OVERLAYS."""
+    def send(data):
+        with sending:
+            connection.sendall(data)
+    if mode == "overlays":
+        for first in range(0, 60000, 7500):
+            send(push("m", OVERLAYS, {"o%05d" % i: small_overlay(i) for i in range(first, first + 7500)}))
+        time.sleep(3)
+        send(push("m", OVERLAYS, {"o%05d" % i: None for i in range(60000)}))
+    else:
+        for version in range(15):
+            started = time.monotonic()
+            send(push("d", OVERLAYS, {"o%05d" % i: image_overlay(i, version, port) for i in range(1500)}))
+            time.sleep(max(0, 1 - (time.monotonic() - started)))
+
+
+def serve_requests(connection, mode, port):
+    """Answers each request of the client "ok" and starts the overlays feed at its listen."""
+    buffer = bytearray()
+    sending = threading.Lock()
+    while True:
+        got = read_frame(connection, buffer)
+        if got is None:
+            return
+        try:
+            message = json.loads(got[1]) if got[0] == 1 else None
+        except ValueError:
+            continue
+        if not isinstance(message, dict) or message.get("t") != "d" or not isinstance(message.get("d"), dict):
+            continue
+        request = message["d"]
+        if "r" in request:
+            with sending:
+                connection.sendall(text({"t": "d", "d": {"r": request["r"], "b": {"s": "ok", "d": {}}}}))
+        if request.get("a") == "q" and request.get("b", {}).get("p", "").strip("/") == OVERLAYS:
+            threading.Thread(target=feed_overlays, args=(connection, mode, port, sending), daemon=True).start()
 
 
 def ping_burst(connection):
@@ -192,6 +269,8 @@ def hostile(connection, mode):
             sent += len(payload)
         while connection.recv(4096):
             pass
+    elif mode in ("overlays", "overlayflood"):
+        serve_requests(connection, mode, connection.getsockname()[1])
     elif mode in ("silent", "resetbefore", "resetafter"):
         while connection.recv(4096):
             pass
@@ -236,6 +315,10 @@ def handle(connection):
             request += data
         target = request.split(b" ", 2)[1].decode()
         parts = urllib.parse.urlsplit(target)
+        if parts.path.startswith("/picture/"):
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n"
+                               b"Content-Length: " + str(len(PNG)).encode() + b"\r\n\r\n" + PNG)
+            return
         if parts.path == "/__stats":
             with lock:
                 body = json.dumps(stats).encode()

@@ -72,21 +72,29 @@ void OTVOverlayEngine::stopTimeCounting() {
 
 void OTVOverlayEngine::timerTick() {
   elapsedTime_ += 1.0;
-  roomSearchFrom_ = 0;
+  // Records due by the next tick get their views first, so that they start on time.
+  buildViews();
   for (const auto& view : viewsOfRecords()) view->timeChanged(elapsedTime_);
 }
 
 std::vector<std::shared_ptr<OTVOverlayView>> OTVOverlayEngine::viewsOfRecords() const {
   std::vector<std::shared_ptr<OTVOverlayView>> views;
-  views.reserve(overlays_.size());
-  for (const auto& entry : overlays_) {
-    if (auto view = getOverlayView(entry.second.id)) views.push_back(std::move(view));
+  views.reserve(viewsById_.size());
+  for (const auto& entry : viewsById_) {
+    if (auto view = getOverlayView(entry.first); view && overlays_.contains(entry.first)) views.push_back(std::move(view));
   }
   return views;
 }
 
 void OTVOverlayEngine::overlayDidShow(OTVOverlayView&, const OTVOverlay& overlay) {
   if (auto listener = delegate()) listener->overlayDidShow(overlay);
+}
+
+void OTVOverlayEngine::overlayDidEnd(OTVOverlayView& overlayView, const OTVOverlay& overlay) {
+  if (!overlay.id || getOverlayView(overlay.id).get() != &overlayView) return;
+  ended_.push(*overlay.id);
+  // Not from inside the view's own call: its room is taken on the next turn.
+  if (!waiting_.empty()) requestTurn();
 }
 
 void OTVOverlayEngine::requiredToOpenUrl(OTVOverlayView&, const OTVOverlay& overlay,

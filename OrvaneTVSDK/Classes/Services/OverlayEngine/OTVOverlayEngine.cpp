@@ -1,12 +1,14 @@
-// The overlay engine's records and views: preparing a container, adding, updating, removing and
-// finding overlay views, and their layout. The timeline and the reports live in
-// OTVOverlayEngine+Timeline.cpp.
+// The overlay engine's records and container: preparing a container, adding, updating and removing
+// records, finding overlay views, and their layout. Building the views lives in
+// OTVOverlayEngine+Views.cpp, the timeline and the reports in OTVOverlayEngine+Timeline.cpp.
 
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
 
 #include <string>
+#include <utility>
 
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/AutoresizingMask.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
 
@@ -47,9 +49,7 @@ void OTVOverlayEngine::prepare(const OTVContainer& container) {
   if (rootView_) rootView_->addSubview(containerView);
   overlaysContainerView_ = std::move(containerView);
   isOverlaysHasBeenStarted_ = false;
-  roomSearchFrom_ = 0;
-  hasRefusedOverlays_ = false;
-  hasDroppedOverlays_ = false;
+  hasWaited_ = false;
 }
 
 void OTVOverlayEngine::clearOverlaysContainer() {
@@ -59,12 +59,8 @@ void OTVOverlayEngine::clearOverlaysContainer() {
 }
 
 void OTVOverlayEngine::setOverlays(const OverlayMap& overlays) {
-  overlays_.clear();
-  arrivalOf_.clear();
-  arrivals_.clear();
-  roomSearchFrom_ = 0;
-  hasRefusedOverlays_ = false;
-  hasDroppedOverlays_ = false;
+  releaseRecords(std::exchange(overlays_, {}));
+  hasWaited_ = false;
   removeAllOverlays();
   for (const auto& [overlayId, overlay] : overlays) setOverlay(overlayId, overlay);
 }
@@ -82,7 +78,7 @@ void OTVOverlayEngine::setOverlay(const std::string& overlayId, const std::optio
 
 void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
   if (!overlay.enabled || !overlay.streamON || !overlay.id) return;
-  if (getOverlayView(overlay.id)) {
+  if (isArmed(*overlay.id)) {
     Log::line("OTVOverlayEngine: overlay is already added");
     return;
   }
@@ -90,73 +86,44 @@ void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
     Log::line("OTVOverlayEngine: container is not setup");
     return;
   }
-  if (overlays_.size() >= kMaxOverlays && !overlays_.contains(*overlay.id) && !makeRoom()) {
-    // One line until the records are dropped or a channel is prepared, not one per record: a
-    // feed may bring tens of thousands in one message.
-    if (!hasRefusedOverlays_) {
-      Log::line("OTVOverlayEngine: refused overlays past " + std::to_string(kMaxOverlays) + " for this channel");
-      hasRefusedOverlays_ = true;
-    }
-    return;
-  }
-  auto view = OTVOverlayViewFactory::createOverlayView(overlay, *container_);
-  if (!view) {
-    Log::line("OTVOverlayEngine: can't create view for that kind of overlay");
-    return;
-  }
-  view->setDelegate(weak_from_this());
-  overlaysContainerView_->addSubview(view);
-  viewsById_.insert_or_assign(*overlay.id, view);
   overlays_.insert_or_assign(*overlay.id, overlay);
-  noteArrival(*overlay.id);
-  if (isOverlaysHasBeenStarted_) view->start(elapsedTime_);
+  changed(*overlay.id);
 }
 
 void OTVOverlayEngine::updateOverlayView(const OTVOverlay& overlay) {
   if (!overlay.id) return;
-  removeOverlayView(*overlay.id);
-  addOverlayView(overlay);
+  const std::string& overlayId = *overlay.id;
+  const auto stored = overlays_.find(overlayId);
+  // Given again as it is: its view, maybe on screen, stays.
+  if (stored != overlays_.end() && stored->second == overlay && isArmed(overlayId)) return;
+  if (!overlay.enabled || !overlay.streamON || !container_ || !overlaysContainerView_) {
+    removeOverlayView(overlayId);
+    addOverlayView(overlay);
+    return;
+  }
+  overlays_.insert_or_assign(overlayId, overlay);
+  changed(overlayId);
 }
 
 void OTVOverlayEngine::removeOverlayView(const std::string& overlayId) {
-  if (auto view = getOverlayView(overlayId)) view->removeFromSuperview();
-  viewsById_.erase(overlayId);
-  overlays_.erase(overlayId);
-  forgetArrival(overlayId);
-}
-
-void OTVOverlayEngine::noteArrival(const std::string& overlayId) {
-  forgetArrival(overlayId);
-  arrivalOf_.emplace(overlayId, nextArrival_);
-  arrivals_.emplace(nextArrival_, overlayId);
-  ++nextArrival_;
-}
-
-void OTVOverlayEngine::forgetArrival(const std::string& overlayId) {
-  const auto found = arrivalOf_.find(overlayId);
-  if (found == arrivalOf_.end()) return;
-  arrivals_.erase(found->second);
-  arrivalOf_.erase(found);
-}
-
-bool OTVOverlayEngine::makeRoom() {
-  // Records before the cursor were on screen at the latest search; views leave the screen only as
-  // the timeline goes on, and each tick sends the search back to the oldest record.
-  for (auto it = arrivals_.lower_bound(roomSearchFrom_); it != arrivals_.end(); ++it) {
-    const auto view = getOverlayView(it->second);
-    if (view && view->getState() != OTVOverlayState::unknown) continue;
-    roomSearchFrom_ = it->first;
-    const std::string overlayId = it->second;
-    removeOverlayView(overlayId);
-    if (!hasDroppedOverlays_) {
-      Log::line("OTVOverlayEngine: overlays past " + std::to_string(kMaxOverlays) +
-                " for this channel: the oldest not on screen give way to newer ones");
-      hasDroppedOverlays_ = true;
-    }
-    return true;
+  const bool stored = overlays_.erase(overlayId) > 0;
+  if (viewsById_.contains(overlayId)) {
+    changed(overlayId);
+  } else if (stored) {
+    // No view to let go of: the record leaves its queue at once.
+    disarm(overlayId);
   }
-  roomSearchFrom_ = nextArrival_;
-  return false;
+}
+
+void OTVOverlayEngine::releaseRecords(std::map<std::string, OTVOverlay> records) {
+  if (records.size() <= kRecordsPerTurn) return;
+  // Tens of thousands of records are freed a bounded number a turn, after the engine if need be.
+  releaseSome(std::make_shared<std::map<std::string, OTVOverlay>>(std::move(records)));
+}
+
+void OTVOverlayEngine::releaseSome(std::shared_ptr<std::map<std::string, OTVOverlay>> records) {
+  for (std::size_t freed = 0; freed < kRecordsPerTurn && !records->empty(); ++freed) records->erase(records->begin());
+  if (!records->empty()) platform::runtime::RunLoop::main().post([records] { releaseSome(records); });
 }
 
 std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::optional<std::string>& overlayId) const {
@@ -180,6 +147,7 @@ void OTVOverlayEngine::removeAllOverlays() {
     }
   }
   viewsById_.clear();
+  disarmAll();
 }
 
 void OTVOverlayEngine::killOverlaysContainer() {

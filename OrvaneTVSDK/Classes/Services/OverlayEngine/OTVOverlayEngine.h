@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Platform/Runtime/Timer.h"
 #include "Platform/UI/View.h"
 #include "Services/API/Entities/OTVContainer.h"
 #include "Services/OverlayEngine/OTVOverlayEngineProtocol.h"
+#include "Services/OverlayEngine/OverlayIdQueue.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayView.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewDelegate.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlaysContainerView.h"
@@ -25,26 +25,28 @@ namespace otv {
 /// one overlay view, made by OTVOverlayViewFactory, inside an overlays container view that covers
 /// the root view (the player engine's overlays layer) and follows its size.
 ///
-/// Records and views. A record is stored only together with its view, and a container holds at
-/// most one view per id. Records that are not enabled or not live, or carry no id, are ignored
-/// silently; a record whose id already has a view, one that arrives while there is no overlays
-/// container, and one whose type has no view are dropped with a console line and never retried.
-/// A stored record can outlive its view (a new container, `removeAllOverlays`). Views stack in the
-/// order they were added, the latest on top; an update always makes a new view on top.
+/// Records and views. Every record is kept by id (records that are not enabled or not live, or
+/// carry no id, are ignored silently; one that arrives while there is no overlays container is
+/// dropped with a console line). A kept record has a view once it is due: at once, or, with
+/// `goLiveAt`, from the tick before its start time; a record not due yet gets one earlier only
+/// into free room, which a due record takes back (the latest start first). A second add for an
+/// id whose record is kept and armed is dropped with a console line; a record whose type has no
+/// view is dropped with a line once its view would be made. A new container and
+/// `removeAllOverlays` leave the records without views, and an add for such an id arms it again.
+/// Views stack in the order they were made, the latest on top; a changed record gets a new view
+/// on top, while a record given again unchanged keeps its view.
 ///
-/// Bounds. The engine stores at most `kMaxOverlays` records (so as many views), so that a feed
-/// of tens of thousands of records costs a bounded number of views, shows and lines per message,
-/// per tick and per drawing. Past the bound, a new record takes the place of the oldest stored
-/// record the viewer does not see: one without a view in this container, or whose view is not
-/// running (not started yet, waiting for its start time, between two runs, or done). So a channel
-/// whose broadcaster kept many old records still shows its newest, the ones due now; the first
-/// record that gives way is named by the console line "OTVOverlayEngine: overlays past <n> for
-/// this channel: the oldest not on screen give way to newer ones". Only while every stored record
-/// is on screen is a new one dropped like the others, the first with the line "OTVOverlayEngine:
-/// refused overlays past <n> for this channel". Each line comes again only once the records were
-/// dropped (`setOverlays`) or a channel prepared. Finding the record that gives way walks the
-/// records on screen at most about once per tick; taking views out costs constant time each (see
-/// platform::ui::View::subviews), and emptying the container one pass.
+/// Bounds. The engine holds at most `kMaxOverlays` views; in one turn of the main loop it makes
+/// or lets go of at most `kViewsPerTurn` of them (a view made on a started timeline starts and
+/// begins its picture in that turn), looks at most at `kRecordsPerTurn` queued records and frees
+/// at most as many records it no longer keeps. What a message brings past that is done on the
+/// turns that follow, each record built from its latest state only. A record due while every
+/// view is taken waits, the first of a channel with the line "OTVOverlayEngine: overlays past
+/// <n> views for this channel wait for room" (again only after `setOverlays` or a new
+/// container); it gets its view, in the order the records came due, once a view is let go (its
+/// record removed or changed) or a view's run has ended (its room is then taken: a record that
+/// repeats is due again when its next run would begin, any other stays kept without a view). A
+/// view that ends between ticks makes room on the next turn, also while the timeline is paused.
 ///
 /// Timeline. One repeating one-second timer, driven by the player's states (this engine listens
 /// to the player engine): the first `playing` state after a container was prepared starts the
@@ -76,8 +78,12 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   /// An engine on `rootView` with no records, no container, no timer and the count at 0. Nothing
   /// is added to the root view until a channel is prepared.
   explicit OTVOverlayEngine(std::shared_ptr<platform::ui::View> rootView);
-  /// The most records (and views) the engine keeps; far more than a channel shows at once.
+  /// The most views the engine holds; far more than a channel shows at once.
   static constexpr std::size_t kMaxOverlays = 1000;
+  /// The most views made or let go of in one turn of the main loop.
+  static constexpr std::size_t kViewsPerTurn = 16;
+  /// The most queued records one turn looks at.
+  static constexpr std::size_t kRecordsPerTurn = 1000;
   ~OTVOverlayEngine() override;
   OTVOverlayEngine(const OTVOverlayEngine&) = delete;
   OTVOverlayEngine& operator=(const OTVOverlayEngine&) = delete;
@@ -86,7 +92,7 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   const std::shared_ptr<platform::ui::View>& rootView() const { return rootView_; }
   /// The current channel's overlay frame, handed to every view made; none without a container.
   const std::optional<OTVContainer>& container() const { return container_; }
-  /// The record store, by overlay id.
+  /// The record store, by overlay id: every record kept, with a view or not.
   const std::map<std::string, OTVOverlay>& overlays() const { return overlays_; }
   /// The overlays container in the root view, or null.
   const std::shared_ptr<OTVOverlaysContainerView>& overlaysContainerView() const { return overlaysContainerView_; }
@@ -127,6 +133,8 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   void overlayDidShow(OTVOverlayView& overlayView, const OTVOverlay& overlay) override;
   void requiredToOpenUrl(OTVOverlayView& overlayView, const OTVOverlay& overlay,
                          const platform::foundation::Url& url) override;
+  /// The view's room may be taken by a record waiting for one (see Bounds).
+  void overlayDidEnd(OTVOverlayView& overlayView, const OTVOverlay& overlay) override;
 
   // OTVPlayerViewPlayback: logs "OTVOverlayEngine: state=<case name>", then drives the timeline
   // (see Timeline above); play time is logged as "OTVOverlayEngine: playTime" and not used.
@@ -147,14 +155,35 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
 
   /// Replaces the overlays container by a new, empty one for `container`.
   void prepare(const OTVContainer& container);
+  /// Frees records no longer kept: past `kRecordsPerTurn` of them, that many a turn.
+  static void releaseRecords(std::map<std::string, OTVOverlay> records);
+  static void releaseSome(std::shared_ptr<std::map<std::string, OTVOverlay>> records);
   /// Empties the container, takes it out of the root view and lets go of it and of the frame.
   void clearOverlaysContainer();
-  /// At the bound: removes the stored record that gives way to a newer one (see Bounds); false,
-  /// removing nothing, while every stored record is on screen.
+
+  // Building the views (OTVOverlayEngine+Views.cpp).
+  /// Whether a kept record has a view or is queued for one.
+  bool isArmed(const std::string& overlayId) const;
+  /// Queues `overlayId` for its view to be made, made anew or let go, and does what this turn allows.
+  void changed(const std::string& overlayId);
+  /// Takes `overlayId` out of every queue.
+  void disarm(const std::string& overlayId);
+  /// Forgets every queued record (the records stay, without views to come).
+  void disarmAll();
+  /// Builds views until the turn's allowance is spent, and asks for a turn more while work is left.
+  void buildViews();
+  std::optional<std::string> nextToBuild();
+  /// Brings the view of `overlayId` in line with its record: made, made anew, let go, or the record
+  /// queued for its time or for room.
+  void build(const std::string& overlayId);
+  /// Whether a view may be made now, letting go of a view whose run has ended when all are taken.
   bool makeRoom();
-  /// Records `overlayId` as the newest stored record; `forgetArrival` takes it out of the order.
-  void noteArrival(const std::string& overlayId);
-  void forgetArrival(const std::string& overlayId);
+  void makeView(const OTVOverlay& overlay);
+  void letGo(const std::string& overlayId);
+  /// A turn of the loop on which the allowance is whole again and building goes on.
+  void requestTurn();
+  /// Whether a record wants its view by now (see Records and views).
+  bool isDue(const OTVOverlay& overlay) const;
 
   std::weak_ptr<OTVOverlayEngineDelegate> delegate_;
   std::shared_ptr<platform::ui::View> rootView_;
@@ -164,20 +193,27 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   std::optional<platform::runtime::Timer> timer_;
   double elapsedTime_ = 0;
   std::shared_ptr<OTVOverlaysContainerView> overlaysContainerView_;
-  // The views added to the current container, by overlay id (see getOverlayView).
-  std::unordered_map<std::string, std::weak_ptr<OTVOverlayView>> viewsById_;
-  // True once a record was refused for `kMaxOverlays`, until the records are dropped or a
-  // container is prepared (the console line comes once in that time).
-  bool hasRefusedOverlays_ = false;
-  // The same for the line of records that gave way to newer ones.
-  bool hasDroppedOverlays_ = false;
-  // The stored records in the order they were stored (an update stores anew): id -> number, and
-  // back; numbers grow from `nextArrival_`.
-  std::unordered_map<std::string, std::uint64_t> arrivalOf_;
-  std::map<std::uint64_t, std::string> arrivals_;
-  std::uint64_t nextArrival_ = 0;
-  // Records stored before this number were on screen at the latest search for room (see makeRoom).
-  std::uint64_t roomSearchFrom_ = 0;
+  // The views added to the current container, by overlay id (see getOverlayView); ordered, so
+  // the ticks reach them in record order.
+  std::map<std::string, std::weak_ptr<OTVOverlayView>> viewsById_;
+  // Records whose view is to be made, made anew or let go, in the order they changed.
+  OverlayIdQueue changed_;
+  // Records waiting for their time, by the elapsed time at which they are due.
+  OverlayIdQueue timed_;
+  // Due records waiting for room, in the order they came due.
+  OverlayIdQueue waiting_;
+  // Records whose view was made before they were due, the latest start first: rooms a due record
+  // may take back.
+  OverlayIdQueue early_;
+  // Records whose view ended its run, in that order: the rooms that may be taken.
+  OverlayIdQueue ended_;
+  // Views this turn may still make or let go of; whole again on the turn `requestTurn` asks for.
+  std::size_t allowance_ = kViewsPerTurn;
+  std::size_t recordsLeft_ = kRecordsPerTurn;
+  bool turnRequested_ = false;
+  // True once a record waited for room, until the records are dropped or a container is
+  // prepared (the console line comes once in that time).
+  bool hasWaited_ = false;
 };
 
 }  // namespace otv

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,16 @@ class HostileOverlaysTest : public HostileFeedFixture {
       EXPECT_TRUE(platform::render::Renderer::render(*container, 640, 360));
     });
   }
+  /// The whole overlays node: `count` image records at `version`, each with its own picture.
+  static std::string imageRecords(int count, int version) {
+    nlohmann::json node = nlohmann::json::object();
+    for (int i = 0; i < count; ++i) {
+      auto record = imageOverlayJson(overlayId(i), "https://shop.test/" + std::to_string(i));
+      record["name"] = "v" + std::to_string(version);
+      node[overlayId(i)] = record;
+    }
+    return node.dump();
+  }
   /// The engine shows the first records the feed gave, in its order, as many as it keeps.
   void expectFirstRecordsShown() {
     Strings expected;
@@ -90,8 +102,9 @@ TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
     fill(clock);
     expectFirstRecordsShown();
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(),
-                         "OTVOverlayEngine: refused overlays past " +
-                             std::to_string(otv::OTVOverlayEngine::kMaxOverlays) + " for this channel"),
+                         "OTVOverlayEngine: overlays past " +
+                             std::to_string(otv::OTVOverlayEngine::kMaxOverlays) +
+                             " views for this channel wait for room"),
               1);
     push("d", "null", clock);
     EXPECT_TRUE(overlayIds().empty());
@@ -120,6 +133,39 @@ TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
     EXPECT_TRUE(overlayIds().empty());
     reportLongestStep("60,000 overlays, then stop()", clock);
   }
+}
+
+// A feed that replaces its whole node every second, each of 1,500 image records changed: each
+// message's views are made and let go of over several turns, a record's view is built from its
+// latest state, and the views end up showing the last message.
+TEST_F(HostileOverlaysTest, AFeedReplacedEverySecondIsBuiltOverTurnsFromItsLatestState) {
+  LongestStep clock;
+  for (int version = 0; version < 5; ++version) {
+    push("d", imageRecords(1500, version), clock);
+    clock.measure([&] { env.loop().advance(1.0); });
+  }
+  expectFirstRecordsShown();
+  const auto engineViews = [&] {
+    std::vector<std::shared_ptr<otv::OTVOverlayView>> views;
+    std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {
+      for (const auto& subview : view.subviews()) {
+        if (auto overlay = std::dynamic_pointer_cast<otv::OTVOverlayView>(subview)) {
+          views.push_back(overlay);
+        } else {
+          collect(*subview);
+        }
+      }
+    };
+    collect(*container);
+    return views;
+  };
+  for (const auto& view : engineViews()) EXPECT_EQ(view->overlay().name, "v4");
+  // The same node again changes nothing: no record is reported, no view is made anew.
+  const auto before = engineViews();
+  push("d", imageRecords(1500, 4), clock);
+  EXPECT_EQ(engineViews(), before);
+  reportLongestStep("1,500 image overlays, the whole node replaced each second", clock);
+  push("d", "null", clock);
 }
 
 // A record's link is acted on only when it is a web address: any other reaches neither the

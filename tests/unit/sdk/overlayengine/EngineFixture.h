@@ -29,7 +29,10 @@ class RecordingEngineDelegate final : public otv::OTVOverlayEngineDelegate {
  public:
   explicit RecordingEngineDelegate(platform::foundation::RecordingUrlOpener& opener) : opener_(opener) {}
 
-  void overlayDidShow(const otv::OTVOverlay& overlay) override { reports.push_back("show " + overlay.id.value_or("-")); }
+  void overlayDidShow(const otv::OTVOverlay& overlay) override {
+    reports.push_back("show " + overlay.id.value_or("-"));
+    if (onShow) onShow(overlay);
+  }
   void requiredToOpenUrl(const otv::OTVOverlay& overlay, const platform::foundation::Url& url) override {
     reports.push_back("open " + overlay.id.value_or("-") + " " + url.toString() +
                       " opened=" + std::to_string(opener_.opened().size()));
@@ -38,6 +41,7 @@ class RecordingEngineDelegate final : public otv::OTVOverlayEngineDelegate {
 
   std::vector<std::string> reports;
   std::function<void()> onOpen;
+  std::function<void(const otv::OTVOverlay&)> onShow;
 
  private:
   platform::foundation::RecordingUrlOpener& opener_;
@@ -54,6 +58,7 @@ struct RecordSpec {
   double duration = 0;
   std::optional<std::string> href = std::nullopt;
   std::optional<std::string> enter = std::nullopt;
+  std::optional<std::string> click = std::nullopt;
 };
 
 /// A record `id` with one hotspot at 10 %, 20 % sized 30 % x 40 % (in the 400 x 200 root:
@@ -68,7 +73,7 @@ inline otv::OTVOverlay overlayRecord(std::optional<std::string> id, const Record
       .schedule = {.goLiveAt = spec.goLiveAt, .start = spec.start, .stayLiveFor = spec.stayLiveFor, .duration = spec.duration},
       .hotspot = {.position = {10, 20},
                   .size = {30, 40},
-                  .properties = HotspotProperties{.enter = spec.enter, .href = spec.href},
+                  .properties = HotspotProperties{.enter = spec.enter, .click = spec.click, .href = spec.href},
                   .imageUrl = std::move(image)},
   });
 }

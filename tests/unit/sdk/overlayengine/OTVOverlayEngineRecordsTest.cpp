@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Platform/UI/AutoresizingMask.h"
+#include "Platform/UI/SendTap.h"
 #include "Services/OverlayEngine/Overlays/HeadToHeadPoll/OTVHeadToHeadPollOverlayView.h"
 #include "Services/OverlayEngine/Overlays/OTVBannerOverlayView.h"
 #include "Services/OverlayEngine/Overlays/OTVImageOverlayView.h"
@@ -192,98 +195,116 @@ TEST_F(OTVOverlayEngineRecordsTest, RemovingTakesViewAndRecordAndAnUnknownIdChan
   EXPECT_EQ(storedIds(), Strings{"b"});
 }
 
-// A channel's database may hold thousands of records its broadcaster kept: the engine keeps a
-// bounded number, and the records that give way are the oldest the viewer does not see (not yet
-// started, waiting for their start time, or done), so the newest record, due now, is shown.
-TEST_F(OTVOverlayEngineRecordsTest, OfFiveThousandStoredRecordsTheNewestDueOneIsShown) {
+// A channel's database may hold thousands of records its broadcaster kept: the engine keeps every
+// one and bounds its views. A record waiting for its start time holds no view, so 1,000 records
+// due later leave room for one due now, and each is shown at its own time.
+TEST_F(OTVOverlayEngineRecordsTest, ScheduledRecordsBeyondTheViewBoundAreAllShownAtTheirTimes) {
   const std::size_t bound = otv::OTVOverlayEngine::kMaxOverlays;
-  const std::string givingWay = "OTVOverlayEngine: overlays past " + std::to_string(bound) +
-                                " for this channel: the oldest not on screen give way to newer ones";
   auto id = [](std::size_t i) { return "o" + std::to_string(100000 + i); };
-  constexpr std::size_t kStored = 5000;
-  const std::string newest = id(kStored - 1);
-  struct Case {
-    const char* name;
-    bool startedFirst;  // the timeline runs before the records come
-    RecordSpec old;     // the schedule of every record but the newest
-    int ticksBefore;    // seconds of the timeline after each thousand old records
-  };
-  const Case cases[] = {
-      {"all come before the timeline starts", false, {}, 0},
-      {"the old ones wait for a start time long ahead", true, {.goLiveAt = true, .start = 100000}, 0},
-      {"the old ones were shown for a second and are done", true, {.stayLiveFor = true, .duration = 1}, 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    engine->setOverlays({});
-    engine->prepare(timelineChannel());
-    report(otv::OTVPlayerState::stopped);
-    if (c.startedFirst) report(otv::OTVPlayerState::playing);
-    log.clear();
-    for (std::size_t i = 0; i + 1 < kStored; ++i) {
-      engine->addOverlayView(overlayRecord(id(i), c.old));
-      if ((i + 1) % bound == 0) ticks(c.ticksBefore);
-    }
-    engine->addOverlayView(overlayRecord(newest));
-    if (!c.startedFirst) report(otv::OTVPlayerState::playing);
-    ticks(1);
-
-    EXPECT_EQ(engine->overlays().size(), bound);
-    const auto view = engine->getOverlayView(newest);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->getState(), OTVOverlayState::idle);
-    EXPECT_EQ(viewIds().back(), newest);
-    EXPECT_EQ(boundLines(), Strings{givingWay}) << "one line for all that gave way";
+  std::map<std::string, double> shownAt;
+  delegate->onShow = [&](const otv::OTVOverlay& overlay) { shownAt.emplace(*overlay.id, engine->elapsedTime()); };
+  report(otv::OTVPlayerState::playing);
+  for (std::size_t i = 0; i < bound; ++i) {
+    engine->addOverlayView(overlayRecord(id(i), {.goLiveAt = true, .start = 100.0 + static_cast<double>(i % 10)}));
   }
+  engine->addOverlayView(overlayRecord("now", {.stayLiveFor = true, .duration = 10}));
+  std::size_t mostViews = 0;
+  for (int second = 0; second < 120; ++second) {
+    ticks(1);
+    mostViews = std::max(mostViews, viewIds().size());
+  }
+  EXPECT_EQ(engine->overlays().size(), bound + 1) << "every record is kept";
+  EXPECT_EQ(shownAt["now"], 0);
+  for (std::size_t i = 0; i < bound; ++i) {
+    ASSERT_TRUE(shownAt.contains(id(i))) << id(i);
+    EXPECT_EQ(shownAt[id(i)], 100.0 + static_cast<double>(i % 10)) << id(i);
+  }
+  EXPECT_LE(mostViews, bound);
+  EXPECT_TRUE(boundLines().empty()) << "nothing had to wait: " << boundLines().front();
 }
 
-// A record not on screen gives way first; only when every record kept is on screen is a new one
-// refused, with one line for the channel (again only once its records were dropped). A removal
-// makes room for one more, an update of a kept record stays possible, and a view that leaves the
-// screen makes room at the next tick.
-TEST_F(OTVOverlayEngineRecordsTest, WhenEveryKeptRecordIsOnScreenNewOnesAreRefusedWithOneLine) {
+// Past the bound on views a due record waits, with one line for the channel, and takes the room
+// a view leaves: a removed record's, a changed record's, or one whose run ended, such as an
+// overlay that exits when tapped, at once, also while the timeline is paused. One message's views
+// are made a bounded number per turn.
+TEST_F(OTVOverlayEngineRecordsTest, RecordsPastTheViewBoundWaitAndTakeTheRoomAViewLeaves) {
   const std::size_t bound = otv::OTVOverlayEngine::kMaxOverlays;
-  const std::string full = "OTVOverlayEngine: refused overlays past " + std::to_string(bound) + " for this channel";
-  const std::string givingWay = "OTVOverlayEngine: overlays past " + std::to_string(bound) +
-                                " for this channel: the oldest not on screen give way to newer ones";
+  const std::string waiting = "OTVOverlayEngine: overlays past " + std::to_string(bound) +
+                              " views for this channel wait for room";
   auto id = [](std::size_t i) { return "o" + std::to_string(100000 + i); };
   report(otv::OTVPlayerState::playing);
-  // The first ten wait for a start time an hour ahead; the others show at once.
-  auto fill = [&] {
-    for (std::size_t i = 0; i < bound + 50; ++i) {
-      engine->addOverlayView(overlayRecord(id(i), i < 10 ? RecordSpec{.goLiveAt = true, .start = 3600} : RecordSpec{}));
-    }
-  };
-  fill();
+  // The first record exits when tapped; the others show at once.
+  engine->addOverlayView(overlayRecord(id(0), {.click = "open_url_exit"}));
+  for (std::size_t i = 1; i < bound + 3; ++i) engine->addOverlayView(overlayRecord(id(i)));
+  EXPECT_LE(viewIds().size(), otv::OTVOverlayEngine::kViewsPerTurn) << "one turn makes a bounded number";
+  loop->runPending();
   Strings expected;
-  for (std::size_t i = 10; i < bound + 10; ++i) expected.push_back(id(i));
-  EXPECT_EQ(viewIds(), expected) << "the waiting ones gave way; the records on screen keep their views, in order";
-  EXPECT_EQ(storedIds(), expected);
-  EXPECT_EQ(boundLines(), (Strings{givingWay, full}));
+  for (std::size_t i = 0; i < bound; ++i) expected.push_back(id(i));
+  EXPECT_EQ(viewIds(), expected) << "the first records the feed gave, in order";
+  EXPECT_EQ(engine->overlays().size(), bound + 3) << "the others are kept";
+  EXPECT_EQ(boundLines(), Strings{waiting});
 
-  engine->updateOverlayView(overlayRecord(id(10), {.href = "https://changed.test/"}));
-  EXPECT_EQ(viewIds().back(), id(10));
-  engine->removeOverlayView(id(11));
-  engine->addOverlayView(overlayRecord("late"));
-  engine->addOverlayView(overlayRecord("later"));
-  EXPECT_EQ(viewIds().back(), "late");
+  engine->removeOverlayView(id(5));
+  EXPECT_EQ(viewIds().back(), id(bound)) << "a removal's room goes to the first waiting";
+
+  report(otv::OTVPlayerState::paused);
+  ASSERT_NE(engine->getOverlayView(id(0)), nullptr);
+  platform::ui::sendTap(*engine->getOverlayView(id(0)), {5, 5});
+  loop->runPending();
+  EXPECT_EQ(engine->getOverlayView(id(0)), nullptr) << "its run ended: its room was taken";
+  EXPECT_TRUE(engine->overlays().contains(id(0)));
+  const auto next = engine->getOverlayView(id(bound + 1));
+  ASSERT_NE(next, nullptr) << "the tap's room took the next record while paused";
+  EXPECT_EQ(next->getState(), OTVOverlayState::idle);
+
+  engine->updateOverlayView(overlayRecord(id(7), {.live = false}));
+  EXPECT_NE(engine->getOverlayView(id(bound + 2)), nullptr) << "so did the room of a record no longer live";
   EXPECT_EQ(viewIds().size(), bound);
-  EXPECT_FALSE(engine->overlays().contains("later"));
-  EXPECT_EQ(boundLines(), (Strings{givingWay, full})) << "one line each while the records stay";
-
-  // A record that leaves the screen (its view closed) makes room once the timeline goes on.
-  engine->updateOverlayView(overlayRecord(id(12), {.stayLiveFor = true, .duration = 1}));
-  ticks(2);
-  EXPECT_EQ(engine->getOverlayView(id(12))->getState(), OTVOverlayState::unknown);
-  engine->addOverlayView(overlayRecord("after it left"));
-  EXPECT_EQ(viewIds().back(), "after it left");
-  EXPECT_FALSE(engine->overlays().contains(id(12)));
+  EXPECT_EQ(boundLines(), Strings{waiting}) << "one line while the records stay";
 
   engine->setOverlays({});
-  EXPECT_TRUE(viewIds().empty());
-  fill();
-  EXPECT_EQ(viewIds(), expected);
-  EXPECT_EQ(boundLines(), (Strings{givingWay, full, givingWay, full})) << "once more after the records were dropped";
+  for (std::size_t i = 0; i < bound + 1; ++i) engine->addOverlayView(overlayRecord(id(i)));
+  loop->runPending();
+  EXPECT_EQ(boundLines(), (Strings{waiting, waiting})) << "once more after the records were dropped";
+}
+
+// A feed that replaces its records faster than the views are made: each turn makes or lets go of
+// a bounded number of views, and a record is built from its latest state only.
+TEST_F(OTVOverlayEngineRecordsTest, ViewsAreBuiltFromTheLatestStateABoundedNumberPerTurn) {
+  report(otv::OTVPlayerState::playing);
+  auto id = [](int i) { return "o" + std::to_string(10000 + i); };
+  auto versionOf = [](const otv::OTVOverlayView& view) { return view.overlay().data->hotspots->front().properties->href; };
+  std::set<const otv::OTVOverlayView*> made;
+  auto noteViews = [&] {
+    for (const auto& subview : engine->overlaysContainerView()->subviews()) {
+      made.insert(dynamic_cast<const otv::OTVOverlayView*>(subview.get()));
+    }
+  };
+  for (int version = 0; version < 3; ++version) {
+    for (int i = 0; i < 1500; ++i) {
+      engine->setOverlay(id(i), overlayRecord(id(i), {.href = "https://v" + std::to_string(version) + ".test/"}));
+    }
+    noteViews();
+  }
+  std::size_t before = viewIds().size();
+  for (bool ran = true; ran;) {
+    ran = loop->runOne();
+    const std::size_t now = viewIds().size();
+    EXPECT_LE(now, before + otv::OTVOverlayEngine::kViewsPerTurn);
+    before = now;
+    noteViews();
+  }
+  ASSERT_EQ(viewIds().size(), otv::OTVOverlayEngine::kMaxOverlays);
+  for (const auto& subview : engine->overlaysContainerView()->subviews()) {
+    EXPECT_EQ(versionOf(dynamic_cast<const otv::OTVOverlayView&>(*subview)), "https://v2.test/");
+  }
+  EXPECT_LE(made.size(), otv::OTVOverlayEngine::kMaxOverlays + otv::OTVOverlayEngine::kViewsPerTurn)
+      << "the views made from earlier states were those of the first turn only";
+
+  // Given again unchanged, a record keeps its view.
+  const auto kept = engine->getOverlayView(id(0));
+  engine->updateOverlayView(overlayRecord(id(0), {.href = "https://v2.test/"}));
+  EXPECT_EQ(engine->getOverlayView(id(0)), kept);
 }
 
 TEST_F(OTVOverlayEngineRecordsTest, SetOverlayActsByWhetherARecordIsStoredAndGiven) {

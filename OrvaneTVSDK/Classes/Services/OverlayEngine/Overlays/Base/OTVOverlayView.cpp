@@ -162,6 +162,7 @@ void OTVOverlayView::onEnded() {
   // The schedule measures a repeat from the moment the view left.
   startupTimestamp_ = latestElapsed_;
   setState(OTVOverlayState::unknown);
+  if (auto listener = delegate()) listener->overlayDidEnd(*this, overlay());
 }
 
 }  // namespace otv

@@ -145,7 +145,7 @@ class OTVOverlayView : public platform::ui::View {
   /// Runs the exit behaviour; its completion asks for `ended`, unless the view has gone back to
   /// `unknown` meanwhile.
   virtual void onExit();
-  /// Asks for `unknown`, which hides the view.
+  /// Asks for `unknown`, which hides the view, then reports the end to the delegate.
   virtual void onEnded();
 
   // The default hotspot.

@@ -19,6 +19,8 @@ class OTVOverlayViewDelegate {
   /// The view's state has already changed when this arrives.
   virtual void requiredToOpenUrl(OTVOverlayView& overlayView, const OTVOverlay& overlay,
                                  const platform::foundation::Url& url) = 0;
+  /// `overlayView` has left and is hidden again (its run ended); `overlay` is its record.
+  virtual void overlayDidEnd(OTVOverlayView& /*overlayView*/, const OTVOverlay& /*overlay*/) {}
 };
 
 }  // namespace otv
