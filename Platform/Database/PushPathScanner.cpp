@@ -7,8 +7,6 @@ namespace {
 
 // Levels followed: the message, its body and the push's body.
 constexpr std::size_t kLevels = 3;
-// The longest path kept; the service's paths are far shorter.
-constexpr std::size_t kMaxPathBytes = 4096;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

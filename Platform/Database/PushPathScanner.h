@@ -13,6 +13,9 @@ namespace platform::database {
 /// message too long to be kept still says which location it was for.
 class PushPathScanner {
  public:
+  /// The longest path kept, as written (escapes included); the service's paths are far shorter.
+  static constexpr std::size_t kMaxPathBytes = 4096;
+
   /// Reads the next piece of the text.
   void feed(std::string_view piece);
   /// Whether the text so far cannot be the beginning of a message (an object).

@@ -109,8 +109,39 @@ TEST_F(HostileServerTest, MessagesPastTheLimitAreRefusedHoweverTheyAreCutAndTheC
       kServerWait);
   for (const auto& mode : modes) {
     ASSERT_TRUE(sent.contains(mode)) << mode;
-    for (const auto& bytes : sent[mode]) EXPECT_LT(bytes.get<std::int64_t>(), 32 * 1024 * 1024) << mode;
+    // The client takes up to its limit before it refuses.
+    for (const auto& bytes : sent[mode]) {
+      EXPECT_LT(bytes.get<std::int64_t>(), 2 * static_cast<std::int64_t>(Transport::kMaxMessageBytes)) << mode;
+    }
   }
+}
+
+// A push just past the limit, its path written after its 34 MB of data: refused once with one
+// line, the listen it was for ends (told "too_big") and the push after it arrives over the same
+// socket; the client does not connect again. Before, the socket went and the client asked for the
+// same answer again, for ever with backoff.
+TEST_F(HostileServerTest, APushPastTheLimitEndsItsListenOnceAndTheConnectionGoesOn) {
+  LogCapture log;
+  const int before = connections("overbudget");
+  auto database = open("overbudget");
+  ASSERT_TRUE(database);
+  std::vector<std::string> cancelled;
+  bool seenA = false;
+  database->root().child("a").observe(
+      EventType::value, [&](const DataSnapshot&) { seenA = true; },
+      [&](const std::string& reason) { cancelled.push_back(reason); });
+  nlohmann::json b;
+  database->root().child("b").observe(EventType::value, [&](const DataSnapshot& snapshot) {
+    b = platform::foundation::JsonAccess::json(snapshot.value());
+  });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return b == nlohmann::json{{"b", 1}}; }, kServerWait)) << b.dump();
+  // Long enough for a reconnect after the first backoff, had the socket gone.
+  runFor(2 * Connection::kMinBackoffSeconds);
+  EXPECT_EQ(connections("overbudget") - before, 1);
+  EXPECT_EQ(cancelled, std::vector<std::string>{"too_big"});
+  EXPECT_FALSE(seenA);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{Transport::tooLongLine() +
+                                                  ": a data push at \"/a\"; listening there ends"});
 }
 
 TEST_F(HostileServerTest, OrdinaryMessagesArriveOverTheSameSocket) {
