@@ -144,7 +144,8 @@ SlicedMessage::Progress SlicedMessage::readMembers(std::size_t& scanned) {
     if (valueAt >= view.size()) return Progress::unreadable;
     const bool structured = view[valueAt] == '{' || view[valueAt] == '[';
     const std::size_t memberEnd = structured ? valueEnd(view, valueAt, limit) : valueEnd(view, valueAt);
-    if (memberEnd == npos && !structured) return Progress::unreadable;
+    // An empty value (a comma or bracket where one should be) would vanish in the run's parse.
+    if (!structured && (memberEnd == npos || memberEnd == valueAt)) return Progress::unreadable;
     if (memberEnd == npos || (memberEnd > limit && end != npos)) {
       scanned += limit - first;
       if (end != npos) break;

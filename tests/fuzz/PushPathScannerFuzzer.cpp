@@ -2,6 +2,7 @@
 // input's first byte says where the text is cut, the rest is the text. Whatever the input, when the
 // whole reading finds a push whose path is a string (of a length the scanner keeps), the scanner
 // finds that path, wherever the pieces were cut; it never reads past the end of the outermost object.
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "FuzzSupport.h"

@@ -67,6 +67,9 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
        true},
       {"a key repeated after a member read in slices", merge.substr(0, merge.size() - 1) + R"(,"d":{"r":1}})", true},
       {"a long array that is no message", "[" + records.dump() + "]", false},
+      // Read in one parse with the members after it, an empty member would vanish.
+      {"a comma before the first member of an opened value",
+       R"({"t":"d","d":{"a":"d","b":{"p":"/feed","d":[,)" + list.dump().substr(1) + "}}}", false},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
