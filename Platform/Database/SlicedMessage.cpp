@@ -1,6 +1,7 @@
 #include "Platform/Database/SlicedMessage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "Platform/Database/Transport.h"
@@ -173,7 +174,9 @@ SlicedMessage::Progress SlicedMessage::readMembers(std::size_t& scanned) {
     // Later members win, as in the whole reading.
     for (auto& [key, value] : read.get_ref<Json::object_t&>()) container[key] = std::move(value);
   } else {
-    for (auto& value : read.get_ref<Json::array_t&>()) container.push_back(std::move(value));
+    auto& values = read.get_ref<Json::array_t&>();
+    auto& list = container.get_ref<Json::array_t&>();
+    list.insert(list.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
   }
   cursor_ = end;
   return Progress::more;

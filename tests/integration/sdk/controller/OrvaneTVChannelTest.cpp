@@ -108,6 +108,17 @@ class OrvaneTVChannelTest : public ::testing::Test {
   }
 
   bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, kWait); }
+  // The SDK's player playing the peer's channel c1 (s1 live, its source the HLS fixture here) into
+  // `container`, heard by `host`; null when there is none.
+  std::shared_ptr<otv::OTVPlayerControllerProtocol> playChannel(const std::shared_ptr<platform::ui::View>& container,
+                                                                const std::shared_ptr<HeardHost>& host) {
+    auto player = otv::OrvaneTV::player();
+    if (!player) return nullptr;
+    player->setPlaybackDelegate(host);
+    player->setContainerView(container);
+    player->play("c1", media->url(MediaTestServer::Resource::livePlaylist), std::nullopt);
+    return player;
+  }
   std::optional<nlohmann::json> viewers() { return broadcaster->get("channels/c1/streams/s1/viewers"); }
 
   HostSettings settings;
@@ -139,13 +150,8 @@ TEST_F(OrvaneTVChannelTest, AChannelPlaysWithLiveOverlaysAndPresenceUntilStopped
   auto container = std::make_shared<platform::ui::View>(
       platform::ui::Rect{0, 0, MediaTestServer::kVideoWidth, MediaTestServer::kVideoHeight});
   auto host = std::make_shared<HeardHost>();
-  auto player = otv::OrvaneTV::player();
+  auto player = playChannel(container, host);
   ASSERT_NE(player, nullptr);
-  player->setPlaybackDelegate(host);
-  player->setContainerView(container);
-
-  // The peer's channel c1 streams s1 live; its source is the HLS fixture here.
-  player->play("c1", media->url(MediaTestServer::Resource::livePlaylist), std::nullopt);
   ASSERT_TRUE(waitFor([&] { return host->heard("playing") && videoInPicture(*container); })) << host->text();
 
   ASSERT_TRUE(waitFor([&] {
@@ -190,11 +196,8 @@ TEST_F(OrvaneTVChannelTest, AChannelKeepingThousandsOfRecordsShowsItsDueOverlays
   auto container = std::make_shared<platform::ui::View>(
       platform::ui::Rect{0, 0, MediaTestServer::kVideoWidth, MediaTestServer::kVideoHeight});
   auto host = std::make_shared<HeardHost>();
-  auto player = otv::OrvaneTV::player();
+  auto player = playChannel(container, host);
   ASSERT_NE(player, nullptr);
-  player->setPlaybackDelegate(host);
-  player->setContainerView(container);
-  player->play("c1", media->url(MediaTestServer::Resource::livePlaylist), std::nullopt);
   EXPECT_TRUE(waitFor([&] {
     for (int i = 0; i < kRecords; ++i) {
       if (due(i) && !holdsOverlayView(*container, "o" + std::to_string(i))) return false;
