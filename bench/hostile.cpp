@@ -5,8 +5,10 @@
 //   record of exactly 1 MiB with 58,000 values, which is read and decoded (the JSON work an
 //   accepted body may cost); 1 MiB of half a million numbers, refused for its values;
 // - realtime database (peers/rtdb_hostile): 100 MiB in one frame, fragments that never end,
-//   the protocol's pieces that never end; a push just under 1 MiB with 52,000 values, which is
-//   read and applied; one of 330,000 numbers, refused for its values; two pushes at a path of
+//   the protocol's pieces that never end; a channel's answer of 2.6 MB holding 5,000 records,
+//   which is read and applied; a push of 34 MB, just past the 32 MiB limit, refused (its listen
+//   ends; for 5 s, with the growth of resident memory and the connections made); one of 2.2
+//   million numbers, refused for its values once read that far; two pushes at a path of
 //   60,000 keys, refused for their depth, then an ordinary one; a flood of pings from a server
 //   reading nothing meanwhile, for 5 s (libsoup: until the server stops after 8 s, libsoup not
 //   leaving its read before), with the growth of the process's resident memory; resets naming the
@@ -962,8 +964,11 @@ int main(int argc, char** argv) {
       {"database 100 MiB in one frame", [] { return sdkDatabase("single"); }, [] { return soupDatabase("single"); }},
       {"database endless fragments", [] { return sdkDatabase("fragments"); }, [] { return soupDatabase("fragments"); }},
       {"database endless pieces", [] { return sdkDatabase("pieces"); }, [] { return soupDatabase("pieces"); }},
-      {"database 0.94 MiB push, applied", [] { return sdkDatabase("bigpush"); }, [] { return soupDatabase("bigpush"); }},
-      {"database 0.94 MiB of numbers", [] { return sdkDatabase("numbers"); }, [] { return soupDatabase("numbers"); }},
+      {"database 2.6 MB of 5,000 records, applied", [] { return sdkDatabase("bigpush"); },
+       [] { return soupDatabase("bigpush"); }},
+      {"database 34 MB push, refused", [] { return sdkDatabaseFor("overbudget", kFloodSeconds); },
+       [] { return soupDatabase("overbudget", 0, kFloodSeconds); }},
+      {"database 6.6 MB of numbers", [] { return sdkDatabase("numbers"); }, [] { return soupDatabase("numbers"); }},
       {"database path of 60,000 keys", [] { return sdkDeepPath(); }, [] { return soupDatabase("deeppath", 4); }},
       {"database ping flood, never read", [] { return sdkDatabaseFor("pingflood", kFloodSeconds); },
        [] { return soupDatabase("pingflood", 0, kFloodSeconds); }},

@@ -43,6 +43,21 @@ std::string shown(const nlohmann::json& value) {
   return foundation::oneLineText(value.is_string() ? value.get_ref<const std::string&>() : dumpJson(value));
 }
 
+// The console line of a message refused for its nesting or values.
+std::optional<std::string> boundsLine(foundation::JsonBoundsProblem problem) {
+  switch (problem) {
+    case foundation::JsonBoundsProblem::tooDeep:
+      return "Database: refused a message from the server nested deeper than " +
+             std::to_string(foundation::kMaxJsonDepth) + " levels";
+    case foundation::JsonBoundsProblem::tooManyValues:
+      return "Database: refused a message from the server with more than " +
+             std::to_string(Transport::kMaxMessageValues) + " values";
+    case foundation::JsonBoundsProblem::none:
+      break;
+  }
+  return std::nullopt;
+}
+
 // Seconds as a console line shows them: "30", "0.5".
 std::string secondsText(double seconds) {
   std::ostringstream text;
@@ -85,16 +100,18 @@ void Connection::connect() {
 
 void Connection::received(std::string text) {
   auto framed = frames_.add(std::move(text));
-  if (framed.tooLong) {
-    // The pieces still to come cannot be told from the messages after them: the socket goes,
-    // as after any loss.
+  if (framed.refused && !framed.refusedPath) {
+    // What the client missed with it cannot be told (nor, at times, where its pieces end): the
+    // socket goes, as after any loss.
     Log::line(Transport::tooLongLine());
     socketEnded();
     return;
   }
-  if (!framed.message) return;
-  waitingBytes_ += framed.message->size();
-  waiting_.push_back(std::move(*framed.message));
+  if (!framed.message && !framed.refused) return;
+  // A refused push waits in its turn, its path in place of its text.
+  std::string& whole = framed.refused ? *framed.refusedPath : *framed.message;
+  waitingBytes_ += whole.size();
+  waiting_.push_back({std::move(whole), framed.refused});
   // Past the bound the server is made to wait: what it sends stays in the system's buffers.
   if (waitingBytes_ > kMaxWaitingBytes && !readingPaused_) {
     readingPaused_ = true;
@@ -113,14 +130,18 @@ void Connection::handleWaiting() {
       postHandleWaiting();
       return;
     }
-    std::string whole = std::move(waiting_.front());
+    Waiting next = std::move(waiting_.front());
     waiting_.pop_front();
-    waitingBytes_ -= whole.size();
+    waitingBytes_ -= next.text.size();
     if (readingPaused_ && waitingBytes_ <= kMaxWaitingBytes / 2) {
       readingPaused_ = false;
       transport_->resumeReading();
     }
-    read(std::move(whole));
+    if (next.refused) {
+      refused(next.text);
+    } else {
+      read(std::move(next.text));
+    }
     if (!alive.isAlive()) return;  // a callback let the client go
   }
 }
@@ -140,21 +161,13 @@ void Connection::resume() {
 }
 
 void Connection::read(std::string whole) {
-  switch (foundation::jsonBoundsProblem(whole)) {
-    case foundation::JsonBoundsProblem::tooDeep:
-      Log::line("Database: refused a message from the server nested deeper than " +
-                std::to_string(foundation::kMaxJsonDepth) + " levels");
-      return;
-    case foundation::JsonBoundsProblem::tooManyValues:
-      Log::line("Database: refused a message from the server with more than " +
-                std::to_string(foundation::kMaxJsonValues) + " values");
-      return;
-    case foundation::JsonBoundsProblem::none:
-      break;
-  }
   if (auto sliced = SlicedMessage::start(whole)) {
     slicing_ = std::move(sliced);
     readNextSlice();
+    return;
+  }
+  if (auto line = boundsLine(foundation::jsonBoundsProblem(whole, Transport::kMaxMessageValues))) {
+    Log::line(*line);
     return;
   }
   auto message = nlohmann::json::parse(whole, nullptr, false);
@@ -177,6 +190,14 @@ void Connection::readNextSlice() {
       Log::line("Database: unreadable message from the server: " + foundation::oneLineText(slicing_->text()));
       slicing_.reset();
       break;
+    case SlicedMessage::Progress::tooDeep:
+      Log::line(*boundsLine(foundation::JsonBoundsProblem::tooDeep));
+      slicing_.reset();
+      break;
+    case SlicedMessage::Progress::tooManyValues:
+      Log::line(*boundsLine(foundation::JsonBoundsProblem::tooManyValues));
+      slicing_.reset();
+      break;
     case SlicedMessage::Progress::done:
       // Read, it is handled on the next turn: the reading of its last slice and the work it brings
       // do not add up in one turn. The messages after it wait till then.
@@ -190,6 +211,15 @@ void Connection::readNextSlice() {
       return;
   }
   postHandleWaiting();
+}
+
+// A push refused for its length, in its turn among the messages.
+void Connection::refused(const std::string& path) {
+  if (callbacks_.refusedPush) {
+    callbacks_.refusedPush(path);
+  } else {
+    Log::line(Transport::tooLongLine());
+  }
 }
 
 void Connection::handleMessage(nlohmann::json& message) {

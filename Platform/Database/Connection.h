@@ -30,11 +30,12 @@ namespace platform::database {
 /// host it came from, or a second move before a connection lasted `kStableSeconds`) waits for the
 /// backoff like any drop, so a server resetting every connection cannot spin the client.
 /// A server message nested deeper than `kMaxJsonDepth` or
-/// holding more than `kMaxJsonValues` values is refused before it is read, with a console line.
-/// A server message longer than
-/// `Transport::kMaxMessageBytes`, whole or in pieces, is refused with a console line as soon as
-/// it passes the limit, and the socket is dropped as after any loss (the pieces still to come
-/// could not be told from the messages after them).
+/// holding more than `Transport::kMaxMessageValues` values is refused, with a console line.
+/// A data push whose pieces pass `Transport::kMaxMessageBytes` is refused: it is not held past the
+/// limit, its pieces still to come are dropped as they arrive, and once the last came
+/// `Callbacks::refusedPush` is told its path, in its turn among the messages; the connection goes
+/// on. Any other message past the limit (framed text that names no push, or one websocket message
+/// past it) is refused with a console line, and the socket is dropped as after any loss.
 ///
 /// Messages are handled one at a time, in the order they came. A long data push is read a slice
 /// per main-loop turn (`SlicedMessage`), and while the client still works on earlier messages
@@ -60,7 +61,7 @@ class Connection {
   static constexpr std::size_t kMaxFrameBytes = 16384;
   /// Most bytes of messages waiting to be handled before the socket is no longer read; reading
   /// goes on once half of that or less waits.
-  static constexpr std::size_t kMaxWaitingBytes = 2 * Transport::kMaxMessageBytes;
+  static constexpr std::size_t kMaxWaitingBytes = std::size_t{2} << 20;
   /// Most requests waiting for the server's answer before the next write waits for one: far past
   /// what a client has in flight with a server that answers.
   static constexpr std::size_t kMaxWritesInFlight = 8192;
@@ -79,6 +80,9 @@ class Connection {
     /// Whether events of earlier messages are still to be delivered: the next message waits for
     /// `resume()`.
     std::function<bool()> busy;
+    /// A data push longer than `Transport::kMaxMessageBytes` was refused: its path as the server
+    /// wrote it. Writes the console line.
+    std::function<void(const std::string& path)> refusedPush;
   };
   /// The status of an acknowledgement ("ok" or the server's error) and its data.
   using Ack = std::function<void(const std::string& status, const nlohmann::json& data)>;
@@ -121,6 +125,7 @@ class Connection {
   void handleWaiting();
   void postHandleWaiting();
   void read(std::string whole);
+  void refused(const std::string& path);
   void readNextSlice();
   void handleMessage(nlohmann::json& message);
   void handleControl(const nlohmann::json& control);
@@ -159,9 +164,14 @@ class Connection {
   std::deque<Request> waitingWrites_;
 
   FrameAssembler frames_{Transport::kMaxMessageBytes};
-  // Whole messages not yet handled, oldest first, with their bytes, and the long one being read a
+  // A message not yet handled, or the path of a push refused for its length.
+  struct Waiting {
+    std::string text;
+    bool refused = false;
+  };
+  // Messages not yet handled, oldest first, with their bytes, and the long one being read a
   // slice at a time; all of the current socket.
-  std::deque<std::string> waiting_;
+  std::deque<Waiting> waiting_;
   std::size_t waitingBytes_ = 0;
   std::optional<SlicedMessage> slicing_;
   bool readingPaused_ = false;

@@ -119,16 +119,39 @@ struct Database::State {
       if (status != "ok") {
         Log::line("Database: listening at " + foundation::oneLineText(key) +
                   " was refused: " + foundation::oneLineText(status));
-        auto ended = std::move(current->observers);
-        listens.erase(key);
-        auto keepAlive = owner->shared_from_this();
-        for (auto& observer : ended) {
-          if (observer.cancel) observer.cancel(status);
-        }
+        endListen(key, status);
         return;
       }
       if (!current->cache) update(*current, std::make_shared<Json>());
     });
+  }
+
+  // Ends a listen and its observers, each told `reason`.
+  void endListen(const std::string& key, const std::string& reason) {
+    auto ended = std::move(find(key)->observers);
+    listens.erase(key);
+    auto keepAlive = owner->shared_from_this();
+    for (auto& observer : ended) {
+      if (observer.cancel) observer.cancel(reason);
+    }
+  }
+
+  // A push refused for its length: the listens it reaches would keep a value the server no longer
+  // holds, and listening there again would bring it again. They end, and the server is told.
+  void refusedPush(const std::string& where) {
+    const Path at = parsePath(where);
+    std::vector<std::string> ended;
+    for (const auto& [key, listen] : listens) {
+      if (!isInfoPath(listen.path) && reaches(at, listen)) ended.push_back(key);
+    }
+    Log::line(Transport::tooLongLine() + ": a data push at " + foundation::quotedLogText(pathText(at)) +
+              (ended.empty() ? std::string() : "; listening there ends"));
+    auto keepAlive = owner->shared_from_this();
+    for (const auto& key : ended) {
+      if (!find(key)) continue;  // a cancel callback removed it
+      connection->send("n", {{"p", key}});
+      endListen(key, "too_big");
+    }
   }
 
   // Replaces a listen's cache and delivers what changed to its primed observers.
@@ -446,6 +469,7 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   callbacks.lost = [state] { state->connectionLost(); };
   callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
   callbacks.busy = [state] { return state->draining; };
+  callbacks.refusedPush = [state](const std::string& path) { state->refusedPush(path); };
   state->connection = std::make_unique<Connection>(
       *endpoint, transports ? std::move(transports) : webSocketTransportFactory(), std::move(callbacks));
   state->connection->start();

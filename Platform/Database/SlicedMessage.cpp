@@ -1,51 +1,55 @@
 #include "Platform/Database/SlicedMessage.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
+
+#include "Platform/Database/Transport.h"
 
 namespace platform::database {
 namespace {
 
 using Json = nlohmann::json;
-
-struct Range {
-  std::size_t begin;
-  std::size_t end;
-};
+using foundation::JsonBoundsProblem;
+constexpr std::size_t npos = std::string_view::npos;
 
 std::size_t skipSpace(std::string_view text, std::size_t at) {
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
   return at;
 }
 
-// The JSON parser takes a NUL byte for the end of its text: a member's text that holds one would
+// The JSON parser takes a NUL byte for the end of its text: a value's text that holds one would
 // read as what comes before it, while the whole message, read at once, is refused.
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool holdsNul(std::string_view text) { return text.find('\0') != npos; }
 
-// The end of the string literal opening at `at`, past its closing quote; npos when unclosed.
-std::size_t stringEnd(std::string_view text, std::size_t at) {
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
+// The end of the string literal opening at `at`, past its closing quote; npos when it does not
+// close before `limit`.
+std::size_t stringEnd(std::string_view text, std::size_t at, std::size_t limit = npos) {
+  limit = std::min(limit, text.size());
+  for (std::size_t i = at + 1; i < limit; ++i) {
     if (text[i] == '\\') {
       ++i;
     } else if (text[i] == '"') {
       return i + 1;
     }
   }
-  return std::string_view::npos;
+  return npos;
 }
 
 // The end of the value starting at `at` (not its validity: the parser judges that); npos when
-// the text ends first.
-std::size_t valueEnd(std::string_view text, std::size_t at) {
-  if (at >= text.size()) return std::string_view::npos;
+// the text ends first or, for an object or array, when it does not close before `limit`.
+std::size_t valueEnd(std::string_view text, std::size_t at, std::size_t limit = npos) {
+  if (at >= text.size()) return npos;
+  limit = std::min(limit, text.size());
   const char first = text[at];
   if (first == '"') return stringEnd(text, at);
   if (first == '{' || first == '[') {
     int depth = 0;
-    for (std::size_t i = at; i < text.size(); ++i) {
+    for (std::size_t i = at; i < limit; ++i) {
       const char c = text[i];
       if (c == '"') {
-        i = stringEnd(text, i);
-        if (i == std::string_view::npos) return i;
+        i = stringEnd(text, i, limit);
+        if (i == npos) return i;
         --i;
       } else if (c == '{' || c == '[') {
         ++depth;
@@ -53,7 +57,7 @@ std::size_t valueEnd(std::string_view text, std::size_t at) {
         if (--depth == 0) return i + 1;
       }
     }
-    return std::string_view::npos;
+    return npos;
   }
   std::size_t i = at;
   while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && text[i] != ' ' && text[i] != '\t' &&
@@ -63,87 +67,164 @@ std::size_t valueEnd(std::string_view text, std::size_t at) {
   return i;
 }
 
-// The value of the member `key` (written without escapes) of the object opening at `at`, the last
-// one when repeated; nothing when there is none or the object cannot be walked.
-std::optional<Range> member(std::string_view text, std::size_t at, std::string_view key) {
-  if (at >= text.size() || text[at] != '{') return std::nullopt;
-  std::optional<Range> found;
-  std::size_t i = skipSpace(text, at + 1);
-  if (i < text.size() && text[i] == '}') return std::nullopt;
-  for (;;) {
-    if (i >= text.size() || text[i] != '"') return std::nullopt;
-    const std::size_t keyEnd = stringEnd(text, i);
-    if (keyEnd == std::string_view::npos) return std::nullopt;
-    const std::string_view name = text.substr(i + 1, keyEnd - i - 2);
-    i = skipSpace(text, keyEnd);
-    if (i >= text.size() || text[i] != ':') return std::nullopt;
-    i = skipSpace(text, i + 1);
-    const std::size_t end = valueEnd(text, i);
-    if (end == std::string_view::npos) return std::nullopt;
-    if (name == key) found = Range{i, end};
-    i = skipSpace(text, end);
-    if (i < text.size() && text[i] == ',') {
-      i = skipSpace(text, i + 1);
-      continue;
-    }
-    if (i < text.size() && text[i] == '}') return found;
-    return std::nullopt;
+SlicedMessage::Progress refusal(JsonBoundsProblem problem) {
+  switch (problem) {
+    case JsonBoundsProblem::tooDeep:
+      return SlicedMessage::Progress::tooDeep;
+    case JsonBoundsProblem::tooManyValues:
+      return SlicedMessage::Progress::tooManyValues;
+    case JsonBoundsProblem::none:
+      break;
   }
+  return SlicedMessage::Progress::more;
 }
 
 }  // namespace
 
+SlicedMessage::SlicedMessage(std::string text) : text_(std::move(text)), root_(std::make_unique<Json>()) {}
+
 std::optional<SlicedMessage> SlicedMessage::start(std::string& text) {
   if (text.size() < kMinBytes) return std::nullopt;
-  const std::string_view view = text;
-  auto body = member(view, skipSpace(view, 0), "d");
-  auto push = body ? member(view, body->begin, "b") : std::nullopt;
-  auto data = push ? member(view, push->begin, "d") : std::nullopt;
-  if (!data || view[data->begin] != '{') return std::nullopt;
-  // The rest of the message is read at once, with the data left out.
-  std::string rest = text.substr(0, data->begin) + "null" + text.substr(data->end);
-  Json envelope = Json::parse(rest, nullptr, false);
-  if (envelope.is_discarded() || !envelope.is_object()) return std::nullopt;
-  const std::size_t cursor = data->begin + 1;
-  const std::size_t end = data->end;
-  return SlicedMessage(std::move(text), std::move(envelope), cursor, end);
+  return SlicedMessage(std::move(text));
 }
 
 SlicedMessage::Progress SlicedMessage::readSlice() {
-  const std::string_view view = text_;
-  const std::size_t sliceEnd = cursor_ + kSliceBytes;
-  std::size_t i = skipSpace(view, cursor_);
-  while (i < end_) {
-    if (view[i] == '}') return i + 1 == end_ ? Progress::done : Progress::unreadable;
-    if (expectComma_) {
-      if (view[i] != ',') return Progress::unreadable;
-      i = skipSpace(view, i + 1);
+  if (done_) return Progress::done;
+  std::size_t scanned = 0;
+  if (open_.empty()) {
+    const std::size_t at = skipSpace(text_, 0);
+    if (at >= text_.size() || text_[at] != '{') return Progress::unreadable;
+    if (auto problem = refusal(foundation::jsonBoundsProblem("{", bounds_, Transport::kMaxMessageValues));
+        problem != Progress::more) {
+      return problem;
     }
-    if (i >= end_ || view[i] != '"') return Progress::unreadable;
-    const std::size_t keyEnd = stringEnd(view, i);
-    if (keyEnd == std::string_view::npos || keyEnd > end_ || holdsNul(view.substr(i, keyEnd - i)))
-      return Progress::unreadable;
-    Json key = Json::parse(view.substr(i, keyEnd - i), nullptr, false);
-    i = skipSpace(view, keyEnd);
-    if (!key.is_string() || i >= end_ || view[i] != ':') return Progress::unreadable;
-    i = skipSpace(view, i + 1);
-    const std::size_t valueStop = valueEnd(view, i);
-    if (valueStop == std::string_view::npos || valueStop > end_ || holdsNul(view.substr(i, valueStop - i)))
-      return Progress::unreadable;
-    Json value = Json::parse(view.substr(i, valueStop - i), nullptr, false);
-    if (value.is_discarded()) return Progress::unreadable;
-    data_[key.get_ref<const std::string&>()] = std::move(value);
-    expectComma_ = true;
-    i = skipSpace(view, valueStop);
-    cursor_ = i;
-    if (i >= sliceEnd) return Progress::more;
+    *root_ = Json::object();
+    open_.push_back({root_.get()});
+    cursor_ = at + 1;
   }
-  return Progress::unreadable;
+  while (scanned < kSliceBytes) {
+    const Progress progress = readMembers(scanned);
+    if (progress != Progress::more) return progress;
+  }
+  return Progress::more;
 }
 
-Json SlicedMessage::take() {
-  envelope_["d"]["b"]["d"] = std::move(data_);
-  return std::move(envelope_);
+// Reads the next members of the innermost open value, as many as about `kSliceBytes` of text
+// holds, in one parse; or opens its next member when that alone is longer; or reads its closing
+// bracket. Counts the text looked at in `scanned`.
+SlicedMessage::Progress SlicedMessage::readMembers(std::size_t& scanned) {
+  const std::string_view view = text_;
+  std::size_t i = skipSpace(view, cursor_);
+  scanned += i - cursor_ + 1;
+  if (i >= view.size()) return Progress::unreadable;
+  Json& container = *open_.back().value;
+  const bool isObject = container.is_object();
+  if (view[i] == (isObject ? '}' : ']')) return close(i);
+  const auto count = [&](std::string_view part) {
+    return refusal(foundation::jsonBoundsProblem(part, bounds_, Transport::kMaxMessageValues));
+  };
+  if (!std::exchange(open_.back().empty, false)) {
+    if (view[i] != ',') return Progress::unreadable;
+    if (auto problem = count(view.substr(i, 1)); problem != Progress::more) return problem;
+    i = skipSpace(view, i + 1);
+  }
+  // The members that end within the limit; a longer first one is opened, or read alone when it
+  // is no object or array.
+  const std::size_t first = i;
+  const std::size_t limit = first + kSliceBytes;
+  std::size_t end = npos;
+  for (std::size_t at = first;;) {
+    std::size_t valueAt = at;
+    if (isObject) {
+      const std::size_t keyEnd = at < view.size() && view[at] == '"' ? stringEnd(view, at) : npos;
+      if (keyEnd == npos) return Progress::unreadable;
+      valueAt = skipSpace(view, keyEnd);
+      if (valueAt >= view.size() || view[valueAt] != ':') return Progress::unreadable;
+      valueAt = skipSpace(view, valueAt + 1);
+    }
+    if (valueAt >= view.size()) return Progress::unreadable;
+    const bool structured = view[valueAt] == '{' || view[valueAt] == '[';
+    const std::size_t memberEnd = structured ? valueEnd(view, valueAt, limit) : valueEnd(view, valueAt);
+    // An empty value (a comma or bracket where one should be) would vanish in the run's parse.
+    if (!structured && (memberEnd == npos || memberEnd == valueAt)) return Progress::unreadable;
+    if (memberEnd == npos || (memberEnd > limit && end != npos)) {
+      scanned += limit - first;
+      if (end != npos) break;
+      return open(first, valueAt);
+    }
+    end = memberEnd;
+    const std::size_t next = skipSpace(view, end);
+    if (next >= limit || view[next] != ',') break;
+    at = skipSpace(view, next + 1);
+  }
+  const std::string_view members = view.substr(first, end - first);
+  scanned += members.size();
+  if (holdsNul(members)) return Progress::unreadable;
+  if (auto problem = count(members); problem != Progress::more) return problem;
+  std::string wrapped;
+  wrapped.reserve(members.size() + 2);
+  wrapped += isObject ? '{' : '[';
+  wrapped += members;
+  wrapped += isObject ? '}' : ']';
+  Json read = Json::parse(wrapped, nullptr, false);
+  if (read.is_discarded()) return Progress::unreadable;
+  if (container.empty()) {
+    container = std::move(read);
+  } else if (isObject) {
+    // Later members win, as in the whole reading.
+    for (auto& [key, value] : read.get_ref<Json::object_t&>()) container[key] = std::move(value);
+  } else {
+    auto& values = read.get_ref<Json::array_t&>();
+    auto& list = container.get_ref<Json::array_t&>();
+    list.insert(list.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+  }
+  cursor_ = end;
+  return Progress::more;
 }
+
+// Opens the member starting at `at` (its value at `valueAt`), longer than a slice: its members are
+// read as any others.
+SlicedMessage::Progress SlicedMessage::open(std::size_t at, std::size_t valueAt) {
+  const std::string_view view = text_;
+  Json& container = *open_.back().value;
+  std::string key;
+  if (container.is_object()) {
+    const std::string_view keyText = view.substr(at, stringEnd(view, at) - at);
+    if (holdsNul(keyText)) return Progress::unreadable;
+    Json name = Json::parse(keyText, nullptr, false);
+    if (!name.is_string()) return Progress::unreadable;
+    key = std::move(name.get_ref<std::string&>());
+  }
+  if (auto problem = refusal(foundation::jsonBoundsProblem(view.substr(valueAt, 1), bounds_, Transport::kMaxMessageValues));
+      problem != Progress::more) {
+    return problem;
+  }
+  Json opened = view[valueAt] == '{' ? Json::object() : Json::array();
+  Json* slot = nullptr;
+  if (container.is_object()) {
+    slot = &(container[key] = std::move(opened));
+  } else {
+    container.push_back(std::move(opened));
+    slot = &container.back();
+  }
+  open_.push_back({slot});
+  cursor_ = valueAt + 1;
+  return Progress::more;
+}
+
+// Closes the innermost open value at `at`; the message is read once the outermost closes.
+SlicedMessage::Progress SlicedMessage::close(std::size_t at) {
+  --bounds_.depth;
+  open_.pop_back();
+  cursor_ = at + 1;
+  if (!open_.empty()) return Progress::more;
+  // Only spaces may follow, or a NUL byte, where the whole reading stops.
+  const std::size_t rest = skipSpace(text_, cursor_);
+  if (rest < text_.size() && text_[rest] != '\0') return Progress::unreadable;
+  done_ = true;
+  return Progress::done;
+}
+
+Json SlicedMessage::take() { return std::move(*root_); }
 
 }  // namespace platform::database

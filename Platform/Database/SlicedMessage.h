@@ -1,21 +1,28 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "Platform/Foundation/JsonDepth.h"
 
 namespace platform::database {
 
-/// A long data push from the server, read a slice at a time so that no main-loop turn parses
-/// the whole of it (a megabyte of small records costs far more to read than one turn may take).
+/// A long message from the server, read a slice at a time so that no main-loop turn reads the
+/// whole of it (a megabyte of small records costs far more to read than one turn may take).
 ///
-/// The push's data object ("d" of the body "b" of the data message "d") is read member by member,
-/// about `kSliceBytes` of text per `readSlice`; the rest of the message is read at once, with the
-/// data left out. The result is what reading the whole text at once gives (the last of repeated
-/// keys wins), and text the whole reading would refuse is refused too: `readSlice` reports it,
-/// and nothing of the message is kept. Callers check the text's nesting and size before.
+/// The members of an object or array are read in runs of about `kSliceBytes` of text, one parse
+/// each; a member longer than that, when an object or array, is opened and read the same way, at
+/// any depth, so a slice reads about `kSliceBytes` of text (its look-ahead included) whatever the
+/// message's shape (a single string or number is read whole, however long). The result is what reading the whole
+/// text at once gives (the last of repeated keys wins), and text the whole reading would refuse is
+/// refused too: `readSlice` reports it, and nothing of the message is kept. The nesting and the
+/// values are bounded as the reading goes (`kMaxJsonDepth`, `Transport::kMaxMessageValues`), so
+/// no turn looks at the whole text first.
 class SlicedMessage {
  public:
   /// Messages shorter than this are read at once.
@@ -23,13 +30,13 @@ class SlicedMessage {
   /// About how much text one slice reads.
   static constexpr std::size_t kSliceBytes = 65536;
 
-  /// A reader of `text`, when it is a data push of at least `kMinBytes` whose data is an object;
-  /// nothing otherwise (the text is then read at once, as any other). The reader takes the text;
-  /// without one, `text` is left as it was.
+  /// A reader of `text`, when it is at least `kMinBytes` long; nothing otherwise (the text is then
+  /// read at once). The reader takes the text; without one, `text` is left as it was. Text that
+  /// does not open with an object is no message: its first slice reports it unreadable.
   static std::optional<SlicedMessage> start(std::string& text);
 
-  enum class Progress { more, done, unreadable };
-  /// Reads the next slice of members.
+  enum class Progress { more, done, unreadable, tooDeep, tooManyValues };
+  /// Reads the next slice.
   Progress readSlice();
   /// The whole message, once `readSlice` reported `done`.
   nlohmann::json take();
@@ -37,17 +44,27 @@ class SlicedMessage {
   const std::string& text() const { return text_; }
 
  private:
-  SlicedMessage(std::string text, nlohmann::json envelope, std::size_t cursor, std::size_t end)
-      : text_(std::move(text)), envelope_(std::move(envelope)), cursor_(cursor), end_(end) {}
+  explicit SlicedMessage(std::string text);
+
+  // An object or array opened and not yet closed, and whether it holds a member yet.
+  struct Open {
+    nlohmann::json* value;
+    bool empty = true;
+  };
+
+  Progress readMembers(std::size_t& scanned);
+  Progress open(std::size_t at, std::size_t valueAt);
+  Progress close(std::size_t at);
 
   std::string text_;
-  // The message with its data left out (null in its place).
-  nlohmann::json envelope_;
-  nlohmann::json data_ = nlohmann::json::object();
-  // Where the next member (or the closing brace) of the data object starts, and where it ends.
-  std::size_t cursor_;
-  std::size_t end_;
-  bool expectComma_ = false;
+  // On the heap, so that `open_` stays valid when the reader moves.
+  std::unique_ptr<nlohmann::json> root_;
+  // Outermost first; empty before the first slice and once the message is read.
+  std::vector<Open> open_;
+  // Where the reading goes on.
+  std::size_t cursor_ = 0;
+  foundation::JsonBoundsCount bounds_;
+  bool done_ = false;
 };
 
 }  // namespace platform::database

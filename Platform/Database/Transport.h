@@ -15,8 +15,13 @@ namespace platform::database {
 /// the transport writes a console line and ends, calling `closed`.
 class Transport {
  public:
-  /// 1 MiB: a channel's overlays are tens of KB, and reading a message this long stays short.
-  static constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+  /// 32 MiB: the first answer to a listen is one message holding the location's whole value, and a
+  /// channel keeping thousands of old records sends several MB (5,000 records of 512 bytes: 2.5
+  /// MB). A message this long is read over many turns of the loop.
+  static constexpr std::size_t kMaxMessageBytes = std::size_t{32} << 20;
+  /// The most values a message from the server may hold (its commas and opening brackets): one per
+  /// 16 bytes of the longest message, about what records of short fields hold.
+  static constexpr std::size_t kMaxMessageValues = kMaxMessageBytes / 16;
   /// The console line of a message refused for its length.
   static std::string tooLongLine();
 

@@ -2,12 +2,19 @@
 
 namespace platform::foundation {
 
-JsonBoundsProblem jsonBoundsProblem(std::string_view text) {
-  int depth = 0;
-  std::size_t separators = 0;
+JsonBoundsProblem jsonBoundsProblem(std::string_view text, std::size_t maxValues) {
+  JsonBoundsCount count;
+  return jsonBoundsProblem(text, count, maxValues);
+}
+
+JsonBoundsProblem jsonBoundsProblem(std::string_view part, JsonBoundsCount& count, std::size_t maxValues) {
+  // Counted in locals: the text's bytes may alias `count`, which would be read again per byte.
+  int depth = count.depth;
+  std::size_t values = count.values;
+  JsonBoundsProblem problem = JsonBoundsProblem::none;
   bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+  for (std::size_t i = 0; i < part.size() && problem == JsonBoundsProblem::none; ++i) {
+    const char c = part[i];
     if (inString) {
       if (c == '\\')
         ++i;
@@ -16,15 +23,16 @@ JsonBoundsProblem jsonBoundsProblem(std::string_view text) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return JsonBoundsProblem::tooDeep;
-      if (++separators > kMaxJsonValues) return JsonBoundsProblem::tooManyValues;
+      if (++depth > kMaxJsonDepth) problem = JsonBoundsProblem::tooDeep;
+      else if (++values > maxValues) problem = JsonBoundsProblem::tooManyValues;
     } else if (c == ']' || c == '}') {
       --depth;
     } else if (c == ',') {
-      if (++separators > kMaxJsonValues) return JsonBoundsProblem::tooManyValues;
+      if (++values > maxValues) problem = JsonBoundsProblem::tooManyValues;
     }
   }
-  return JsonBoundsProblem::none;
+  count = {depth, values};
+  return problem;
 }
 
 }  // namespace platform::foundation

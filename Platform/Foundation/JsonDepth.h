@@ -19,8 +19,18 @@ inline constexpr std::size_t kMaxJsonValues = 65536;
 enum class JsonBoundsProblem { none, tooDeep, tooManyValues };
 
 /// Whether JSON text nests arrays and objects at most `kMaxJsonDepth` deep and holds at most
-/// `kMaxJsonValues` commas and opening brackets (those inside strings do not count). Looks at the
+/// `maxValues` commas and opening brackets (those inside strings do not count). Looks at the
 /// brackets and commas only: the text may still be invalid JSON.
-JsonBoundsProblem jsonBoundsProblem(std::string_view text);
+JsonBoundsProblem jsonBoundsProblem(std::string_view text, std::size_t maxValues = kMaxJsonValues);
+
+/// The nesting and the commas and opening brackets counted so far in JSON text read in parts.
+struct JsonBoundsCount {
+  int depth = 0;
+  std::size_t values = 0;
+};
+
+/// As above for the next part of a text, counting on from `count`; a part holds whole strings (a
+/// string cut between parts would be misread).
+JsonBoundsProblem jsonBoundsProblem(std::string_view part, JsonBoundsCount& count, std::size_t maxValues);
 
 }  // namespace platform::foundation

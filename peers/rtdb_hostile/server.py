@@ -10,11 +10,13 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
   fragments  a text message fragmented into 64 KiB frames that never ends (up to 200 MiB)
   pieces     the protocol's count "999999", then 16 KiB pieces that never end (up to 200 MiB)
   announced  a frame header announcing 100 MiB, then 1 KiB every 10 ms
-  numbers    one data push at "/a" of about 1,000,000 bytes holding one array of zeros, in the
-             protocol's 16 KiB pieces
+  numbers    one data push at "/a" of about 6.6 MB holding one array of 2,200,000 zeros (more
+             values than the client takes), in the protocol's 16 KiB pieces
   push       one ordinary data push: {"a":1} at "/a"
-  bigpush    one data push at "/a" of about 1,000,000 bytes (an object holding one array), in the
-             protocol's 16 KiB pieces
+  bigpush    one data push at "/a" of about 2.6 MB: 5,000 records of about 520 bytes keyed as the
+             service keys pushed children, in the protocol's 16 KiB pieces
+  overbudget one data push at "/a" of about 34.2 MB (just past the client's 32 MiB) with its path
+             written after its data, in the protocol's 16 KiB pieces, then {"b":1} at "/b"
   deeppath   two data pushes at a path of 60,000 keys below "/a" (120 KB each), then {"ok":true}
              at "/a"
   pingflood  pings of 125 bytes (the most a ping carries) as fast as the client takes them for 8 s,
@@ -27,8 +29,7 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
   resetafter   the hello, then a reset naming this server itself
   hellos     the hello again 300 times a second for 8 s, answering nothing the client sends
   errortext  a server error whose text holds a line break, terminal escapes and a two-byte
-             character across byte 1024, as long as one message may be (1 MiB, the text about
-             1,040,000 bytes), then one of 2 MiB
+             character across byte 1024, about 1,040,000 bytes long, then one 1 MiB longer
   overlays   answers requests; once the client listens at "/channels/c1/overlays", 60,000 small
              overlay records there in eight merges of 7,500, then after 3 s one merge removing
              them all (about 830 KB)
@@ -194,6 +195,14 @@ def ping_burst(connection):
     return {"pongs": pongs, "last": last}
 
 
+def send_pieces(connection, message):
+    """`message` as the service sends a long one: its count of 16 KiB pieces, then the pieces."""
+    pieces = [message[i:i + 16384] for i in range(0, len(message), 16384)]
+    connection.sendall(frame(1, str(len(pieces)).encode()))
+    for piece in pieces:
+        connection.sendall(frame(1, piece))
+
+
 def hostile(connection, mode):
     """Sends the namespace's part; returns how many bytes went out."""
     sent = 0
@@ -223,13 +232,18 @@ def hostile(connection, mode):
             connection.sendall(b"x" * 1024)
             sent += 1024
             time.sleep(0.01)
-    elif mode in ("bigpush", "numbers"):
-        items = ["0123456789abcde"] * 52000 if mode == "bigpush" else [0] * 330000
-        message = json.dumps({"t": "d", "d": {"a": "d", "b": {"p": "a", "d": {"items": items}}}}).encode()
-        pieces = [message[i:i + 16384] for i in range(0, len(message), 16384)]
-        connection.sendall(frame(1, str(len(pieces)).encode()))
-        for piece in pieces:
-            connection.sendall(frame(1, piece))
+    elif mode in ("bigpush", "numbers", "overbudget"):
+        if mode == "bigpush":
+            data = {"-K%017d" % i: {"id": "o%d" % i, "name": "record %d " % i + "x" * 400, "enabled": True,
+                                    "live": False, "type": {"name": "Image"}} for i in range(5000)}
+        elif mode == "numbers":
+            data = [0] * 2200000
+        else:
+            data = {"items": ["0123456789abcde"] * 1800000}
+        body = {"d": data, "p": "a"} if mode == "overbudget" else {"p": "a", "d": data}
+        send_pieces(connection, json.dumps({"t": "d", "d": {"a": "d", "b": body}}).encode())
+        if mode == "overbudget":
+            connection.sendall(text({"t": "d", "d": {"a": "d", "b": {"p": "b", "d": {"b": 1}}}}))
         while connection.recv(4096):
             pass
     elif mode == "push":

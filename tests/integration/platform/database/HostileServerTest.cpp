@@ -109,31 +109,69 @@ TEST_F(HostileServerTest, MessagesPastTheLimitAreRefusedHoweverTheyAreCutAndTheC
       kServerWait);
   for (const auto& mode : modes) {
     ASSERT_TRUE(sent.contains(mode)) << mode;
-    for (const auto& bytes : sent[mode]) EXPECT_LT(bytes.get<std::int64_t>(), 32 * 1024 * 1024) << mode;
+    // The client takes up to its limit before it refuses.
+    for (const auto& bytes : sent[mode]) {
+      EXPECT_LT(bytes.get<std::int64_t>(), 2 * static_cast<std::int64_t>(Transport::kMaxMessageBytes)) << mode;
+    }
   }
 }
 
 // A server's error text with a line break, terminal escapes and a two-byte character across the
-// cut, as long as a message may be, reaches the console as one escaped line of about a kilobyte;
-// one longer than a message may be is refused with the limit's line.
+// cut, about a megabyte long, then one two megabytes longer, each reaches the console as one
+// escaped line of about a kilobyte.
 TEST_F(HostileServerTest, AServersErrorTextReachesTheConsoleAsOneEscapedBoundedLine) {
   LogCapture log;
   auto database = open("errortext");
   ASSERT_TRUE(database);
   database->root().child("a").observe(EventType::value, [](const DataSnapshot&) {});
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return log.contains(Transport::tooLongLine()); }, kServerWait))
+  auto errors = [&] {
+    std::vector<std::string> found;
+    for (const auto& line : log.lines()) {
+      if (line.starts_with("Database: server error: ")) found.push_back(line);
+    }
+    return found;
+  };
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return errors().size() >= 2; }, kServerWait))
       << ::testing::PrintToString(log.lines());
   database.reset();
-  const std::string head = R"(overloaded\nDatabase: forged line \u{1B}[2J\u{1B}]0;title\u{7})";
-  const std::string expected = "Database: server error: " + head + std::string(1023 - 47, 'x') + "…[1041025 bytes]";
-  std::vector<std::string> errors;
   for (const auto& line : log.lines()) {
     EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
         << line.substr(0, 200);
-    if (line.starts_with("Database: server error: ")) errors.push_back(line);
   }
-  ASSERT_FALSE(errors.empty()) << ::testing::PrintToString(log.lines());
-  for (const auto& line : errors) EXPECT_EQ(line, expected);
+  const std::string head = R"(overloaded\nDatabase: forged line \u{1B}[2J\u{1B}]0;title\u{7})";
+  const std::string shown = "Database: server error: " + head + std::string(1023 - 47, 'x');
+  const auto lines = errors();
+  ASSERT_GE(lines.size(), 2u) << ::testing::PrintToString(log.lines());
+  EXPECT_EQ(lines[0], shown + "…[1041025 bytes]");
+  EXPECT_EQ(lines[1], shown + "…[2089601 bytes]");
+}
+
+// A push just past the limit, its path written after its 34 MB of data: refused once with one
+// line, the listen it was for ends (told "too_big") and the push after it arrives over the same
+// socket; the client does not connect again. Before, the socket went and the client asked for the
+// same answer again, for ever with backoff.
+TEST_F(HostileServerTest, APushPastTheLimitEndsItsListenOnceAndTheConnectionGoesOn) {
+  LogCapture log;
+  const int before = connections("overbudget");
+  auto database = open("overbudget");
+  ASSERT_TRUE(database);
+  std::vector<std::string> cancelled;
+  bool seenA = false;
+  database->root().child("a").observe(
+      EventType::value, [&](const DataSnapshot&) { seenA = true; },
+      [&](const std::string& reason) { cancelled.push_back(reason); });
+  nlohmann::json b;
+  database->root().child("b").observe(EventType::value, [&](const DataSnapshot& snapshot) {
+    b = platform::foundation::JsonAccess::json(snapshot.value());
+  });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return b == nlohmann::json{{"b", 1}}; }, kServerWait)) << b.dump();
+  // Long enough for a reconnect after the first backoff, had the socket gone.
+  runFor(2 * Connection::kMinBackoffSeconds);
+  EXPECT_EQ(connections("overbudget") - before, 1);
+  EXPECT_EQ(cancelled, std::vector<std::string>{"too_big"});
+  EXPECT_FALSE(seenA);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{Transport::tooLongLine() +
+                                                  ": a data push at \"/a\"; listening there ends"});
 }
 
 TEST_F(HostileServerTest, OrdinaryMessagesArriveOverTheSameSocket) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -107,6 +108,17 @@ class OrvaneTVChannelTest : public ::testing::Test {
   }
 
   bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, kWait); }
+  // The SDK's player playing the peer's channel c1 (s1 live, its source the HLS fixture here) into
+  // `container`, heard by `host`; null when there is none.
+  std::shared_ptr<otv::OTVPlayerControllerProtocol> playChannel(const std::shared_ptr<platform::ui::View>& container,
+                                                                const std::shared_ptr<HeardHost>& host) {
+    auto player = otv::OrvaneTV::player();
+    if (!player) return nullptr;
+    player->setPlaybackDelegate(host);
+    player->setContainerView(container);
+    player->play("c1", media->url(MediaTestServer::Resource::livePlaylist), std::nullopt);
+    return player;
+  }
   std::optional<nlohmann::json> viewers() { return broadcaster->get("channels/c1/streams/s1/viewers"); }
 
   HostSettings settings;
@@ -138,13 +150,8 @@ TEST_F(OrvaneTVChannelTest, AChannelPlaysWithLiveOverlaysAndPresenceUntilStopped
   auto container = std::make_shared<platform::ui::View>(
       platform::ui::Rect{0, 0, MediaTestServer::kVideoWidth, MediaTestServer::kVideoHeight});
   auto host = std::make_shared<HeardHost>();
-  auto player = otv::OrvaneTV::player();
+  auto player = playChannel(container, host);
   ASSERT_NE(player, nullptr);
-  player->setPlaybackDelegate(host);
-  player->setContainerView(container);
-
-  // The peer's channel c1 streams s1 live; its source is the HLS fixture here.
-  player->play("c1", media->url(MediaTestServer::Resource::livePlaylist), std::nullopt);
   ASSERT_TRUE(waitFor([&] { return host->heard("playing") && videoInPicture(*container); })) << host->text();
 
   ASSERT_TRUE(waitFor([&] {
@@ -166,6 +173,41 @@ TEST_F(OrvaneTVChannelTest, AChannelPlaysWithLiveOverlaysAndPresenceUntilStopped
   }));
   EXPECT_TRUE(host->heard("stopped")) << host->text();
   EXPECT_FALSE(holdsOverlayView(*container, "o1"));
+}
+
+// A channel keeping 5,000 records, of which five are due: its overlays come as one answer of
+// 2.8 MB, which the client read whole and refused past 1 MiB, connecting again for ever with
+// nothing shown. The answer is read over turns, and the due overlays are shown.
+TEST_F(OrvaneTVChannelTest, AChannelKeepingThousandsOfRecordsShowsItsDueOverlays) {
+  constexpr int kRecords = 5000;
+  const auto due = [](int index) { return index % 1000 == 999; };
+  nlohmann::json records = nlohmann::json::object();
+  for (int i = 0; i < kRecords; ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "-K%017d", i);
+    records[key] = overlayJson({.id = "o" + std::to_string(i),
+                                .name = "Record " + std::to_string(i) + " " + std::string(300, 'x'),
+                                .live = due(i),
+                                .hotspot = {.position = {5, 5}, .size = {10, 10}}});
+  }
+  ASSERT_GE(records.dump().size(), 2'500'000u);
+  ASSERT_TRUE(broadcaster->set("channels/c1/overlays", records));
+
+  auto container = std::make_shared<platform::ui::View>(
+      platform::ui::Rect{0, 0, MediaTestServer::kVideoWidth, MediaTestServer::kVideoHeight});
+  auto host = std::make_shared<HeardHost>();
+  auto player = playChannel(container, host);
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(waitFor([&] {
+    for (int i = 0; i < kRecords; ++i) {
+      if (due(i) && !holdsOverlayView(*container, "o" + std::to_string(i))) return false;
+    }
+    return true;
+  })) << host->text();
+  EXPECT_FALSE(holdsOverlayView(*container, "o0"));
+  EXPECT_FALSE(holdsOverlayView(*container, "o1000"));
+  EXPECT_FALSE(console.contains("Database: refused")) << ::testing::PrintToString(console.lines());
+  player->stop();
 }
 
 // A controller of the host's own, let go while its channel plays: its presence record leaves the

@@ -36,6 +36,8 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
   ASSERT_GT(merge.size(), 2 * SlicedMessage::kSliceBytes);
   const std::string tail = R"(}}}})";
   const std::string body = merge.substr(0, merge.size() - tail.size());
+  json list = json::array();
+  for (const auto& record : records) list.push_back(record);
   struct Case {
     const char* name;
     std::string text;
@@ -55,19 +57,27 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
       // The whole reading takes a NUL byte for the end of the text.
       {"a NUL byte inside a number", body + std::string(",\"k99999\":-1.5\0\0e3", 18) + tail, false},
       {"a NUL byte inside a key", body + std::string(",\"k9\09\":1", 9) + tail, false},
+      // Any long message is read in slices, whatever its shape.
+      {"records in an array", R"({"t":"d","d":{"a":"d","b":{"p":"/feed","d":)" + list.dump() + "}}}",
+       true},
+      {"a member longer than a slice, nested",
+       R"({"t":"d","d":{"a":"m","b":{"p":"/feed","d":{"big":{"inner":)" + records.dump() + R"(},"small":1}}}})", true},
+      {"an acknowledgement with long data", R"({"t":"d","d":{"r":5,"b":{"s":"ok","d":)" + records.dump() + "}}}", true},
+      {"a long text", json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/t"}, {"d", std::string(100000, 'x')}}}}}}.dump(),
+       true},
+      {"a key repeated after a member read in slices", merge.substr(0, merge.size() - 1) + R"(,"d":{"r":1}})", true},
+      {"a long array that is no message", "[" + records.dump() + "]", false},
+      // Read in one parse with the members after it, an empty member would vanish.
+      {"a comma before the first member of an opened value",
+       R"({"t":"d","d":{"a":"d","b":{"p":"/feed","d":[,)" + list.dump().substr(1) + "}}}", false},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     const json whole = json::parse(testCase.text, nullptr, false);
-    ASSERT_EQ(!whole.is_discarded(), testCase.readable);
+    ASSERT_EQ(whole.is_object(), testCase.readable);
     std::string text = testCase.text;
     auto sliced = SlicedMessage::start(text);
-    if (!sliced) {
-      // Only a text that cannot be walked is left to the whole reading, which refuses it too.
-      EXPECT_FALSE(testCase.readable);
-      EXPECT_EQ(text, testCase.text) << "the text is left as it was";
-      continue;
-    }
+    ASSERT_TRUE(sliced);
     int slices = 1;
     auto progress = sliced->readSlice();
     for (; progress == SlicedMessage::Progress::more; ++slices) progress = sliced->readSlice();
@@ -79,12 +89,9 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
     EXPECT_GT(slices, 1);
     EXPECT_EQ(sliced->take(), whole);
   }
-  // Short messages, and pushes whose data is no object, are read whole.
+  // Short messages are read whole.
   std::string shortMerge = longMerge(10, 1).dump();
   EXPECT_FALSE(SlicedMessage::start(shortMerge));
-  std::string longText =
-      json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/t"}, {"d", std::string(100000, 'x')}}}}}}.dump();
-  EXPECT_FALSE(SlicedMessage::start(longText));
 }
 
 class LongMessagesTest : public DatabaseFixture {
@@ -138,12 +145,15 @@ TEST_F(LongMessagesTest, PastTheBoundOfWaitingMessagesTheSocketIsNotReadTillTheC
   const int count = 12000;
   const int messages = 8;
   std::size_t bytes = 0;
+  std::size_t longest = 0;
   for (int version = 1; version <= messages; ++version) {
     const std::string merge = longMerge(count, version).dump();
     bytes += merge.size();
+    longest = std::max(longest, merge.size());
     socket()->deliver(merge);
   }
-  ASSERT_GT(bytes, Connection::kMaxWaitingBytes + Transport::kMaxMessageBytes);
+  // More than may wait, besides the one being read.
+  ASSERT_GT(bytes, Connection::kMaxWaitingBytes + longest);
   EXPECT_FALSE(socket()->isReading());
   EXPECT_GE(socket()->heldMessages(), 2u) << "the server's last messages were not taken";
   bool readAgain = false;

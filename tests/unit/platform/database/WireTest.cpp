@@ -471,7 +471,7 @@ std::string nestedPush(int depth) {
          std::string(listDepth, ']') + "}}}";
 }
 
-TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
+TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefused) {
   runtime::LogCapture log;
   hello();
   std::vector<Seen> seen;
@@ -489,6 +489,7 @@ TEST_F(WireTest, MessagesNestedDeeperThanTheLimitAreRefusedBeforeReading) {
   for (std::size_t at = 0; at < huge.size(); at += Connection::kMaxFrameBytes) {
     socket()->deliver(huge.substr(at, Connection::kMaxFrameBytes));
   }
+  loop->runPending();
   EXPECT_EQ(log.lines(),
             std::vector<std::string>(2, "Database: refused a message from the server nested deeper than 512 levels"));
   push("a", 2);
@@ -551,7 +552,7 @@ TEST_F(WireTest, PushesWhosePathAndDataTogetherNestPastTheLimitAreRefusedWhole) 
   }
 }
 
-TEST_F(WireTest, MessagesWithMoreValuesThanTheBoundAreRefusedBeforeReading) {
+TEST_F(WireTest, MessagesWithMoreValuesThanTheBoundAreRefused) {
   runtime::LogCapture log;
   hello();
   std::vector<Seen> seen;
@@ -563,12 +564,14 @@ TEST_F(WireTest, MessagesWithMoreValuesThanTheBoundAreRefusedBeforeReading) {
     for (std::size_t i = 1; i < count; ++i) numbers += ",0";
     return R"({"t":"d","d":{"a":"d","b":{"p":"a","d":)" + numbers + "]}}}";
   };
-  socket()->deliver(pushOfNumbers(foundation::kMaxJsonValues - 6));
+  socket()->deliver(pushOfNumbers(Transport::kMaxMessageValues - 6));
+  loop->runPending();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(log.lines().empty());
-  socket()->deliver(pushOfNumbers(foundation::kMaxJsonValues - 5));
+  socket()->deliver(pushOfNumbers(Transport::kMaxMessageValues - 5));
+  loop->runPending();
   EXPECT_EQ(log.lines(),
-            std::vector<std::string>{"Database: refused a message from the server with more than 65536 values"});
+            std::vector<std::string>{"Database: refused a message from the server with more than 2097152 values"});
   EXPECT_EQ(seen.size(), 1u);
   EXPECT_TRUE(socket()->isLive()) << "the message's framing was sound: only it is dropped";
 }
@@ -588,21 +591,32 @@ void deliverFramed(FakeSocket& socket, const std::string& message) {
   }
 }
 
-// A message is taken up to the limit, whole or in pieces. Past it, it is refused as soon as it is
-// (a count announcing pieces that never end is refused once they pass the limit), the socket
-// goes, and the client reconnects as after any loss.
-TEST_F(WireTest, MessagesPastTheLimitAreRefusedWholeOrInPiecesAndTheClientReconnects) {
+// A message is taken up to the limit, whole or in pieces. A push past it, in pieces, is refused
+// as soon as its pieces pass the limit, with one line: the listens it reaches end (their observers
+// told "too_big"), the server is told, the rest of its pieces are dropped as they come and the
+// connection goes on for the other listens; the refused location is not asked for again after a
+// reconnect. Before, the socket went and the client asked for the same answer again for ever. A
+// message past the limit whose beginning names no push (pieces that never end, or one message
+// past it) still drops the socket, and the client reconnects as after any loss.
+TEST_F(WireTest, MessagesPastTheLimitAreRefusedOnceAndAPushPastItEndsItsListensOnly) {
   const std::size_t limit = Transport::kMaxMessageBytes;
+  enum class Outcome { taken, listenEnds, socketDrops };
   struct Case {
     std::string name;
     std::function<void(FakeSocket&)> send;
-    bool taken;
+    Outcome outcome;
   };
   const std::vector<Case> cases = {
-      {"whole, at the limit", [&](FakeSocket& s) { s.deliver(pushOfSize(limit)); }, true},
-      {"framed, at the limit", [&](FakeSocket& s) { deliverFramed(s, pushOfSize(limit)); }, true},
-      {"whole, past the limit", [&](FakeSocket& s) { s.deliver(pushOfSize(limit + 1)); }, false},
-      {"framed, past the limit", [&](FakeSocket& s) { deliverFramed(s, pushOfSize(limit + 1)); }, false},
+      {"whole, at the limit", [&](FakeSocket& s) { s.deliver(pushOfSize(limit)); }, Outcome::taken},
+      {"framed, at the limit", [&](FakeSocket& s) { deliverFramed(s, pushOfSize(limit)); }, Outcome::taken},
+      {"framed push, past the limit", [&](FakeSocket& s) { deliverFramed(s, pushOfSize(limit + 1)); },
+       Outcome::listenEnds},
+      {"framed push past the limit, its path written first",
+       [&](FakeSocket& s) {
+         deliverFramed(s, R"({"t":"d","d":{"b":{"p":"/a","d":{"k":")" + std::string(limit, 'x') + R"("}},"a":"d"}})");
+       },
+       Outcome::listenEnds},
+      {"whole, past the limit", [&](FakeSocket& s) { s.deliver(pushOfSize(limit + 1)); }, Outcome::socketDrops},
       {"pieces that never end",
        [&](FakeSocket& s) {
          // Three times the limit in pieces (not all 999999: a client without the limit would
@@ -612,27 +626,60 @@ TEST_F(WireTest, MessagesPastTheLimitAreRefusedWholeOrInPiecesAndTheClientReconn
            s.deliver(std::string(Connection::kMaxFrameBytes, 'x'));
          }
        },
-       false},
+       Outcome::socketDrops},
   };
-  std::shared_ptr<FakeSocket> greeted;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (socket()->isLive()) socket()->end();
+    loop->advance(Connection::kMaxBackoffSeconds);
+    hello();
     runtime::LogCapture log;
-    // A socket is greeted once.
-    if (std::exchange(greeted, socket()) != socket()) hello();
     std::vector<Seen> seen;
-    watch("a", {EventType::value}, seen);
+    std::vector<std::string> cancelled;
+    database->root().child("a").observe(
+        EventType::value,
+        [&seen](const DataSnapshot& snapshot) {
+          seen.push_back({"value", "a", foundation::JsonAccess::json(snapshot.value())});
+        },
+        [&cancelled](const std::string& reason) { cancelled.push_back(reason); });
+    watch("b", {EventType::value}, seen);
     const auto sockets = network.sockets().size();
+    socket()->clearSent();
     c.send(*socket());
     loop->runPending();
-    EXPECT_EQ(seen.size(), c.taken ? 1u : 0u);
-    EXPECT_EQ(log.contains(Transport::tooLongLine()), !c.taken);
-    EXPECT_EQ(socket()->isLive(), c.taken);
-    if (!c.taken) {
-      while (network.sockets().size() == sockets && loop->now() < 3600) loop->advanceToNextTimer();
-      EXPECT_EQ(network.sockets().size(), sockets + 1) << "the client reconnects";
+    switch (c.outcome) {
+      case Outcome::taken:
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(socket()->isLive());
+        break;
+      case Outcome::listenEnds: {
+        EXPECT_EQ(log.lines(), std::vector<std::string>{Transport::tooLongLine() +
+                                                         ": a data push at \"/a\"; listening there ends"});
+        EXPECT_EQ(cancelled, std::vector<std::string>{"too_big"});
+        EXPECT_TRUE(socket()->isLive()) << "the other listens go on";
+        // The server was told, and what follows the refused push is read as before.
+        EXPECT_EQ(requestLines(), std::vector<std::string>{"n /a"});
+        push("b", "after");
+        EXPECT_EQ(seen, (std::vector<Seen>{{"value", "b", "after"}}));
+        // A reconnect asks for the other listens only.
+        socket()->end();
+        loop->advance(Connection::kMaxBackoffSeconds);
+        hello();
+        EXPECT_EQ(requestLines(), std::vector<std::string>{"q /b"});
+        EXPECT_EQ(log.lines().size(), 1u) << "refused once";
+        break;
+      }
+      case Outcome::socketDrops:
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(log.lines(), std::vector<std::string>{Transport::tooLongLine()});
+        EXPECT_FALSE(socket()->isLive());
+        while (network.sockets().size() == sockets && loop->now() < 3600) loop->advanceToNextTimer();
+        EXPECT_EQ(network.sockets().size(), sockets + 1) << "the client reconnects";
+        break;
     }
     database->root().child("a").removeAllObservers();
+    database->root().child("b").removeAllObservers();
   }
 }
 
