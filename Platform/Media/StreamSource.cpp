@@ -333,7 +333,10 @@ Outcome sendOnce(GstElement* element, Fetch& fetch, const std::string& url, bool
   fetch.resolving = false;
   g_signal_connect(fetch.message, "network-event",
                    G_CALLBACK(+[](SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data) {
-                     static_cast<Fetch*>(data)->resolving = event == G_SOCKET_CLIENT_RESOLVING;
+                     // GIO tells "resolved" after a lookup that failed too: only what comes next says
+                     // that the addresses came.
+                     if (event != G_SOCKET_CLIENT_RESOLVED)
+                       static_cast<Fetch*>(data)->resolving = event == G_SOCKET_CLIENT_RESOLVING;
                    }),
                    &fetch);
   if (ranged) {
