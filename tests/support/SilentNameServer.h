@@ -11,8 +11,9 @@ namespace otvtest {
 /// `unshare -n -m`, with only loopback and its own resolver configuration: names go to
 /// 127.0.0.1:53 (where the inner run keeps a SilentNameServer), retried for minutes, and
 /// "healthy.test" is 127.0.0.1 in the namespace's hosts file (IPv4 only: an IPv6 lookup of it goes
-/// to the DNS server). Loopback carries a documentation address besides 127.0.0.1, since lookups
-/// made with AI_ADDRCONFIG find nothing on a machine whose only IPv4 address is 127.0.0.1.
+/// to the DNS server). Loopback carries documentation addresses besides 127.0.0.1 and ::1, one
+/// IPv4 and one IPv6, since lookups made with AI_ADDRCONFIG skip a family the machine has only a
+/// loopback address of.
 class SilentNameServer {
  public:
   /// The environment variable that tells the inner run where to mark that it got to its end.

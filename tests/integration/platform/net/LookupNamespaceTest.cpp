@@ -10,6 +10,7 @@
 
 #include "Platform/Database/WebSocketTransport.h"
 #include "Platform/Foundation/Url.h"
+#include "Platform/Net/GioReachabilityMonitor.h"
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
@@ -22,6 +23,7 @@ namespace otvtest {
 
 using platform::foundation::Url;
 using platform::net::HttpRequest;
+using platform::net::GioReachabilityMonitor;
 using platform::net::HttpResult;
 using platform::net::NetworkImageLoader;
 using platform::net::SoupHttpClient;
@@ -62,6 +64,11 @@ TEST(LookupNamespace, Inner) {
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return warm.has_value(); }, 10.0));
   ASSERT_TRUE(warm->succeeded()) << warm->failureDescription;
   const std::size_t threadsBefore = SilentNameServer::threadCount();
+
+  // The process watches whether the dead host can be reached, as the SDK watches its API host:
+  // each check of the monitor enumerates the host's addresses.
+  auto monitor = std::make_shared<GioReachabilityMonitor>("dead.test");
+  monitor->startListening();
 
   // Six seconds of pictures from the dead host, ten a second, each in a view of its own, the
   // database's websocket trying the dead host again three times a second, and a request to the
@@ -110,9 +117,10 @@ TEST(LookupNamespace, Inner) {
             << queriesMost << " DNS queries open\n";
   EXPECT_EQ(healthySucceeded, 6) << "the healthy host's requests are not held up by the dead one";
   EXPECT_LE(threadsMost, threadsBefore + 3) << "one lookup for the dead host, not one per picture";
-  // Only the gate's lookup of the dead host asks the DNS server: no connection to the healthy host
-  // looks its name up again (its IPv6 lookup would wait on the server for minutes).
+  // Only the gate's lookup of the dead host asks the DNS server: before, the reachability check
+  // looked it up twice more (IPv4 and IPv6 apart), each lookup waiting on the server for minutes.
   EXPECT_LE(queriesMost, 1u) << "lookups outside the gate";
+  EXPECT_FALSE(monitor->status().isReachable());
   const auto failed = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
     return line.rfind("Image loader: could not download http://dead.test/", 0) == 0;
   });
