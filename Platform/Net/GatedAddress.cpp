@@ -19,14 +19,8 @@ namespace {
 
 using Answer = HostLookupGate::Answer;
 
-// The host as a lookup takes it: an IPv6 literal without its brackets.
-std::string bare(const std::string& host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
-  return host;
-}
-
 GMainContext* mainContext() {
-  const auto& loop = runtime::RunLoop::service().current();
+  const std::shared_ptr<runtime::RunLoop> loop = runtime::RunLoop::service().current();
   if (auto* glib = dynamic_cast<runtime::GLibRunLoop*>(loop.get())) return glib->context();
   return g_main_context_default();
 }
@@ -148,7 +142,8 @@ GSocketAddress* next(GSocketAddressEnumerator* enumerator, GCancellable* cancell
   }
   // The gate answers within its lookup time once the main loop turns; a loop that does not turn
   // for longer than that again fails the wait.
-  const double seconds = 2 * HostLookupGate::shared()->options().lookupSeconds + 1;
+  const std::shared_ptr<HostLookupGate> gate = HostLookupGate::service().current();
+  const double seconds = 2 * (gate ? gate->options() : HostLookupGate::Options{}).lookupSeconds + 1;
   {
     std::unique_lock<std::mutex> guard(pending->lock);
     pending->changed.wait_for(guard, std::chrono::duration<double>(seconds),
@@ -238,7 +233,7 @@ GSocketAddress* nextFinish(GSocketAddressEnumerator* enumerator, GAsyncResult* r
 GSocketAddressEnumerator* enumerate(GSocketConnectable* connectable) {
   auto* enumerator = static_cast<OtvGatedEnumerator*>(g_object_new(otv_gated_enumerator_get_type(), nullptr));
   GNetworkAddress* address = G_NETWORK_ADDRESS(connectable);
-  enumerator->enumeration->host = bare(g_network_address_get_hostname(address));
+  enumerator->enumeration->host = g_network_address_get_hostname(address);
   enumerator->enumeration->port = g_network_address_get_port(address);
   return G_SOCKET_ADDRESS_ENUMERATOR(enumerator);
 }
@@ -246,7 +241,7 @@ GSocketAddressEnumerator* enumerate(GSocketConnectable* connectable) {
 }  // namespace
 
 GSocketConnectable* newGatedAddress(const std::string& host, std::uint16_t port, const std::string& scheme) {
-  return G_SOCKET_CONNECTABLE(g_object_new(otv_gated_address_get_type(), "hostname", bare(host).c_str(), "port",
+  return G_SOCKET_CONNECTABLE(g_object_new(otv_gated_address_get_type(), "hostname", host.c_str(), "port",
                                            guint(port), "scheme", scheme.empty() ? nullptr : scheme.c_str(), nullptr));
 }
 

@@ -18,7 +18,8 @@ namespace platform::net {
 /// blocking one on any thread but the main loop's, ask it there and wait for its answer; either
 /// ends at once when its cancellable is cancelled, and the gate answers within its lookup time.
 /// A blocking enumeration on the main loop's own thread fails at once (it would wait for itself).
-/// An empty `host` fails as a refused one. Returns a new reference.
+/// `host` is a name or an address literal as GIO writes it (an IPv6 one without brackets); an
+/// empty one fails as a refused host. Returns a new reference.
 GSocketConnectable* newGatedAddress(const std::string& host, std::uint16_t port, const std::string& scheme);
 
 }  // namespace platform::net

@@ -1,6 +1,7 @@
 #include "support/SilentNameServer.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ std::optional<std::string> SilentNameServer::innerMark() {
   return std::string(mark);
 }
 
-std::optional<int> SilentNameServer::runCase(const std::string& testCase, double seconds, bool& finished) {
+void SilentNameServer::runCase(const std::string& testCase, double seconds) {
   ScratchFolder folder;
   const auto resolv = folder.write("resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n");
   const auto hosts = folder.write("hosts", "127.0.0.1 localhost healthy.test\n");
@@ -35,8 +36,9 @@ std::optional<int> SilentNameServer::runCase(const std::string& testCase, double
                             " /etc/hosts && mount --bind " + nsswitch.string() + " /etc/nsswitch.conf";
   const auto status = runCaseInNetworkNamespace(testCase, {std::string(kInnerFlag) + "=" + done}, seconds,
                                                 {"-m", "--propagation", "private"}, setup);
-  finished = std::filesystem::remove(done);
-  return status;
+  const bool finished = std::filesystem::remove(done);
+  EXPECT_EQ(status, 0) << "the run inside the namespace failed";
+  EXPECT_TRUE(finished) << "the run inside the namespace did not get to its end";
 }
 
 SilentNameServer::SilentNameServer() {

@@ -19,9 +19,9 @@ class SilentNameServer {
   /// The environment variable that tells the inner run where to mark that it got to its end.
   static constexpr const char* kInnerFlag = "OTV_SILENT_DNS_INNER";
 
-  /// Runs `testCase` ("Suite.Inner...") inside such a namespace: its exit status, or nothing when it
-  /// could not start or ran past `seconds`. `finished` tells whether the inner run marked its end.
-  static std::optional<int> runCase(const std::string& testCase, double seconds, bool& finished);
+  /// Runs `testCase` ("Suite.Inner...") inside such a namespace, bounded by `seconds`, and fails the
+  /// calling test unless it passed and got to its end (it marks that at `innerMark()`).
+  static void runCase(const std::string& testCase, double seconds);
   /// Whether this namespace can be made here.
   static bool canRun();
   /// The inner run's mark file, or nothing outside the namespace.
