@@ -139,7 +139,8 @@ class Socket final : public std::enable_shared_from_this<Socket> {
     client_ = g_socket_client_new();
     g_socket_client_set_tls(client_, handshake_->isSecure());
     GError* error = nullptr;
-    GSocketConnectable* parsed = g_network_address_parse(handshake_->authority().c_str(), handshake_->defaultPort(), &error);
+    GSocketConnectable* parsed =
+        g_network_address_parse(handshake_->authority().c_str(), handshake_->defaultPort(), &error);
     if (!parsed) {
       end("Database: connection failed: " + errorText(error));
       return;

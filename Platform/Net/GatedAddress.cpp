@@ -61,7 +61,8 @@ struct Enumeration {
   // The next address, nothing at the end (no error), or the gate's refusal.
   GSocketAddress* take(GError** error) {
     if (answer->refusal) {
-      if (next++ == 0) g_set_error_literal(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, answer->refusal->c_str());
+      if (next++ == 0)
+        g_set_error_literal(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, answer->refusal->c_str());
       return nullptr;
     }
     while (next < answer->addresses.size()) {
@@ -104,7 +105,9 @@ namespace platform::net {
 
 namespace {
 
-Enumeration& enumerationOf(gpointer enumerator) { return *reinterpret_cast<OtvGatedEnumerator*>(enumerator)->enumeration; }
+Enumeration& enumerationOf(gpointer enumerator) {
+  return *reinterpret_cast<OtvGatedEnumerator*>(enumerator)->enumeration;
+}
 
 // Whether the answer is there: an address literal is its own, found without the gate.
 bool answerKnown(Enumeration& enumeration) {
@@ -131,14 +134,14 @@ GSocketAddress* next(GSocketAddressEnumerator* enumerator, GCancellable* cancell
   });
   gulong handler = 0;
   if (cancellable) {
-    handler = g_cancellable_connect(
-        cancellable, G_CALLBACK(+[](GCancellable*, gpointer data) {
-          auto& waiting = **static_cast<std::shared_ptr<Pending>*>(data);
-          std::lock_guard<std::mutex> guard(waiting.lock);
-          waiting.cancelled = true;
-          waiting.changed.notify_all();
-        }),
-        new std::shared_ptr<Pending>(pending), [](gpointer data) { delete static_cast<std::shared_ptr<Pending>*>(data); });
+    handler = g_cancellable_connect(cancellable, G_CALLBACK(+[](GCancellable*, gpointer data) {
+                                      auto& waiting = **static_cast<std::shared_ptr<Pending>*>(data);
+                                      std::lock_guard<std::mutex> guard(waiting.lock);
+                                      waiting.cancelled = true;
+                                      waiting.changed.notify_all();
+                                    }),
+                                    new std::shared_ptr<Pending>(pending),
+                                    [](gpointer data) { delete static_cast<std::shared_ptr<Pending>*>(data); });
   }
   // The gate answers within its lookup time once the main loop turns; a loop that does not turn
   // for longer than that again fails the wait.
@@ -185,7 +188,8 @@ void finishWait(const std::shared_ptr<AsyncWait>& wait, std::optional<Answer> an
   }
   if (!task) return;
   if (answer) {
-    g_task_return_pointer(task, new Answer(std::move(*answer)), [](gpointer data) { delete static_cast<Answer*>(data); });
+    g_task_return_pointer(task, new Answer(std::move(*answer)),
+                          [](gpointer data) { delete static_cast<Answer*>(data); });
   } else {
     g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
   }
@@ -206,12 +210,12 @@ void nextAsync(GSocketAddressEnumerator* enumerator, GCancellable* cancellable, 
   wait->task = task;
   if (cancellable) {
     GSource* cancelled = g_cancellable_source_new(cancellable);
-    g_source_set_callback(
-        cancelled, G_SOURCE_FUNC(+[](GCancellable*, gpointer data) -> gboolean {
-          finishWait(*static_cast<std::shared_ptr<AsyncWait>*>(data), std::nullopt);
-          return G_SOURCE_REMOVE;
-        }),
-        new std::shared_ptr<AsyncWait>(wait), [](gpointer data) { delete static_cast<std::shared_ptr<AsyncWait>*>(data); });
+    g_source_set_callback(cancelled, G_SOURCE_FUNC(+[](GCancellable*, gpointer data) -> gboolean {
+                            finishWait(*static_cast<std::shared_ptr<AsyncWait>*>(data), std::nullopt);
+                            return G_SOURCE_REMOVE;
+                          }),
+                          new std::shared_ptr<AsyncWait>(wait),
+                          [](gpointer data) { delete static_cast<std::shared_ptr<AsyncWait>*>(data); });
     wait->cancelled = cancelled;
     g_source_attach(cancelled, g_task_get_context(task));
   }
@@ -241,8 +245,8 @@ GSocketAddressEnumerator* enumerate(GSocketConnectable* connectable) {
 }  // namespace
 
 GSocketConnectable* newGatedAddress(const std::string& host, std::uint16_t port, const std::string& scheme) {
-  return G_SOCKET_CONNECTABLE(g_object_new(otv_gated_address_get_type(), "hostname", host.c_str(), "port",
-                                           guint(port), "scheme", scheme.empty() ? nullptr : scheme.c_str(), nullptr));
+  return G_SOCKET_CONNECTABLE(g_object_new(otv_gated_address_get_type(), "hostname", host.c_str(), "port", guint(port),
+                                           "scheme", scheme.empty() ? nullptr : scheme.c_str(), nullptr));
 }
 
 }  // namespace platform::net

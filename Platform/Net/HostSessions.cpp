@@ -59,8 +59,8 @@ SoupSession* sessionLike(SoupSession* base, GSocketConnectable* remote) {
   g_value_set_object(&where, remote);
   names.push_back("remote-connectable");
   values.push_back(where);
-  auto* made = SOUP_SESSION(
-      g_object_new_with_properties(G_OBJECT_TYPE(base), guint(names.size()), names.data(), values.data()));
+  auto* made =
+      SOUP_SESSION(g_object_new_with_properties(G_OBJECT_TYPE(base), guint(names.size()), names.data(), values.data()));
   for (GValue& value : values) g_value_unset(&value);
   for (GType feature : {SOUP_TYPE_CONTENT_DECODER, SOUP_TYPE_CONTENT_SNIFFER}) {
     if (soup_session_has_feature(base, feature) && !soup_session_has_feature(made, feature))
@@ -75,7 +75,8 @@ SoupSession* HostSessions::forUri(SoupSession* base, GUri* uri) {
   const char* host = uri ? g_uri_get_host(uri) : nullptr;
   if (!host || !*host) return SOUP_SESSION(g_object_ref(base));
   const std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "http";
-  const bool secure = g_ascii_strcasecmp(scheme.c_str(), "https") == 0 || g_ascii_strcasecmp(scheme.c_str(), "wss") == 0;
+  const bool secure =
+      g_ascii_strcasecmp(scheme.c_str(), "https") == 0 || g_ascii_strcasecmp(scheme.c_str(), "wss") == 0;
   const int port = g_uri_get_port(uri) > 0 ? g_uri_get_port(uri) : (secure ? 443 : 80);
   gchar* lowered = g_ascii_strdown(host, -1);
   const std::string key = std::string(secure ? "https" : "http") + "://" + lowered + ":" + std::to_string(port);

@@ -30,10 +30,11 @@ void SilentNameServer::runCase(const std::string& testCase, double seconds) {
   const auto hosts = folder.write("hosts", "127.0.0.1 localhost healthy.test\n");
   const auto nsswitch = folder.write("nsswitch.conf", "hosts: files dns\n");
   const std::string done = folder.file("done").string();
-  const std::string setup = "ip link set lo up && ip addr add 192.0.2.1/32 dev lo && ip -6 addr add 2001:db8::1/128 dev lo && "
-                            "mount --bind " +
-                            resolv.string() + " /etc/resolv.conf && mount --bind " + hosts.string() +
-                            " /etc/hosts && mount --bind " + nsswitch.string() + " /etc/nsswitch.conf";
+  const std::string setup =
+      "ip link set lo up && ip addr add 192.0.2.1/32 dev lo && ip -6 addr add 2001:db8::1/128 dev lo && "
+      "mount --bind " +
+      resolv.string() + " /etc/resolv.conf && mount --bind " + hosts.string() + " /etc/hosts && mount --bind " +
+      nsswitch.string() + " /etc/nsswitch.conf";
   const auto status = runCaseInNetworkNamespace(testCase, {std::string(kInnerFlag) + "=" + done}, seconds,
                                                 {"-m", "--propagation", "private"}, setup);
   const bool finished = std::filesystem::remove(done);

@@ -97,9 +97,7 @@ bool waitFor(Done done, double seconds) {
   return true;
 }
 
-bool startsStreams() {
-  return gst_init_check(nullptr, nullptr, nullptr) && platform::media::registerStreamSource();
-}
+bool startsStreams() { return gst_init_check(nullptr, nullptr, nullptr) && platform::media::registerStreamSource(); }
 
 // Before, the stream source told a refused certificate as "Could not read from the server", the
 // cause only in its debug text.
@@ -112,7 +110,8 @@ TEST(StreamFailureCause, ARefusedCertificateIsNamedAsTheHttpClientNamesIt) {
       g_tls_certificate_new_from_files(certificate.certificate().c_str(), certificate.key().c_str(), &error);
   ASSERT_NE(tls, nullptr) << error->message;
   ThreadedHttpServer server(
-      "untrusted", [](SoupServerMessage* message, const std::string&) {
+      "untrusted",
+      [](SoupServerMessage* message, const std::string&) {
         ThreadedHttpServer::respond(message, "application/vnd.apple.mpegurl", "#EXTM3U\n");
       },
       tls);
@@ -187,9 +186,8 @@ TEST(StreamLookupNamespace, Inner) {
   RunLoop::main().runUntil([] { return false; }, 1.0);
   const std::size_t threadsAfter = SilentNameServer::threadCount();
   std::cout << "threads: " << threadsBefore << " before, at most " << threadsMost << " while, " << threadsAfter
-            << " after 20 items of a host that never resolves (" << failed
-            << " failed within their second); " << queriesBefore << " DNS queries open before, at most "
-            << queriesMost << " while\n";
+            << " after 20 items of a host that never resolves (" << failed << " failed within their second); "
+            << queriesBefore << " DNS queries open before, at most " << queriesMost << " while\n";
   EXPECT_LE(queriesMost, queriesBefore + 1) << "one lookup for the host, not one per item";
   EXPECT_LE(threadsAfter, threadsBefore + 3) << "one lookup for the host, not a thread per item";
   EXPECT_NE(player.error()->find("never.test"), std::string::npos) << *player.error();

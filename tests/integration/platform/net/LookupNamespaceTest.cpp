@@ -22,8 +22,8 @@
 namespace otvtest {
 
 using platform::foundation::Url;
-using platform::net::HttpRequest;
 using platform::net::GioReachabilityMonitor;
+using platform::net::HttpRequest;
 using platform::net::HttpResult;
 using platform::net::NetworkImageLoader;
 using platform::net::SoupHttpClient;
@@ -110,8 +110,8 @@ TEST(LookupNamespace, Inner) {
   threadsMost = std::max(threadsMost, SilentNameServer::threadCount());
   queriesMost = std::max(queriesMost, SilentNameServer::openQueries());
   std::cout << "threads: " << threadsBefore << " before, at most " << threadsMost
-            << " with 60 pictures and 20 database connections to a host that never resolves; at most "
-            << queriesMost << " DNS queries open\n";
+            << " with 60 pictures and 20 database connections to a host that never resolves; at most " << queriesMost
+            << " DNS queries open\n";
   EXPECT_EQ(healthySucceeded, 6) << "the healthy host's requests are not held up by the dead one";
   EXPECT_LE(threadsMost, threadsBefore + 3) << "one lookup for the dead host, not one per picture";
   // Only the gate's lookup of the dead host asks the DNS server: before, the reachability check
