@@ -24,6 +24,9 @@
 //   alone, as they arrive (its pictures kept, as views keep theirs; given up after 120 s like the
 //   SDK's); each picture row also shows how far the process grew (resident memory) while it ran
 //   and the time until the last picture was in, the slowest of its three runs.
+// - redirects (two servers in this process, on threads of their own, redirecting to each other
+//   without end): a POST with a write key, as the analytics client sends, until the client gives
+//   up; also how often the key reached the second origin.
 // - streams (a playlist server in this process, on a thread of its own): the player on a variant
 //   of one 3 MiB tag line of bare "URI=" attributes, until the item fails on its missing segment;
 //   the player stopped 0.5 s into the fetch of a variant that comes a line every 50 ms. No peer.
@@ -36,15 +39,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -134,9 +139,10 @@ double sdkRest(const std::string& id) {
   return longestTurn([&] { return !channel.isPending(); });
 }
 
-double soupRest(const std::string& id) {
+// libsoup alone sending `message` (which it takes) in a session of its own and reading the body
+// whole: the longest turn meanwhile.
+double soupSendAndRead(SoupMessage* message) {
   SoupSession* session = soup_session_new();
-  SoupMessage* message = soup_message_new("GET", (restPeer().baseUrl() + "/channels/" + id).c_str());
   bool done = false;
   soup_session_send_and_read_async(
       session, message, G_PRIORITY_DEFAULT, nullptr,
@@ -151,6 +157,10 @@ double soupRest(const std::string& id) {
   g_object_unref(message);
   g_object_unref(session);
   return longest;
+}
+
+double soupRest(const std::string& id) {
+  return soupSendAndRead(soup_message_new("GET", (restPeer().baseUrl() + "/channels/" + id).c_str()));
 }
 
 // How many upgrades the database peer answered for `mode`.
@@ -657,6 +667,96 @@ Run stoppedDuringFetch() {
   return Run(longest);
 }
 
+// --- redirects ---
+
+// Two origins (servers on two ports, each on a thread of its own) that redirect to each other
+// without end: /hop/<n> answers 302 with Location: the other's /hop/<n+1>. Each counts the
+// requests that reach it carrying an Authorization header.
+class BouncingServers {
+ public:
+  BouncingServers()
+      : first_("bounce-a", [this](SoupServerMessage* message, const std::string& path) { answer(message, path, 0); }),
+        second_("bounce-b", [this](SoupServerMessage* message, const std::string& path) { answer(message, path, 1); }) {
+  }
+  std::string url(int server, int hop) const {
+    return "http://127.0.0.1:" + std::to_string((server ? second_ : first_).port()) + "/hop/" + std::to_string(hop);
+  }
+  int withCredential(int server) const { return credentials_[server].load(); }
+  int requests() const { return requests_[0].load() + requests_[1].load(); }
+
+ private:
+  void answer(SoupServerMessage* message, const std::string& path, int server) {
+    ++requests_[server];
+    if (soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Authorization")) {
+      ++credentials_[server];
+    }
+    const int hop = path.starts_with("/hop/") ? std::atoi(path.c_str() + 5) : 0;
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Location",
+                                 url(1 - server, hop + 1).c_str());
+    soup_server_message_set_status(message, SOUP_STATUS_FOUND, nullptr);
+  }
+
+  std::atomic<int> credentials_[2] = {0, 0};
+  std::atomic<int> requests_[2] = {0, 0};
+  otvtest::ThreadedHttpServer first_;
+  otvtest::ThreadedHttpServer second_;
+};
+
+BouncingServers& bouncingServers() {
+  static auto* servers = new BouncingServers;
+  return *servers;
+}
+
+// The SDK's client posting an upload with a write key, as the analytics client does, into the
+// bounce until it gives up.
+Run sdkBounce() {
+  platform::runtime::LogCapture quiet;
+  platform::net::SoupHttpClient client;
+  platform::net::HttpRequest request;
+  request.method = platform::net::HttpMethod::post;
+  request.url = bouncingServers().url(0, 0);
+  request.headers = {{"Authorization", "secret-write-key"}};
+  request.body = platform::net::HttpBody{"application/json", "{}"};
+  bool done = false;
+  auto task = client.send(request, [&](const platform::net::HttpResult&) { done = true; });
+  return Run(longestTurn([&] { return done; }));
+}
+
+// libsoup alone, following the redirects itself.
+Run soupBounce() {
+  SoupMessage* message = soup_message_new("POST", bouncingServers().url(0, 0).c_str());
+  soup_message_headers_append(soup_message_get_request_headers(message), "Authorization", "secret-write-key");
+  GBytes* body = g_bytes_new_static("{}", 2);
+  soup_message_set_request_body_from_bytes(message, "application/json", body);
+  g_bytes_unref(body);
+  return Run(soupSendAndRead(message));
+}
+
+// The redirect row: the longest turn of the worst run, and how many requests reached the second
+// origin carrying the write key, over all runs.
+void runRedirectCases(const std::function<bool(const char*)>& wanted) {
+  constexpr const char* kName = "REST endless redirects, 2 origins";
+  if (!wanted(kName)) return;
+  BouncingServers& servers = bouncingServers();
+  // The process's first libsoup session pays a set-up of its own (about 30 ms in one turn, whichever
+  // client comes first), which the rows above pay when all rows run: an untimed run of each first.
+  sdkBounce();
+  soupBounce();
+  const int leakedBefore = servers.withCredential(1);
+  const int requestsBefore = servers.requests();
+  const Run sdk = worstOf(sdkBounce);
+  const int sdkLeaked = servers.withCredential(1) - leakedBefore;
+  const int sdkRequests = servers.requests() - requestsBefore;
+  const Run soup = worstOf(soupBounce);
+  const int soupLeaked = servers.withCredential(1) - leakedBefore - sdkLeaked;
+  const int soupRequests = servers.requests() - requestsBefore - sdkRequests;
+  std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (libsoup alone); goal <= 100 ms%s; "
+              "%d vs %d requests in %d runs, the write key sent to the other origin %d times vs %d\n",
+              kName, sdk.longest, soup.longest, sdk.longest <= 100 ? "" : "  MISSED", sdkRequests, soupRequests, kRuns,
+              sdkLeaked, soupLeaked);
+  std::fflush(stdout);
+}
+
 // The stream rows, each the worst of `kRuns` runs.
 void runStreamCases(const std::function<bool(const char*)>& wanted) {
   if (wanted("stream: 3 MiB playlist line of bare URI=")) {
@@ -768,6 +868,7 @@ int main(int argc, char** argv) {
                 pixbuf.growth / 1048576.0, sdk.shown, c.count, pixbuf.shown, c.count, sdk.seconds, pixbuf.seconds);
     std::fflush(stdout);
   }
+  runRedirectCases(wanted);
   runStreamCases(wanted);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "Platform/Analytics/EventValidation.h"
 #include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Runtime/Log.h"
@@ -109,7 +110,8 @@ void KeenClient::finishUpload(std::size_t sent, const net::HttpResult& result) {
     return;
   }
   if (!result.succeeded()) {
-    runtime::Log::line("KeenClient: dropped " + std::to_string(sent) + " events: " + result.failureDescription);
+    runtime::Log::line("KeenClient: dropped " + std::to_string(sent) +
+                       " events: " + foundation::oneLineText(result.failureDescription));
   }
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(std::min(sent, queue_.size())));
   retryDelay_ = options_.initialRetrySeconds;

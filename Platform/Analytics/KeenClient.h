@@ -18,7 +18,7 @@ namespace platform::analytics {
 /// ("keen": {"timestamp": ISO 8601, UTC}) unless it carries "keen" itself. A short while after
 /// the first one arrives, up to `maxBatchEvents` of them go out in one POST of
 /// `{"<collection>": [events...], ...}` to `<baseUrl>/3.0/projects/<projectId>/events` with the
-/// write key as the Authorization header. A batch that gets no response, a 5xx or a 429 stays
+/// write key as the Authorization header (which a redirect to another origin does not get). A batch that gets no response, a 5xx or a 429 stays
 /// queued and is retried after a delay that doubles up to `maxRetrySeconds`; a batch the service
 /// accepts (2xx) or refuses for good (any other status) leaves the queue, the latter with one
 /// console line. Nothing is persisted. Everything runs on the main run loop. Make it with

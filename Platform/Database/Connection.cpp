@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Foundation/JsonDepth.h"
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ReleaseOnNextTurn.h"
@@ -35,6 +36,12 @@ std::vector<std::string> pieces(const std::string& text, std::size_t limit) {
 }
 
 std::string textOf(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+
+// What the server sent, for a console line: a text as it is, anything else as JSON; on one line
+// and bounded (`oneLineText`).
+std::string shown(const nlohmann::json& value) {
+  return foundation::oneLineText(value.is_string() ? value.get_ref<const std::string&>() : dumpJson(value));
+}
 
 // Seconds as a console line shows them: "30", "0.5".
 std::string secondsText(double seconds) {
@@ -152,7 +159,7 @@ void Connection::read(std::string whole) {
   }
   auto message = nlohmann::json::parse(whole, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
-    Log::line("Database: unreadable message from the server: " + whole.substr(0, 200));
+    Log::line("Database: unreadable message from the server: " + foundation::oneLineText(whole));
     return;
   }
   handleMessage(message);
@@ -167,7 +174,7 @@ void Connection::readNextSlice() {
       });
       return;
     case SlicedMessage::Progress::unreadable:
-      Log::line("Database: unreadable message from the server: " + slicing_->text().substr(0, 200));
+      Log::line("Database: unreadable message from the server: " + foundation::oneLineText(slicing_->text()));
       slicing_.reset();
       break;
     case SlicedMessage::Progress::done:
@@ -189,7 +196,7 @@ void Connection::handleMessage(nlohmann::json& message) {
   auto type = message.find("t");
   auto body = message.find("d");
   if (type == message.end() || body == message.end() || !body->is_object()) {
-    Log::line("Database: unexpected message from the server: " + dumpJson(message).substr(0, 200));
+    Log::line("Database: unexpected message from the server: " + shown(message));
     return;
   }
   if (*type == "c") {
@@ -197,7 +204,7 @@ void Connection::handleMessage(nlohmann::json& message) {
   } else if (*type == "d") {
     handleData(*body);
   } else {
-    Log::line("Database: unexpected message from the server: " + dumpJson(message).substr(0, 200));
+    Log::line("Database: unexpected message from the server: " + shown(message));
   }
 }
 
@@ -215,7 +222,7 @@ void Connection::handleControl(const nlohmann::json& control) {
     if (Endpoint::isUsableHost(host)) {
       host_ = host;
     } else if (!host.empty()) {
-      Log::line("Database: ignoring the host named in the server's hello: " + host);
+      Log::line("Database: ignoring the host named in the server's hello: " + foundation::oneLineText(host));
     }
     sessionId_ = payload.is_object() ? textOf(payload.value("s", nlohmann::json())) : std::string();
     resumeSession_ = false;
@@ -230,7 +237,7 @@ void Connection::handleControl(const nlohmann::json& control) {
   } else if (type == "r") {
     std::string host = textOf(payload);
     if (!Endpoint::isUsableHost(host)) {
-      Log::line("Database: ignoring a reset to an unusable host: " + host);
+      Log::line("Database: ignoring a reset to an unusable host: " + foundation::oneLineText(host));
       return;
     }
     const bool wasReady = ready_;
@@ -249,16 +256,15 @@ void Connection::handleControl(const nlohmann::json& control) {
     if (wasReady && callbacks_.lost) callbacks_.lost();
     if (alive.isAlive()) connect();
   } else if (type == "s") {
-    Log::line("Database: the server shut the connection down: " +
-              (payload.is_string() ? textOf(payload) : dumpJson(payload)));
+    Log::line("Database: the server shut the connection down: " + shown(payload));
     shutDown_ = true;
     bool wasReady = ready_;
     dropSocket();
     if (wasReady && callbacks_.lost) callbacks_.lost();
   } else if (type == "e") {
-    Log::line("Database: server error: " + (payload.is_string() ? textOf(payload) : dumpJson(payload)));
+    Log::line("Database: server error: " + shown(payload));
   } else {
-    Log::line("Database: unexpected control message: " + dumpJson(control).substr(0, 200));
+    Log::line("Database: unexpected control message: " + shown(control));
   }
 }
 
@@ -274,8 +280,9 @@ void Connection::handleData(nlohmann::json& data) {
     std::string status = body.is_object() ? textOf(body.value("s", nlohmann::json())) : std::string();
     nlohmann::json result = body.is_object() ? body.value("d", nlohmann::json()) : nlohmann::json();
     if (status != "ok" && !request.ack) {
-      Log::line("Database: request " + request.action + " " + textOf(request.body.value("p", nlohmann::json())) +
-                " failed: " + status);
+      Log::line("Database: request " + request.action + " " +
+                foundation::oneLineText(textOf(request.body.value("p", nlohmann::json()))) +
+                " failed: " + foundation::oneLineText(status));
     }
     const auto alive = alive_.watch();
     if (request.ack) request.ack(status, result);

@@ -117,7 +117,8 @@ struct Database::State {
       if (!current || current->tag != tag) return;
       current->awaitingAnswer = false;
       if (status != "ok") {
-        Log::line("Database: listening at " + key + " was refused: " + status);
+        Log::line("Database: listening at " + foundation::oneLineText(key) +
+                  " was refused: " + foundation::oneLineText(status));
         auto ended = std::move(current->observers);
         listens.erase(key);
         auto keepAlive = owner->shared_from_this();
@@ -340,7 +341,7 @@ struct Database::State {
   void pushed(std::string_view action, Json& body) {
     if (!body.is_object() || !body.contains("p") || !body["p"].is_string() || !body.contains("d")) {
       Log::line("Database: unreadable data push from the server: " +
-                body.dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, 200));
+                foundation::oneLineText(body.dump(-1, ' ', false, Json::error_handler_t::replace)));
       return;
     }
     const std::string& where = body["p"].get_ref<const std::string&>();

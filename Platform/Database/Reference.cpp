@@ -35,7 +35,8 @@ std::optional<std::string> Reference::key() const {
 
 std::shared_ptr<Database> Reference::usable(std::string_view operation) const {
   if (!valid_) {
-    runtime::Log::line("Database: " + std::string(operation) + " ignored for the invalid path " + pathText());
+    runtime::Log::line("Database: " + std::string(operation) + " ignored for the invalid path " +
+                       foundation::oneLineText(pathText()));
     return nullptr;
   }
   return database_.lock();
@@ -58,7 +59,8 @@ void Reference::removeAllObservers() const {
 namespace {
 bool writable(const Reference& reference, std::string_view operation) {
   if (!isInfoPath(reference.path())) return true;
-  runtime::Log::line("Database: " + std::string(operation) + " ignored: " + reference.pathText() + " is read-only");
+  runtime::Log::line("Database: " + std::string(operation) +
+                     " ignored: " + foundation::oneLineText(reference.pathText()) + " is read-only");
   return false;
 }
 }  // namespace

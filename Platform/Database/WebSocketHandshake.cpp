@@ -6,6 +6,7 @@
 #include <cctype>
 #include <vector>
 
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/Url.h"
 
 namespace platform::database {
@@ -95,7 +96,7 @@ std::optional<std::string> WebSocketHandshake::problemWithResponse(std::string_v
   const std::string_view status = lines.front();
   if (status.substr(0, 5) != "HTTP/" || status.find(' ') == std::string_view::npos ||
       status.substr(status.find(' ') + 1, 3) != "101") {
-    return "the server answered \"" + std::string(status.substr(0, 100)) + "\"";
+    return "the server answered " + foundation::quotedLogText(status);
   }
   bool upgrade = false;
   bool connection = false;

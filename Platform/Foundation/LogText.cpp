@@ -69,30 +69,47 @@ std::string cutMarker(std::string_view text, std::string_view shown) {
   return "…[" + std::to_string(text.size()) + " bytes]";
 }
 
-}  // namespace
-
-std::string quotedLogText(std::string_view text, std::size_t maxBytes) {
+// Appends `shown` escaped for one console line: control characters (C0, DEL and the C1 range,
+// which some terminals take as the start of an escape sequence) through `appendControlEscape`'s
+// forms, bytes that start no UTF-8 character as "\x{..}", and, when `quoted`, `"` and `\` after a
+// backslash. Escapes are written whole: the cut has been made before.
+void appendEscaped(std::string& line, std::string_view shown, bool quoted) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::string_view shown = shownPart(text, maxBytes);
-  std::string quoted = "\"";
   for (std::size_t at = 0; at < shown.size();) {
     const auto character = utf8::decode(shown, at);
     if (!character) {
-      // A byte that starts no UTF-8 character is written as "\x{..}".
       const auto byte = static_cast<unsigned char>(shown[at++]);
-      quoted += "\\x{";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0x0F];
-      quoted += '}';
+      line += "\\x{";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0x0F];
+      line += '}';
       continue;
     }
-    for (const char c : shown.substr(at, character->length)) {
-      if (appendControlEscape(quoted, c)) continue;
-      if (c == '"' || c == '\\') quoted += '\\';
-      quoted += c;
+    if (character->codePoint >= 0x80 && character->codePoint <= 0x9F) {
+      line += "\\u{";
+      line += kHex[character->codePoint >> 4];
+      line += kHex[character->codePoint & 0x0F];
+      line += '}';
+    } else if (character->length == 1) {
+      const char c = shown[at];
+      if (!appendControlEscape(line, c)) {
+        if (quoted && (c == '"' || c == '\\')) line += '\\';
+        line += c;
+      }
+    } else {
+      line += shown.substr(at, character->length);
     }
     at += character->length;
   }
+}
+
+}  // namespace
+
+std::string quotedLogText(std::string_view text, std::size_t maxBytes) {
+  const std::string_view shown = shownPart(text, maxBytes);
+  std::string quoted = "\"";
+  quoted.reserve(shown.size() + 2);
+  appendEscaped(quoted, shown, true);
   quoted += '"';
   return quoted + cutMarker(text, shown);
 }
@@ -101,9 +118,7 @@ std::string oneLineText(std::string_view text, std::size_t maxBytes) {
   const std::string_view shown = shownPart(text, maxBytes);
   std::string line;
   line.reserve(shown.size());
-  for (const char c : shown) {
-    if (!appendControlEscape(line, c)) line += c;
-  }
+  appendEscaped(line, shown, false);
   return line + cutMarker(text, shown);
 }
 

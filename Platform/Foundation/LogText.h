@@ -37,15 +37,20 @@ std::string logText(E value) {
 /// so a line stays short whatever a file or a server holds.
 inline constexpr std::size_t kLogValueBytes = 1024;
 
-/// Outside text quoted in a console line (also inside an optional or a list): between `"`, with
-/// `"` and `\` escaped, control characters written as `oneLineText` writes them and bytes that are
-/// not UTF-8 as `\x{..}`, so the text can neither end the quote nor start a line of its own. Text
-/// of more than `maxBytes` bytes is cut, the marker after the closing quote.
+/// Outside text quoted in a console line (also inside an optional or a list): escaped as
+/// `oneLineText` escapes it, between `"`, with `"` and `\` escaped too, so the text can neither
+/// end the quote nor start a line of its own. Text of more than `maxBytes` bytes is cut as
+/// `oneLineText` cuts it, the marker after the closing quote.
 std::string quotedLogText(std::string_view text, std::size_t maxBytes = kLogValueBytes);
 
-/// Text that stays on one console line: line breaks, tabs and other control characters are
-/// written as the escapes \n, \r, \t and \u{1B} (the code in hexadecimal); everything else is
-/// kept as it is. Text of more than `maxBytes` bytes is cut and marked.
+/// Outside text (a server's answer, a record's field, an address, a library's message) for one
+/// console line; every line that carries such text passes it through here or `quotedLogText`.
+/// Line breaks, tabs and other control characters (C0, DEL and U+0080 to U+009F) are written as
+/// the escapes \n, \r, \t and \u{1B} (the code in hexadecimal), and bytes that are not UTF-8 as
+/// \x{FF}, so the text can start no line and no terminal escape; everything else is kept as it
+/// is. Text of more than `maxBytes` bytes is cut before it is escaped, at the character boundary
+/// at or before `maxBytes` (never inside a UTF-8 character or an escape), and "…[<n> bytes]"
+/// follows, n its whole length.
 std::string oneLineText(std::string_view text, std::size_t maxBytes = kLogValueBytes);
 
 template <class T>

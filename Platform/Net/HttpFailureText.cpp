@@ -8,16 +8,6 @@
 
 namespace platform::net {
 
-namespace {
-
-std::string bounded(std::string_view text) {
-  constexpr std::size_t kShown = 300;
-  std::string line = foundation::oneLineText(text);
-  return line.size() <= kShown ? line : line.substr(0, kShown) + "...";
-}
-
-}  // namespace
-
 std::string failureText(const HttpResult& result, std::string_view url) {
   switch (result.failure) {
     case HttpFailure::none:
@@ -25,14 +15,14 @@ std::string failureText(const HttpResult& result, std::string_view url) {
     case HttpFailure::invalidUrl:
       if (auto fault = httpUrlFault(url)) return "invalid URL (" + *fault + ")";
       if (result.failureDescription.starts_with("invalid URL")) return "invalid URL";
-      return bounded(result.failureDescription);
+      return foundation::oneLineText(result.failureDescription);
     case HttpFailure::cancelled:
       return "cancelled";
     case HttpFailure::unacceptableStatus:
       return "HTTP status " + std::to_string(result.response ? result.response->statusCode : 0);
     case HttpFailure::transport:
     case HttpFailure::bodyTooLarge:
-      return bounded(result.failureDescription);
+      return foundation::oneLineText(result.failureDescription);
   }
   return {};
 }
@@ -44,7 +34,7 @@ std::string failedRequestLine(HttpMethod method, std::string_view url, const Htt
 }
 
 std::string transportFailureText(const GError* error) {
-  return error && error->message ? bounded(error->message) : "no response";
+  return error && error->message ? foundation::oneLineText(error->message) : "no response";
 }
 
 }  // namespace platform::net

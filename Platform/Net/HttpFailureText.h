@@ -11,7 +11,7 @@ typedef struct _GError GError;
 namespace platform::net {
 
 /// Why the request to `url` that ended with `result` failed, as a console line may show it: on
-/// one line, at most 300 characters, and never more of an address than `urlForLog` shows (the
+/// through `oneLineText` (one line, bounded), and never more of an address than `urlForLog` shows (the
 /// description of an address that cannot be formed repeats it whole, so its fault is said
 /// instead). Empty for a success.
 std::string failureText(const HttpResult& result, std::string_view url);
@@ -23,7 +23,7 @@ std::string failedRequestLine(HttpMethod method, std::string_view url, const Htt
 
 /// The cause of a request that got no response (a lookup, the connection, TLS, the framing) in
 /// words, as the HTTP client and the player's stream source both tell it: what GIO or libsoup
-/// said of `error` (the gate's words for a host it refused), on one line, at most 300 characters.
+/// said of `error` (the gate's words for a host it refused), through `oneLineText`.
 std::string transportFailureText(const GError* error);
 
 }  // namespace platform::net

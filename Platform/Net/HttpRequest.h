@@ -35,6 +35,9 @@ struct HttpRequest {
   std::string url;
   /// Headers sent besides the client's own defaults, in this order.
   std::vector<std::pair<std::string, std::string>> headers;
+  /// Names of the headers that carry a credential besides Authorization and Cookie (which always
+  /// count as such): none of them follows a redirect to another scheme, host or port.
+  std::vector<std::string> credentialHeaders;
   /// Without a body nothing is sent after the headers and there is no Content-Type.
   std::optional<HttpBody> body;
   /// Final statuses that count as success; any other fails the request, keeping the response

@@ -68,13 +68,6 @@ class ImageCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
-// A cause from outside (a server's answer, a library's message) on one console line, kept short.
-std::string causeText(const std::string& cause) {
-  constexpr std::size_t kShown = 300;
-  std::string text = foundation::oneLineText(cause);
-  return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
-}
-
 std::string mebibytes(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
 
 }  // namespace
@@ -161,7 +154,7 @@ struct NetworkImageLoader::State {
   // The console line of a picture that failed: its address (no more than urlForLog shows) and
   // the cause.
   static void logFailure(const Request& request, const std::string& what, const std::string& cause) {
-    runtime::Log::line("Image loader: " + what + " " + urlForLog(request.url) + ": " + causeText(cause));
+    runtime::Log::line("Image loader: " + what + " " + urlForLog(request.url) + ": " + foundation::oneLineText(cause));
   }
 
   void fail(const ui::ImageView* key, const std::shared_ptr<Request>& request, Error error) {

@@ -154,7 +154,10 @@ std::optional<std::string> SoupExchange::redirectTarget() {
     g_free(text);
   }
   g_uri_unref(next);
-  if (target && asGet) {
+  if (!target) return std::nullopt;
+  const bool dropsBody = asGet && (request_.method != HttpMethod::get || request_.body);
+  dropHeadersForRedirect(request_.headers, request_.credentialHeaders, !isSameOrigin(url_, *target), dropsBody);
+  if (asGet) {
     request_.method = HttpMethod::get;
     request_.body.reset();
   }

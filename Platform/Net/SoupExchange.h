@@ -28,8 +28,11 @@ namespace platform::net {
 /// libsoup follows them (303, and 301 or 302 after another method than GET or HEAD, as a GET
 /// without body; 301, 302, 307 and 308 of a GET or HEAD as they are), at most `kMaxRedirects`,
 /// and never from https to plain http (RedirectPolicy: a console line, then the exchange fails
-/// with `invalidUrl` and nothing goes to the http address). A redirect without a usable http or
-/// https Location is the final response.
+/// with `invalidUrl` and nothing goes to the http address). A hop to another origin (scheme, host
+/// or port) sends no credential (Authorization, Cookie, `credentialHeaders`) on it or on any later
+/// hop; a hop that turns the request into a GET sends neither the body nor the headers that
+/// describe it (`dropHeadersForRedirect`). A redirect without a usable http or https Location is
+/// the final response.
 ///
 /// `arrived` runs once on the main loop, never inside `start` and never after `cancel`: with
 /// nothing once the final response's headers are in (read `message()`, then the body from
@@ -45,6 +48,8 @@ class SoupExchange : public std::enable_shared_from_this<SoupExchange> {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<HttpBody> body;
+    /// As `HttpRequest::credentialHeaders`.
+    std::vector<std::string> credentialHeaders;
   };
   struct Failure {
     HttpFailure kind;

@@ -39,7 +39,8 @@ class SoupTask final : public CompletingHttpTask, public std::enable_shared_from
     deadline_ = deadlines_->add(request_.deadlineSeconds, [weak = weak_from_this()] {
       if (auto self = weak.lock()) self->deadlinePassed();
     });
-    SoupExchange::Request hop{request_.method, request_.url, request_.headers, request_.body};
+    SoupExchange::Request hop{request_.method, request_.url, request_.headers, request_.body,
+                              request_.credentialHeaders};
     exchange_ = SoupExchange::start(session, std::move(hop),
                                     [self = shared_from_this()](auto failure) { self->arrived(std::move(failure)); });
   }

@@ -35,7 +35,7 @@ class SoupDownload final : public ImageDownloader::Download, public std::enable_
       why << "no complete image within " << deadlineSeconds << " s";
       self->finish(why.str());
     });
-    exchange_ = SoupExchange::start(session, SoupExchange::Request{HttpMethod::get, url, {}, std::nullopt},
+    exchange_ = SoupExchange::start(session, SoupExchange::Request{HttpMethod::get, url, {}, std::nullopt, {}},
                                     [self = shared_from_this()](auto failure) { self->sent(std::move(failure)); });
   }
 

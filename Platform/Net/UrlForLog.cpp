@@ -6,14 +6,12 @@
 namespace platform::net {
 
 std::string urlForLog(std::string_view url) {
-  constexpr std::size_t kShown = 160;
   const auto parsed = foundation::Url::parse(url);
   if (!parsed || !parsed->scheme() || !parsed->host() || parsed->host()->empty()) return "(not a URL)";
   std::string text = *parsed->scheme() + "://" + *parsed->host();
   if (parsed->port()) text += ":" + std::to_string(*parsed->port());
   text += parsed->path();
-  text = foundation::oneLineText(text);
-  return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+  return foundation::oneLineText(text);
 }
 
 }  // namespace platform::net

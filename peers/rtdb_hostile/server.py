@@ -26,6 +26,9 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
   resetbefore  instead of the hello, a reset naming this server itself
   resetafter   the hello, then a reset naming this server itself
   hellos     the hello again 300 times a second for 8 s, answering nothing the client sends
+  errortext  a server error whose text holds a line break, terminal escapes and a two-byte
+             character across byte 1024, as long as one message may be (1 MiB, the text about
+             1,040,000 bytes), then one of 2 MiB
 GET /__stats (plain HTTP) returns, per namespace, the bytes of the hostile part that went out on each
 connection before the client dropped it (for pingburst, its pongs), and under "connections" how many
 upgrades each namespace answered.
@@ -180,6 +183,15 @@ def hostile(connection, mode):
             connection.sendall(hello)
             sent += len(hello)
             time.sleep(1 / 300)
+    elif mode == "errortext":
+        head = "overloaded\nDatabase: forged line \x1b[2J\x1b]0;title\x07"
+        chosen = head + "x" * (1023 - len(head)) + "\u00e9" + "y" * 1040000
+        for message in (chosen, chosen + "z" * (1024 * 1024)):
+            payload = text({"t": "c", "d": {"t": "e", "d": message}})
+            connection.sendall(payload)
+            sent += len(payload)
+        while connection.recv(4096):
+            pass
     elif mode in ("silent", "resetbefore", "resetafter"):
         while connection.recv(4096):
             pass

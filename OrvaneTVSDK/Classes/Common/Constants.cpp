@@ -96,14 +96,15 @@ std::string firebaseEntry(std::string_view key) {
 // Paths are shown whole, as long as the system lets them be.
 constexpr std::size_t kPathBytes = PATH_MAX;
 
-// What is wrong with the settings file `name` as a whole: not found, not a regular file, not
-// readable, too large, or not a dictionary; nothing when it holds one. `need` says what goes
-// without it.
-std::optional<std::string> fileProblem(std::string_view name, std::string_view need) {
+// What is wrong with the settings file `name` as a whole: not found (unless the file is
+// `optional`), not a regular file, not readable, too large, or not a dictionary; nothing when it
+// holds one. `need` says what goes without it.
+std::optional<std::string> fileProblem(std::string_view name, std::string_view need, bool optional = false) {
   using platform::foundation::oneLineText;
   const std::string file = std::string(name) + ".plist";
   const auto path = SettingsHelper::pathForPlist(name);
   if (!path) {
+    if (optional) return std::nullopt;
     const auto hostFolder = platform::foundation::ResourceBundle::host().directory().string();
     return file + " is not in " + oneLineText(hostFolder, kPathBytes) +
            " (nor among the library's resources): " + std::string(need);
@@ -136,11 +137,17 @@ std::optional<std::string> databaseUrlProblem() {
   return "OrvaneSDKFirebase.plist has no OTV_FIREBASE_DATABASE_URL: " + std::string(kNeed);
 }
 
+// The analytics settings: a host need not have them (the built-in ids stand in), but a file it
+// has and that cannot be read is told.
+std::optional<std::string> analyticsSettingsProblem() {
+  return fileProblem("OrvaneTVSDKKeen", "the analytics client uses its built-in ids and address", true);
+}
+
 }  // namespace
 
 void Constants::reportMissingSettings() {
   std::vector<std::string> problems;
-  for (auto problem : {apiHostProblem(), databaseUrlProblem()}) {
+  for (auto problem : {apiHostProblem(), databaseUrlProblem(), analyticsSettingsProblem()}) {
     if (problem) problems.push_back(std::move(*problem));
   }
   if (problems.empty()) return;

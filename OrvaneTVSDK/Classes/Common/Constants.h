@@ -21,10 +21,12 @@ class Constants {
 
   /// Checks the settings the SDK cannot work without, so that a host that lacks them reads why
   /// before any request fails: the REST API's address ("OrvaneTVSDKNetwork", read as `Api::host`
-  /// reads it) and the realtime database's ("OTV_FIREBASE_DATABASE_URL" of "OrvaneSDKFirebase").
-  /// Writes one console line, "Settings: " and the problems separated by "; ", each naming the
-  /// file that is not found (and the host folder looked in), that is not a dictionary, or the entry
-  /// it lacks; nothing when both addresses are there. Reads the files anew; keeps nothing.
+  /// reads it) and the realtime database's ("OTV_FIREBASE_DATABASE_URL" of "OrvaneSDKFirebase");
+  /// also the analytics settings ("OrvaneTVSDKKeen") when the host has a file of that name that
+  /// cannot be used (without one, the built-in ids stand in). Writes one console line, "Settings: "
+  /// and the problems separated by "; ", each naming the file that is not found (and the host
+  /// folder looked in), that cannot be read or is not a dictionary (with the cause), or the entry
+  /// it lacks; nothing when all is there. Reads the files anew; keeps nothing.
   static void reportMissingSettings();
 
   /// The asset host put in front of relative image addresses. Read anew on every call through

@@ -18,6 +18,7 @@ using platform::database::DataSnapshot;
 using platform::database::EventType;
 using platform::database::Reference;
 using platform::foundation::JsonObject;
+using platform::foundation::oneLineText;
 using platform::runtime::Log;
 
 namespace {
@@ -128,8 +129,8 @@ void OTVDatabaseService::startMonitoringChannel(const std::string& channelId) {
     std::optional<std::string> streamId = status.text("id");
     bool live = status.boolean("live").value_or(false);
     if (auto delegate = self->delegate()) delegate->channelDidChangeStatus(channelId, streamId, live);
-    Log::line("monitorChannel info, channelId=" + channelId + ", streamId=" + platform::foundation::logText(streamId) +
-              ", live:" + (live ? "true" : "false"));
+    Log::line("monitorChannel info, channelId=" + oneLineText(channelId) +
+              ", streamId=" + platform::foundation::logText(streamId) + ", live:" + (live ? "true" : "false"));
   });
 }
 
@@ -155,7 +156,7 @@ void OTVDatabaseService::startMonitoringOverlays(const std::string& channelId) {
       if (!self) return;
       auto overlay = getOverlay(objectOf(snapshot));
       if (auto delegate = self->delegate()) delegate->channelDidChangeOverlay(channelId, operation, *overlay);
-      Log::line("monitorOverlays, channelId=" + channelId + ", " + std::string(caseName(operation)));
+      Log::line("monitorOverlays, channelId=" + oneLineText(channelId) + ", " + std::string(caseName(operation)));
     });
   }
 }
@@ -175,7 +176,7 @@ void OTVDatabaseService::startMonitoringOverlay(const std::string& channelId, co
     if (!self) return;
     auto overlay = getOverlay(objectOf(snapshot));
     if (auto delegate = self->delegate()) delegate->overlayDidChange(channelId, overlayId, *overlay);
-    Log::line("monitorOverlay, channelId=" + channelId + ", overlayId=" + overlayId);
+    Log::line("monitorOverlay, channelId=" + oneLineText(channelId) + ", overlayId=" + oneLineText(overlayId));
   });
 }
 
@@ -207,7 +208,7 @@ void OTVDatabaseService::connectionChanged(const std::string& channelId, const s
   };
   concurrentViewerRef->onDisconnectRemoveValue();
   concurrentViewerRef->setValue(record);
-  Log::line("registerConcurrentViewer, channelId=" + channelId + ", streamId=" + streamId);
+  Log::line("registerConcurrentViewer, channelId=" + oneLineText(channelId) + ", streamId=" + oneLineText(streamId));
 }
 
 void OTVDatabaseService::unregisterConcurrentViewer() {

@@ -113,6 +113,29 @@ TEST_F(HostileServerTest, MessagesPastTheLimitAreRefusedHoweverTheyAreCutAndTheC
   }
 }
 
+// A server's error text with a line break, terminal escapes and a two-byte character across the
+// cut, as long as a message may be, reaches the console as one escaped line of about a kilobyte;
+// one longer than a message may be is refused with the limit's line.
+TEST_F(HostileServerTest, AServersErrorTextReachesTheConsoleAsOneEscapedBoundedLine) {
+  LogCapture log;
+  auto database = open("errortext");
+  ASSERT_TRUE(database);
+  database->root().child("a").observe(EventType::value, [](const DataSnapshot&) {});
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return log.contains(Transport::tooLongLine()); }, kServerWait))
+      << ::testing::PrintToString(log.lines());
+  database.reset();
+  const std::string head = R"(overloaded\nDatabase: forged line \u{1B}[2J\u{1B}]0;title\u{7})";
+  const std::string expected = "Database: server error: " + head + std::string(1023 - 47, 'x') + "…[1041025 bytes]";
+  std::vector<std::string> errors;
+  for (const auto& line : log.lines()) {
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        << line.substr(0, 200);
+    if (line.starts_with("Database: server error: ")) errors.push_back(line);
+  }
+  ASSERT_FALSE(errors.empty()) << ::testing::PrintToString(log.lines());
+  for (const auto& line : errors) EXPECT_EQ(line, expected);
+}
+
 TEST_F(HostileServerTest, OrdinaryMessagesArriveOverTheSameSocket) {
   auto database = open("push");
   ASSERT_TRUE(database);

@@ -306,3 +306,77 @@ TEST(SoupHttpClientTls, RefusesEveryRedirectFromHttpsToPlainHttp) {
 }
 
 }  // namespace otvtest
+
+namespace otvtest {
+
+namespace {
+
+// The value of the header `name` (any letter case) in a request the rest peer recorded.
+std::optional<std::string> recordedHeader(const nlohmann::json& request, const std::string& name) {
+  for (const auto& [key, value] : request["headers"].items()) {
+    if (std::equal(key.begin(), key.end(), name.begin(), name.end(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(b); })) {
+      return value.get<std::string>();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A redirect to another origin (here another port of 127.0.0.1) gets none of the request's
+// credentials: neither Authorization nor Cookie nor a header the caller marked, for a GET and for a
+// POST sent on as a GET; a redirect within the origin keeps them. A POST sent on as a GET leaves
+// its body and Content-Type behind.
+TEST(SoupHttpClientRedirects, CredentialsStayWithTheirOrigin) {
+  otvtest::LoopbackPeer first("rest/server.py");
+  otvtest::LoopbackPeer second("rest/server.py");
+  SoupHttpClient client;
+  struct Case {
+    HttpMethod method;
+    int status;
+    bool sameOrigin;
+  };
+  const std::vector<Case> cases = {
+      {HttpMethod::get, 302, false},  {HttpMethod::get, 303, false},  {HttpMethod::get, 307, false},
+      {HttpMethod::post, 302, false}, {HttpMethod::post, 303, false}, {HttpMethod::get, 302, true},
+      {HttpMethod::post, 303, true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string method(platform::foundation::rawValue(c.method));
+    SCOPED_TRACE(method + " " + std::to_string(c.status) + (c.sameOrigin ? " to the same origin" : " to another"));
+    const otvtest::LoopbackPeer& target = c.sameOrigin ? first : second;
+    const std::string next = target.baseUrl() + "/channels/c1?case=" + std::to_string(i);
+    const std::string hop =
+        "redirect-" + std::to_string(c.status) + "-" + platform::foundation::percentEncodePathSegment(next);
+    HttpRequest request;
+    request.method = c.method;
+    request.url =
+        first.baseUrl() + (c.method == HttpMethod::post ? "/polls/" + hop + "/choices/a" : "/channels/" + hop);
+    request.headers = {{"Authorization", "secret-write-key"},
+                       {"Cookie", "session=secret"},
+                       {"X-Api-Key", "secret-api-key"},
+                       {"X-Trace", "trace-1"}};
+    request.credentialHeaders = {"x-api-key"};
+    if (c.method == HttpMethod::post) request.body = platform::net::HttpBody{"application/json", "{\"vote\":1}"};
+    EXPECT_TRUE(otvtest::sendAndWait(client, request).succeeded());
+
+    HttpRequest record;
+    record.url = target.baseUrl() + "/__requests";
+    nlohmann::json arrived;
+    for (const auto& seen : parseJson(otvtest::sendAndWait(client, record).body)) {
+      if (seen["path"].get<std::string>().ends_with("case=" + std::to_string(i))) arrived = seen;
+    }
+    ASSERT_TRUE(arrived.is_object()) << "the redirect was not followed";
+    EXPECT_EQ(arrived["method"], "GET");
+    EXPECT_EQ(recordedHeader(arrived, "X-Trace"), "trace-1");
+    for (const std::string name : {"Authorization", "Cookie", "X-Api-Key"}) {
+      EXPECT_EQ(recordedHeader(arrived, name).has_value(), c.sameOrigin) << name;
+    }
+    EXPECT_EQ(recordedHeader(arrived, "Content-Type"), std::nullopt);
+    EXPECT_EQ(arrived["body"], "");
+  }
+}
+
+}  // namespace otvtest

@@ -191,6 +191,9 @@ TEST(WebSocketHandshake, OpensOnlyOnAnUpgradeWithTheRightAcceptKey) {
   for (const auto& c : cases) {
     EXPECT_EQ(!handshake->problemWithResponse(c.head).has_value(), c.opens) << c.name;
   }
+  // The status line the server chose is quoted escaped, and cut whole characters at a time.
+  EXPECT_EQ(handshake->problemWithResponse("HTTP/1.1 200 \033[2J" + std::string(1006, 'x') + "é\r\n\r\n"),
+            R"(the server answered "HTTP/1.1 200 \u{1B}[2J)" + std::string(1006, 'x') + "\"…[1025 bytes]");
 }
 
 }  // namespace

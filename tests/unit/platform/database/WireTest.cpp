@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -368,6 +370,98 @@ TEST_F(WireTest, UnreadableServerMessagesAreLoggedAndSkipped) {
   EXPECT_TRUE(log.contains("Database: server error: overloaded"));
   EXPECT_TRUE(log.contains(R"(Database: unreadable data push from the server: {"p":"a"})"));
   EXPECT_EQ(seen, (std::vector<Seen>{{"value", "a", 1}}));
+}
+
+// Whatever text the server chooses (a line break, a terminal escape, kilobytes) reaches the console
+// escaped on one bounded line: in every line that carries it.
+TEST_F(WireTest, ServerTextInConsoleLinesIsEscapedAndBounded) {
+  const std::string chosen = "a\nFORGED\x1b[31m" + std::string(2000, 'x');
+  // As a line shows `chosen`: escaped, cut after 1024 of its bytes, with its whole length.
+  const std::string escapedHead = R"(a\nFORGED\u{1B}[31m)";
+  const std::string shownText = escapedHead + std::string(1011, 'x') + "…[2013 bytes]";
+  struct Case {
+    std::string name;
+    std::function<void()> send;
+    std::string line;  // the whole line; empty where the server's text is shown as JSON
+    std::string start;
+  };
+  const json chosenObject = {{"m", chosen}};
+  const std::vector<Case> cases = {
+      {"unreadable",
+       [&] {
+         socket()->deliver("{" + chosen);
+         loop->runPending();
+       },
+       "Database: unreadable message from the server: {" + escapedHead + std::string(1010, 'x') + "…[2014 bytes]", ""},
+      {"unexpected",
+       [&] {
+         deliver({{"t", "x"}, {"d", chosenObject}});
+       },
+       "", "Database: unexpected message from the server: "},
+      {"reset",
+       [&] {
+         deliver({{"t", "c"}, {"d", {{"t", "r"}, {"d", chosen}}}});
+       },
+       "Database: ignoring a reset to an unusable host: " + shownText, ""},
+      {"error",
+       [&] {
+         deliver({{"t", "c"}, {"d", {{"t", "e"}, {"d", chosen}}}});
+       },
+       "Database: server error: " + shownText, ""},
+      {"error object",
+       [&] {
+         deliver({{"t", "c"}, {"d", {{"t", "e"}, {"d", chosenObject}}}});
+       },
+       "", "Database: server error: "},
+      {"unexpected control",
+       [&] {
+         deliver({{"t", "c"}, {"d", {{"t", "z"}, {"d", chosen}}}});
+       },
+       "", "Database: unexpected control message: "},
+      {"unreadable push",
+       [&] {
+         deliver({{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", chosenObject}}}}}});
+       },
+       "", "Database: unreadable data push from the server: "},
+      {"refused listen",
+       [&] {
+         database->root().child("secret").observe(EventType::value, [](const DataSnapshot&) {});
+         acknowledge(requests().back()["r"], chosen);
+       },
+       "Database: listening at /secret was refused: " + shownText, ""},
+      {"failed write",
+       [&] {
+         database->root().child("w").setValue(std::map<std::string, std::string>{{"k", "v"}});
+         acknowledge(requests().back()["r"], chosen);
+       },
+       "Database: request p /w failed: " + shownText, ""},
+      {"shutdown",
+       [&] {
+         deliver({{"t", "c"}, {"d", {{"t", "s"}, {"d", chosen}}}});
+       },
+       "Database: the server shut the connection down: " + shownText, ""},
+  };
+  {
+    runtime::LogCapture log;
+    hello(chosen);
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"Database: ignoring the host named in the server's hello: " + shownText});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime::LogCapture log;
+    c.send();
+    ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
+    const std::string& line = log.lines()[0];
+    if (!c.line.empty()) {
+      EXPECT_EQ(line, c.line);
+      continue;
+    }
+    EXPECT_TRUE(line.starts_with(c.start)) << line;
+    EXPECT_TRUE(line.ends_with(" bytes]")) << line;
+    EXPECT_LE(line.size(), c.start.size() + 1100) << line;
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](unsigned char b) { return b < 0x20 || b == 0x7F; })) << line;
+  }
 }
 
 // A push to "a" whose message nests `depth` levels in all (its data is nested lists).

@@ -117,6 +117,39 @@ TEST(LogText, LongValuesAreCutAtACharacterBoundaryAndMarked) {
           "…[600 bytes]>}");
 }
 
+// The cut is made in the text before it is escaped, at a character boundary: a UTF-8 character
+// that would end past the bound is left out whole, an escape is written whole. Whatever is not
+// printable UTF-8 (C0 and C1 controls, DEL, bytes that start no character) is escaped.
+TEST(LogText, CutsAtCharacterBoundariesAndEscapesWhatIsNotPrintable) {
+  using platform::foundation::oneLineText;
+  struct Case {
+    std::string text;
+    std::size_t maxBytes;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"abcdé", 5, "abcd…[6 bytes]"},
+      {"abcdé", 6, "abcdé"},
+      {"ab€c", 3, "ab…[6 bytes]"},
+      {"ab€c", 4, "ab…[6 bytes]"},
+      {"ab€c", 5, "ab€…[6 bytes]"},
+      {"ab😀c", 5, "ab…[7 bytes]"},
+      {"ab😀c", 6, "ab😀…[7 bytes]"},
+      {"ab\033cd", 2, "ab…[5 bytes]"},
+      {"ab\033cd", 3, "ab\\u{1B}…[5 bytes]"},
+      {"a\r\n", 2, "a\\r…[3 bytes]"},
+      {"a\377\376b", 3, "a\\x{FF}\\x{FE}…[4 bytes]"},
+      {"ab\xC3", 3, R"(ab\x{C3})"},
+      {"ab\xC3\xA9", 3, "ab…[4 bytes]"},
+      {"a\u009B2J\177", 100, R"(a\u{9B}2J\u{7F})"},
+      {"\xC2\x85next line", 100, R"(\u{85}next line)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(oneLineText(c.text, c.maxBytes), c.shown) << testing::PrintToString(c.text) << " in " << c.maxBytes;
+  }
+  EXPECT_EQ(platform::foundation::quotedLogText("say \"hi\"\\\xC2\x9B\xff", 100), R"("say \"hi\"\\\u{9B}\x{FF}")");
+}
+
 // A dictionary is written until its text reaches kLogDictionaryBytes; the entries past that are
 // counted, not written. The rewriting of leaves sees each value whole.
 TEST(LogText, DictionariesStopAtTheirBoundAndCountWhatIsLeftOut) {

@@ -27,6 +27,8 @@ using Entries = std::map<std::string, std::string>;
 
 const Entries kNetwork = {{"API_Host_Environment", str("PROD")}, {"PROD", str("https://api.example.com")}};
 const Entries kFirebase = {{"OTV_FIREBASE_DATABASE_URL", str("https://db.example.com")}};
+const Entries kKeen = {{"Project_Id_Environment", str("PROD")}, {"PROD", str("project")}};
+const std::string kNoAnalytics = "the analytics client uses its built-in ids and address";
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -133,18 +135,24 @@ TEST_F(MissingSettingsTest, AHostFileThatCannotBeUsedIsNamedWithItsTrueCause) {
       {"an array", writeText("<plist version=\"1.0\"><array><string>x</string></array></plist>"),
        "is not a property list holding a dictionary"},
   };
+  // The analytics settings are told the same way, though a host need not have them.
+  const std::map<std::string, std::string> needs = {{"OrvaneTVSDKNetwork", "the REST API has no address"},
+                                                    {"OrvaneTVSDKKeen", kNoAnalytics}};
   writeLibrary("OrvaneTVSDKNetwork", plistXml(kNetwork));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    otvtest::ScratchFolder host;
-    otvtest::ScopedHostResources resources(host.path());
-    host.write("OrvaneSDKFirebase.plist", plistXml(kFirebase));
-    const fs::path file = host.path() / "OrvaneTVSDKNetwork.plist";
-    c.make(file);
-    LogCapture log;
-    Constants::reportMissingSettings();
-    EXPECT_EQ(log.lines(),
-              std::vector<std::string>{"Settings: " + file.string() + " " + c.cause + ": the REST API has no address"});
+  writeLibrary("OrvaneTVSDKKeen", plistXml(kKeen));
+  for (const auto& [name, need] : needs) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(name + ": " + c.name);
+      otvtest::ScratchFolder host;
+      otvtest::ScopedHostResources resources(host.path());
+      host.write("OrvaneSDKFirebase.plist", plistXml(kFirebase));
+      if (name != "OrvaneTVSDKNetwork") host.write("OrvaneTVSDKNetwork.plist", plistXml(kNetwork));
+      const fs::path file = host.path() / (name + ".plist");
+      c.make(file);
+      LogCapture log;
+      Constants::reportMissingSettings();
+      EXPECT_EQ(log.lines(), std::vector<std::string>{"Settings: " + file.string() + " " + c.cause + ": " + need});
+    }
   }
 }
 
@@ -154,14 +162,19 @@ TEST_F(MissingSettingsTest, AHostFileThatMayNotBeReadSaysSo) {
   writeLibrary("OrvaneTVSDKNetwork", plistXml(kNetwork));
   writeHost("OrvaneSDKFirebase", plistXml(kFirebase));
   writeHost("OrvaneTVSDKNetwork", plistXml(kNetwork));
-  const auto file = platform::foundation::ResourceBundle::host().directory() / "OrvaneTVSDKNetwork.plist";
-  std::filesystem::permissions(file, std::filesystem::perms::none);
+  writeHost("OrvaneTVSDKKeen", plistXml(kKeen));
+  const auto folder = platform::foundation::ResourceBundle::host().directory();
+  for (const char* name : {"OrvaneTVSDKNetwork.plist", "OrvaneTVSDKKeen.plist"}) {
+    std::filesystem::permissions(folder / name, std::filesystem::perms::none);
+  }
   otvtest::WithoutFileAccessOverride asAnyUser;
   if (!asAnyUser.active() && ::geteuid() == 0) GTEST_SKIP() << "root whose capabilities cannot be lowered";
   LogCapture log;
   Constants::reportMissingSettings();
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"Settings: " + file.string() +
-                                                  " cannot be read (Permission denied): the REST API has no address"});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Settings: " + (folder / "OrvaneTVSDKNetwork.plist").string() +
+                                                  " cannot be read (Permission denied): the REST API has no address; " +
+                                                  (folder / "OrvaneTVSDKKeen.plist").string() +
+                                                  " cannot be read (Permission denied): " + kNoAnalytics});
 }
 
 TEST_F(MissingSettingsTest, TheLibrarysFilesCountWhenTheHostHasNone) {
