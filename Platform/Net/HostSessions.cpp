@@ -30,6 +30,17 @@ std::mutex& keptLock() {
 
 constexpr const char* kKeptKey = "otv-host-sessions";
 
+// Whether `value` of the property `name` is one the new session takes by itself when it first
+// needs it: the process's proxy resolver, or a TLS database other than a file of authorities the
+// base was given (the system's store; the base keeps the one it first took, the new session takes
+// the one in place then).
+bool isProcessDefault(const char* name, const GValue* value) {
+  auto* object = G_VALUE_HOLDS_OBJECT(value) ? G_OBJECT(g_value_get_object(value)) : nullptr;
+  if (!object) return false;
+  if (g_strcmp0(name, "proxy-resolver") == 0) return object == G_OBJECT(g_proxy_resolver_get_default());
+  return g_strcmp0(name, "tls-database") == 0 && !G_IS_TLS_FILE_DATABASE(object);
+}
+
 // A session like `base` whose connections all go to `remote`.
 SoupSession* sessionLike(SoupSession* base, GSocketConnectable* remote) {
   guint count = 0;
@@ -46,7 +57,7 @@ SoupSession* sessionLike(SoupSession* base, GSocketConnectable* remote) {
     g_value_init(&value, spec->value_type);
     g_object_get_property(G_OBJECT(base), spec->name, &value);
     // What the base left at its default stays the new session's own default.
-    if (g_param_value_defaults(spec, &value)) {
+    if (g_param_value_defaults(spec, &value) || isProcessDefault(spec->name, &value)) {
       g_value_unset(&value);
       continue;
     }
