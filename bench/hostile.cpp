@@ -29,7 +29,17 @@
 //   up; also how often the key reached the second origin.
 // - streams (a playlist server in this process, on a thread of its own): the player on a variant
 //   of one 3 MiB tag line of bare "URI=" attributes, until the item fails on its missing segment;
-//   the player stopped 0.5 s into the fetch of a variant that comes a line every 50 ms. No peer.
+//   the player stopped 0.5 s into the fetch of a variant that comes a line every 50 ms; the player
+//   on a variant of a million segments (16,000,064 bytes, refused for its segments) and on one of
+//   100,000 (the most a playlist may list), each segment answering 404, until the item fails and
+//   its pipeline is freed, with the growth of resident memory and what of it the process still
+//   held then. No peer.
+// - a web page (on a private X display): the YouTube player view's page flooding for 5 s, an
+//   address of 3.9 MB ten times a second and 16,000 state changes, timed from the page's first
+//   event (its load is not the work this row looks at), with the growth of resident
+//   memory meanwhile and what is left of it a second after the view is released; beside a bare
+//   WebKitGTK view whose page posts the same on a message channel of its own, each message read
+//   as a handler usually does (hostile/PageFlood.cpp).
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown,
 // and the largest growth. `bench_hostile WORD...` runs the cases whose name holds one of the words.
@@ -53,11 +63,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/hostile/PageFlood.h"
 #include "Platform/Database/Database.h"
 #include "Platform/Database/Transport.h"
 #include "Platform/Net/ImageLoader.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Media/GStreamerMediaPlayer.h"
+#include "Platform/Media/PipelineTeardown.h"
+#include "Platform/Media/PlaylistAddresses.h"
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
@@ -70,6 +83,7 @@
 #include "support/InertPlayerView.h"
 #include "support/LoopbackPeer.h"
 #include "support/OverlayRecords.h"
+#include "support/ResidentMemory.h"
 #include "support/SendAndWait.h"
 #include "support/ThreadedHttpServer.h"
 
@@ -88,13 +102,7 @@ struct Run {
   std::optional<int> connections;
 };
 
-// The process's resident memory.
-std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
+using otvtest::residentBytes;
 double residentMiB() { return static_cast<double>(residentBytes()) / 1048576.0; }
 
 // Turns the default main context until `done` or `seconds` passed; the longest gap between two
@@ -592,6 +600,8 @@ class PlaylistServer {
  public:
   PlaylistServer()
       : wide_(widePlaylist()),
+        million_(manySegments(1000000)),
+        bound_(manySegments(platform::media::kMostPlaylistSegments)),
         server_("playlists", [this](SoupServerMessage* message, const std::string& path) { answer(message, path); }) {}
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
   int asked(const std::string& path) {
@@ -607,21 +617,35 @@ class PlaylistServer {
     return playlist + "#EXTINF:2,\n/segment.ts\n#EXT-X-ENDLIST\n";
   }
 
+  // `count` segments of 16 bytes each: a million come to 16,000,064 bytes, just under the 16 MiB
+  // bound.
+  static std::string manySegments(std::size_t count) {
+    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
+    playlist.reserve(64 + count * 16);
+    for (std::size_t i = 0; i < count; ++i) playlist += "#EXTINF:2,\ns.ts\n";
+    return playlist + "#EXT-X-ENDLIST\n";
+  }
+
   void answer(SoupServerMessage* message, const std::string& path) {
     constexpr const char* kType = "application/vnd.apple.mpegurl";
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++asked_[path];
     }
-    if (path == "/wide/master.m3u8" || path == "/slow/master.m3u8")
+    if (path == "/wide/master.m3u8" || path == "/slow/master.m3u8" || path == "/million/master.m3u8" ||
+        path == "/bound/master.m3u8")
       return otvtest::ThreadedHttpServer::respond(message, kType,
                                                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nvariant.m3u8\n");
     if (path == "/wide/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, wide_);
+    if (path == "/million/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, million_);
+    if (path == "/bound/variant.m3u8") return otvtest::ThreadedHttpServer::respond(message, kType, bound_);
     if (path != "/slow/variant.m3u8") return otvtest::ThreadedHttpServer::respondStatus(message, 404);
     otvtest::ThreadedHttpServer::respondDribbling(message);
   }
 
   const std::string wide_;
+  const std::string million_;
+  const std::string bound_;
   std::mutex mutex_;
   std::map<std::string, int> asked_;
   otvtest::ThreadedHttpServer server_;
@@ -643,6 +667,35 @@ Run widePlaylist(double& seconds) {
   const double longest = longestTurn([&] { return player.error().has_value(); }, 60);
   seconds = double(g_get_monotonic_time() - began) / G_USEC_PER_SEC;
   return Run(longest);
+}
+
+// What the player on a playlist of many segments came to: the longest turn from the play until
+// the item failed and on until its pipeline was freed, how long the failure took, how far the
+// process grew meanwhile and how much of that it still held once the pipeline was freed.
+struct ManySegmentsFigures {
+  double longest = 0;
+  double seconds = 0;
+  std::size_t peak = 0;
+  double heldMiB = 0;
+};
+
+ManySegmentsFigures manySegments(const std::string& master) {
+  platform::runtime::LogCapture quiet;
+  ManySegmentsFigures figures;
+  PlaylistServer& server = playlistServer();
+  platform::media::GStreamerMediaPlayer player;
+  const std::size_t before = residentBytes();
+  const gint64 began = g_get_monotonic_time();
+  player.replaceCurrentItem(server.url(master));
+  player.play();
+  figures.longest =
+      longestTurnWatchingMemory([&] { return player.error().has_value(); }, before, figures.peak, 60);
+  figures.seconds = double(g_get_monotonic_time() - began) / G_USEC_PER_SEC;
+  player.replaceCurrentItem(std::nullopt);
+  // The failed item's pipeline is freed on the teardown thread while the loop turns.
+  figures.longest = std::max(figures.longest, longestTurn([] { return platform::media::PipelineTeardown::waitUntilIdle(0); }, 30));
+  figures.heldMiB = (double(residentBytes()) - double(before)) / 1048576.0;
+  return figures;
 }
 
 // The player on the slow playlist, stopped 0.5 s after the variant was asked for; the turns from
@@ -772,6 +825,31 @@ void runStreamCases(const std::function<bool(const char*)>& wanted) {
                 worstSeconds);
     std::fflush(stdout);
   }
+  struct ManySegmentsCase {
+    const char* name;
+    const char* master;
+  };
+  for (const ManySegmentsCase& c : {ManySegmentsCase{"stream: a million segments, each 404", "/million/master.m3u8"},
+                                    ManySegmentsCase{"stream: 100,000 segments, each 404", "/bound/master.m3u8"}}) {
+    if (!wanted(c.name)) continue;
+    // What GStreamer keeps after its first pipeline (its plugins, their tables) is no item's: one
+    // run before the measured ones, the first time.
+    static const bool warm = (manySegments(c.master), true);
+    (void)warm;
+    ManySegmentsFigures worst;
+    for (int run = 0; run < kRuns; ++run) {
+      const ManySegmentsFigures next = manySegments(c.master);
+      worst.longest = std::max(worst.longest, next.longest);
+      worst.seconds = std::max(worst.seconds, next.seconds);
+      worst.peak = std::max(worst.peak, next.peak);
+      worst.heldMiB = std::max(worst.heldMiB, next.heldMiB);
+    }
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK); goal <= 100 ms%s; item failed in %.2f s; memory grew "
+                "%.1f MiB, held %+.1f MiB once its pipeline was freed\n",
+                c.name, worst.longest, worst.longest <= 100 ? "" : "  MISSED", worst.seconds, worst.peak / 1048576.0,
+                worst.heldMiB);
+    std::fflush(stdout);
+  }
   if (wanted("stream: stopped during a playlist's fetch")) {
     const Run worst = worstOf(stoppedDuringFetch);
     std::printf("hostile: %-34s longest turn %8.1f ms (SDK); goal <= 100 ms%s\n",
@@ -870,5 +948,23 @@ int main(int argc, char** argv) {
   }
   runRedirectCases(wanted);
   runStreamCases(wanted);
+  if (wanted("web: page flood")) {
+    otvbench::PageFloodRun sdk, webKit;
+    for (int i = 0; i < kRuns; ++i) {
+      const otvbench::PageFloodRun a = otvbench::sdkPageFlood(), b = otvbench::webKitPageFlood();
+      std::printf("hostile: web: page flood, run %d: longest turn %.1f ms (SDK; %.1f ms of work) vs %.1f ms (WebKitGTK "
+                  "alone; %.1f ms of work); memory grew %.1f MiB vs %.1f MiB, %.1f MiB vs %.1f MiB left after release\n",
+                  i + 1, a.longest, a.work, b.longest, b.work, a.grownMiB, b.grownMiB, a.keptMiB, b.keptMiB);
+      sdk = {std::max(sdk.longest, a.longest), std::max(sdk.work, a.work), std::max(sdk.grownMiB, a.grownMiB),
+             std::max(sdk.keptMiB, a.keptMiB)};
+      webKit = {std::max(webKit.longest, b.longest), std::max(webKit.work, b.work), std::max(webKit.grownMiB, b.grownMiB),
+                std::max(webKit.keptMiB, b.keptMiB)};
+    }
+    std::printf("hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (WebKitGTK alone); goal <= 100 ms%s; memory grew "
+                "%.1f MiB vs %.1f MiB, %.1f MiB vs %.1f MiB left after release\n",
+                "web: page flood", sdk.longest, webKit.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.grownMiB,
+                webKit.grownMiB, sdk.keptMiB, webKit.keptMiB);
+    std::fflush(stdout);
+  }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/SendTap.h"
+#include "WindDown.h"
 
 namespace demo {
 
@@ -23,11 +24,6 @@ using platform::runtime::RunLoop;
 
 constexpr double kWatchSeconds = 0.1;
 constexpr double kHeadlessSeconds = 30;
-// After stop: time for the presence record's removal to go out, then at most this for what the
-// insight still holds; the backend is checked this often meanwhile.
-constexpr double kWindDownSeconds = 1.0;
-constexpr double kFlushLimitSeconds = 5.0;
-constexpr double kProbeSeconds = 0.1;
 
 std::string typeName(const platform::ui::View& view) {
   int status = 0;
@@ -162,7 +158,8 @@ bool DemoApp::runWhileBackendAnswers(const std::function<bool()>& done, double s
   bool gone = !answers();
   if (gone) return false;
   RunLoop& loop = RunLoop::main();
-  platform::runtime::Timer probe = loop.schedule(kProbeSeconds, true, [&gone, answers] { gone = gone || !answers(); });
+  platform::runtime::Timer probe =
+      loop.schedule(WindDown::kProbeSeconds, true, [&gone, answers] { gone = gone || !answers(); });
   loop.runUntil([&] { return gone || done(); }, seconds);
   probe.cancel();
   return !gone;
@@ -180,10 +177,10 @@ void DemoApp::finish() {
   player_->stop();
   // A backend that has stopped, or stops meanwhile, is not waited for (Ctrl-C in a terminal
   // interrupts it together with the app).
-  bool backendThere = runWhileBackendAnswers([] { return false; }, kWindDownSeconds);
+  bool backendThere = runWhileBackendAnswers([] { return false; }, WindDown::kPresenceSeconds);
   if (backendThere) {
     insight_->flush();
-    backendThere = runWhileBackendAnswers([this] { return insight_->delivered(); }, kFlushLimitSeconds);
+    backendThere = runWhileBackendAnswers([this] { return insight_->delivered(); }, WindDown::kFlushSeconds);
     if (backendThere) {
       if (auto told = insight_->delivery()) report(*told);
     }

@@ -145,6 +145,9 @@ def main():
     finally:
         if broadcaster:
             broadcaster.stop()
+        # Every child is asked at once, so that their ends overlap.
+        for child in children:
+            child.close_input()
         for child in reversed(children):
             child.stop()
         if api:

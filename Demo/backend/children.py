@@ -41,12 +41,16 @@ class Child:
     def running(self):
         return self.process.poll() is None
 
-    def stop(self):
-        """Ends the child (idempotent); its exit status."""
+    def close_input(self):
+        """Asks the child to stop, without waiting for it (idempotent)."""
         try:
             self.process.stdin.close()
         except (BrokenPipeError, ValueError):
             pass
+
+    def stop(self):
+        """Ends the child (idempotent); its exit status."""
+        self.close_input()
         for signal_it, grace in ((None, 1), (self.process.terminate, 3), (self.process.kill, 5)):
             if signal_it:
                 signal_it()

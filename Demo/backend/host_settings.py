@@ -48,8 +48,11 @@ def files(api_url, database_url, collector_url):
 def write(directory, api_url, database_url, collector_url):
     os.makedirs(directory, exist_ok=True)
     for name, text in files(api_url, database_url, collector_url).items():
-        with open(os.path.join(directory, name), "w", encoding="utf-8") as f:
+        # Whole or not at all, for an app that reads the folder meanwhile.
+        path = os.path.join(directory, name)
+        with open(path + ".part", "w", encoding="utf-8") as f:
             f.write(text)
+        os.replace(path + ".part", path)
 
 
 if __name__ == "__main__":

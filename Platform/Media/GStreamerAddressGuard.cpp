@@ -22,6 +22,8 @@ std::string addressRefusalText(AddressRefusal refusal) {
       return "refused a stream address: not http or https";
     case AddressRefusal::largePlaylist:
       return "refused a playlist larger than " + std::to_string(kLargestPlaylist / (1024 * 1024)) + " MiB";
+    case AddressRefusal::manySegments:
+      return "refused a playlist of more than " + std::to_string(kMostPlaylistSegments) + " segments";
     case AddressRefusal::otherAdaptiveStream:
       return "refused an adaptive stream other than HLS";
     case AddressRefusal::insecureRedirect:
@@ -96,6 +98,7 @@ std::optional<std::string> addressRefusalText(const GError* error) {
   switch (static_cast<AddressRefusal>(error->code)) {
     case AddressRefusal::address:
     case AddressRefusal::largePlaylist:
+    case AddressRefusal::manySegments:
     case AddressRefusal::otherAdaptiveStream:
     case AddressRefusal::insecureRedirect:
       return addressRefusalText(static_cast<AddressRefusal>(error->code));

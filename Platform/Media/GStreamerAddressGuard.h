@@ -30,6 +30,7 @@ void guardAddresses(GstElement* pipeline);
 enum class AddressRefusal {
   address,              ///< "refused a stream address: not http or https"
   largePlaylist,        ///< "refused a playlist larger than 16 MiB"
+  manySegments,         ///< "refused a playlist of more than 100000 segments"
   otherAdaptiveStream,  ///< "refused an adaptive stream other than HLS"
   insecureRedirect,     ///< "refused a redirection from https to http"
 };

@@ -17,6 +17,8 @@
 #include "Platform/Media/DecoderThreads.h"
 #include "Platform/Media/GStreamerAddressGuard.h"
 #include "Platform/Media/MediaFramework.h"
+#include "Platform/Media/PipelineErrorText.h"
+#include "Platform/Media/PipelineMemory.h"
 #include "Platform/Media/PipelineTeardown.h"
 #include "Platform/Media/PipelinesAtExit.h"
 #include "Platform/Media/PlaylistAddresses.h"
@@ -223,7 +225,7 @@ void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& 
 
 void GStreamerMediaPlayer::startItem(const std::string& url) {
   if (const auto& error = MediaFramework::error()) {
-    fail(*error);
+    fail(pipelineErrorText(*error));
     return;
   }
   if (const RequiredElement* missing = firstMissing(options_.requiredElements)) {
@@ -256,6 +258,7 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   gst_util_set_object_arg(G_OBJECT(playbin), "flags", kPlayFlags);
   guardAddresses(playbin);
   routeRefusals(playbin);
+  returnMemoryOnceFreed(playbin);
   pipeline_ = playbin;
   PipelinesAtExit::add(pipeline_);
 
@@ -335,9 +338,10 @@ void GStreamerMediaPlayer::pause() {
 void GStreamerMediaPlayer::setVideoSink(std::weak_ptr<render::VideoFrameSink> sink) { sink_ = std::move(sink); }
 
 void GStreamerMediaPlayer::fail(std::string description) {
-  // The pipeline is left stopped; it goes with the item.
-  if (pipeline_ != nullptr) gst_element_set_state(pipeline_, GST_STATE_NULL);
-  buffering_ = false;
+  // The pipeline goes at once, stopped and freed off the main loop: its stop (a demuxer letting go
+  // of a playlist of many segments took over half a second) holds no turn, and what it held is
+  // not kept for the failed item.
+  teardown();
   // A failed item plays only once replaced, and then only when asked again.
   playRequested_ = false;
   stopWatchingProgress();
@@ -394,7 +398,7 @@ void GStreamerMediaPlayer::handleBusMessage(GstMessage* message) {
       if (error()) break;
       GError* failure = nullptr;
       gst_message_parse_error(message, &failure, nullptr);
-      std::string text = failure != nullptr && failure->message != nullptr ? failure->message : "Playback failed";
+      std::string text = pipelineErrorText(failure != nullptr && failure->message != nullptr ? failure->message : "");
       if (const std::optional<std::string> refusal = addressRefusalText(failure)) {
         text = *refusal;
         runtime::Log::line("GStreamerMediaPlayer: " + text);

@@ -31,8 +31,10 @@ namespace platform::media {
 /// found its streams yet gets there without one byte of media. The item is likely to keep up once
 /// media has arrived, unless it buffers: buffering below 100 % holds the pipeline paused and makes
 /// the item not likely to keep up until the buffer is full. A stream that cannot be played, a
-/// missing GStreamer element or GStreamer failing to start shows as the item's `error`. Once
-/// destroyed it calls nothing.
+/// missing GStreamer element or GStreamer failing to start shows as the item's `error`, in words on
+/// one line (pipelineErrorText: never GStreamer's debug text); the failed item's pipeline is let go
+/// at once, stopped and freed off the main loop (PipelineTeardown.h). Once destroyed it calls
+/// nothing.
 ///
 /// Stalls: while asked to play an item that has neither failed nor ended, the player expects
 /// progress, a buffer reaching one of its sinks. After `Options::stallSeconds` without one (from
@@ -75,7 +77,8 @@ namespace platform::media {
 /// reloads, keys and segments its playlists name. A playlist naming any other address fails
 /// the item the same way, from a main-loop event, whichever playlist it is (the first, a variant
 /// or a reload); a playlist longer than 16 MiB as decoded fails it too ("refused a playlist
-/// larger than 16 MiB"), and so does a DASH or Smooth Streaming manifest ("refused an adaptive
+/// larger than 16 MiB"), as does one listing more than 100000 segments ("refused a playlist of
+/// more than 100000 segments") and a DASH or Smooth Streaming manifest ("refused an adaptive
 /// stream other than HLS"). A source the pipeline makes for any address outside the player's
 /// source never starts. See GStreamerAddressGuard.h.
 ///

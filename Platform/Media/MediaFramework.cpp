@@ -4,11 +4,12 @@
 #include <gst/gst.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "Platform/Media/MediaExit.h"
 #include "Platform/Media/StreamSource.h"
 #include "Platform/Runtime/NeverDestroyed.h"
 #include "Platform/Runtime/WorkerThread.h"
@@ -19,10 +20,13 @@ namespace {
 
 struct StartUp {
   bool begun = false;                          // main thread
-  std::optional<std::thread> thread;           // main thread (and the exit handler)
   std::vector<std::function<void()>> waiting;  // main thread
   std::optional<std::string> error;            // written before `done`
   std::atomic<bool> done{false};
+  // The start-up's thread runs (any thread reads it: the exit may come from any).
+  std::mutex lock;
+  std::condition_variable ended;
+  bool threadRuns = false;
 };
 
 StartUp& startUp() {
@@ -59,24 +63,39 @@ void finish(std::optional<std::string> error) {
   dispatchLater();
 }
 
-// At exit, before the libraries end: a start-up still loading plugins is waited for.
-void awaitStartUp() {
-  std::optional<std::thread>& thread = startUp().thread;
-  if (thread && thread->joinable() && thread->get_id() != std::this_thread::get_id()) thread->join();
-}
-
 }  // namespace
 
 void MediaFramework::start() {
   StartUp& state = startUp();
   if (state.begun) return;
   state.begun = true;
-  state.thread = runtime::startWorkerThread("Media framework start-up", [] { finish(initialise()); });
-  if (state.thread) {
-    std::atexit(&awaitStartUp);
-  } else {
-    finish(initialise());
+  MediaExit::arm();
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.threadRuns = true;
   }
+  auto thread = runtime::startWorkerThread("Media framework start-up", [] {
+    finish(initialise());
+    StartUp& state = startUp();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.threadRuns = false;
+    state.ended.notify_all();
+  });
+  if (thread) {
+    thread->detach();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.threadRuns = false;
+  }
+  finish(initialise());
+}
+
+bool MediaFramework::finishForExit(std::chrono::steady_clock::time_point deadline) {
+  StartUp& state = startUp();
+  std::unique_lock<std::mutex> guard(state.lock);
+  return state.ended.wait_until(guard, deadline, [&] { return !state.threadRuns; });
 }
 
 bool MediaFramework::isReady() { return startUp().done.load(std::memory_order_acquire); }

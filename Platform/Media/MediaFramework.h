@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,8 +16,8 @@ namespace platform::media {
 /// refuse that thread, the start-up runs within `start` on the calling thread instead (one console
 /// line says the thread could not start).
 ///
-/// While the process exits (`exit`, or a return from `main`), a start-up still under way is waited
-/// for before the process's libraries end: it loads libraries, which must not happen then.
+/// While the process exits, its exit sequence (MediaExit.h) waits (bounded) for a start-up still
+/// under way: it loads libraries, which must not happen once the process's libraries end.
 ///
 /// Main thread only, except where said.
 class MediaFramework {
@@ -30,6 +31,10 @@ class MediaFramework {
   /// Begins the start-up if needed and calls `ready` on the main loop (GLib's default main
   /// context) once it ended: later, never within this call, even when it ended already.
   static void whenReady(std::function<void()> ready);
+
+  /// Waits at most until `deadline` for a start-up's thread still running; whether none runs.
+  /// Any thread.
+  static bool finishForExit(std::chrono::steady_clock::time_point deadline);
 };
 
 }  // namespace platform::media

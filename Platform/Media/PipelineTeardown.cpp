@@ -6,15 +6,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 
-#include "Platform/Runtime/Log.h"
-#include "Platform/Runtime/MainThread.h"
+#include "Platform/Media/MediaExit.h"
 #include "Platform/Runtime/NeverDestroyed.h"
 #include "Platform/Runtime/WorkerThread.h"
 
@@ -35,7 +32,7 @@ struct Teardown {
   std::condition_variable idle;
   std::deque<GstElement*> waiting;
   bool running = false;  // the thread is stopping one it took off `waiting`
-  bool exiting = false;  // the exit handler has run: nothing more is handed to the thread
+  bool exiting = false;  // the process exits: nothing more is handed to the thread
   std::optional<std::thread> thread;
   bool threadRefused = false;
 };
@@ -64,23 +61,6 @@ void work() {
   }
 }
 
-// At exit, before the libraries end: what was handed over is finished first.
-void finishAtExit() {
-  if (!runtime::MainThread::isCurrent()) return;
-  Teardown& state = teardown();
-  const bool finished = PipelineTeardown::waitUntilIdle(PipelineTeardown::kExitWaitSeconds);
-  std::size_t left = 0;
-  {
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.exiting = true;
-    left = state.waiting.size() + (state.running ? 1 : 0);
-  }
-  if (!finished)
-    runtime::Log::line("PipelineTeardown: " + std::to_string(left) +
-                       " media pipeline(s) still stopping at exit after " +
-                       std::to_string(int(PipelineTeardown::kExitWaitSeconds)) + " s");
-}
-
 // Main thread: the thread, started with the first pipeline handed over; false when refused.
 bool ensureThread(Teardown& state) {
   if (state.thread) return true;
@@ -91,7 +71,6 @@ bool ensureThread(Teardown& state) {
     return false;
   }
   state.thread->detach();
-  std::atexit(&finishAtExit);
   return true;
 }
 
@@ -99,6 +78,7 @@ bool ensureThread(Teardown& state) {
 
 void PipelineTeardown::stopAndRelease(GstElement* pipeline) {
   if (pipeline == nullptr) return;
+  MediaExit::arm();
   Teardown& state = teardown();
   if (ensureThread(state)) {
     std::lock_guard<std::mutex> guard(state.lock);
@@ -116,6 +96,14 @@ bool PipelineTeardown::waitUntilIdle(double seconds) {
   std::unique_lock<std::mutex> guard(state.lock);
   return state.idle.wait_for(guard, std::chrono::duration<double>(seconds),
                              [&] { return state.waiting.empty() && !state.running; });
+}
+
+std::size_t PipelineTeardown::finishForExit(std::chrono::steady_clock::time_point deadline) {
+  Teardown& state = teardown();
+  std::unique_lock<std::mutex> guard(state.lock);
+  state.exiting = true;
+  state.idle.wait_until(guard, deadline, [&] { return state.waiting.empty() && !state.running; });
+  return state.waiting.size() + (state.running ? 1 : 0);
 }
 
 }  // namespace platform::media

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+
 typedef struct _GstElement GstElement;
 
 namespace platform::media {
@@ -19,18 +22,17 @@ namespace platform::media {
 /// stopped and freed on the calling thread, as before. The thread runs below the main thread's
 /// priority, so a new stream's start and the main loop go first where the processors are busy.
 ///
-/// While the process exits from the main thread, an exit handler (beside `PipelinesAtExit`'s, so
-/// before the C library ends its libraries) waits up to `kExitWaitSeconds` for every pipeline
-/// handed over to be stopped and freed: a streaming thread still running then could load a plugin
-/// while the libraries end. Past that wait one console line says how many were left. Pipelines let
-/// go after that (a player in a static that ends with the process) are stopped and freed on the
-/// calling thread.
+/// While the process exits, its exit sequence (MediaExit.h) marks the teardown as ending, so that
+/// nothing more is handed to the thread, and waits (bounded) for every pipeline handed over to be
+/// stopped and freed: a streaming thread still running then could load a plugin while the
+/// libraries end. Pipelines let go of after that (a player in a static that ends with the process)
+/// are stopped and freed on the calling thread.
 ///
-/// `stopAndRelease` is for the main thread; `waitUntilIdle` for any thread but the teardown one.
+/// `stopAndRelease` is for the main thread; `waitUntilIdle` and `finishForExit` for any thread but
+/// the teardown one.
 class PipelineTeardown {
  public:
   static constexpr int kMostWaiting = 4;
-  static constexpr double kExitWaitSeconds = 5;
 
   /// Takes the caller's reference to `pipeline`: it is stopped (NULL state) and then released.
   /// Returns at once unless the pipeline had to be stopped on this thread (see the bounds).
@@ -39,6 +41,10 @@ class PipelineTeardown {
   /// Waits until every pipeline handed over so far is stopped and released, at most `seconds`;
   /// whether it came to that.
   static bool waitUntilIdle(double seconds);
+
+  /// Hands nothing more to the thread from now on, then waits until every pipeline handed over
+  /// is stopped and released, at most until `deadline`; how many were not.
+  static std::size_t finishForExit(std::chrono::steady_clock::time_point deadline);
 };
 
 }  // namespace platform::media

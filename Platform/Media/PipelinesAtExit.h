@@ -1,30 +1,37 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+
 typedef struct _GstElement GstElement;
 
 namespace platform::media {
 
-/// Stops the media pipelines' streaming threads when the process exits.
+/// The pipelines that may run, so that the process's exit can stop their streaming threads
+/// (MediaExit.h says why and when).
 ///
-/// While a process exits (a return from `main`, or `exit`), the C library first runs the exit
-/// handlers and then ends the loaded libraries one by one, marking each as not started. A thread
-/// that loads a library in that second step (a streaming thread making the element a stream needs
-/// next, whose GStreamer plugin it loads) starts again the libraries that library depends on:
-/// GLib's type system starts over inside the ending process and aborts it ("cannot register
-/// existing fundamental type 'gchar'", then an assertion in `_g_value_types_init`).
+/// A player lists its pipeline while it holds it. `stopAll` brings every listed pipeline to the
+/// NULL state, which joins its streaming threads, on a thread of its own, and waits for that at
+/// most until `deadline`. Nothing is freed: the pipelines and their players stay as they are
+/// while the process ends. A pipeline listed after `stopAll` began is not stopped by it.
 ///
-/// So every pipeline that may run is listed here, and an exit handler (registered with the first
-/// one, so it runs before the libraries end) brings each listed pipeline to the NULL state, which
-/// joins its streaming threads: no element is made after it. Nothing is freed then: the pipelines
-/// and their players stay as they are while the process ends. When the process exits from
-/// another thread than the main one, the handler leaves the pipelines alone.
-///
-/// Main thread only.
+/// `add` and `remove` are for the main thread; `stopAll` for any thread.
 class PipelinesAtExit {
  public:
+  struct Outcome {
+    /// How many listed pipelines were not stopped by the deadline.
+    std::size_t left = 0;
+    /// The system refused the thread that stops them: none was stopped.
+    bool threadRefused = false;
+  };
+
   /// Lists `pipeline` until `remove`.
   static void add(GstElement* pipeline);
   static void remove(GstElement* pipeline);
+
+  /// Stops every listed pipeline, waiting at most until `deadline`; without a listed pipeline it
+  /// starts nothing and returns at once.
+  static Outcome stopAll(std::chrono::steady_clock::time_point deadline);
 };
 
 }  // namespace platform::media

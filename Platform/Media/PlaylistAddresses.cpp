@@ -38,14 +38,15 @@ bool isHttpScheme(std::string_view scheme) {
   return true;
 }
 
-// The absolute http and https addresses of a playlist, by where their scheme starts in it;
-// `refused` once it lists any other scheme, `stopped` once `stop` was requested.
+// The absolute http and https addresses of a playlist, by where their scheme starts in it; the
+// fault that ended the reading, or `stopped` once `stop` was requested.
 // Each byte of the playlist is read a bounded number of times, however its lines and attributes
 // are laid out.
 struct PlaylistScan {
   std::vector<std::size_t> httpAddresses;
-  bool refused = false;
+  std::optional<PlaylistFault> fault;
   bool stopped = false;
+  std::size_t segments = 0;
 
   // `address` starts at `at` in the playlist.
   void address(std::string_view address, std::size_t at) {
@@ -54,7 +55,7 @@ struct PlaylistScan {
     if (isHttpScheme(address.substr(0, length)))
       httpAddresses.push_back(at);
     else
-      refused = true;
+      fault = PlaylistFault::otherScheme;
   }
 
   // `line` starts at `at`. The value after every "URI=" is an address; the demuxer reads it
@@ -63,12 +64,18 @@ struct PlaylistScan {
   // same for every value before it, is looked for once, and a quote's address is read once.
   void line(std::string_view line, std::size_t at, const std::stop_token& stop) {
     if (line.empty()) return;
-    if (line[0] != '#') return address(line, at);
+    if (line[0] != '#') {
+      if (++segments > kMostPlaylistSegments) {
+        fault = PlaylistFault::manySegments;
+        return;
+      }
+      return address(line, at);
+    }
     constexpr std::string_view kUri = "URI=";
     std::size_t mark = 0;  // the first quote or comma at or after the current value
     bool marked = false;
     std::size_t quoteRead = std::string_view::npos;
-    for (std::size_t found = line.find(kUri); found != std::string_view::npos && !refused;
+    for (std::size_t found = line.find(kUri); found != std::string_view::npos && !fault;
          found = line.find(kUri, found + 1)) {
       if (stop.stop_requested()) {
         stopped = true;
@@ -90,7 +97,7 @@ struct PlaylistScan {
   PlaylistScan(std::string_view playlist, const std::stop_token& stop) {
     constexpr std::string_view kHeader = "#EXTM3U";
     std::size_t at = playlist.substr(0, kHeader.size()) == kHeader ? kHeader.size() : 0;
-    while (!refused && !stopped) {
+    while (!fault && !stopped) {
       if (stop.stop_requested()) {
         stopped = true;
         break;
@@ -109,14 +116,13 @@ struct PlaylistScan {
 
 }  // namespace
 
-std::optional<std::string> playlistAddressFault(std::string_view playlist) {
-  if (PlaylistScan(playlist, std::stop_token()).refused) return "not http or https";
-  return std::nullopt;
+std::optional<PlaylistFault> playlistFault(std::string_view playlist) {
+  return PlaylistScan(playlist, std::stop_token()).fault;
 }
 
 std::optional<std::string> playlistForStream(std::string_view playlist, const std::stop_token& stop) {
   const PlaylistScan scan(playlist, stop);
-  if (scan.refused || scan.stopped) return std::nullopt;
+  if (scan.fault || scan.stopped) return std::nullopt;
   std::string result;
   result.reserve(playlist.size() + scan.httpAddresses.size() * (kStreamSchemePrefix.size()));
   std::size_t copied = 0;

@@ -474,7 +474,9 @@ Outcome open(GstElement* element, Fetch& fetch) {
     std::optional<std::string> rewritten = playlistForStream(start, stop);
     if (!rewritten) {
       if (stop.stop_requested()) return Outcome::flushing;
-      refuseStreamRequest(element, AddressRefusal::address);
+      // Read again to say why: that reading ends where the first did.
+      refuseStreamRequest(element, playlistFault(start) == PlaylistFault::manySegments ? AddressRefusal::manySegments
+                                                                                      : AddressRefusal::address);
       return Outcome::failed;
     }
     start = std::move(*rewritten);

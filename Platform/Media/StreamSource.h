@@ -35,7 +35,8 @@ namespace platform::media {
 /// - reads a playlist, one whose body starts with "#EXTM3U" (after a byte-order mark or white
 ///   space), whole before it passes any of it on, and at most kLargestPlaylist bytes of it as
 ///   decoded (a compressed body counts as it inflates): a longer one fails with a refusal. A
-///   playlist naming an address other than http or https fails with a refusal too; the http
+///   playlist naming an address other than http or https, or listing more than
+///   kMostPlaylistSegments segments (PlaylistAddresses.h), fails with a refusal too; the http
 ///   and https addresses it names are passed on under the stream scheme, so the demuxer comes
 ///   back here for them (relative ones resolve to it by themselves). The same whole reading, and
 ///   the same bound, holds for anything the demuxer's downloader fetches (a key, a playlist that

@@ -42,7 +42,8 @@ class ImageDecodeQueue {
 
   /// Queues `job`. False when the worker is not running and the system refuses it a thread: the
   /// job is dropped then, here, and one console line says so
-  /// ("Image decoding: could not start a thread: <reason>"); the caller fails its picture.
+  /// ("Image decoding: could not start a thread: <reason>"), once until a decoding thread starts
+  /// again (WorkerThread.h); the caller fails its picture.
   [[nodiscard]] bool submit(Job job);
   /// Blocks until every job submitted has run, then (`HandBack::onWait`) posts their steps to the
   /// main loop in order. Returns at once when nothing is queued.

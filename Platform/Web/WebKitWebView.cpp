@@ -12,6 +12,7 @@
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Web/MainFrameChannel.h"
 #include "Platform/Web/WebViewError.h"
 
 // The C widget type shares its name with our class: the casts live outside our namespace.
@@ -59,25 +60,34 @@ constexpr int kOffScreenPosition = -20000;
 // Pictures of a shown page are taken at most this often, one at a time.
 constexpr double kPictureInterval = 1.0 / 30;
 
-// The message channel behind the main frame's navigation function.
-constexpr const char* kMainFrameChannel = "mainFrameNavigation";
-// Longer messages on that channel are dropped: no address the view acts on is near this long.
-constexpr std::size_t kMaxMainFrameMessageBytes = std::size_t(4) << 20;
+// The length of a text in UTF-16 units, read without copying it.
+std::size_t textLength(JSCValue* text) {
+  JSCValue* length = jsc_value_object_get_property(text, "length");
+  const double units = length != nullptr && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  if (length != nullptr) g_object_unref(length);
+  return units > 0 ? static_cast<std::size_t>(units) : 0;
+}
 
-// The main frame's navigation function (see WebView). It does not navigate: a navigation that a
-// newer one overtakes before the engine asks for its policy is dropped, so back-to-back events
-// would be lost. It posts the address, prefixed with this view's secret (which only the main
-// frame's script can read), on a message channel; messages keep their order and are never
-// merged. The channel's sender is taken before the page's own scripts run, so a page cannot
-// swap it.
-std::string mainFrameScript(const std::string& mark) {
-  return "(function () { var mark = '" + mark +
-         "'; var handlers = window.webkit && window.webkit.messageHandlers;"
-         " var channel = handlers && handlers['" + std::string(kMainFrameChannel) + "'];"
-         " if (!channel) return;"
-         " var post = channel.postMessage.bind(channel);"
-         " Object.defineProperty(window, 'mainFrameNavigate', { value: function (url) { post(mark + String(url)); } });"
-         " })();";
+// Whether `value` (an array) is `[mark]`: the page's word that it drops what it sends past its
+// budget.
+bool isDroppingNotice(JSCValue* value, const std::string& mark) {
+  JSCValue* first = jsc_value_object_get_property_at_index(value, 0);
+  bool notice = false;
+  if (first != nullptr && jsc_value_is_string(first) && textLength(first) == mark.size()) {
+    char* text = jsc_value_to_string(first);
+    notice = text != nullptr && text == mark;
+    g_free(text);
+  }
+  if (first != nullptr) g_object_unref(first);
+  return notice;
+}
+
+void reportDropping() {
+  const MessageBudget::Limits& budget = MainFrameChannel::kBudget;
+  runtime::Log::line("WebKitWebView: the page sends more than " +
+                     std::to_string(static_cast<int>(budget.messagesPerSecond)) + " messages or " +
+                     std::to_string(static_cast<int>(budget.bytesPerSecond / 1024)) +
+                     " KiB a second; what it sends past that is dropped until it slows down");
 }
 
 std::string newMark() {
@@ -116,6 +126,10 @@ struct WebKitWebView::Impl {
   GCancellable* cancellable = nullptr;
   bool loadFailed = false;
   std::string mark = newMark();
+  // Twice the page's bursts: the channel may bring what the page spread out in a bunch.
+  MessageBudget budget{{MainFrameChannel::kBudget.messagesPerSecond, 2 * MainFrameChannel::kBudget.messageCapacity,
+                        MainFrameChannel::kBudget.bytesPerSecond, 2 * MainFrameChannel::kBudget.byteCapacity},
+                       runtime::RunLoop::main().now()};
   // The address of the load this view started, until its navigation is decided.
   std::optional<std::string> ownLoad;
   bool pageShown = false;
@@ -152,29 +166,43 @@ struct WebKitWebView::Impl {
 
   // An address the main frame's script sent with `window.mainFrameNavigate`: the delegate
   // decides it as a main-frame navigation; an allowed one is loaded like the view's own loads
-  // (so its navigation is decided again, as the main frame's). Messages without this view's mark
-  // (another frame that found the channel) or of another kind are dropped.
+  // (so its navigation is decided again, as the main frame's). The page's function keeps to the
+  // cap and the budget; every message on the channel is held to them here too, by its length
+  // before its text is copied, as a frame may post on the channel itself. Messages past them,
+  // without this view's mark (another frame that found the channel) or of another kind are
+  // dropped; `[mark]` is the page saying that it drops its own.
   static void onMainFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (value == nullptr || !jsc_value_is_string(value)) return;
+    if (value == nullptr) return;
+    auto* owner = static_cast<WebKitWebView*>(data);
+    Impl& impl = *owner->impl_;
+    const bool isText = jsc_value_is_string(value);
+    const std::size_t units = isText ? textLength(value) : 0;
+    const bool tooLong = units > MainFrameChannel::kMaxMessageBytes;
+    const auto admission = impl.budget.take(tooLong ? 0 : units, runtime::RunLoop::main().now());
+    if (admission == MessageBudget::Admission::firstRefused) reportDropping();
+    if (admission != MessageBudget::Admission::admitted) return;
+    if (!isText) {
+      if (jsc_value_is_array(value) && isDroppingNotice(value, impl.mark)) reportDropping();
+      return;
+    }
+    if (tooLong) return;
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     if (bytes == nullptr) return;
     gsize size = 0;
     const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    auto* owner = static_cast<WebKitWebView*>(data);
-    const std::string& mark = owner->impl_->mark;
-    std::optional<std::string> url;
-    if (text != nullptr && size <= kMaxMainFrameMessageBytes && size >= mark.size() &&
-        std::string_view(text, mark.size()) == mark) {
-      url.emplace(text + mark.size(), size - mark.size());
-    }
+    if (size > units) impl.budget.takeMore(size - units);
+    const std::string& mark = impl.mark;
+    const bool marked = text != nullptr && size <= MainFrameChannel::kMaxMessageBytes && size >= mark.size() &&
+                        std::string_view(text, mark.size()) == mark;
+    NavigationAction action{marked ? std::string(text + mark.size(), size - mark.size()) : std::string(), true};
     g_bytes_unref(bytes);
-    if (!url) return;
+    if (!marked) return;
     std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
-    if (owner->askDelegate(NavigationAction{*url, true}) != NavigationPolicy::allow) return;
+    if (owner->askDelegate(action) != NavigationPolicy::allow) return;
     if (!owner->isAvailable()) return;
-    owner->impl_->ownLoad = *url;
-    webkit_web_view_load_uri(owner->impl_->engine, url->c_str());
+    owner->impl_->ownLoad = action.url;
+    webkit_web_view_load_uri(owner->impl_->engine, action.url.c_str());
   }
 
   static void onLoadChanged(Engine*, WebKitLoadEvent event, gpointer data) {
@@ -277,13 +305,13 @@ WebKitWebView::WebKitWebView(const ui::Rect& frame) : WebView(frame), impl_(std:
   g_object_unref(policies);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(impl_->engine);
   WebKitUserScript* mainFrameScriptSource =
-      webkit_user_script_new(mainFrameScript(impl_->mark).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(MainFrameChannel::script(impl_->mark).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, mainFrameScriptSource);
   webkit_user_script_unref(mainFrameScriptSource);
-  g_signal_connect(content, (std::string("script-message-received::") + kMainFrameChannel).c_str(),
+  g_signal_connect(content, (std::string("script-message-received::") + MainFrameChannel::kName).c_str(),
                    G_CALLBACK(&Impl::onMainFrameMessage), this);
-  webkit_user_content_manager_register_script_message_handler(content, kMainFrameChannel);
+  webkit_user_content_manager_register_script_message_handler(content, MainFrameChannel::kName);
   WebKitSettings* settings = webkit_web_view_get_settings(impl_->engine);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_media_playback_requires_user_gesture(settings, mediaPlaybackRequiresUserAction());

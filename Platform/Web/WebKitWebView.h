@@ -23,7 +23,17 @@ namespace platform::web {
 /// secret mark only the main frame's script can read, on a script message channel (messages keep
 /// their order and are never merged). The delegate decides each address as the main frame's; an
 /// allowed one is then loaded like the view's own loads, and its navigation is decided again.
-/// Messages without the mark, or longer than 4 MiB, are dropped.
+/// Messages without the mark are dropped.
+///
+/// Bounds (MainFrameChannel): the function drops, in the page, an address longer than 256 KiB
+/// (with the mark; counted in UTF-16 units), and what goes past the page's budget: 64 messages at
+/// once and 32 a second, 256 KiB at once and 128 KiB a second. The host holds every message on
+/// the channel (a frame may post on it without the function) to twice those bursts, reading a
+/// text's length before copying it. The first message dropped for the budget since it was last
+/// full writes one console line ("WebKitWebView: the page sends more than 32 messages or 128 KiB
+/// a second; what it sends past that is dropped until it slows down"). The engine copies a
+/// message into this process before the host sees it, so what a frame posts on the channel
+/// itself costs that copy even when dropped.
 ///
 /// A page loads only under "about:blank" (also when no base address is given) or an http or
 /// https address with a host; any other base address is refused with one console line

@@ -26,8 +26,11 @@ namespace platform::web {
 /// replaces the main frame's page: the loads the view starts itself, and the addresses the main
 /// frame's own script sends with `window.mainFrameNavigate(url)`, a function every web view
 /// gives the main frame (and only it) before the page's scripts run. Each address sent through
-/// it reaches the delegate once, in the order sent, none lost, and a navigation the delegate
-/// allows then takes place. Inner frames of other origins cannot reach it, so an event address
+/// it reaches the delegate once, in the order sent, none lost while the page keeps to its budget,
+/// and a navigation the delegate allows then takes place. The budget bounds what a page can bring
+/// to the main loop: addresses past a length cap are dropped in the page, and past a number of
+/// messages and bytes a second they are dropped, with one console line when a flood starts (a
+/// backend states its figures). Inner frames of other origins cannot reach it, so an event address
 /// sent through it comes from the main frame (or a same-origin frame the page made itself).
 ///
 /// Media in the page play inline and may start without a user gesture when the two settings

@@ -1,5 +1,5 @@
 // The playlist rewriter of the player's stream source: it refuses exactly the playlists the
-// address check refuses, and what it passes on differs from what came in only by the stream
+// playlist check refuses, and what it passes on differs from what came in only by the stream
 // scheme's prefix put before addresses (and their schemes written in lower case). Playlists run
 // to megabytes: unless told otherwise (-max_len, -len_control), inputs up to 1 MiB are tried from
 // the start, so a cost that grows faster than the input shows as a time-out.
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace platform::media;
   const std::string_view playlist = otvfuzz::text(data, size);
   const auto passedOn = playlistForStream(playlist);
-  otvfuzz::require(passedOn.has_value() == !playlistAddressFault(playlist).has_value());
+  otvfuzz::require(passedOn.has_value() == !playlistFault(playlist).has_value());
   if (!passedOn) return 0;
   const std::string in = lowered(playlist), out = lowered(*passedOn);
   std::size_t i = 0, o = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
@@ -286,12 +287,18 @@ void YTPlayerView::evaluate(const std::string& script) {
 
 void YTPlayerView::refreshPageFacts() {
   if (!webView_) return;
+  // One round of questions at a time: reports that come while one is out ask once more after it.
+  if (factsAwaited_ > 0) {
+    factsAskedAgain_ = true;
+    return;
+  }
   using Field = std::optional<std::string> PageFacts::*;
   const std::pair<const char*, Field> queries[] = {
       {"player.getDuration();", &PageFacts::duration},
       {"player.getVideoUrl();", &PageFacts::videoUrl},
       {"player.getVideoEmbedCode();", &PageFacts::videoEmbedCode},
   };
+  factsAwaited_ = std::size(queries);
   std::weak_ptr<View> weakSelf = weak_from_this();
   std::weak_ptr<WebView> asked = webView_;
   for (const auto& [script, field] : queries) {
@@ -299,6 +306,9 @@ void YTPlayerView::refreshPageFacts() {
       // An answer from a page this view has replaced since is dropped.
       if (!weakSelf.lock() || asked.lock() != webView_) return;
       facts_.*field = result.failed() ? std::nullopt : result.value;
+      if (--factsAwaited_ > 0 || !factsAskedAgain_) return;
+      factsAskedAgain_ = false;
+      refreshPageFacts();
     });
   }
 }
@@ -319,6 +329,8 @@ void YTPlayerView::removeWebView() {
   webView_->removeFromSuperview();
   webView_.reset();
   facts_ = PageFacts{};
+  factsAwaited_ = 0;
+  factsAskedAgain_ = false;
 }
 
 void YTPlayerView::removeInitialLoadingView() {

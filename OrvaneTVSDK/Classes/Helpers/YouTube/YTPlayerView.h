@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +37,9 @@ namespace otv {
 /// the page gave. The web engine runs scripts asynchronously, and a getter that waited for the
 /// page would have to spin a nested main loop, running timers, page events and delegate calls
 /// inside the caller's call; instead, after the ready callback and after every state change the
-/// view asks the page for the three values and keeps the answers. So a getter gives the value as
-/// of the page's last report (0 / none before the first answer), and nothing runs meanwhile.
+/// view asks the page for the three values and keeps the answers (one round of three questions
+/// at a time: any reports that come while one is out ask once more after it). So a getter gives the value as of the page's last report (0 /
+/// none before the first answer), and nothing runs meanwhile.
 ///
 /// Commands before the first load (or after a failed one) do nothing. Main thread only.
 class YTPlayerView : public platform::ui::View, public platform::web::WebViewDelegate {
@@ -114,6 +116,10 @@ class YTPlayerView : public platform::ui::View, public platform::web::WebViewDel
   // The address the page was loaded under (its base URL, "about:blank" without one).
   std::string pageUrl_;
   PageFacts facts_;
+  // The answers still to come of the round of questions out to the page, and whether the page
+  // reported again meanwhile.
+  std::size_t factsAwaited_ = 0;
+  bool factsAskedAgain_ = false;
 };
 
 }  // namespace otv

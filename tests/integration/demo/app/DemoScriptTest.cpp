@@ -11,12 +11,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Demo/app/WindDown.h"
 #include "DemoRun.h"
+#include "Platform/Media/MediaExit.h"
 #include "integration/demo/FreePorts.h"
 #include "support/AddressSanitizer.h"
 #include "support/PeerProcess.h"
@@ -83,6 +86,43 @@ TEST(DemoScript, TakesTheBackendsPortAndNamesTheFramesFolderAtTheEnd) {
   EXPECT_EQ(run.lines.back(), "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)");
 }
 
+// The REST API's address that a run's runner told for its backend; empty when it told none.
+std::string toldApi(const DemoRun& run) {
+  static const std::regex told("demo: backend running \\(\\{\"api\": \"([^\"]+)\".*");
+  std::smatch match;
+  for (const auto& line : run.lines) {
+    if (std::regex_match(line, match, told)) return match[1];
+  }
+  return "";
+}
+
+// Two runs in one build tree at once (a second scripts/demo, a test beside a person's run): each
+// waits for its own backend, tells its own backend's addresses and plays from them.
+TEST(DemoScript, TwoRunsInOneBuildTreeEachWaitForTheirOwnBackend) {
+  ScratchFolder scratch;
+  PeerProcess::Options options;
+  options.environment = hostAppEnvironment();
+  std::vector<std::unique_ptr<PeerProcess>> scripts;
+  for (const char* frames : {"frames-1", "frames-2"}) {
+    scripts.push_back(std::make_unique<PeerProcess>(
+        std::vector<std::string>{kRunner, OTV_BUILD_DIR, "--port", "0", "--headless", "--seconds", "3", "--frames",
+                                 scratch.file(frames).string()},
+        options));
+  }
+  DemoRun runs[2];
+  for (int i = 0; i < 2; ++i) runs[i].readToEnd(*scripts[i], 150);
+  for (const DemoRun& run : runs) {
+    EXPECT_EQ(run.exitStatus, 0) << run.transcript();
+    const std::string api = toldApi(run);
+    ASSERT_FALSE(api.empty()) << run.transcript();
+    EXPECT_TRUE(said(run, " playing channel demo from " + api)) << run.transcript();
+  }
+  EXPECT_NE(toldApi(runs[0]), toldApi(runs[1])) << "both runs told the same backend";
+}
+
+// The leak scan at the end of a process under AddressSanitizer: a few seconds on a busy machine.
+constexpr double kLeakScanSeconds = 4.0;
+
 // Lines that tell of a failure, which an end by signal must not print.
 bool looksLikeAnError(const std::string& line) {
   // A wind-down closes the database connection (Ctrl-C stops the backend with the app): no loss.
@@ -146,9 +186,14 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
     EXPECT_FALSE(looksLikeAnError(run.lines[i])) << run.lines[i] << "\n" << run.transcript();
   }
   if (signalCase.toTheGroup) {
-    // The backend stops at once with the app: nothing waits for it. Under AddressSanitizer the
-    // app's exit also runs the leak scan, about a second more.
-    EXPECT_LT(seconds, kUnderAddressSanitizer ? 6.0 : 2.0) << run.transcript();
+    // The backend stops with the app, so the app's wind-down waits for it no longer than its
+    // first wait; then the SDK's exit waits at most its own bound. Everything else (the backend's
+    // and the runner's ends) goes on meanwhile. Under AddressSanitizer the app's exit also runs
+    // the leak scan.
+    const double bound = demo::WindDown::kPresenceSeconds + platform::media::MediaExit::kWaitSeconds +
+                         (kUnderAddressSanitizer ? kLeakScanSeconds : 0);
+    EXPECT_LT(seconds, bound) << run.transcript();
+    ::testing::Test::RecordProperty("seconds_to_an_empty_group", std::to_string(seconds));
   }
   // The signal may come before the first frame was written: the closing line tells what really happened.
   bool wroteFrames = false;

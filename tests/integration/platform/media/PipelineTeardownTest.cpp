@@ -3,14 +3,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "HeldPipeline.h"
 #include "Platform/Media/PipelineTeardown.h"
 
 namespace otvtest {
@@ -18,63 +15,6 @@ namespace {
 
 using platform::media::PipelineTeardown;
 using namespace std::chrono_literals;
-
-// Holds a pipeline's streaming thread inside a pad probe until opened (or, so that a fault shows
-// as a failure and not as a hang, until 10 s have passed): while it is held, bringing the
-// pipeline to NULL cannot finish, as with a decoder busy on a picture on a loaded machine.
-class Gate {
- public:
-  void open() {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
-  // Streaming thread.
-  void holdUntilOpen() {
-    entered_ = true;
-    std::unique_lock<std::mutex> guard(lock_);
-    opened_.wait_for(guard, 10s, [this] { return open_; });
-    released_ = true;
-  }
-  bool entered() const { return entered_; }
-  bool released() const { return released_; }
-
- private:
-  std::mutex lock_;
-  std::condition_variable opened_;
-  bool open_ = false;
-  std::atomic<bool> entered_{false};
-  std::atomic<bool> released_{false};
-};
-
-// A playing `fakesrc ! fakesink`; with a gate, its streaming thread is held in it (without one,
-// it sends a single buffer).
-GstElement* playingPipeline(Gate* gate) {
-  GstElement* pipeline = gst_parse_launch(
-      gate != nullptr ? "fakesrc name=source ! fakesink" : "fakesrc num-buffers=1 ! fakesink", nullptr);
-  if (pipeline == nullptr) return nullptr;
-  if (gate != nullptr) {
-    GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
-    GstPad* pad = gst_element_get_static_pad(source, "src");
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad*, GstPadProbeInfo*, gpointer held) {
-          static_cast<Gate*>(held)->holdUntilOpen();
-          return GST_PAD_PROBE_OK;
-        },
-        gate, nullptr);
-    gst_object_unref(pad);
-    gst_object_unref(source);
-  }
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  if (gate != nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!gate->entered() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  }
-  return pipeline;
-}
 
 // Whether a pipeline has been freed, told by a weak reference.
 struct Freed {
@@ -152,33 +92,6 @@ TEST_F(PipelineTeardownTest, PastTheWaitingBoundAPipelineIsStoppedOnTheCallersTh
   EXPECT_TRUE(PipelineTeardown::waitUntilIdle(10));
   for (const auto& freed : waiting) EXPECT_TRUE(freed->yes);
   gst_object_unref(held);
-}
-
-// A process that exits with a pipeline still stopping: the exit waits for it.
-TEST(PipelineTeardownAtExitTest, ExitWaitsForAPipelineStillStopping) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        gst_init(nullptr, nullptr);
-        // Never destroyed: ending a condition variable waits for its waiters.
-        static Gate& gate = *new Gate;
-        GstElement* pipeline = playingPipeline(&gate);
-        if (pipeline == nullptr || !gate.entered()) std::_Exit(3);
-        g_object_weak_ref(
-            G_OBJECT(pipeline),
-            [](gpointer, GObject*) {
-              std::fputs("pipeline freed\n", stderr);
-              std::fflush(stderr);
-            },
-            nullptr);
-        PipelineTeardown::stopAndRelease(pipeline);
-        std::thread([] {
-          std::this_thread::sleep_for(300ms);
-          gate.open();
-        }).detach();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "pipeline freed");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Media/GStreamerMediaPlayer.h"
+#include "Platform/Media/PlaylistAddresses.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "support/GStreamerAvailability.h"
@@ -103,6 +104,8 @@ class HostileStreamServer {
     if (path == "/bomb/master.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
     if (path == "/huge/master.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
     if (path == "/huge/variant.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, huge_);
+    if (path == "/many/master.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
+    if (path == "/many/variant.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, many_);
     if (path == "/bomb/variant.m3u8") {
       ThreadedHttpServer::respond(message, kPlaylistType, bomb_);
       soup_message_headers_replace(soup_server_message_get_response_headers(message), "Content-Encoding", "gzip");
@@ -120,6 +123,13 @@ class HostileStreamServer {
   }
 
 
+  // 100,001 segments in 1.6 MB: one more than a playlist may list.
+  static std::string manySegments() {
+    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
+    for (std::size_t i = 0; i <= platform::media::kMostPlaylistSegments; ++i) playlist += "#EXTINF:2,\n/segment.ts\n";
+    return playlist + "#EXT-X-ENDLIST\n";
+  }
+
   // 15 MiB: one tag line of bare "URI=" attributes, one quote, then a long word. Rewriting it took
   // minutes when each attribute was searched to the line's end.
   static std::string widePlaylist() {
@@ -132,6 +142,7 @@ class HostileStreamServer {
   const std::string segment_;
   const std::string bomb_;
   const std::string huge_;
+  const std::string many_ = manySegments();
   const std::string wide_ = widePlaylist();
   std::atomic<int> liveRequests_{0};
   mutable std::mutex askedLock_;
@@ -153,23 +164,28 @@ class StreamBoundsTest : public testing::Test {
 
 // Before, each of these was fetched whole by the demuxer's own downloader, unchecked: a 1 MB gzip
 // bomb took the host to gigabytes, as did a variant of millions of segments and a live playlist
-// growing at each reload, while the item was told playing.
-TEST_F(StreamBoundsTest, APlaylistTheDemuxerFetchesItselfIsRefusedPast16MiBAsDecoded) {
+// growing at each reload, while the item was told playing. A variant of more segments than a
+// playlist may list was parsed whole by the demuxer, which kept a record of each.
+TEST_F(StreamBoundsTest, APlaylistTheDemuxerFetchesItselfIsRefusedPastItsBounds) {
   struct Case {
     const char* what;
     const char* path;
+    const char* refusal;
   };
+  constexpr const char* kLarge = "refused a playlist larger than 16 MiB";
   ASSERT_LT(server_.bombBytes(), 1 * kMiB) << "the bomb is small on the wire";
-  for (const Case& c : {Case{"a variant that inflates to 64 MiB", "/bomb/master.m3u8"},
-                        Case{"a variant of 20 MiB", "/huge/master.m3u8"},
-                        Case{"a live playlist growing at each reload", "/growing.m3u8"}}) {
+  for (const Case& c : {Case{"a variant that inflates to 64 MiB", "/bomb/master.m3u8", kLarge},
+                        Case{"a variant of 20 MiB", "/huge/master.m3u8", kLarge},
+                        Case{"a live playlist growing at each reload", "/growing.m3u8", kLarge},
+                        Case{"a variant of 100,001 segments in 1.6 MB", "/many/master.m3u8",
+                             "refused a playlist of more than 100000 segments"}}) {
     SCOPED_TRACE(c.what);
     platform::runtime::LogCapture log;
     player_->replaceCurrentItem(server_.url(c.path));
     player_->play();
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return player_->error().has_value(); }, 20));
-    EXPECT_EQ(player_->error().value_or("none"), "refused a playlist larger than 16 MiB");
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"GStreamerMediaPlayer: refused a playlist larger than 16 MiB"});
+    EXPECT_EQ(player_->error().value_or("none"), c.refusal);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{std::string("GStreamerMediaPlayer: ") + c.refusal});
     EXPECT_EQ(player_->rate(), 0);
     player_->replaceCurrentItem(std::nullopt);
   }

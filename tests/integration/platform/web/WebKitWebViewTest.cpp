@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Web/MainFrameChannel.h"
 #include "Platform/Web/WebKitWebView.h"
 #include "Platform/Web/WebViewError.h"
+#include "support/LongestTurn.h"
+#include "support/ResidentMemory.h"
 #include "support/XvfbTestEnvironment.h"
 
 namespace otvtest {
@@ -19,6 +24,7 @@ namespace {
 
 using platform::runtime::Error;
 using platform::runtime::RunLoop;
+using platform::web::MainFrameChannel;
 using platform::web::NavigationAction;
 using platform::web::NavigationPolicy;
 using platform::web::ScriptResult;
@@ -135,14 +141,105 @@ TEST_F(WebKitWebViewTest, AnInnerFrameCannotSendAsTheMainFrame) {
   EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, "ytplayer://onReady"}));
 }
 
-// An address past the 4 MiB the view acts on is dropped unread; the page and the channel go on.
-TEST_F(WebKitWebViewTest, AnAddressTooLongToActOnIsDroppedAndTheNextOneArrives) {
+// Addresses past the cap the view acts on never leave the page: two hundred in a row cost the loop
+// nothing, take nothing of the page's budget, and the next address arrives.
+TEST_F(WebKitWebViewTest, AddressesTooLongToActOnAreDroppedInThePage) {
   loadPage("<p></p>");
-  evaluate("mainFrameNavigate('ytplayer://onPlayTime?data=' + 'a'.repeat(5 << 20)); 0");
+  platform::runtime::LogCapture log;
+  LongestTurn turns;
+  evaluate("var tooLong = 'ytplayer://onPlayTime?data=' + 'a'.repeat(5 << 20);"
+           " for (var i = 0; i < 200; ++i) mainFrameNavigate(tooLong); 0");
   evaluate("mainFrameNavigate('ytplayer://onReady'); 0");
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
   RunLoop::main().runUntil([] { return false; }, 0.3);
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onReady"}));
+  EXPECT_LE(turns.cpuMilliseconds(), 100);
+  EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+}
+
+// Counts what reaches it, keeping none of the (long) addresses.
+class CountingDelegate : public WebViewDelegate {
+ public:
+  NavigationPolicy decidePolicy(WebView&, const NavigationAction& action) override {
+    if (action.url.rfind("ytplayer:", 0) != 0) return NavigationPolicy::allow;
+    ++events;
+    bytes += action.url.size();
+    if (action.url.size() < 100) last = action.url;
+    return NavigationPolicy::cancel;
+  }
+  void didFinishLoad(WebView&) override { ++finished; }
+
+  int events = 0;
+  std::size_t bytes = 0;
+  std::string last;
+  int finished = 0;
+};
+
+// A page floods the channel for three seconds, ten times a second: through its navigation
+// function an address of 3.9 MB (past the cap), one just under the cap and a thousand small
+// events; or, posting on the channel itself (as any frame may), a thousand small texts and one of
+// 16 KiB. The loop is never held past 100 ms of work, memory stays flat, what reaches the
+// delegate stays within the page's budget, one console line tells of the flood, and once the page
+// stops its next event arrives.
+TEST_F(WebKitWebViewTest, AFloodingPageIsHeldToItsBudgetAndNeverHoldsTheLoop) {
+  struct Case {
+    std::string what;
+    std::string send;
+    std::string large;
+  };
+  const std::string prefix = "'ytplayer://onPlayTime?data='";
+  const std::vector<Case> cases = {
+      {"through the navigation function", "mainFrameNavigate(text)",
+       "[" + prefix + " + 'a'.repeat(3900000), " + prefix + " + 'b'.repeat(" +
+           std::to_string(MainFrameChannel::kMaxMessageBytes - 200) + ")]"},
+      {"on the channel itself", "window.webkit.messageHandlers." + std::string(MainFrameChannel::kName) + ".postMessage(text)",
+       "[" + prefix + " + 'c'.repeat(16384)]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto counting = std::make_shared<CountingDelegate>();
+    web->setDelegate(counting);
+    web->loadHtmlString("<!DOCTYPE html><html><body><script>"
+                        "function send(text) { " + c.send + "; }"
+                        "var large = " + c.large + ", end = 0;"
+                        "function flood() {"
+                        " if (performance.now() > end) {"
+                        "  setTimeout(function () { mainFrameNavigate('ytplayer://onReady'); }, 1500); return; }"
+                        " large.forEach(send);"
+                        " for (var i = 0; i < 1000; ++i) send('ytplayer://onStateChange?data=' + (i % 2 + 1));"
+                        " setTimeout(flood, 100); }"
+                        "function start() { end = performance.now() + 3000; flood(); }"
+                        "</script></body></html>",
+                        kBaseUrl);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return counting->finished > 0; }, kTimeout));
+    RunLoop::main().runUntil([] { return false; }, 0.5);
+    const std::size_t before = residentBytes();
+    std::size_t most = before;
+    platform::runtime::LogCapture log;
+    LongestTurn turns;
+    const double started = RunLoop::main().now();
+    web->evaluateJavaScript("start(); 0", nullptr);
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+          most = std::max(most, residentBytes());
+          return counting->last == "ytplayer://onReady";
+        },
+        kTimeout));
+    const double seconds = RunLoop::main().now() - started;
+    const double grownMiB = static_cast<double>(most - before) / 1048576.0;
+    std::printf("flood %s: %.2f s, longest turn %.1f ms (%.1f ms of work), memory grew %.1f MiB, %d events\n",
+                c.what.c_str(), seconds, turns.milliseconds(), turns.cpuMilliseconds(), grownMiB, counting->events);
+    // The main thread's CPU time: on a busy machine the loop's own time also counts other processes.
+    EXPECT_LE(turns.cpuMilliseconds(), 100);
+    EXPECT_LE(grownMiB, 32);
+    const auto& budget = MainFrameChannel::kBudget;
+    EXPECT_LE(counting->events, budget.messageCapacity + budget.messagesPerSecond * seconds);
+    EXPECT_LE(static_cast<double>(counting->bytes), budget.byteCapacity + budget.bytesPerSecond * seconds);
+    const auto floodLines = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+      return line.find("dropped until it slows down") != std::string::npos;
+    });
+    EXPECT_EQ(floodLines, 1) << ::testing::PrintToString(log.lines());
+  }
 }
 
 TEST_F(WebKitWebViewTest, IframeAndAllowedNavigationsAreDecidedToo) {

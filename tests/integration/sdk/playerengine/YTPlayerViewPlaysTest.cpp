@@ -12,6 +12,7 @@
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Web/MainFrameChannel.h"
 #include "Platform/Web/WebView.h"
 #include "Services/PlayerEngine/Players/OTVYouTubePlayerView.h"
 #include "Testing/Foundation/RecordingUrlOpener.h"
@@ -134,15 +135,22 @@ TEST_F(YTPlayerViewPlaysTest, TheScriptsSiteAndLongAddressesGoToTheSystemFromEit
   playClip();
   const std::string watch = site.origin() + "/watch?v=" + VideoSiteStandIn::kVideoId;
   const std::string embed = site.origin() + "/embed/" + VideoSiteStandIn::kVideoId;
+  // An inner frame's address of 1 MiB; the main frame's script sends one just under the cap of
+  // what its navigation function posts.
   const std::string longPrefix = "https://tpc.googlesyndication.com/sodar/";
-  const std::string longPage = longPrefix + std::string(std::size_t(1) << 20, 'a');
-  const std::string makeLong = "'" + longPrefix + "' + 'a'.repeat(1 << 20)";
+  const std::size_t mainFrameLength = platform::web::MainFrameChannel::kMaxMessageBytes - 1024;
+  const auto longAddress = [&](std::size_t length, const std::string& end) {
+    return std::pair(longPrefix + std::string(length, 'a') + end,
+                     "'" + longPrefix + "' + 'a'.repeat(" + std::to_string(length) + ") + '" + end + "'");
+  };
+  const auto [longPage, makeLongPage] = longAddress(std::size_t(1) << 20, "1");
+  const auto [longAddressSent, makeLongAddress] = longAddress(mainFrameLength, "2");
   const std::vector<std::pair<std::string, std::string>> steps = {
-      {"var f = document.createElement('iframe'); f.src = " + makeLong + " + '1'; document.body.appendChild(f);",
-       longPage + "1"},
+      {"var f = document.createElement('iframe'); f.src = " + makeLongPage + "; document.body.appendChild(f);",
+       longPage},
       {"var g = document.createElement('iframe'); g.src = '" + embed + "'; document.body.appendChild(g);", embed},
       {"window.mainFrameNavigate('" + watch + "');", watch},
-      {"window.mainFrameNavigate(" + makeLong + " + '2');", longPage + "2"},
+      {"window.mainFrameNavigate(" + makeLongAddress + ");", longAddressSent},
   };
   for (const auto& [script, opened] : steps) {
     const std::size_t before = opener->opened().size();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@ namespace {
 
 using platform::media::httpAddressOf;
 using platform::media::kStreamSchemePrefix;
-using platform::media::playlistAddressFault;
+using platform::media::kMostPlaylistSegments;
+using platform::media::PlaylistFault;
+using platform::media::playlistFault;
 using platform::media::playlistForStream;
 using platform::media::streamAddress;
 
@@ -66,9 +69,9 @@ TEST(PlaylistAddressesTest, APlaylistNamingAnAddressOutsideHttpIsRefusedWherever
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto fault = playlistAddressFault(c.playlist);
+    const auto fault = playlistFault(c.playlist);
     if (c.refused) {
-      EXPECT_EQ(fault, "not http or https");
+      EXPECT_EQ(fault, PlaylistFault::otherScheme);
     } else {
       EXPECT_EQ(fault, std::nullopt);
     }
@@ -143,6 +146,38 @@ TEST(PlaylistAddressesTest, AHugeLineOfAttributesIsRewrittenInOnePass) {
     if (passedOn) {
       EXPECT_EQ(passedOn->size(), c.playlist.size() + c.addresses * kStreamSchemePrefix.size());
     }
+  }
+}
+
+// The demuxer keeps a record of every segment: a million of them, in a playlist under 16 MiB, held
+// hundreds of MiB. Only lines that list an address count, wherever the playlist lists them.
+TEST(PlaylistAddressesTest, APlaylistOfMoreSegmentsThanTheBoundIsRefused) {
+  struct Case {
+    const char* what;
+    std::string entry;  // repeated kMostPlaylistSegments times
+    std::string tail;
+    std::optional<PlaylistFault> fault;
+  };
+  const std::string segment = "#EXTINF:2,\nhttp://a.example/s.ts\n";
+  const std::string variant = "#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n";
+  const std::vector<Case> cases = {
+      {"at the bound", segment, "#EXT-X-ENDLIST\n", std::nullopt},
+      {"at the bound, comments, keys and blank lines after", segment,
+       "\n#c\n\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\"\n#EXT-X-ENDLIST\n", std::nullopt},
+      {"one past the bound", segment, "s.ts\n", PlaylistFault::manySegments},
+      {"one past the bound, without a last line break", segment, "s.ts", PlaylistFault::manySegments},
+      {"a master's variants past the bound", variant, variant, PlaylistFault::manySegments},
+      {"another scheme before the bound", segment, "file:///etc/passwd\n", PlaylistFault::otherScheme},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+    // "another scheme" lists one segment fewer, so its address is the last one within the bound.
+    const std::size_t entries = kMostPlaylistSegments - (c.fault == PlaylistFault::otherScheme ? 1 : 0);
+    for (std::size_t i = 0; i < entries; ++i) playlist += c.entry;
+    playlist += c.tail;
+    EXPECT_EQ(playlistFault(playlist), c.fault);
+    EXPECT_EQ(playlistForStream(playlist).has_value(), !c.fault.has_value());
   }
 }
 

@@ -14,17 +14,10 @@
 
 #include "Platform/Animation/LayerAnimations.h"
 #include "support/AddressSanitizer.h"
+#include "support/ResidentMemory.h"
 #include "unit/sdk/controller/ControllerFixture.h"
 
 namespace otvtest {
-
-/// The process's resident memory, in bytes.
-inline std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
 
 /// The longest time, in CPU milliseconds of the calling thread, that one main-loop step took
 /// in a row of a hostile-input table, and how far the process's resident memory grew past what it

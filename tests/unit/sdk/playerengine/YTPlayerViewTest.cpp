@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -364,6 +365,30 @@ TEST_F(YTPlayerViewTest, GettersAnswerWithWhatThePageLastReported) {
   ASSERT_TRUE(player->load("w"));
   loop->runPending();
   EXPECT_EQ(player->duration(), 0);
+}
+
+// A page that reports state changes in a flood: each reaches the delegate, but the page is asked
+// for its facts one round at a time, once more after a round that reports overtook, and the
+// getters end with the latest answers.
+TEST_F(YTPlayerViewTest, AFloodOfStateChangesAsksThePageOneRoundAtATime) {
+  ASSERT_TRUE(player->load("v"));
+  const auto factScripts = [&] {
+    return std::count_if(web()->scripts().begin(), web()->scripts().end(),
+                         [](const std::string& script) { return script.rfind("player.get", 0) == 0; });
+  };
+  web()->setScriptResult("player.getDuration();", ScriptResult{"10", std::nullopt});
+  for (int i = 0; i < 16000; ++i) web()->navigate("ytplayer://onStateChange?data=" + std::to_string(i % 2 + 1));
+  EXPECT_EQ(delegate->heard.size(), 16000u);
+  EXPECT_EQ(factScripts(), 3);
+  web()->setScriptResult("player.getDuration();", ScriptResult{"20", std::nullopt});
+  loop->runPending();
+  EXPECT_EQ(factScripts(), 6) << "one more round for the reports that came meanwhile";
+  EXPECT_EQ(player->duration(), 20);
+  loop->runPending();
+  EXPECT_EQ(factScripts(), 6);
+  // A report after the rounds are done asks again.
+  web()->navigate("ytplayer://onStateChange?data=2");
+  EXPECT_EQ(factScripts(), 9);
 }
 
 TEST_F(YTPlayerViewTest, AReplacedWebViewIsLetGoAndItsNavigationsAreRefused) {

@@ -1,5 +1,6 @@
 #include "Services/PlayerEngine/Players/OTVDefaultPlayerView.h"
 
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/Url.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ReleaseOnNextTurn.h"
@@ -139,7 +140,7 @@ void OTVDefaultPlayerView::itemErrorChanged() {
 void OTVDefaultPlayerView::refuse(const std::string& reason) { fail("refused a stream address: " + reason); }
 
 void OTVDefaultPlayerView::fail(const std::string& description) {
-  platform::runtime::Log::line("OTVDefaultPlayerView: playback failed: " + description);
+  platform::runtime::Log::line("OTVDefaultPlayerView: playback failed: " + platform::foundation::oneLineText(description));
   reportFailure(description);
 }
 

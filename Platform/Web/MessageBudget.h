@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+
+namespace platform::web {
+
+/// What a page may bring to the main loop: two token buckets, one of messages and one of bytes,
+/// each refilled continuously at its rate up to its capacity. A message passes only when both
+/// buckets hold enough for it; a refused message takes nothing, so a page that stops flooding is
+/// heard again within a second.
+///
+/// Sizes may be known only in part before a message is read (a text's length in UTF-16 units is
+/// at most its UTF-8 size): `take` admits on the part known, `takeMore` charges the rest once read,
+/// and the bytes bucket may then go below empty until it refills.
+///
+/// Time is the caller's clock, in seconds (the main run loop's `now()`). Main thread only.
+class MessageBudget {
+ public:
+  struct Limits {
+    double messagesPerSecond;
+    double messageCapacity;
+    double bytesPerSecond;
+    double byteCapacity;
+  };
+
+  /// How `take` went.
+  enum class Admission {
+    admitted,
+    /// Refused, and the first refusal since both buckets were last full: the moment a flood
+    /// starts, worth one console line.
+    firstRefused,
+    refused,
+  };
+
+  MessageBudget(const Limits& limits, double now);
+
+  /// Takes one message and `bytes` when both are there.
+  Admission take(std::size_t bytes, double now);
+  /// Charges `bytes` more to the message `take` admitted last.
+  void takeMore(std::size_t bytes);
+
+ private:
+  void refill(double now);
+
+  Limits limits_;
+  double messages_;
+  double bytes_;
+  double refilledAt_;
+  bool refusing_ = false;
+};
+
+}  // namespace platform::web

@@ -1,0 +1,158 @@
+#include "bench/hostile/PageFlood.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Helpers/YouTube/YTPlayerView.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/View.h"
+#include "support/LongestTurn.h"
+#include "support/PrivateXvfb.h"
+#include "support/RecordingYTPlayerDelegate.h"
+#include "support/ResidentMemory.h"
+#include "support/ThreadedHttpServer.h"
+
+namespace otvbench {
+
+namespace {
+
+using platform::runtime::RunLoop;
+
+constexpr double kGiveUpSeconds = 60;
+
+// The flood, given a way to send one text: the page says it is ready, and a second later floods;
+// after its five seconds, and a pause of 1.5 s, it sends an error event, which ends the run.
+std::string floodScript(const std::string& send) {
+  return "(function () { function send(text) { " + send +
+         "; }"
+         " var big = 'ytplayer://onPlayTime?data=' + 'a'.repeat(3900000);"
+         " var end = 0;"
+         " send('ytplayer://onReady');"
+         " function flood() {"
+         "  if (performance.now() > end) {"
+         "   setTimeout(function () { send('ytplayer://onError?data=100'); }, 1500); return; }"
+         "  send(big);"
+         "  for (var i = 0; i < 320; ++i) send('ytplayer://onStateChange?data=' + (i % 2 + 1));"
+         "  setTimeout(flood, 100); }"
+         " setTimeout(function () { end = performance.now() + 5000; flood(); }, 1000); })();";
+}
+
+void startDisplay() {
+  static otvtest::PrivateXvfb display;
+  static const bool started = [] {
+    if (auto problem = display.start()) {
+      std::fprintf(stderr, "hostile: no X display: %s\n", problem->c_str());
+      std::exit(1);
+    }
+    return true;
+  }();
+  (void)started;
+}
+
+double mib(std::size_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
+
+// Runs the loop until the page is `ready`, then until `done`, noting the longest turn and the most
+// memory meanwhile; then `release`, and what memory is left a second later.
+PageFloodRun measure(const std::function<bool()>& ready, const std::function<bool()>& done,
+                     const std::function<void()>& release) {
+  PageFloodRun run;
+  RunLoop::main().runUntil(ready, kGiveUpSeconds);
+  const std::size_t before = otvtest::residentBytes();
+  std::size_t most = before;
+  {
+    otvtest::LongestTurn turns;
+    RunLoop::main().runUntil(
+        [&] {
+          most = std::max(most, otvtest::residentBytes());
+          return done();
+        },
+        kGiveUpSeconds);
+    run.longest = turns.milliseconds();
+    run.work = turns.cpuMilliseconds();
+  }
+  run.grownMiB = mib(most - before);
+  release();
+  RunLoop::main().runUntil([] { return false; }, 1);
+  const std::size_t after = otvtest::residentBytes();
+  run.keptMiB = after > before ? mib(after - before) : 0;
+  return run;
+}
+
+}  // namespace
+
+PageFloodRun sdkPageFlood() {
+  startDisplay();
+  const std::string script = floodScript("mainFrameNavigate(text)");
+  otvtest::ThreadedHttpServer server("page-flood", [&](SoupServerMessage* message, const std::string& path) {
+    if (path == "/iframe_api") {
+      otvtest::ThreadedHttpServer::respond(message, "text/javascript", script);
+    } else {
+      otvtest::ThreadedHttpServer::respondStatus(message, 404);
+    }
+  });
+  otv::YTPlayerView::setIframeApiUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/iframe_api");
+  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 640, 360));
+  auto player = std::make_shared<otv::YTPlayerView>(platform::ui::Rect(0, 0, 640, 360));
+  auto delegate = std::make_shared<otvtest::RecordingYTPlayerDelegate>();
+  root->addSubview(player);
+  player->setDelegate(delegate);
+  player->load("clip");
+  const PageFloodRun run = measure([&] { return delegate->hasHeard("ready"); },
+                                   [&] { return delegate->hasHeard("error videoNotFound"); },
+                                   [&] {
+                                     player->removeFromSuperview();
+                                     player.reset();
+                                     delegate->heard.clear();
+                                     delegate->heard.shrink_to_fit();
+                                   });
+  otv::YTPlayerView::setIframeApiUrl(std::nullopt);
+  return run;
+}
+
+PageFloodRun webKitPageFlood() {
+  startDisplay();
+  gtk_init_check(nullptr, nullptr);
+  struct State {
+    bool ready = false;
+    bool done = false;
+  } state;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_move(GTK_WINDOW(window), -20000, -20000);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  g_signal_connect(content, "script-message-received::flood",
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+                     GBytes* bytes = jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result));
+                     gsize size = 0;
+                     const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+                     auto* state = static_cast<State*>(data);
+                     const std::string_view message(text, size);
+                     if (message == "ytplayer://onReady") state->ready = true;
+                     if (message == "ytplayer://onError?data=100") state->done = true;
+                     g_bytes_unref(bytes);
+                   }),
+                   &state);
+  webkit_user_content_manager_register_script_message_handler(content, "flood");
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_window_set_default_size(GTK_WINDOW(window), 640, 360);
+  gtk_widget_show_all(window);
+  const std::string page = "<!DOCTYPE html><html><body><script>" +
+                           floodScript("window.webkit.messageHandlers.flood.postMessage(text)") +
+                           "</script></body></html>";
+  webkit_web_view_load_html(view, page.c_str(), "http://127.0.0.1:9/player/");
+  return measure([&] { return state.ready; }, [&] { return state.done; },
+                 [&] {
+                   g_signal_handlers_disconnect_by_data(content, &state);
+                   gtk_widget_destroy(window);
+                   g_object_unref(content);
+                 });
+}
+
+}  // namespace otvbench

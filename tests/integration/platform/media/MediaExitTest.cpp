@@ -1,0 +1,161 @@
+// The media side of a process's exit, each case in a child process of its own: the pipelines that
+// players hold and that they let go of are stopped before the libraries end, from whichever thread
+// the process exits; and a pipeline that never stops, or a stop that cannot get a thread, ends the
+// process within the exit's bound, with its exit status and one line.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "HeldPipeline.h"
+#include "Platform/Media/MediaExit.h"
+#include "Platform/Media/PipelineTeardown.h"
+#include "Platform/Media/PipelinesAtExit.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/MainThread.h"
+#include "support/AddressSanitizer.h"
+
+namespace otvtest {
+namespace {
+
+using platform::media::MediaExit;
+using platform::media::PipelinesAtExit;
+using platform::media::PipelineTeardown;
+using namespace std::chrono_literals;
+
+constexpr int kStatus = 7;
+const auto kBound = std::chrono::duration<double>(MediaExit::kWaitSeconds);
+// Long past the bound: a stop that waits for it shows as a slow exit, not as a hang.
+const auto kNever = std::chrono::duration_cast<std::chrono::milliseconds>(3 * kBound);
+
+Gate* exitGate = nullptr;
+std::atomic<bool> exitPipelineFreed{false};
+
+// Registered before the media side's exit handler, so it runs after that one, as the C library's
+// end of the libraries does.
+void tellWhatTheMediaExitLeft() {
+  std::fprintf(stderr, "after the media exit: streaming thread %s, pipeline %s\n",
+               exitGate->released() ? "let go" : "held", exitPipelineFreed ? "freed" : "kept");
+}
+
+// In the child: a playing pipeline whose streaming thread the gate holds, then watched.
+GstElement* heldPipelineForExit(Gate& gate) {
+  // This thread is the main one, as a host's first call to the SDK makes it.
+  (void)platform::runtime::MainThread::isCurrent();
+  gst_init(nullptr, nullptr);
+  platform::runtime::Log::setSink(
+      [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+  exitGate = &gate;
+  std::atexit(&tellWhatTheMediaExitLeft);
+  GstElement* pipeline = playingPipeline(&gate);
+  if (pipeline == nullptr || !gate.entered()) std::_Exit(3);
+  g_object_weak_ref(
+      G_OBJECT(pipeline), [](gpointer, GObject*) { exitPipelineFreed = true; }, nullptr);
+  return pipeline;
+}
+
+[[noreturn]] void exitOn(bool anotherThread) {
+  if (anotherThread) {
+    std::thread([] { std::exit(kStatus); }).detach();
+    while (true) pause();
+  }
+  std::exit(kStatus);
+}
+
+struct ExitCase {
+  std::string name;
+  bool letGo;          // handed to the teardown thread (else still held by its player)
+  bool stops;          // its streaming thread lets go 300 ms into the exit (else never)
+  bool anotherThread;  // the process exits from a thread other than the main one
+  std::string told;
+};
+void PrintTo(const ExitCase& row, std::ostream* out) { *out << row.name; }
+
+class MediaExitTest : public ::testing::TestWithParam<ExitCase> {
+ protected:
+  MediaExitTest() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_P(MediaExitTest, StopsThePipelinesBeforeTheLibrariesEndWithinTheBound) {
+  const ExitCase& row = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        // Never destroyed: ending a condition variable waits for its waiters.
+        Gate& gate = *new Gate(row.stops ? std::chrono::milliseconds(10s) : kNever);
+        GstElement* pipeline = heldPipelineForExit(gate);
+        if (row.letGo) {
+          PipelineTeardown::stopAndRelease(pipeline);
+        } else {
+          PipelinesAtExit::add(pipeline);
+        }
+        if (row.stops) {
+          std::thread([&gate] {
+            std::this_thread::sleep_for(300ms);
+            gate.open();
+          }).detach();
+        }
+        exitOn(row.anotherThread);
+      },
+      ::testing::ExitedWithCode(kStatus), row.told);
+  const auto took = std::chrono::steady_clock::now() - started;
+  // The child's own start comes on top of the bound.
+  if (!row.stops) {
+    EXPECT_LT(took, 2 * kBound) << "the exit waited past its bound";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldAndLetGo, MediaExitTest,
+    ::testing::Values(
+        ExitCase{"HeldStopsFromMain", false, true, false, "after the media exit: streaming thread let go"},
+        ExitCase{"HeldStopsFromAnotherThread", false, true, true, "after the media exit: streaming thread let go"},
+        ExitCase{"LetGoStopsFromMain", true, true, false, "after the media exit: .* pipeline freed"},
+        ExitCase{"LetGoStopsFromAnotherThread", true, true, true, "after the media exit: .* pipeline freed"},
+        ExitCase{"HeldNeverStops", false, false, false,
+                 "MediaExit: the process ends now, [0-9.]+ s into its exit, before its libraries end: 1 pipeline "
+                 "still stopping\n$"},
+        ExitCase{"HeldNeverStopsFromAnotherThread", false, false, true, "1 pipeline still stopping\n$"},
+        ExitCase{"LetGoNeverStops", true, false, false, "1 pipeline let go of still stopping\n$"}),
+    [](const auto& info) { return info.param.name; });
+
+// The process's mapped size now, in bytes.
+rlim_t mappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// As under `ulimit -v` with the process near it: no thread can get its stack at exit.
+TEST(MediaExitWithoutThreadsTest, EndsAtOnceWhenNoThreadCanStopThePipelines) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps memory of its own that the limit would refuse";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        Gate& gate = *new Gate(kNever);
+        PipelinesAtExit::add(heldPipelineForExit(gate));
+        // Room for the line, none for a thread's stack.
+        rlimit limit{};
+        limit.rlim_cur = mappedBytes() + (1 << 20);
+        limit.rlim_max = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        std::exit(kStatus);
+      },
+      ::testing::ExitedWithCode(kStatus), "1 pipeline not stopped \\(no thread to stop them on\\)\n$");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kBound) << "the exit waited for a pipeline it cannot stop";
+}
+
+}  // namespace
+}  // namespace otvtest

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Web/MessageBudget.h"
+
+namespace otvtest {
+
+namespace {
+
+using platform::web::MessageBudget;
+using Admission = MessageBudget::Admission;
+
+constexpr MessageBudget::Limits kLimits{10, 20, 1000, 4000};
+
+// A flood of small messages: the burst passes, the first refusal is told once, then the rate.
+TEST(MessageBudgetTest, ABurstPassesThenTheRateAndTheFirstRefusalIsToldOnce) {
+  MessageBudget budget(kLimits, 100);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(budget.take(10, 100), Admission::admitted) << i;
+  EXPECT_EQ(budget.take(10, 100), Admission::firstRefused);
+  EXPECT_EQ(budget.take(10, 100), Admission::refused);
+  // An eighth of a second brings one message back, and no more.
+  EXPECT_EQ(budget.take(10, 100.125), Admission::admitted);
+  EXPECT_EQ(budget.take(10, 100.125), Admission::refused);
+  int passed = 0;
+  for (double now = 100.125; now < 102.125; now += 0.001) passed += budget.take(10, now) == Admission::admitted ? 1 : 0;
+  EXPECT_NEAR(passed, 20, 1) << "ten a second";
+  // Quiet until both buckets are full again: the next flood is told again.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(budget.take(0, 110), Admission::admitted) << i;
+  EXPECT_EQ(budget.take(0, 110), Admission::firstRefused);
+}
+
+TEST(MessageBudgetTest, BytesAreBoundedApartFromMessages) {
+  struct Case {
+    std::string what;
+    std::vector<std::size_t> sizes;
+    std::vector<Admission> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a message of the whole byte capacity passes once", {4000, 1}, {Admission::admitted, Admission::firstRefused}},
+      {"past the byte capacity never passes", {4001, 3000}, {Admission::firstRefused, Admission::admitted}},
+      {"a refused message takes nothing", {3000, 2000, 1000, 1}, {Admission::admitted, Admission::firstRefused,
+                                                                  Admission::admitted, Admission::refused}},
+  };
+  for (const Case& c : cases) {
+    MessageBudget budget(kLimits, 0);
+    std::vector<Admission> got;
+    for (std::size_t size : c.sizes) got.push_back(budget.take(size, 0));
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+}
+
+// A text's length is known before it is read, its bytes after: what it took past its length is
+// owed, and later messages wait until the bucket has refilled past the debt.
+TEST(MessageBudgetTest, BytesTakenAfterReadingAreOwed) {
+  MessageBudget budget(kLimits, 0);
+  ASSERT_EQ(budget.take(2000, 0), Admission::admitted);
+  budget.takeMore(4000);  // the bucket now owes 2000
+  EXPECT_EQ(budget.take(0, 1.9), Admission::firstRefused);
+  EXPECT_EQ(budget.take(0, 2.1), Admission::admitted);
+}
+
+TEST(MessageBudgetTest, AClockThatGoesBackGivesNothing) {
+  MessageBudget budget(kLimits, 50);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(budget.take(0, 50), Admission::admitted);
+  EXPECT_EQ(budget.take(0, 10), Admission::firstRefused);
+  EXPECT_EQ(budget.take(0, 50.05), Admission::refused) << "time is counted from the latest reading";
+  EXPECT_EQ(budget.take(0, 50.1), Admission::admitted);
+}
+
+}  // namespace
+
+}  // namespace otvtest
