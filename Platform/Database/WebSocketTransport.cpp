@@ -20,6 +20,7 @@
 #include "Platform/Database/WebSocketHandshake.h"
 #include "Platform/Foundation/Url.h"
 #include "Platform/Net/CallbackHold.h"
+#include "Platform/Net/GatedAddress.h"
 #include "Platform/Net/HostLookupGate.h"
 #include "Platform/Net/MainContextScope.h"
 #include "Platform/Runtime/Log.h"
@@ -137,9 +138,20 @@ class Socket final : public std::enable_shared_from_this<Socket> {
   void connect() {
     client_ = g_socket_client_new();
     g_socket_client_set_tls(client_, handshake_->isSecure());
+    GError* error = nullptr;
+    GSocketConnectable* parsed =
+        g_network_address_parse(handshake_->authority().c_str(), handshake_->defaultPort(), &error);
+    if (!parsed) {
+      end("Database: connection failed: " + errorText(error));
+      return;
+    }
+    // The addresses are the gate's: the connection looks nothing up itself.
+    GSocketConnectable* address = net::newGatedAddress(g_network_address_get_hostname(G_NETWORK_ADDRESS(parsed)),
+                                                       g_network_address_get_port(G_NETWORK_ADDRESS(parsed)), {});
+    g_object_unref(parsed);
     net::MainContextScope onMainLoop;
-    g_socket_client_connect_to_host_async(client_, handshake_->authority().c_str(), handshake_->defaultPort(),
-                                          cancellable_, &Socket::connected, hold());
+    g_socket_client_connect_async(client_, address, cancellable_, &Socket::connected, hold());
+    g_object_unref(address);
   }
 
   gpointer hold() { return net::holdForCallback(shared_from_this()); }
@@ -148,7 +160,7 @@ class Socket final : public std::enable_shared_from_this<Socket> {
   static void connected(GObject* source, GAsyncResult* result, gpointer data) {
     std::shared_ptr<Socket> self = release(data);
     GError* error = nullptr;
-    GSocketConnection* connection = g_socket_client_connect_to_host_finish(G_SOCKET_CLIENT(source), result, &error);
+    GSocketConnection* connection = g_socket_client_connect_finish(G_SOCKET_CLIENT(source), result, &error);
     if (self->closed_) {
       if (connection) g_object_unref(connection);
       if (error) g_error_free(error);

@@ -16,6 +16,9 @@
 #include "Platform/Media/GStreamerAddressGuard.h"
 #include "Platform/Media/PlaylistAddresses.h"
 #include "Platform/Media/StreamRefusals.h"
+#include "Platform/Net/HostLookupGate.h"
+#include "Platform/Net/HostSessions.h"
+#include "Platform/Net/HttpFailureText.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/RedirectPolicy.h"
 
@@ -29,8 +32,9 @@ constexpr std::size_t kPlaylistTellBytes = 64;
 // libsoup's own bound on redirections.
 constexpr int kMostRedirections = 20;
 
-// One session for every request of the element, made and set up on the thread of the first
-// registration; after that only its sending calls are used, from any thread. Each source holds at
+// The session every request of the element is made like, made and set up on the thread of the
+// first registration; each host's requests go through a session of its own made like it
+// (HostSessions.h), whose connections look the name up only through the process's gate. Each source holds at
 // most one connection; a request waiting for a free one would not hear its cancellation (a stop
 // would then wait for it), so the session's limits stay above what the process's pipelines use.
 // The session's own time-out stays off: each element bounds every wait itself (see Fetch).
@@ -104,9 +108,12 @@ struct Fetch {
   // Whether the server answered a range with the whole body: the position is then found in it.
   std::atomic<bool> rangesIgnored{false};
 
-  // The request under way.
+  // The request under way, and its host's session.
   SoupMessage* message = nullptr;
   GInputStream* body = nullptr;
+  SoupSession* hostSession = nullptr;
+  // Whether its connection was still waiting for the host's addresses.
+  std::atomic<bool> resolving{false};
   gint64 sent = 0;            // when it was first sent (monotonic microseconds)
   bool readingWhole = false;  // whether the body is being kept whole, to its deadline
   Late late = Late::no;
@@ -127,9 +134,14 @@ struct Fetch {
 
   void close() {
     if (body != nullptr) g_object_unref(body);
-    if (message != nullptr) g_object_unref(message);
+    if (message != nullptr) {
+      g_signal_handlers_disconnect_by_data(message, this);
+      g_object_unref(message);
+    }
+    if (hostSession != nullptr) g_object_unref(hostSession);
     body = nullptr;
     message = nullptr;
+    hostSession = nullptr;
     document.reset();
     documentGiven = false;
     pending.clear();
@@ -206,6 +218,24 @@ void failRead(GstElement* element, Fetch& fetch, const char* what, const GError*
     GST_ELEMENT_ERROR(element, RESOURCE, READ, ("Could not read from the server"),
                       ("%s: %s", what, error != nullptr ? error->message : "unknown reason"));
   }
+}
+
+// A request that got no response, told by its cause in the words the HTTP client uses; a lookup
+// cut short by the element's own limit is told as the gate tells one that gave no answer.
+void failSending(GstElement* element, Fetch& fetch, const GError* error) {
+  if (fetch.late != Late::no && !fetch.resolving) {
+    failRead(element, fetch, "sending", error);
+    return;
+  }
+  std::string cause;
+  if (fetch.late != Late::no) {
+    const char* host = g_uri_get_host(soup_message_get_uri(fetch.message));
+    const guint waited = fetch.late == Late::stalled ? fetch.stallSeconds.load() : fetch.documentSeconds.load();
+    cause = net::HostLookupGate::noAnswerText(host != nullptr ? host : "", waited);
+  } else {
+    cause = net::transportFailureText(error);
+  }
+  GST_ELEMENT_ERROR(element, RESOURCE, READ, ("%s", cause.c_str()), ("sending: %s", cause.c_str()));
 }
 
 // Reads up to `room` bytes of the body into `into` (appended); 0 at its end. The wait is bounded
@@ -299,6 +329,16 @@ Outcome sendOnce(GstElement* element, Fetch& fetch, const std::string& url, bool
   }
   // Every redirection is looked at here before it is followed.
   soup_message_add_flags(fetch.message, SOUP_MESSAGE_NO_REDIRECT);
+  fetch.hostSession = net::HostSessions::forUri(session(), soup_message_get_uri(fetch.message));
+  fetch.resolving = false;
+  g_signal_connect(fetch.message, "network-event",
+                   G_CALLBACK(+[](SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data) {
+                     // GIO tells "resolved" after a lookup that failed too: only what comes next says
+                     // that the addresses came.
+                     if (event != G_SOCKET_CLIENT_RESOLVED)
+                       static_cast<Fetch*>(data)->resolving = event == G_SOCKET_CLIENT_RESOLVING;
+                   }),
+                   &fetch);
   if (ranged) {
     SoupMessageHeaders* headers = soup_message_get_request_headers(fetch.message);
     soup_message_headers_set_range(headers, goffset(fetch.position), fetch.stop >= 0 ? goffset(fetch.stop - 1) : -1);
@@ -309,7 +349,7 @@ Outcome sendOnce(GstElement* element, Fetch& fetch, const std::string& url, bool
   Late reason = Late::no;
   {
     TimeLimit limit(cancellable, nextWait(fetch, reason));
-    fetch.body = soup_session_send(session(), fetch.message, cancellable, &error);
+    fetch.body = soup_session_send(fetch.hostSession, fetch.message, cancellable, &error);
   }
   const bool cancelled = g_cancellable_is_cancelled(cancellable);
   g_object_unref(cancellable);
@@ -319,7 +359,7 @@ Outcome sendOnce(GstElement* element, Fetch& fetch, const std::string& url, bool
     outcome = Outcome::flushing;
   } else {
     fetch.late = cancelled ? reason : Late::no;
-    failRead(element, fetch, "sending", error);
+    failSending(element, fetch, error);
   }
   g_clear_error(&error);
   return outcome;

@@ -21,6 +21,9 @@ namespace platform::media {
 ///   refusal (GStreamerAddressGuard.h), before anything is sent. Redirections are followed here,
 ///   at most 20, each held to the same rule and refused when it leads from https to plain http
 ///   (a refusal as well);
+/// - looks its host's name up only through the process's HostLookupGate, which answers on the
+///   main loop (an address literal needs no lookup): a host the gate refuses fails the request
+///   with the gate's words, and the connection connects to the addresses it found;
 /// - fails with a resource error when its server sends nothing for `timeout` seconds
 ///   (kStreamStallSeconds unless set): while connecting, for the answer's headers, or for the
 ///   next byte of its body, however long the body flows. A body read whole (below) must also have
@@ -50,7 +53,10 @@ namespace platform::media {
 ///
 /// Errors reach the bus of the element's pipeline: refusals in the domain `addressRefusalText`
 /// recognises (also from outside the pipeline: StreamRefusals.h), the rest as GStreamer's
-/// resource errors.
+/// resource errors. A request that got no response names its cause as the HTTP client does
+/// (`transportFailureText`: a refused certificate, a name that does not resolve, the gate's
+/// words for a lookup that gave no answer; a lookup still waited for when the element's own limit
+/// ends the wait is told as one that gave no answer within that limit).
 ///
 /// Call once GStreamer is initialised; every call after the first returns the first's result.
 /// Whether the element is there.

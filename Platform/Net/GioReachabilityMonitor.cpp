@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "Platform/Net/GatedAddress.h"
 #include "Platform/Net/MainContextScope.h"
 #include "Platform/Runtime/NeverDestroyed.h"
 
@@ -60,7 +61,7 @@ std::shared_ptr<ReachabilityMonitor> ReachabilityMonitor::create(const std::stri
 
 GioReachabilityMonitor::GioReachabilityMonitor(const std::string& host)
     : monitor_(G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()))),
-      connectable_(g_network_address_new(host.c_str(), 443)) {}
+      connectable_(newGatedAddress(host, 443, {})) {}
 
 GioReachabilityMonitor::~GioReachabilityMonitor() {
   stopListening();

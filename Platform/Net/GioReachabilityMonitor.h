@@ -18,11 +18,12 @@ namespace platform::net {
 /// the kernel's routing table and sends no packets).
 ///
 /// While listening, every change the monitor signals is followed by an asynchronous
-/// `can_reach` check of the host, and the listener hears the result when it differs from the
-/// last one reported. `status()` gives the last check's result, and `undetermined` until the
-/// first check has answered: the system having no default route, or no network at all, says
-/// nothing about a host on the loopback (a backend on 127.0.0.1 is reachable on a machine whose
-/// only interface is `lo`). A metered network counts as cellular.
+/// `can_reach` check of the host (its name looked up through the process's HostLookupGate), and
+/// the listener hears the result when it differs from the last one reported. `status()` gives the
+/// last check's result, and `undetermined` until the first check has answered: the system having
+/// no default route, or no network at all, says nothing about a host on the loopback (a backend on
+/// 127.0.0.1 is reachable on a machine whose only interface is `lo`). A metered network counts as
+/// cellular.
 class GioReachabilityMonitor final : public ReachabilityMonitor,
                                      public std::enable_shared_from_this<GioReachabilityMonitor> {
  public:

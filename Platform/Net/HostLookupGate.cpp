@@ -21,7 +21,7 @@ std::string bare(const std::string& host) {
   return host;
 }
 
-std::string seconds(double value) {
+std::string secondsText(double value) {
   std::ostringstream text;
   text << value;
   return text.str();
@@ -40,60 +40,74 @@ runtime::Service<HostLookupGate>& HostLookupGate::service() {
 std::shared_ptr<HostLookupGate> HostLookupGate::shared() { return service().shared(); }
 
 HostLookupGate::Lookup HostLookupGate::resolverLookup() {
-  return [](const std::string& host, std::function<void(Verdict)> done) {
-    using Done = std::function<void(Verdict)>;
+  return [](const std::string& host, std::function<void(Answer)> done) {
+    using Done = std::function<void(Answer)>;
     MainContextScope onMainLoop;
     g_resolver_lookup_by_name_async(
         g_resolver_get_default(), host.c_str(), nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Done> done(static_cast<Done*>(data));
           GError* error = nullptr;
-          GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, &error);
-          if (addresses) {
-            g_resolver_free_addresses(addresses);
-            (*done)(std::nullopt);
-            return;
+          GList* found = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, &error);
+          Answer answer;
+          for (GList* each = found; each; each = each->next) {
+            gchar* text = g_inet_address_to_string(G_INET_ADDRESS(each->data));
+            answer.addresses.emplace_back(text);
+            g_free(text);
           }
-          std::string why = error ? error->message : "no address";
-          if (error) g_error_free(error);
-          (*done)(why);
+          if (found) g_resolver_free_addresses(found);
+          if (answer.addresses.empty()) answer.refusal = error ? error->message : "no address";
+          g_clear_error(&error);
+          (*done)(std::move(answer));
         },
         new Done(std::move(done)));
   };
 }
 
-void HostLookupGate::answer(std::function<void(Verdict)> admitted, Verdict verdict) {
-  RunLoop::main().post([admitted = std::move(admitted), verdict = std::move(verdict)] { admitted(verdict); });
+std::string HostLookupGate::noAnswerText(const std::string& host, double seconds) {
+  return "the name lookup of \"" + host + "\" gave no answer within " + secondsText(seconds) + " s";
+}
+
+void HostLookupGate::tell(std::function<void(const Answer&)> resolved, Answer answer) {
+  RunLoop::main().post([resolved = std::move(resolved), answer = std::move(answer)] { resolved(answer); });
 }
 
 void HostLookupGate::admit(const std::string& host, std::function<void(Verdict)> admitted) {
+  resolve(host, [admitted = std::move(admitted)](const Answer& answer) { admitted(answer.refusal); });
+}
+
+void HostLookupGate::resolve(const std::string& host, std::function<void(const Answer&)> resolved) {
   const std::string name = bare(host);
-  if (name.empty() || g_hostname_is_ip_address(name.c_str())) {
-    answer(std::move(admitted), std::nullopt);
+  if (name.empty()) {
+    tell(std::move(resolved), Answer{"no host name", {}});
+    return;
+  }
+  if (g_hostname_is_ip_address(name.c_str())) {
+    tell(std::move(resolved), Answer{std::nullopt, {name}});
     return;
   }
   Host* entry = entryFor(name);
   if (!entry) {
-    answer(std::move(admitted), "too many host names are being looked up at once");
+    tell(std::move(resolved), Answer{"too many host names are being looked up at once", {}});
     return;
   }
   const double now = RunLoop::main().now();
   entry->lastUsed = now;
   if (now < entry->until) {
-    answer(std::move(admitted), entry->verdict);
+    tell(std::move(resolved), entry->answer);
     return;
   }
   if (entry->inFlight) {
     if (entry->timer.isValid()) {
-      entry->waiting.push_back(std::move(admitted));
+      entry->waiting.push_back(std::move(resolved));
     } else {
       // The lookup outlived its time and its dead period: it still holds a thread, so none
       // other starts.
-      answer(std::move(admitted), "the name lookup of \"" + name + "\" has not ended");
+      tell(std::move(resolved), Answer{"the name lookup of \"" + name + "\" has not ended", {}});
     }
     return;
   }
-  entry->waiting.push_back(std::move(admitted));
+  entry->waiting.push_back(std::move(resolved));
   start(name, *entry);
 }
 
@@ -119,34 +133,34 @@ void HostLookupGate::start(const std::string& host, Host& entry) {
   entry.lookup = lookup;
   std::weak_ptr<bool> alive = alive_;
   entry.timer = RunLoop::main().schedule(options_.lookupSeconds, false, [this, alive, host, lookup] {
-    if (alive.lock()) {
-      settle(host, lookup,
-             "the name lookup of \"" + host + "\" gave no answer within " + seconds(options_.lookupSeconds) + " s",
-             true);
-    }
+    if (alive.lock()) settle(host, lookup, Answer{noAnswerText(host, options_.lookupSeconds), {}}, true);
   });
-  lookup_(host, [this, alive, host, lookup](Verdict verdict) {
+  lookup_(host, [this, alive, host, lookup](Answer answer) {
     if (!alive.lock()) return;
-    if (verdict) *verdict = "cannot resolve \"" + host + "\": " + *verdict;
-    settle(host, lookup, std::move(verdict), false);
+    if (!answer.refusal && answer.addresses.empty()) answer.refusal = "no address";
+    if (answer.refusal) {
+      answer.refusal = "cannot resolve \"" + host + "\": " + *answer.refusal;
+      answer.addresses.clear();
+    }
+    settle(host, lookup, std::move(answer), false);
   });
 }
 
-void HostLookupGate::settle(const std::string& host, std::uint64_t lookup, Verdict verdict, bool timedOut) {
+void HostLookupGate::settle(const std::string& host, std::uint64_t lookup, Answer answer, bool timedOut) {
   auto found = hosts_.find(host);
   if (found == hosts_.end() || found->second.lookup != lookup) return;
   Host& entry = found->second;
   if (!timedOut) entry.inFlight = false;
   if (timedOut || entry.timer.isValid()) {
     entry.timer.cancel();
-    entry.verdict = verdict;
-    entry.until = RunLoop::main().now() + (verdict ? options_.deadSeconds : options_.aliveSeconds);
-  } else if (!verdict) {
+    entry.answer = answer;
+    entry.until = RunLoop::main().now() + (answer.refusal ? options_.deadSeconds : options_.aliveSeconds);
+  } else if (!answer.refusal) {
     // A late answer that the name resolves after all ends the dead period.
-    entry.verdict = std::nullopt;
+    entry.answer = answer;
     entry.until = RunLoop::main().now() + options_.aliveSeconds;
   }
-  for (auto& admitted : std::exchange(entry.waiting, {})) answer(std::move(admitted), verdict);
+  for (auto& resolved : std::exchange(entry.waiting, {})) tell(std::move(resolved), answer);
 }
 
 }  // namespace platform::net

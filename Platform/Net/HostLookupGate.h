@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,7 +16,8 @@ namespace platform::net {
 
 /// Lets a connection to a host name go ahead once the name is known to resolve, with at most one
 /// name lookup in flight per host, for every connection the SDK opens (HTTP requests, pictures,
-/// the database's websocket).
+/// analytics, streams, the database's websocket). The connections themselves look nothing up:
+/// they connect to the addresses the gate found (GatedAddress.h).
 ///
 /// GLib's resolver runs each lookup on a thread and cannot stop one: a name whose lookups hang
 /// would otherwise take a thread with every request, and the lookups of healthy hosts would queue
@@ -25,14 +27,22 @@ namespace platform::net {
 /// host that resolved is let through without asking again for `aliveSeconds`. At most `maxHosts`
 /// hosts are kept; when all of them have a lookup in flight, another host fails at once.
 ///
-/// Address literals ("127.0.0.1", "::1", "[::1]") go ahead without a lookup. `admit`'s callback
-/// runs once, on the main run loop, never inside `admit`. Main thread only.
+/// Address literals ("127.0.0.1", "::1", "[::1]") go ahead without a lookup, as their own address.
+/// `admit`'s and `resolve`'s callbacks run once, on the main run loop, never inside the call.
+/// Main thread only.
 class HostLookupGate {
  public:
   /// Nothing when the host may be connected to; else why not.
   using Verdict = std::optional<std::string>;
-  /// Looks `host` up and calls `done` once on the main loop: nothing when it resolved, else why not.
-  using Lookup = std::function<void(const std::string& host, std::function<void(Verdict)> done)>;
+  /// What is known of a host: why it may not be connected to, or else its addresses (numeric
+  /// text, in the resolver's order of preference; never empty).
+  struct Answer {
+    Verdict refusal;
+    std::vector<std::string> addresses;
+  };
+  /// Looks `host` up and calls `done` once on the main loop with what it found (a refusal is
+  /// the resolver's own words).
+  using Lookup = std::function<void(const std::string& host, std::function<void(Answer)> done)>;
 
   struct Options {
     double lookupSeconds = 10;
@@ -49,6 +59,14 @@ class HostLookupGate {
 
   /// Calls `admitted` once with the verdict for `host`.
   void admit(const std::string& host, std::function<void(Verdict)> admitted);
+  /// Calls `resolved` once with the verdict for `host` and, when it may be connected to, its
+  /// addresses.
+  void resolve(const std::string& host, std::function<void(const Answer&)> resolved);
+
+  /// The words for a lookup of `host` that gave no answer within `seconds`.
+  static std::string noAnswerText(const std::string& host, double seconds);
+
+  const Options& options() const { return options_; }
 
   /// The lookup through GLib's default resolver.
   static Lookup resolverLookup();
@@ -61,17 +79,17 @@ class HostLookupGate {
   struct Host {
     bool inFlight = false;
     std::uint64_t lookup = 0;  // which lookup is in flight
-    std::vector<std::function<void(Verdict)>> waiting;
+    std::vector<std::function<void(const Answer&)>> waiting;
     runtime::Timer timer;
-    Verdict verdict;    // meaningful while `until` is ahead
+    Answer answer;      // meaningful while `until` is ahead
     double until = -1;  // the verdict holds until then
     double lastUsed = 0;
   };
 
   Host* entryFor(const std::string& host);
   void start(const std::string& host, Host& entry);
-  void settle(const std::string& host, std::uint64_t lookup, Verdict verdict, bool timedOut);
-  static void answer(std::function<void(Verdict)> admitted, Verdict verdict);
+  void settle(const std::string& host, std::uint64_t lookup, Answer answer, bool timedOut);
+  static void tell(std::function<void(const Answer&)> resolved, Answer answer);
 
   Lookup lookup_;
   Options options_;

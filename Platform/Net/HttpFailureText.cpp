@@ -1,5 +1,7 @@
 #include "Platform/Net/HttpFailureText.h"
 
+#include <glib.h>
+
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/UrlForLog.h"
@@ -29,6 +31,10 @@ std::string failedRequestLine(HttpMethod method, std::string_view url, const Htt
   if (result.failure == HttpFailure::none || result.failure == HttpFailure::cancelled) return {};
   return "HTTP: " + std::string(foundation::rawValue(method)) + " " + urlForLog(url) +
          " failed: " + failureText(result, url);
+}
+
+std::string transportFailureText(const GError* error) {
+  return error && error->message ? foundation::oneLineText(error->message) : "no response";
 }
 
 }  // namespace platform::net

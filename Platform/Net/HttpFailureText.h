@@ -6,6 +6,8 @@
 #include "Platform/Net/HttpRequest.h"
 #include "Platform/Net/HttpResult.h"
 
+typedef struct _GError GError;
+
 namespace platform::net {
 
 /// Why the request to `url` that ended with `result` failed, as a console line may show it: on
@@ -18,5 +20,10 @@ std::string failureText(const HttpResult& result, std::string_view url);
 /// as `urlForLog` shows it. Empty for a success and for a cancelled request (its caller asked for
 /// that).
 std::string failedRequestLine(HttpMethod method, std::string_view url, const HttpResult& result);
+
+/// The cause of a request that got no response (a lookup, the connection, TLS, the framing) in
+/// words, as the HTTP client and the player's stream source both tell it: what GIO or libsoup
+/// said of `error` (the gate's words for a host it refused), through `oneLineText`.
+std::string transportFailureText(const GError* error);
 
 }  // namespace platform::net

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Url.h"
 #include "Platform/Net/CallbackHold.h"
 #include "Platform/Net/HostLookupGate.h"
+#include "Platform/Net/HostSessions.h"
+#include "Platform/Net/HttpFailureText.h"
 #include "Platform/Net/HttpUrl.h"
 #include "Platform/Net/MainContextScope.h"
 #include "Platform/Net/RedirectPolicy.h"
@@ -34,6 +36,7 @@ SoupExchange::SoupExchange(SoupSession* session, Request request, Arrived arrive
 
 SoupExchange::~SoupExchange() {
   if (stream_) g_object_unref(stream_);
+  if (hopSession_) g_object_unref(hopSession_);
   if (message_) g_object_unref(message_);
   g_object_unref(cancellable_);
   g_object_unref(session_);
@@ -90,8 +93,12 @@ void SoupExchange::send() {
     soup_message_set_request_body_from_bytes(message_, request_.body->contentType.c_str(), bytes);
     g_bytes_unref(bytes);
   }
+  // The hop's host has a session of its own, whose connections look the name up only through the
+  // gate; it is held as long as the response's body may be read.
+  if (hopSession_) g_object_unref(hopSession_);
+  hopSession_ = HostSessions::forUri(session_, soup_message_get_uri(message_));
   MainContextScope onMainLoop;
-  soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_, &SoupExchange::sent, hold());
+  soup_session_send_async(hopSession_, message_, G_PRIORITY_DEFAULT, cancellable_, &SoupExchange::sent, hold());
 }
 
 void SoupExchange::sent(GObject* source, GAsyncResult* result, void* data) {
@@ -104,7 +111,7 @@ void SoupExchange::sent(GObject* source, GAsyncResult* result, void* data) {
     return;
   }
   if (!stream) {
-    self->fail(HttpFailure::transport, error ? error->message : "no response");
+    self->fail(HttpFailure::transport, transportFailureText(error));
     g_clear_error(&error);
     return;
   }

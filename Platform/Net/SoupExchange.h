@@ -22,7 +22,9 @@ namespace platform::net {
 /// One request sent through a libsoup session up to the headers of its final response, the way
 /// the HTTP client and the image downloader both send.
 ///
-/// Before each hop the host passes the process's HostLookupGate. Redirects are followed as
+/// Before each hop the host passes the process's HostLookupGate, and the hop is sent through the
+/// session's HostSessions one for its host (its connection looks the name up through the gate
+/// too). Redirects are followed as
 /// libsoup follows them (303, and 301 or 302 after another method than GET or HEAD, as a GET
 /// without body; 301, 302, 307 and 308 of a GET or HEAD as they are), at most `kMaxRedirects`,
 /// and never from https to plain http (RedirectPolicy: a console line, then the exchange fails
@@ -83,6 +85,7 @@ class SoupExchange : public std::enable_shared_from_this<SoupExchange> {
   void fail(HttpFailure kind, std::string description);
 
   SoupSession* session_;
+  SoupSession* hopSession_ = nullptr;
   Request request_;
   Arrived arrived_;
   SoupMessage* message_ = nullptr;

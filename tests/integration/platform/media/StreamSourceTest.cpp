@@ -255,8 +255,14 @@ TEST(StreamSourceRedirectTest, ARedirectionFromHttpsToHttpIsRefusedAtEveryStep) 
   // database, and nothing else in this program speaks TLS.
   GTlsDatabase* trusted = g_tls_file_database_new(certificate.certificate().c_str(), &error);
   ASSERT_NE(trusted, nullptr) << error->message;
+  GTlsDatabase* system = g_tls_backend_get_default_database(g_tls_backend_get_default());
   g_tls_backend_set_default_database(g_tls_backend_get_default(), trusted);
   g_object_unref(trusted);
+  // The cases after this one in the program trust the system's authorities again.
+  const std::unique_ptr<GTlsDatabase, void (*)(GTlsDatabase*)> restore(system, [](GTlsDatabase* database) {
+    g_tls_backend_set_default_database(g_tls_backend_get_default(), database);
+    if (database) g_object_unref(database);
+  });
 
   // Both servers answer the same paths, each with its own bytes.
   std::string plainBase, secureBase;

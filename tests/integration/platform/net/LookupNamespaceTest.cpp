@@ -1,14 +1,7 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,18 +10,19 @@
 
 #include "Platform/Database/WebSocketTransport.h"
 #include "Platform/Foundation/Url.h"
+#include "Platform/Net/GioReachabilityMonitor.h"
 #include "Platform/Net/NetworkImageLoader.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ImageView.h"
 #include "support/LoopbackPeer.h"
-#include "support/NetworkNamespace.h"
-#include "support/ScratchFolder.h"
+#include "support/SilentNameServer.h"
 
 namespace otvtest {
 
 using platform::foundation::Url;
+using platform::net::GioReachabilityMonitor;
 using platform::net::HttpRequest;
 using platform::net::HttpResult;
 using platform::net::NetworkImageLoader;
@@ -39,57 +33,20 @@ using platform::runtime::RunLoop;
 using platform::ui::Image;
 using platform::ui::ImageView;
 
-// Real name lookups against a DNS server that never answers. The outer test re-runs this program
-// under `unshare -n -m`, inside a network namespace with only loopback and its own resolver
-// configuration: names go to 127.0.0.1:53, where the inner run keeps a socket that reads nothing,
-// and "healthy.test" is in the namespace's hosts file. Loopback carries a documentation address
-// besides 127.0.0.1, since lookups made with AI_ADDRCONFIG find nothing on a machine whose only
-// IPv4 address is 127.0.0.1. Nothing can leave the namespace.
-
-namespace {
-constexpr const char* kInnerFlag = "OTV_LOOKUP_NETNS_INNER";
-
-std::size_t threadCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
-
-void write(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
-}  // namespace
+// Real name lookups against a DNS server that never answers (SilentNameServer.h): "dead.test"
+// never resolves, "healthy.test" is in the namespace's hosts file.
 
 TEST(LookupNamespace, AHostThatNeverResolvesHoldsOneLookupAndDelaysNoOtherHost) {
-  if (std::getenv(kInnerFlag)) GTEST_SKIP() << "inner run";
-  if (!canUnshare({"-m"})) {
-    GTEST_SKIP() << "cannot create a network and mount namespace here";
-  }
-  ScratchFolder folder;
-  write(folder.file("resolv.conf"), "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n");
-  write(folder.file("hosts"), "127.0.0.1 localhost healthy.test\n");
-  write(folder.file("nsswitch.conf"), "hosts: files dns\n");
-  const std::string done = folder.file("done").string();
-  const std::string setup = "ip link set lo up && ip addr add 192.0.2.1/32 dev lo && mount --bind " +
-                            folder.file("resolv.conf").string() + " /etc/resolv.conf && mount --bind " +
-                            folder.file("hosts").string() + " /etc/hosts && mount --bind " +
-                            folder.file("nsswitch.conf").string() + " /etc/nsswitch.conf";
-  const auto status = runCaseInNetworkNamespace("LookupNamespace.Inner", {std::string(kInnerFlag) + "=" + done}, 150,
-                                                {"-m", "--propagation", "private"}, setup);
-  const bool innerFinished = std::filesystem::remove(done);
-  EXPECT_EQ(status, 0) << "the run inside the namespace failed";
-  EXPECT_TRUE(innerFinished) << "the run inside the namespace did not get to its end";
+  if (SilentNameServer::innerMark()) GTEST_SKIP() << "inner run";
+  if (!SilentNameServer::canRun()) GTEST_SKIP() << "cannot create a network and mount namespace here";
+  SilentNameServer::runCase("LookupNamespace.Inner", 150);
 }
 
 TEST(LookupNamespace, Inner) {
-  const char* done = std::getenv(kInnerFlag);
+  const auto done = SilentNameServer::innerMark();
   if (!done) GTEST_SKIP() << "runs only inside the namespace the test above makes";
-  // The DNS server that never answers: a bound socket nobody reads (no "port unreachable").
-  const int silent = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(silent, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(53);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const SilentNameServer silent;
+  ASSERT_TRUE(silent.listening());
 
   LoopbackPeer api("rest/server.py");
   const std::string healthy = "http://healthy.test:" + std::to_string(api.port()) + "/channels/c1";
@@ -103,7 +60,12 @@ TEST(LookupNamespace, Inner) {
   client.send(warmUp, [&](const HttpResult& result) { warm = result; });
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return warm.has_value(); }, 10.0));
   ASSERT_TRUE(warm->succeeded()) << warm->failureDescription;
-  const std::size_t threadsBefore = threadCount();
+  const std::size_t threadsBefore = SilentNameServer::threadCount();
+
+  // The process watches whether the dead host can be reached, as the SDK watches its API host:
+  // each check of the monitor enumerates the host's addresses.
+  auto monitor = std::make_shared<GioReachabilityMonitor>("dead.test");
+  monitor->startListening();
 
   // Six seconds of pictures from the dead host, ten a second, each in a view of its own, the
   // database's websocket trying the dead host again three times a second, and a request to the
@@ -116,6 +78,7 @@ TEST(LookupNamespace, Inner) {
   int healthyAnswered = 0;
   int healthySucceeded = 0;
   std::size_t threadsMost = threadsBefore;
+  std::size_t queriesMost = 0;
   for (int tick = 0; tick < 60; ++tick) {
     views.push_back(std::make_shared<ImageView>());
     loader.setImage(views.back(), Url::parse("http://dead.test/p" + std::to_string(tick) + ".png"),
@@ -137,23 +100,29 @@ TEST(LookupNamespace, Inner) {
       });
     }
     RunLoop::main().runUntil([] { return false; }, 0.1);
-    threadsMost = std::max(threadsMost, threadCount());
+    threadsMost = std::max(threadsMost, SilentNameServer::threadCount());
+    queriesMost = std::max(queriesMost, SilentNameServer::openQueries());
   }
   ASSERT_TRUE(RunLoop::main().runUntil(
       [&] { return healthyAnswered == 6 && picturesEnded == 60 && socketsClosed == 20; }, 40.0))
       << healthyAnswered << " healthy answers, " << picturesEnded << " pictures ended, " << socketsClosed
       << " sockets closed";
-  threadsMost = std::max(threadsMost, threadCount());
+  threadsMost = std::max(threadsMost, SilentNameServer::threadCount());
+  queriesMost = std::max(queriesMost, SilentNameServer::openQueries());
   std::cout << "threads: " << threadsBefore << " before, at most " << threadsMost
-            << " with 60 pictures and 20 database connections to a host that never resolves\n";
+            << " with 60 pictures and 20 database connections to a host that never resolves; at most " << queriesMost
+            << " DNS queries open\n";
   EXPECT_EQ(healthySucceeded, 6) << "the healthy host's requests are not held up by the dead one";
   EXPECT_LE(threadsMost, threadsBefore + 3) << "one lookup for the dead host, not one per picture";
+  // Only the gate's lookup of the dead host asks the DNS server: before, the reachability check
+  // looked it up twice more (IPv4 and IPv6 apart), each lookup waiting on the server for minutes.
+  EXPECT_LE(queriesMost, 1u) << "lookups outside the gate";
+  EXPECT_FALSE(monitor->status().isReachable());
   const auto failed = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
     return line.rfind("Image loader: could not download http://dead.test/", 0) == 0;
   });
   EXPECT_EQ(failed, 60) << testing::PrintToString(log.lines());
-  close(silent);
-  if (!HasFailure()) std::fclose(std::fopen(done, "w"));
+  if (!HasFailure()) std::fclose(std::fopen(done->c_str(), "w"));
 }
 
 }  // namespace otvtest

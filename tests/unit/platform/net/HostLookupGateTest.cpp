@@ -20,6 +20,7 @@ using platform::runtime::ManualRunLoop;
 using platform::runtime::RunLoop;
 using platform::runtime::ScopedService;
 using Verdict = HostLookupGate::Verdict;
+using Answer = HostLookupGate::Answer;
 
 // A resolver stand-in: every lookup waits until the test answers it (or for ever, like a lookup
 // whose DNS server never answers).
@@ -27,10 +28,10 @@ class GateTest : public testing::Test {
  protected:
   std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>();
   ScopedService<RunLoop> guard{RunLoop::service(), loop};
-  std::multimap<std::string, std::function<void(Verdict)>> lookups;  // those in flight, by host
+  std::multimap<std::string, std::function<void(Answer)>> lookups;  // those in flight, by host
   std::vector<std::string> started;
   HostLookupGate::Options options{.lookupSeconds = 10, .deadSeconds = 20, .aliveSeconds = 10, .maxHosts = 3};
-  HostLookupGate gate{[this](const std::string& host, std::function<void(Verdict)> done) {
+  HostLookupGate gate{[this](const std::string& host, std::function<void(Answer)> done) {
                         started.push_back(host);
                         lookups.emplace(host, std::move(done));
                       },
@@ -42,12 +43,20 @@ class GateTest : public testing::Test {
     gate.admit(host, [verdict](Verdict v) { *verdict = std::move(v); });
     return verdict;
   }
-  void answer(const std::string& host, Verdict verdict) {
+  // Asks for `host`'s addresses; the answer lands in the returned slot once the loop runs.
+  std::shared_ptr<std::optional<Answer>> resolve(const std::string& host) {
+    auto answer = std::make_shared<std::optional<Answer>>();
+    gate.resolve(host, [answer](const Answer& a) { *answer = a; });
+    return answer;
+  }
+  // Ends the lookup of `host`: it resolved to `addresses` or failed with `verdict`'s words.
+  void answer(const std::string& host, Verdict verdict, std::vector<std::string> addresses = {"192.0.2.7"}) {
     auto it = lookups.find(host);
     ASSERT_NE(it, lookups.end()) << host;
     auto done = std::move(it->second);
     lookups.erase(it);
-    loop->post([done, verdict] { done(verdict); });
+    Answer found{verdict, verdict ? std::vector<std::string>{} : std::move(addresses)};
+    loop->post([done, found] { done(found); });
     loop->runPending();
   }
   static bool admitted(const std::shared_ptr<std::optional<Verdict>>& v) { return v->has_value() && !v->value(); }
@@ -136,6 +145,40 @@ TEST_F(GateTest, AddressLiteralsGoAheadWithoutLookupAndHostsAreBounded) {
   answer("a.example", std::nullopt);
   admit("d.example");
   EXPECT_EQ(started.back(), "d.example");
+}
+
+// Connections connect to what the gate found, so its answer carries the addresses: those of
+// the lookup while the host is alive, the literal itself, none for a refused host.
+TEST_F(GateTest, ResolvingGivesTheAddressesTheLookupFoundAndNoneForARefusedHost) {
+  auto first = resolve("cdn.example");
+  answer("cdn.example", std::nullopt, {"2001:db8::5", "192.0.2.5"});
+  ASSERT_TRUE(first->has_value());
+  EXPECT_FALSE((*first)->refusal);
+  EXPECT_EQ((*first)->addresses, (std::vector<std::string>{"2001:db8::5", "192.0.2.5"}));
+  auto kept = resolve("cdn.example");
+  loop->runPending();
+  ASSERT_TRUE(kept->has_value());
+  EXPECT_EQ((*kept)->addresses, (*first)->addresses) << "kept while the host is alive, not asked again";
+  EXPECT_EQ(started.size(), 1u);
+
+  auto literal = resolve("[2001:db8::1]");
+  loop->runPending();
+  ASSERT_TRUE(literal->has_value());
+  EXPECT_EQ((*literal)->addresses, (std::vector<std::string>{"2001:db8::1"}));
+
+  // A lookup that "succeeds" with no address refuses the host as one that failed.
+  auto empty = resolve("empty.example");
+  answer("empty.example", std::nullopt, {});
+  ASSERT_TRUE(empty->has_value());
+  ASSERT_TRUE((*empty)->refusal);
+  EXPECT_EQ(*(*empty)->refusal, "cannot resolve \"empty.example\": no address");
+  EXPECT_TRUE((*empty)->addresses.empty());
+
+  auto hung = resolve("dead.example");
+  loop->advance(10.1);
+  ASSERT_TRUE(hung->has_value());
+  EXPECT_EQ((*hung)->refusal, HostLookupGate::noAnswerText("dead.example", 10));
+  EXPECT_TRUE((*hung)->addresses.empty());
 }
 
 }  // namespace
