@@ -1,6 +1,7 @@
 #include "Platform/Media/PlaylistAddresses.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace platform::media {
@@ -114,7 +115,14 @@ std::optional<std::string> playlistAddressFault(std::string_view playlist) {
   return std::nullopt;
 }
 
+namespace {
+std::atomic<PlaylistRewriteProbe> rewriteProbe{nullptr};
+}  // namespace
+
+void setPlaylistRewriteProbe(PlaylistRewriteProbe probe) { rewriteProbe = probe; }
+
 std::optional<std::string> playlistForStream(std::string_view playlist, const std::stop_token& stop) {
+  if (const PlaylistRewriteProbe probe = rewriteProbe) probe(stop);
   const PlaylistScan scan(playlist, stop);
   if (scan.refused || scan.stopped) return std::nullopt;
   std::string result;
