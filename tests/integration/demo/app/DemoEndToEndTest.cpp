@@ -22,6 +22,7 @@
 #include "DemoRun.h"
 #include "TcpRelay.h"
 #include "support/AddressSanitizer.h"
+#include "support/CannotRunHere.h"
 #include "support/DemoBackend.h"
 #include "support/PeerProcess.h"
 #include "support/PrivateXvfb.h"
@@ -326,7 +327,7 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
 TEST(DemoInAWindow, ShowsThePlayerInAWindowWhenThereIsADisplayAndTakesTaps) {
   DemoBackend backend;
   PrivateXvfb display;
-  if (auto problem = display.start()) GTEST_SKIP() << *problem;
+  if (auto problem = display.start()) OTV_CANNOT_RUN_HERE("no display: " << *problem);
   ScratchFolder frames;
   // Generous time for a slow machine: the run ends as soon as the tap was taken.
   PeerProcess demo({OTV_DEMO_INSTRUMENTED, "--channel", "demo", "--seconds", "40", "--frames", frames.path().string(),

@@ -19,6 +19,7 @@
 #include "DemoRun.h"
 #include "integration/demo/FreePorts.h"
 #include "support/AddressSanitizer.h"
+#include "support/CannotRunHere.h"
 #include "support/PeerProcess.h"
 #include "support/PrivateXvfb.h"
 #include "support/ScratchFolder.h"
@@ -106,7 +107,7 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
   const SignalCase& signalCase = GetParam();
   PrivateXvfb display;
   if (signalCase.window) {
-    if (auto problem = display.start()) GTEST_SKIP() << *problem;
+    if (auto problem = display.start()) OTV_CANNOT_RUN_HERE("no display: " << *problem);
   }
   ScratchFolder scratch;
   const std::string frames = (scratch.path() / "frames").string();

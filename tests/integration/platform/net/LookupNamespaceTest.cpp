@@ -22,6 +22,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ImageView.h"
+#include "support/CannotRunHere.h"
 #include "support/LoopbackPeer.h"
 #include "support/NetworkNamespace.h"
 #include "support/ScratchFolder.h"
@@ -59,9 +60,9 @@ void write(const std::filesystem::path& path, const std::string& text) { std::of
 }  // namespace
 
 TEST(LookupNamespace, AHostThatNeverResolvesHoldsOneLookupAndDelaysNoOtherHost) {
-  if (std::getenv(kInnerFlag)) GTEST_SKIP() << "inner run";
+  if (std::getenv(kInnerFlag)) OTV_CANNOT_RUN_HERE("this is the run inside the namespace its own run made");
   if (!canUnshare({"-m"})) {
-    GTEST_SKIP() << "cannot create a network and mount namespace here";
+    OTV_CANNOT_RUN_HERE("no permission to make a network and mount namespace");
   }
   ScratchFolder folder;
   write(folder.file("resolv.conf"), "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n");
@@ -81,7 +82,7 @@ TEST(LookupNamespace, AHostThatNeverResolvesHoldsOneLookupAndDelaysNoOtherHost) 
 
 TEST(LookupNamespace, Inner) {
   const char* done = std::getenv(kInnerFlag);
-  if (!done) GTEST_SKIP() << "runs only inside the namespace the test above makes";
+  if (!done) OTV_CANNOT_RUN_HERE("runs only inside the namespace the test above makes");
   // The DNS server that never answers: a bound socket nobody reads (no "port unreachable").
   const int silent = socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(silent, 0);

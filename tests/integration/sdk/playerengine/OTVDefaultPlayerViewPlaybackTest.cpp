@@ -10,6 +10,7 @@
 
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
 
@@ -41,7 +42,7 @@ class OTVDefaultPlayerViewPlaybackTest : public testing::Test {
  protected:
   void SetUp() override {
     if (std::string missing = missingGStreamerElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer element missing: " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
     server = std::make_unique<MediaTestServer>();
     view = std::make_shared<OTVDefaultPlayerView>(platform::ui::Rect(0, 0, 320, 180));
     view->setPlaybackDelegate(listener);

@@ -10,6 +10,7 @@
 
 #include "OrvaneTV.h"
 #include "Platform/Runtime/Log.h"
+#include "support/CannotRunHere.h"
 #include "support/SettingsTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "support/WithoutFileAccessOverride.h"
@@ -157,7 +158,7 @@ TEST_F(MissingSettingsTest, AHostFileThatMayNotBeReadSaysSo) {
   const auto file = platform::foundation::ResourceBundle::host().directory() / "OrvaneTVSDKNetwork.plist";
   std::filesystem::permissions(file, std::filesystem::perms::none);
   otvtest::WithoutFileAccessOverride asAnyUser;
-  if (!asAnyUser.active() && ::geteuid() == 0) GTEST_SKIP() << "root whose capabilities cannot be lowered";
+  if (!asAnyUser.active() && ::geteuid() == 0) OTV_CANNOT_RUN_HERE("root whose capabilities cannot be lowered");
   LogCapture log;
   Constants::reportMissingSettings();
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Settings: " + file.string() +
