@@ -17,6 +17,8 @@ foreach(entry
     "set_tests_properties([==[${CMAKE_MATCH_1}]==] PROPERTIES SKIP_RETURN_CODE ${SKIPPED_STATUS})\n")
 endforeach()
 file(WRITE "${WORK_DIR}/CTestTestfile.cmake" "include([==[${INCLUDE_FILE}]==])\n${whole}")
+# The probe's skips are its own, not the suite's.
+set(ENV{OTV_SKIP_LOG} "")
 execute_process(COMMAND "${CTEST}" --test-dir "${WORK_DIR}" --timeout 60
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
 
