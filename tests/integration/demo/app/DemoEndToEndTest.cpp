@@ -270,6 +270,7 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
             "vote counted by the backend: Riverside 100% \u00b7 Harbour 0%");
   EXPECT_EQ(backend.state()["votes"]["home"], 1);
   EXPECT_EQ(backend.state()["votes"]["away"], 0);
+  ASSERT_FALSE(run.showings["demo-poll-overlay"].empty()) << "the poll was never on screen";
   const auto& poll = run.showings["demo-poll-overlay"].front();
   ASSERT_TRUE(poll.off.has_value());
   // The broadcaster takes the poll down on its own schedule: only an app that kept pace (as on any

@@ -159,6 +159,7 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
     }
   }
   EXPECT_TRUE(!signalCase.window || !wroteFrames) << "a window run writes no frames";
+  ASSERT_FALSE(run.lines.empty()) << "the demo printed nothing";
   if (wroteFrames) {
     EXPECT_EQ(run.lines.back(), "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)");
   } else {

@@ -69,6 +69,7 @@ class OTVDefaultPlayerViewPlaybackTest : public testing::Test {
 
 TEST_F(OTVDefaultPlayerViewPlaybackTest, HlsStreamBuffersPlaysIntoTheViewPausesAndResumes) {
   view->play(server->url(Resource::vodPlaylist));
+  ASSERT_FALSE(listener->states.empty());
   EXPECT_EQ(listener->states.front(), "buffering");
   ASSERT_TRUE(waitFor([&] { return view->currentState() == OTVPlayerState::playing && pictureShown(); }))
       << listener->text();
@@ -81,6 +82,7 @@ TEST_F(OTVDefaultPlayerViewPlaybackTest, HlsStreamBuffersPlaysIntoTheViewPausesA
 
   listener->states.clear();
   view->pause();
+  ASSERT_FALSE(listener->states.empty());
   EXPECT_EQ(listener->states.back(), "paused");
   RunLoop::main().runUntil([] { return false; }, 0.3);
   EXPECT_EQ(view->currentState(), OTVPlayerState::paused) << listener->text();
