@@ -72,6 +72,15 @@ std::string joined(const std::vector<std::string>& words) {
   return text;
 }
 
+// The number `line` holds from `at` on.
+std::optional<int> numberAfter(const std::string& line, std::size_t at) {
+  try {
+    return std::stoi(line.substr(at));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 int statusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -187,15 +196,10 @@ std::string PeerProcess::errorsSoFar() const {
 }
 
 int PeerProcess::awaitNumberAfter(const std::string& prefix, double seconds) {
-  const auto deadline = deadlineAfter(seconds);
-  while (auto line = readLine(millisecondsUntil(deadline) / 1000.0)) {
-    if (line->rfind(prefix, 0) != 0) continue;
-    try {
-      return std::stoi(line->substr(prefix.size()));
-    } catch (const std::exception&) {
-      throw std::runtime_error("peer `" + command_ + "` printed \"" + *line + "\", with no number after \"" + prefix +
-                               "\"");
-    }
+  if (const auto line = lineStartingWith(prefix, seconds)) {
+    if (const auto number = numberAfter(*line, prefix.size())) return *number;
+    throw std::runtime_error("peer `" + command_ + "` printed \"" + *line + "\", with no number after \"" + prefix +
+                             "\"");
   }
   std::ostringstream what;
   what << "peer `" << command_ << "` ";
@@ -249,17 +253,17 @@ std::optional<std::string> PeerProcess::readLine(double seconds) {
   }
 }
 
-std::optional<int> PeerProcess::readNumberAfter(const std::string& prefix, double seconds) {
+std::optional<std::string> PeerProcess::lineStartingWith(const std::string& prefix, double seconds) {
   const auto deadline = deadlineAfter(seconds);
   while (auto line = readLine(millisecondsUntil(deadline) / 1000.0)) {
-    if (line->rfind(prefix, 0) != 0) continue;
-    try {
-      return std::stoi(line->substr(prefix.size()));
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
+    if (line->rfind(prefix, 0) == 0) return line;
   }
   return std::nullopt;
+}
+
+std::optional<int> PeerProcess::readNumberAfter(const std::string& prefix, double seconds) {
+  const auto line = lineStartingWith(prefix, seconds);
+  return line ? numberAfter(*line, prefix.size()) : std::nullopt;
 }
 
 bool PeerProcess::writeLine(const std::string& line) {

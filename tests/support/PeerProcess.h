@@ -71,6 +71,8 @@ class PeerProcess {
 
  private:
   std::optional<std::string> takeBufferedLine();
+  // The first line that starts with `prefix`, read within `seconds`.
+  std::optional<std::string> lineStartingWith(const std::string& prefix, double seconds);
   void passErrorsOn();
   void waitForErrorsToEnd(double seconds);
   void endErrors();
