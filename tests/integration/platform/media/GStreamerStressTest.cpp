@@ -133,7 +133,7 @@ class MediaPeer {
   }
   // Takes `process` as the server once it listens.
   void listen(std::unique_ptr<PeerProcess> process) {
-    const auto port = process->readNumberAfter("LISTENING ", 30);
+    const auto port = process->readNumberAfter("LISTENING ", PeerProcess::kStartSeconds);
     if (!port) return;
     port_ = *port;
     process_ = std::move(process);
