@@ -1,4 +1,6 @@
-# Sourced by scripts/test and scripts/fuzz: the configuration of the build trees they share.
+# Sourced by scripts/test, scripts/fuzz and scripts/demo: the configuration of the build trees they
+# share. The demo builds in the g++ tree, configured exactly as scripts/test configures it, so either
+# command after the other compiles only what the first did not build.
 #   tree_configuration gcc|clang|sanitize    sets BUILD_DIR and CMAKE_ARGS (and CC, CXX)
 # Test trees carry line tables only, not full debug information: backtraces and sanitizer reports
 # keep their file and line, and the tree compiles and links in about two thirds of the time. (For a

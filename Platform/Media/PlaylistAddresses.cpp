@@ -1,6 +1,7 @@
 #include "Platform/Media/PlaylistAddresses.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace platform::media {
@@ -120,7 +121,14 @@ std::optional<PlaylistFault> playlistFault(std::string_view playlist) {
   return PlaylistScan(playlist, std::stop_token()).fault;
 }
 
+namespace {
+std::atomic<PlaylistRewriteProbe> rewriteProbe{nullptr};
+}  // namespace
+
+void setPlaylistRewriteProbe(PlaylistRewriteProbe probe) { rewriteProbe = probe; }
+
 std::optional<std::string> playlistForStream(std::string_view playlist, const std::stop_token& stop) {
+  if (const PlaylistRewriteProbe probe = rewriteProbe) probe(stop);
   const PlaylistScan scan(playlist, stop);
   if (scan.fault || scan.stopped) return std::nullopt;
   std::string result;

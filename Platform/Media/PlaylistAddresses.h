@@ -52,6 +52,12 @@ inline constexpr std::string_view kStreamSchemePrefix = "otv+";
 /// playlistFault.
 std::optional<std::string> playlistForStream(std::string_view playlist, const std::stop_token& stop = {});
 
+/// For tests: a function playlistForStream calls first, on its caller's thread, with the stop token
+/// it was given; none unless set. A test holds the rewriting there, as a long one would run, to
+/// see that a stop reaches it. Set it while no stream is read.
+using PlaylistRewriteProbe = void (*)(const std::stop_token& stop);
+void setPlaylistRewriteProbe(PlaylistRewriteProbe probe);
+
 /// `url` (an absolute http or https URL, as httpUrlFault accepts) under the stream scheme.
 std::string streamAddress(std::string_view url);
 

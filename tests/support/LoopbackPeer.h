@@ -9,16 +9,18 @@
 namespace otvtest {
 
 /// A Python peer from the top-level peers/ folder run on 127.0.0.1 for the life of this object. The
-/// peer picks a free port and prints "LISTENING <port>"; it stops when its stdin closes, and
-/// is killed if it does not.
+/// peer picks a free port and prints "LISTENING <port>" once it listens; it stops when its stdin
+/// closes, and is killed if it does not.
 class LoopbackPeer {
  public:
-  /// Starts `python3 peers/<relativeScript> 0 <arguments...>`; throws when it does not
-  /// come up in time.
+  /// Starts `python3 peers/<relativeScript> 0 <arguments...>` and waits for its port (at most
+  /// PeerProcess::kStartSeconds); throws std::runtime_error naming the peer, with the last of its
+  /// stderr, when it exits first or does not report in that time.
   explicit LoopbackPeer(const std::string& relativeScript, const std::vector<std::string>& arguments = {})
       : process_(command(relativeScript, arguments)) {
-    port_ = process_.readNumberAfter("LISTENING ", 15).value_or(-1);
-    if (port_ <= 0) throw std::runtime_error("peer " + relativeScript + " did not report its port");
+    port_ = process_.awaitNumberAfter("LISTENING ");
+    if (port_ <= 0 || port_ > 65535)
+      throw std::runtime_error("peer " + relativeScript + " reported port " + std::to_string(port_));
   }
 
   int port() const { return port_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 
 namespace otvtest {
@@ -32,7 +33,18 @@ bool canUnshare(const std::vector<std::string>& extraOptions) {
   std::vector<std::string> command{"unshare", "-n"};
   command.insert(command.end(), extraOptions.begin(), extraOptions.end());
   command.push_back("true");
-  return runToEnd(command, PeerProcess::Options{{}, {}, false}, 30) == 0;
+  std::unique_ptr<PeerProcess> process;
+  try {
+    process = std::make_unique<PeerProcess>(command, PeerProcess::Options{{}, {}, false});
+  } catch (const std::runtime_error&) {
+    return false;  // no unshare here
+  }
+  // A slow answer on a busy machine is not a refusal: the case fails rather than skips.
+  const auto status = process->waitForExit(PeerProcess::kStartSeconds);
+  if (!status)
+    throw std::runtime_error("`unshare -n true` still ran after " + std::to_string(int(PeerProcess::kStartSeconds)) +
+                             " s");
+  return *status == 0;
 }
 
 std::optional<int> runCaseInNetworkNamespace(const std::string& testCase, const std::vector<std::string>& environment,

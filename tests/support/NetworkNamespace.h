@@ -14,7 +14,8 @@ std::optional<int> runToEnd(const std::vector<std::string>& command, const PeerP
                             double seconds);
 
 /// Whether `unshare -n` with `extraOptions` (e.g. "-m") can make its namespaces here; asked with a
-/// run of `true`, bounded at 30 s.
+/// run of `true`. Throws std::runtime_error when that run does not end within
+/// PeerProcess::kStartSeconds (a busy machine, not a refusal).
 bool canUnshare(const std::vector<std::string>& extraOptions = {});
 
 /// Runs `testCase` ("Suite.Case") of this test program again inside a new network namespace

@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace otvtest {
@@ -15,8 +18,15 @@ namespace otvtest {
 /// ends with the object: its stdin is closed (well-behaved peers stop then), and a process still
 /// running after a short grace time gets SIGTERM and then SIGKILL; it is always reaped. Every
 /// wait is bounded by the time the caller gives.
+///
+/// Its stderr, unless left out, is passed on to this program's as it comes (by a thread of the
+/// object's own), and its last few KiB are kept for the message of a failed start.
 class PeerProcess {
  public:
+  /// The bound for a peer's start (its first line), generous for a busy machine: two cores under a
+  /// parallel test run. The wait ends as soon as the line comes, or the peer exits.
+  static constexpr double kStartSeconds = 60;
+
   struct Options {
     /// Extra environment entries, "NAME=value"; they replace inherited entries of the same name.
     std::vector<std::string> environment;
@@ -43,6 +53,13 @@ class PeerProcess {
   /// Reads lines until one starts with `prefix` and returns the number after it (a port, a
   /// display); nothing when none comes within `seconds`.
   std::optional<int> readNumberAfter(const std::string& prefix, double seconds);
+  /// As readNumberAfter, but a peer that does not report is an error: throws std::runtime_error
+  /// naming the command, saying whether it exited (and how) or did not report within `seconds`,
+  /// and ending with the last of its stderr.
+  int awaitNumberAfter(const std::string& prefix, double seconds = kStartSeconds);
+  /// The last few KiB of the peer's stderr so far (empty when it is left out).
+  std::string errorsSoFar() const;
+
   /// Writes `line` and a newline to the peer's stdin; false when the peer no longer reads it.
   bool writeLine(const std::string& line);
 
@@ -54,13 +71,27 @@ class PeerProcess {
 
  private:
   std::optional<std::string> takeBufferedLine();
+  // The first line that starts with `prefix`, read within `seconds`.
+  std::optional<std::string> lineStartingWith(const std::string& prefix, double seconds);
+  void passErrorsOn();
+  void waitForErrorsToEnd(double seconds);
+  void endErrors();
 
+  std::string command_;
   pid_t pid_ = -1;
   int stdin_ = -1;
   int stdout_ = -1;
   std::string buffered_;
   bool outputEnded_ = false;
   std::optional<int> exitStatus_;
+
+  int stderr_ = -1;
+  int wake_[2] = {-1, -1};
+  std::thread errorsThread_;
+  mutable std::mutex errorsLock_;
+  std::condition_variable errorsEnded_;
+  bool errorsDone_ = false;
+  std::string errorsTail_;
 };
 
 }  // namespace otvtest

@@ -17,12 +17,9 @@ std::optional<std::string> PrivateXvfb::start() {
   } catch (const std::runtime_error& error) {
     return std::string("cannot start Xvfb: ") + error.what();
   }
-  const auto display = xvfb_->readNumberAfter("", 10);
-  if (!display) {
-    xvfb_.reset();
-    return std::string("Xvfb did not report its display");
-  }
-  g_setenv("DISPLAY", (":" + std::to_string(*display)).c_str(), TRUE);
+  // Xvfb that starts but does not report is a failure (it throws), not a machine without a display.
+  const int display = xvfb_->awaitNumberAfter("");
+  g_setenv("DISPLAY", (":" + std::to_string(display)).c_str(), TRUE);
   return std::nullopt;
 }
 

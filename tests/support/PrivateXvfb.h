@@ -13,7 +13,9 @@ namespace otvtest {
 /// container, is off) before GTK starts. Test programs install XvfbTestEnvironment instead.
 class PrivateXvfb {
  public:
-  /// Starts the display; the reason when it could not.
+  /// Starts the display; the reason when this machine has no Xvfb to start. Throws
+  /// std::runtime_error when Xvfb starts but does not report its display (within
+  /// PeerProcess::kStartSeconds).
   std::optional<std::string> start();
   /// Ends the display (nothing when none runs).
   void stop() { xvfb_.reset(); }

@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "support/SkipAccount.h"
+
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C");
   // Every test program, and every process it starts, reads the library's resources from the build
@@ -11,5 +13,9 @@ int main(int argc, char** argv) {
   setenv("OTV_RESOURCES_DIR", OTV_BUILD_RESOURCE_DIR, 0);
   setenv("OTV_FAKE_AUDIO_SINK", "1", 0);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // A case that did not run fails unless it skipped for a stated reason; the exit status tells
+  // CTest which (support/SkipAccount.h).
+  auto* skips = new otvtest::SkipAccount;
+  testing::UnitTest::GetInstance()->listeners().Append(skips);
+  return skips->exitStatus(RUN_ALL_TESTS());
 }

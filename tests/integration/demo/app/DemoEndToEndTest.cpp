@@ -22,6 +22,7 @@
 #include "DemoRun.h"
 #include "TcpRelay.h"
 #include "support/AddressSanitizer.h"
+#include "support/CannotRunHere.h"
 #include "support/DemoBackend.h"
 #include "support/PeerProcess.h"
 #include "support/PrivateXvfb.h"
@@ -269,6 +270,7 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
             "vote counted by the backend: Riverside 100% \u00b7 Harbour 0%");
   EXPECT_EQ(backend.state()["votes"]["home"], 1);
   EXPECT_EQ(backend.state()["votes"]["away"], 0);
+  ASSERT_FALSE(run.showings["demo-poll-overlay"].empty()) << "the poll was never on screen";
   const auto& poll = run.showings["demo-poll-overlay"].front();
   ASSERT_TRUE(poll.off.has_value());
   // The broadcaster takes the poll down on its own schedule: only an app that kept pace (as on any
@@ -326,7 +328,7 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
 TEST(DemoInAWindow, ShowsThePlayerInAWindowWhenThereIsADisplayAndTakesTaps) {
   DemoBackend backend;
   PrivateXvfb display;
-  if (auto problem = display.start()) GTEST_SKIP() << *problem;
+  if (auto problem = display.start()) OTV_CANNOT_RUN_HERE("no display: " << *problem);
   ScratchFolder frames;
   // Generous time for a slow machine: the run ends as soon as the tap was taken.
   PeerProcess demo({OTV_DEMO_INSTRUMENTED, "--channel", "demo", "--seconds", "40", "--frames", frames.path().string(),

@@ -22,6 +22,7 @@
 #include "Platform/Media/MediaExit.h"
 #include "integration/demo/FreePorts.h"
 #include "support/AddressSanitizer.h"
+#include "support/CannotRunHere.h"
 #include "support/PeerProcess.h"
 #include "support/PrivateXvfb.h"
 #include "support/ScratchFolder.h"
@@ -146,7 +147,7 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
   const SignalCase& signalCase = GetParam();
   PrivateXvfb display;
   if (signalCase.window) {
-    if (auto problem = display.start()) GTEST_SKIP() << *problem;
+    if (auto problem = display.start()) OTV_CANNOT_RUN_HERE("no display: " << *problem);
   }
   ScratchFolder scratch;
   const std::string frames = (scratch.path() / "frames").string();
@@ -203,6 +204,7 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
     }
   }
   EXPECT_TRUE(!signalCase.window || !wroteFrames) << "a window run writes no frames";
+  ASSERT_FALSE(run.lines.empty()) << "the demo printed nothing";
   if (wroteFrames) {
     EXPECT_EQ(run.lines.back(), "demo: frames are in " + frames + " (contact sheet: " + frames + "/contact-sheet.png)");
   } else {

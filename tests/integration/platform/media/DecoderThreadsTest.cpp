@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/Media/DecoderThreads.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 
 namespace otvtest {
@@ -46,7 +47,7 @@ std::optional<int> prerolledDecoderThreads(bool limited) {
 
 TEST(DecoderThreadsTest, APipelinesH264DecoderTakesTheLimitForItsPictureSize) {
   if (const std::string missing = missingGStreamerElement(); !missing.empty())
-    GTEST_SKIP() << "GStreamer element missing: " << missing;
+    OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
   EXPECT_EQ(prerolledDecoderThreads(true), 1) << "640x360 at a rate the stream does not state";
   EXPECT_EQ(prerolledDecoderThreads(false), 0) << "left alone without the limit";
 }

@@ -20,6 +20,7 @@
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
 #include "support/ScratchFolder.h"
@@ -58,7 +59,7 @@ class GStreamerMediaPlayerTest : public testing::Test {
  protected:
   void SetUp() override {
     if (const auto missing = missingMediaPlayerElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer lacks " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
     player_ = std::make_unique<GStreamerMediaPlayer>();
     player_->setVideoSink(sink_);
     // Records each reported change as "<key> <value>".
@@ -403,7 +404,7 @@ TEST_F(GStreamerMediaPlayerTest, AnAdaptiveStreamOtherThanHlsFailsBeforeItsManif
 TEST_F(GStreamerMediaPlayerTest, WithoutASoundDeviceTheSoundGoesQuietlyToASilentSink) {
   using platform::media::AudioDevicePlaces;
   if (platform::media::audioOutputMayOpen(AudioDevicePlaces::ofThisProcess()))
-    GTEST_SKIP() << "this machine has a sound device";
+    OTV_CANNOT_RUN_HERE("this machine has a sound device");
   g_unsetenv("OTV_FAKE_AUDIO_SINK");
   std::fflush(stderr);
   const int savedError = dup(STDERR_FILENO);

@@ -13,6 +13,7 @@
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Render/VideoFrameSink.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
 #include "support/PeerProcess.h"
@@ -132,7 +133,7 @@ class MediaPeer {
   }
   // Takes `process` as the server once it listens.
   void listen(std::unique_ptr<PeerProcess> process) {
-    const auto port = process->readNumberAfter("LISTENING ", 30);
+    const auto port = process->readNumberAfter("LISTENING ", PeerProcess::kStartSeconds);
     if (!port) return;
     port_ = *port;
     process_ = std::move(process);
@@ -160,7 +161,7 @@ double destroy(std::unique_ptr<GStreamerMediaPlayer>& player) {
 // failed or playing, and once the server is back a new player shows a picture.
 TEST(GStreamerStressTest, HlsStartsAndStopsInEveryOrderWhileTheServerStopsOrFreezesMidStream) {
   if (const std::string missing = missingGStreamerElement(); !missing.empty())
-    GTEST_SKIP() << "GStreamer element missing: " << missing;
+    OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
   MediaPeer server;
   ASSERT_TRUE(server.running());
   enum class Away { killed, frozen };

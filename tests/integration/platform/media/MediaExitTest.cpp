@@ -23,6 +23,7 @@
 #include "Platform/Media/PipelinesAtExit.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/MainThread.h"
+#include "support/CannotRunHere.h"
 #include "support/AddressSanitizer.h"
 
 namespace otvtest {
@@ -139,7 +140,7 @@ rlim_t mappedBytes() {
 
 // As under `ulimit -v` with the process near it: no thread can get its stack at exit.
 TEST(MediaExitWithoutThreadsTest, EndsAtOnceWhenNoThreadCanStopThePipelines) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps memory of its own that the limit would refuse";
+  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EXIT(

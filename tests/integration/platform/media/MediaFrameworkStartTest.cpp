@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
 #include "support/PeerProcess.h"
@@ -20,7 +21,7 @@ constexpr double kPlaySeconds = 180;
 // turning meanwhile, and the item plays once it has started. The figure (the loop's longest turn)
 // is printed, not held to a time.
 TEST(MediaFrameworkStartTest, AFirstPlayWithoutARegistryCacheLeavesTheMainLoopTurning) {
-  if (const auto missing = missingMediaPlayerElement(); !missing.empty()) GTEST_SKIP() << "GStreamer lacks " << missing;
+  if (const auto missing = missingMediaPlayerElement(); !missing.empty()) OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
   MediaTestServer media;
   ScratchFolder folder;
   const std::string registry = folder.write("registry.bin", "").string();

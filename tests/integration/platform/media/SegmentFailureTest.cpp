@@ -12,6 +12,7 @@
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/ThreadedHttpServer.h"
 
@@ -67,7 +68,7 @@ class SegmentFailureTest : public testing::Test {
  protected:
   void SetUp() override {
     if (const auto missing = missingMediaPlayerElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer lacks " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
     ASSERT_EQ(server_.problem(), "");
   }
 

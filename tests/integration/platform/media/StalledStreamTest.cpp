@@ -13,6 +13,7 @@
 #include "Platform/Render/VideoFrameSink.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/LoopbackPeer.h"
 #include "support/MediaTestServer.h"
@@ -38,7 +39,7 @@ class StalledStreamTest : public testing::Test {
  protected:
   void SetUp() override {
     if (const auto missing = missingMediaPlayerElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer lacks " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
     makePlayer();
   }
 

@@ -6,19 +6,24 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Media/PlaylistAddresses.h"
+#include "Platform/Media/StreamSource.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/ThreadedHttpServer.h"
 
@@ -96,8 +101,6 @@ class HostileStreamServer {
       std::lock_guard<std::mutex> guard(askedLock_);
       ++asked_[path];
     }
-    if (path == "/slow/master.m3u8" || path == "/wide/master.m3u8")
-      return ThreadedHttpServer::respond(message, kPlaylistType, master("variant.m3u8"));
     if (path == "/slow/variant.m3u8") return ThreadedHttpServer::respondDribbling(message);
     if (path == "/wide/variant.m3u8") return ThreadedHttpServer::respond(message, kPlaylistType, wide_);
     if (path == "/segment.ts") return ThreadedHttpServer::respond(message, "video/mp2t", segment_);
@@ -154,7 +157,7 @@ class StreamBoundsTest : public testing::Test {
  protected:
   void SetUp() override {
     if (const auto missing = missingMediaPlayerElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer lacks " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
     ASSERT_EQ(server_.problem(), "");
   }
 
@@ -192,33 +195,60 @@ TEST_F(StreamBoundsTest, APlaylistTheDemuxerFetchesItselfIsRefusedPastItsBounds)
   EXPECT_GE(server_.liveReloads(), 1) << "the live playlist was reloaded";
 }
 
-// Stopping joins the streaming threads: before, it waited for the source's rewriting of a wide
+// Holds a playlist's rewriting until its stop is asked for, at most kRewriteHold, as a long
+// rewriting would run on: a stop that does not reach the rewriting waits the hold out.
+constexpr auto kRewriteHold = std::chrono::seconds(30);
+std::atomic<bool> rewritingHeld{false};
+
+void holdRewriting(const std::stop_token& stop) {
+  rewritingHeld = true;
+  const auto until = std::chrono::steady_clock::now() + kRewriteHold;
+  while (!stop.stop_requested() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Stopping the source joins its streaming thread: before, that waited for the rewriting of a wide
 // playlist (minutes). A fetch under way and a rewriting are cancelled now, so the stop returns at
-// once, whatever the server is sending.
+// once, whatever the server is sending. (The player hands a pipeline it lets go of to a teardown
+// thread: the element's own stop is timed here.)
 TEST_F(StreamBoundsTest, StoppingDuringAPlaylistsFetchOrRewritingReturnsAtOnce) {
+  ASSERT_TRUE(platform::media::registerStreamSource());
+  struct ProbeGone {
+    ~ProbeGone() { platform::media::setPlaylistRewriteProbe(nullptr); }
+  } probeGone;
   struct Case {
     const char* what;
-    const char* master;
-    const char* variant;
-    double after;  // seconds after the variant was asked for
+    const char* path;
+    bool holdRewriting;
+    double after;  // seconds after the playlist was asked for, or its rewriting held
   };
-  for (const Case& c : {Case{"a playlist dribbling for a minute", "/slow/master.m3u8", "/slow/variant.m3u8", 0.5},
-                        Case{"a wide playlist, just asked for", "/wide/master.m3u8", "/wide/variant.m3u8", 0},
-                        Case{"a wide playlist, read", "/wide/master.m3u8", "/wide/variant.m3u8", 2}}) {
+  for (const Case& c : {Case{"a playlist dribbling for a minute", "/slow/variant.m3u8", false, 0.5},
+                        Case{"a wide playlist, just asked for", "/wide/variant.m3u8", false, 0},
+                        Case{"a playlist being rewritten", "/wide/variant.m3u8", true, 0}}) {
     SCOPED_TRACE(c.what);
-    player_ = std::make_unique<GStreamerMediaPlayer>();
-    const int before = server_.asked(c.variant);
-    player_->replaceCurrentItem(server_.url(c.master));
-    player_->play();
-    // The server counts on its own thread: the loop looks at the count every 10 ms.
-    auto look = RunLoop::main().schedule(0.01, true, [] {});
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return server_.asked(c.variant) > before; }, 20));
-    look.cancel();
-    RunLoop::main().runUntil([] { return false; }, c.after);
+    rewritingHeld = false;
+    platform::media::setPlaylistRewriteProbe(c.holdRewriting ? holdRewriting : nullptr);
+    GError* error = nullptr;
+    GstElement* source = gst_element_make_from_uri(
+        GST_URI_SRC, platform::media::streamAddress(server_.url(c.path)).c_str(), nullptr, &error);
+    ASSERT_NE(source, nullptr) << (error ? error->message : "");
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
+    ASSERT_TRUE(gst_element_link(source, sink));
+    const int before = server_.asked(c.path);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    const auto reached = [&] { return c.holdRewriting ? rewritingHeld.load() : server_.asked(c.path) > before; };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!reached() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(reached()) << "the source did not get that far";
+    std::this_thread::sleep_for(std::chrono::duration<double>(c.after));
     const gint64 began = g_get_monotonic_time();
-    player_->replaceCurrentItem(std::nullopt);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
     const double seconds = double(g_get_monotonic_time() - began) / G_USEC_PER_SEC;
     EXPECT_LT(seconds, 10) << "the stop waited for the fetch or the rewriting";
+    gst_object_unref(pipeline);
   }
 }
 

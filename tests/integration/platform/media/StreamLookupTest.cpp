@@ -19,6 +19,7 @@
 #include "Platform/Net/HostLookupGate.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/SelfSignedCertificate.h"
 #include "support/SilentNameServer.h"
@@ -102,7 +103,7 @@ bool startsStreams() { return gst_init_check(nullptr, nullptr, nullptr) && platf
 // Before, the stream source told a refused certificate as "Could not read from the server", the
 // cause only in its debug text.
 TEST(StreamFailureCause, ARefusedCertificateIsNamedAsTheHttpClientNamesIt) {
-  if (!startsStreams()) GTEST_SKIP() << "no GStreamer";
+  ASSERT_TRUE(startsStreams()) << "GStreamer did not start or the stream source did not register";
   const SelfSignedCertificate certificate;
   ASSERT_TRUE(certificate.made()) << "openssl could not make a certificate";
   GError* error = nullptr;
@@ -129,15 +130,15 @@ TEST(StreamFailureCause, ARefusedCertificateIsNamedAsTheHttpClientNamesIt) {
 }
 
 TEST(StreamLookupNamespace, AHostThatNeverResolvesCostsItsItemsOneLookupNamedAsTheHttpClientNamesIt) {
-  if (SilentNameServer::innerMark()) GTEST_SKIP() << "inner run";
-  if (!SilentNameServer::canRun()) GTEST_SKIP() << "cannot create a network and mount namespace here";
+  if (SilentNameServer::innerMark()) OTV_CANNOT_RUN_HERE("this is the run inside the namespace its own run made");
+  if (!SilentNameServer::canRun()) OTV_CANNOT_RUN_HERE("no permission to make a network and mount namespace");
   SilentNameServer::runCase("StreamLookupNamespace.Inner", 200);
 }
 
 TEST(StreamLookupNamespace, Inner) {
   const auto done = SilentNameServer::innerMark();
-  if (!done) GTEST_SKIP() << "runs only inside the namespace the test above makes";
-  if (const auto missing = missingMediaPlayerElement(); !missing.empty()) GTEST_SKIP() << "GStreamer lacks " << missing;
+  if (!done) OTV_CANNOT_RUN_HERE("runs only inside the namespace the test above makes");
+  if (const auto missing = missingMediaPlayerElement(); !missing.empty()) OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
   ASSERT_TRUE(startsStreams());
   const SilentNameServer silent;
   ASSERT_TRUE(silent.listening());

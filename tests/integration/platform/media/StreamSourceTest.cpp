@@ -164,8 +164,9 @@ std::string counting(std::size_t size) {
 class StreamSourceTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!gst_init_check(nullptr, nullptr, nullptr) || !platform::media::registerStreamSource())
-      GTEST_SKIP() << "no GStreamer";
+    // GStreamer is part of the platform: its absence is a fault, not this machine's.
+    ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr) && platform::media::registerStreamSource())
+        << "GStreamer did not start, or the stream source did not register";
     ASSERT_EQ(server_.problem(), "");
   }
 
@@ -243,10 +244,10 @@ TEST_F(StreamSourceTest, ARangeIsServedFromTheWholeBodyOfAServerThatIgnoresRange
 // may lead from https to plain http. Before, libsoup followed them all and only the last address
 // was looked at (http or https).
 TEST(StreamSourceRedirectTest, ARedirectionFromHttpsToHttpIsRefusedAtEveryStep) {
-  if (!gst_init_check(nullptr, nullptr, nullptr) || !platform::media::registerStreamSource())
-    GTEST_SKIP() << "no GStreamer";
+  ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr) && platform::media::registerStreamSource())
+      << "GStreamer did not start, or the stream source did not register";
   const SelfSignedCertificate certificate;
-  if (!certificate.made()) GTEST_SKIP() << "openssl could not make a certificate";
+  ASSERT_TRUE(certificate.made()) << "openssl could not make a certificate";
   GError* error = nullptr;
   GTlsCertificate* tls =
       g_tls_certificate_new_from_files(certificate.certificate().c_str(), certificate.key().c_str(), &error);

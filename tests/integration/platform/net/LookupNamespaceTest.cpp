@@ -16,6 +16,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ImageView.h"
+#include "support/CannotRunHere.h"
 #include "support/LoopbackPeer.h"
 #include "support/SilentNameServer.h"
 
@@ -37,14 +38,14 @@ using platform::ui::ImageView;
 // never resolves, "healthy.test" is in the namespace's hosts file.
 
 TEST(LookupNamespace, AHostThatNeverResolvesHoldsOneLookupAndDelaysNoOtherHost) {
-  if (SilentNameServer::innerMark()) GTEST_SKIP() << "inner run";
-  if (!SilentNameServer::canRun()) GTEST_SKIP() << "cannot create a network and mount namespace here";
+  if (SilentNameServer::innerMark()) OTV_CANNOT_RUN_HERE("this is the run inside the namespace its own run made");
+  if (!SilentNameServer::canRun()) OTV_CANNOT_RUN_HERE("no permission to make a network and mount namespace");
   SilentNameServer::runCase("LookupNamespace.Inner", 150);
 }
 
 TEST(LookupNamespace, Inner) {
   const auto done = SilentNameServer::innerMark();
-  if (!done) GTEST_SKIP() << "runs only inside the namespace the test above makes";
+  if (!done) OTV_CANNOT_RUN_HERE("runs only inside the namespace the test above makes");
   const SilentNameServer silent;
   ASSERT_TRUE(silent.listening());
 

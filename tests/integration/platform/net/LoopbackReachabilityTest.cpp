@@ -13,6 +13,7 @@
 
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/NetworkNamespace.h"
 
 namespace otvtest {
@@ -43,7 +44,7 @@ void checkInside(const char* done) {
 TEST(LoopbackReachability, AHostOnTheLoopbackIsReachableWithoutARouteOut) {
   if (const char* done = std::getenv(kInsideFlag)) return checkInside(done);
   if (!canUnshare()) {
-    GTEST_SKIP() << "cannot create a network namespace here";
+    OTV_CANNOT_RUN_HERE("no permission to make a network namespace");
   }
   char marker[] = "/tmp/otv-loopback-XXXXXX";
   ASSERT_NE(mkdtemp(marker), nullptr);

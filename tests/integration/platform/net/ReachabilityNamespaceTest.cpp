@@ -9,6 +9,7 @@
 
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/NetworkNamespace.h"
 
 namespace otvtest {
@@ -29,9 +30,9 @@ bool runCommand(const std::vector<std::string>& command) { return runToEnd(comma
 }  // namespace
 
 TEST(ReachabilityNamespace, FollowsTheDefaultRouteComingAndGoing) {
-  if (std::getenv(kReachabilityInnerFlag)) GTEST_SKIP() << "inner run";
+  if (std::getenv(kReachabilityInnerFlag)) OTV_CANNOT_RUN_HERE("this is the run inside the namespace its own run made");
   if (!canUnshare()) {
-    GTEST_SKIP() << "cannot create a network namespace here";
+    OTV_CANNOT_RUN_HERE("no permission to make a network namespace");
   }
   char marker[] = "/tmp/otv-netns-XXXXXX";
   ASSERT_NE(mkdtemp(marker), nullptr);
@@ -49,7 +50,7 @@ TEST(ReachabilityNamespace, FollowsTheDefaultRouteComingAndGoing) {
 
 TEST(ReachabilityNamespace, Inner) {
   const char* done = std::getenv(kReachabilityInnerFlag);
-  if (!done) GTEST_SKIP() << "runs only inside the namespace the test above makes";
+  if (!done) OTV_CANNOT_RUN_HERE("runs only inside the namespace the test above makes");
   ASSERT_TRUE(runCommand({"ip", "link", "set", "lo", "up"}));
   auto monitor = ReachabilityMonitor::create("192.0.2.1");
   ASSERT_NE(monitor, nullptr);

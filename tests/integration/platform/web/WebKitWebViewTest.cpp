@@ -96,7 +96,7 @@ TEST_F(WebKitWebViewTest, EachEventNavigationReachesTheDelegateAndCancellingKeep
       "]; var sentCount = 0; function next() { if (sentCount >= urls.length) return;"
       " window.mainFrameNavigate(urls[sentCount++]); setTimeout(next, 0); }"
       " window.addEventListener('load', function () { setTimeout(next, 0); });</script>";
-  loadPage(script);
+  ASSERT_NO_FATAL_FAILURE(loadPage(script));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= sent.size(); }, kTimeout));
   EXPECT_EQ(delegate->events, sent) << "each arrives once, in order, without the main frame's mark";
   EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, sent[0], sent[1], sent[2], sent[3]}));
@@ -110,7 +110,7 @@ TEST_F(WebKitWebViewTest, EachEventNavigationReachesTheDelegateAndCancellingKeep
 // A player page sends events back to back (a state change and a quality change from one message
 // of its player): none may be lost, however busy the machine is.
 TEST_F(WebKitWebViewTest, TheMainFramesNavigationsStartedTogetherEachReachTheDelegateInOrder) {
-  loadPage("<p></p>");
+  ASSERT_NO_FATAL_FAILURE(loadPage("<p></p>"));
   const std::vector<std::string> sent = {"ytplayer://onStateChange?data=1",
                                          "ytplayer://onPlaybackQualityChange?data=medium",
                                          "ytplayer://onPlayTime?data=0.5", "ytplayer://onStateChange?data=2"};
@@ -132,9 +132,9 @@ TEST_F(WebKitWebViewTest, AnInnerFrameCannotSendAsTheMainFrame) {
       "  handlers.mainFrameNavigation.postMessage('ytplayer://forged');"
       "  handlers.mainFrameNavigation.postMessage('main-frame-ytplayer://guessed'); }"
       " try { top.mainFrameNavigate('ytplayer://reached'); } catch (e) {}</script>";
-  loadPage("<iframe id='f' src=\"data:text/html," + inner +
+  ASSERT_NO_FATAL_FAILURE(loadPage("<iframe id='f' src=\"data:text/html," + inner +
            "\"></iframe><script>document.getElementById('f').addEventListener('load', function () {"
-           " mainFrameNavigate('ytplayer://onReady'); });</script>");
+           " mainFrameNavigate('ytplayer://onReady'); });</script>"));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
   RunLoop::main().runUntil([] { return false; }, 0.3);
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onReady"}));
@@ -144,7 +144,7 @@ TEST_F(WebKitWebViewTest, AnInnerFrameCannotSendAsTheMainFrame) {
 // Addresses past the cap the view acts on never leave the page: two hundred in a row cost the loop
 // nothing, take nothing of the page's budget, and the next address arrives.
 TEST_F(WebKitWebViewTest, AddressesTooLongToActOnAreDroppedInThePage) {
-  loadPage("<p></p>");
+  ASSERT_NO_FATAL_FAILURE(loadPage("<p></p>"));
   platform::runtime::LogCapture log;
   LongestTurn turns;
   evaluate("var tooLong = 'ytplayer://onPlayTime?data=' + 'a'.repeat(5 << 20);"
@@ -243,11 +243,11 @@ TEST_F(WebKitWebViewTest, AFloodingPageIsHeldToItsBudgetAndNeverHoldsTheLoop) {
 }
 
 TEST_F(WebKitWebViewTest, IframeAndAllowedNavigationsAreDecidedToo) {
-  loadPage(
+  ASSERT_NO_FATAL_FAILURE(loadPage(
       "<iframe id='f' src='about:blank'></iframe>"
       "<script>window.addEventListener('load', function () {"
       " setTimeout(function () { document.getElementById('f').src = 'ytplayer://onYouTubeIframeAPIReady'; }, 0);"
-      "});</script>");
+      "});</script>"));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onYouTubeIframeAPIReady"}));
   EXPECT_NE(std::find(delegate->others.begin(), delegate->others.end(), kBaseUrl), delegate->others.end());
@@ -257,10 +257,10 @@ TEST_F(WebKitWebViewTest, IframeAndAllowedNavigationsAreDecidedToo) {
 }
 
 TEST_F(WebKitWebViewTest, APlainLocationChangeOfThePageIsNotVouchedForAsTheMainFrame) {
-  loadPage(
+  ASSERT_NO_FATAL_FAILURE(loadPage(
       "<script>window.addEventListener('load', function () {"
       " setTimeout(function () { location.href = 'ytplayer://onReady'; }, 0);"
-      "});</script>");
+      "});</script>"));
   // The second navigation starts only once the first was seen: WebKit drops a navigation that a
   // newer one overtakes before its policy decision, which a slow machine makes likely.
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= 1; }, kTimeout));
@@ -272,7 +272,7 @@ TEST_F(WebKitWebViewTest, APlainLocationChangeOfThePageIsNotVouchedForAsTheMainF
 }
 
 TEST_F(WebKitWebViewTest, WhatThePageShowsBecomesThePicture) {
-  loadPage("<style>body { margin: 0; background: rgb(255, 0, 0); }</style><p></p>");
+  ASSERT_NO_FATAL_FAILURE(loadPage("<style>body { margin: 0; background: rgb(255, 0, 0); }</style><p></p>"));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->pictures > 0; }, kTimeout));
   const auto& picture = web->pagePicture();
   ASSERT_TRUE(picture.has_value());
@@ -287,7 +287,7 @@ TEST_F(WebKitWebViewTest, WhatThePageShowsBecomesThePicture) {
 }
 
 TEST_F(WebKitWebViewTest, ScriptsGiveTheirValuesAsTextOrTheirErrors) {
-  loadPage("<script>var player = { getDuration: function () { return 212.5; } };</script>");
+  ASSERT_NO_FATAL_FAILURE(loadPage("<script>var player = { getDuration: function () { return 212.5; } };</script>"));
   struct Case {
     std::string script;
     std::optional<std::string> value;
@@ -329,17 +329,18 @@ int closedPort() {
 }
 
 TEST_F(WebKitWebViewTest, AnAllowedPageThatCannotLoadIsReportedAsAFailure) {
-  loadPage("<p>page</p>");
+  ASSERT_NO_FATAL_FAILURE(loadPage("<p>page</p>"));
   const std::string unreachable = "http://127.0.0.1:" + std::to_string(closedPort()) + "/embed/x";
   web->evaluateJavaScript("location.href = '" + unreachable + "';", nullptr);
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->failures.empty(); }, kTimeout));
+  ASSERT_FALSE(delegate->others.empty());
   EXPECT_EQ(delegate->others.back(), unreachable);
   RunLoop::main().runUntil([] { return false; }, 0.3);  // the engine's own end of the load comes next
   EXPECT_EQ(delegate->finished, 1) << "a failed load is not also reported finished";
 }
 
 TEST_F(WebKitWebViewTest, APendingScriptOfAViewThatGoesAwayIsDropped) {
-  loadPage("<p>page</p>");
+  ASSERT_NO_FATAL_FAILURE(loadPage("<p>page</p>"));
   bool called = false;
   web->evaluateJavaScript("new Promise(function (resolve) { setTimeout(function () { resolve(1); }, 200); })",
                           [&called](const ScriptResult&) { called = true; });

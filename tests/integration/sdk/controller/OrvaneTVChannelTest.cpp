@@ -26,6 +26,7 @@
 #include "Testing/Analytics/RecordingAnalyticsClient.h"
 #include "Testing/Net/FakeReachabilityMonitor.h"
 #include "integration/platform/database/NodeProcess.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/HostSettings.h"
 #include "support/LoopbackPeer.h"
@@ -86,7 +87,7 @@ class OrvaneTVChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string missing = missingGStreamerElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer element missing: " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
     media = std::make_unique<MediaTestServer>();
     rest = std::make_unique<LoopbackPeer>("rest/server.py");
     database = std::make_unique<RtdbPeer>();

@@ -18,6 +18,7 @@
 
 #include "Platform/Foundation/FileReading.h"
 #include "integration/platform/database/NodeProcess.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/HostSettings.h"
 #include "support/LoopbackPeer.h"
@@ -111,7 +112,7 @@ class HostExitTest : public testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
     if (std::string missing = missingGStreamerElement(); !missing.empty()) {
-      GTEST_SKIP() << "GStreamer element missing: " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
     }
     ASSERT_EQ(rest.problem(), "");
     network["API_Host_Environment"] = "Loopback";

@@ -29,6 +29,7 @@
 
 #include "integration/platform/database/NodeProcess.h"
 #include "support/AddressSanitizer.h"
+#include "support/CannotRunHere.h"
 #include "support/EncodedImages.h"
 #include "support/GStreamerAvailability.h"
 #include "support/HostSettings.h"
@@ -151,7 +152,7 @@ std::string endedText(const std::optional<int>& status) {
 
 TEST(ExitAtAnyMomentTest, EveryRunEndsWithStatusZero) {
   if (std::string missing = missingGStreamerElement(); !missing.empty()) {
-    GTEST_SKIP() << "GStreamer element missing: " << missing;
+    OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
   }
   const int runs = environmentNumber("OTV_EXIT_RUNS", 48);
   const double seconds = environmentNumber("OTV_EXIT_SECONDS", 60);
@@ -201,9 +202,9 @@ TEST(ExitAtAnyMomentTest, EveryRunEndsWithStatusZero) {
 // framework's start-up. Each refusal is one console line; the picture fails, GStreamer starts on
 // the main thread instead, the stream plays and the host exits with status 0.
 TEST(RefusedThreadTest, TheHostSaysSoPlaysOnAndExitsWithStatusZero) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's own thread start comes before the preloaded one";
+  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("the sanitizer's own thread start comes before the preloaded one");
   if (std::string missing = missingGStreamerElement(); !missing.empty()) {
-    GTEST_SKIP() << "GStreamer element missing: " << missing;
+    OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
   }
   PlayingBackend backend;
   ASSERT_EQ(backend.problem(), "");

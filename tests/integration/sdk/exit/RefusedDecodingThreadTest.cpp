@@ -14,6 +14,7 @@
 
 #include "Platform/Net/ImageDecodeQueue.h"
 #include "Platform/Runtime/Log.h"
+#include "support/CannotRunHere.h"
 #include "support/AddressSanitizer.h"
 #include "support/NetworkNamespace.h"
 #include "support/ScratchFolder.h"
@@ -27,8 +28,8 @@ constexpr const char* kRefusedInnerFlag = "OTV_REFUSED_DECODING_INNER_DONE";
 constexpr const char* kRefusedLine = "Image decoding: could not start a thread: Resource temporarily unavailable";
 
 TEST(RefusedDecodingThreadTest, IsToldOnceUntilADecodingThreadStartsAgain) {
-  if (std::getenv(kRefusedInnerFlag)) GTEST_SKIP() << "inner run";
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's own thread start comes before the preloaded one";
+  if (std::getenv(kRefusedInnerFlag)) OTV_CANNOT_RUN_HERE("this is the run inside the run the case above starts");
+  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("the sanitizer's own thread start comes before the preloaded one");
   ScratchFolder folder;
   const std::string done = folder.file("done").string();
   const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
@@ -44,7 +45,7 @@ TEST(RefusedDecodingThreadTest, IsToldOnceUntilADecodingThreadStartsAgain) {
 
 TEST(RefusedDecodingThreadTest, Inner) {
   const char* done = std::getenv(kRefusedInnerFlag);
-  if (!done) GTEST_SKIP() << "runs only in the run the case above starts";
+  if (!done) OTV_CANNOT_RUN_HERE("runs only in the run the case above starts");
   auto* refusing = static_cast<volatile int*>(dlsym(RTLD_DEFAULT, "otv_refuse_std_threads"));
   ASSERT_NE(refusing, nullptr) << "the refusing preload is not there";
   const auto job = [] { return ImageDecodeQueue::Job([]() -> std::function<void()> { return {}; }); };

@@ -83,6 +83,7 @@ std::unique_ptr<LoopbackPeer> PollVoteRestTest::peer;
 
 TEST_F(PollVoteRestTest, AVoteIsCountedAndItsResultReadBack) {
   const otv::OTVPoll poll = fetch("derby");
+  ASSERT_TRUE(poll.choices.has_value());
   ASSERT_EQ(poll.choices->size(), 2u);
   auto view = expandedPoll(poll);
   view->option2()->voteTouched();
@@ -94,12 +95,16 @@ TEST_F(PollVoteRestTest, AVoteIsCountedAndItsResultReadBack) {
   EXPECT_TRUE(log.contains("successfully voted."));
 
   const otv::OTVPoll counted = fetch("derby");
+  ASSERT_TRUE(counted.choices.has_value());
+  ASSERT_EQ(counted.choices->size(), 2u);
   EXPECT_EQ((*counted.choices)[0].totalVotes, 4);
   EXPECT_EQ((*counted.choices)[1].totalVotes, 2);
 }
 
 TEST_F(PollVoteRestTest, ARefusedVoteShowsTheErrorLineAndCountsNothing) {
   otv::OTVPoll poll = fetch("final");
+  ASSERT_TRUE(poll.choices.has_value());
+  ASSERT_EQ(poll.choices->size(), 2u);
   (*poll.choices)[0].id = "no-such-choice";
   auto view = expandedPoll(poll);
   view->option1()->voteTouched();
@@ -107,6 +112,8 @@ TEST_F(PollVoteRestTest, ARefusedVoteShowsTheErrorLineAndCountsNothing) {
   EXPECT_FALSE(view->option1()->voteResultLabel()->text());
 
   const otv::OTVPoll unchanged = fetch("final");
+  ASSERT_TRUE(unchanged.choices.has_value());
+  ASSERT_EQ(unchanged.choices->size(), 2u);
   EXPECT_EQ((*unchanged.choices)[0].totalVotes, 4);
   EXPECT_EQ((*unchanged.choices)[1].totalVotes, 1);
 }

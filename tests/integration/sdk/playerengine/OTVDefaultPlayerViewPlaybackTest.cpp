@@ -10,6 +10,7 @@
 
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
 
@@ -41,7 +42,7 @@ class OTVDefaultPlayerViewPlaybackTest : public testing::Test {
  protected:
   void SetUp() override {
     if (std::string missing = missingGStreamerElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer element missing: " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
     server = std::make_unique<MediaTestServer>();
     view = std::make_shared<OTVDefaultPlayerView>(platform::ui::Rect(0, 0, 320, 180));
     view->setPlaybackDelegate(listener);
@@ -68,6 +69,7 @@ class OTVDefaultPlayerViewPlaybackTest : public testing::Test {
 
 TEST_F(OTVDefaultPlayerViewPlaybackTest, HlsStreamBuffersPlaysIntoTheViewPausesAndResumes) {
   view->play(server->url(Resource::vodPlaylist));
+  ASSERT_FALSE(listener->states.empty());
   EXPECT_EQ(listener->states.front(), "buffering");
   ASSERT_TRUE(waitFor([&] { return view->currentState() == OTVPlayerState::playing && pictureShown(); }))
       << listener->text();
@@ -80,6 +82,7 @@ TEST_F(OTVDefaultPlayerViewPlaybackTest, HlsStreamBuffersPlaysIntoTheViewPausesA
 
   listener->states.clear();
   view->pause();
+  ASSERT_FALSE(listener->states.empty());
   EXPECT_EQ(listener->states.back(), "paused");
   RunLoop::main().runUntil([] { return false; }, 0.3);
   EXPECT_EQ(view->currentState(), OTVPlayerState::paused) << listener->text();

@@ -14,6 +14,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Service.h"
 #include "Services/PlayerEngine/Players/OTVDefaultPlayerView.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/LoopbackPeer.h"
 #include "support/MediaTestServer.h"
@@ -41,7 +42,7 @@ class OTVDefaultPlayerViewStallTest : public testing::Test {
  protected:
   void SetUp() override {
     if (std::string missing = missingGStreamerElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer element missing: " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
   }
   void TearDown() override {
     if (view) view->stop(true);

@@ -16,6 +16,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Services/PlayerEngine/Players/OTVDefaultPlayerView.h"
 #include "Services/PlayerEngine/Players/OTVYouTubePlayerView.h"
+#include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/HostSettings.h"
 #include "support/LoopbackPeer.h"
@@ -67,7 +68,7 @@ class OTVPlayerEngineRoadsTest : public testing::Test {
  protected:
   void SetUp() override {
     if (std::string missing = missingGStreamerElement(); !missing.empty())
-      GTEST_SKIP() << "GStreamer element missing: " << missing;
+      OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
     engine = OTVPlayerEngine::make(root);
     engine->addPlaybackDelegate(listener);
   }

@@ -73,7 +73,7 @@ class YTPlayerViewPlaysTest : public ::testing::Test {
 };
 
 TEST_F(YTPlayerViewPlaysTest, ThePagePlaysTheVideoAndReportsThroughCallbacks) {
-  playClip();
+  ASSERT_NO_FATAL_FAILURE(playClip());
   EXPECT_EQ(delegate->heard.front(), "ready");
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->playTimes.size() >= 2; }, kPlayTimeout));
   EXPECT_GT(delegate->playTimes.back(), 0);
@@ -95,7 +95,7 @@ TEST_F(YTPlayerViewPlaysTest, ARenderedPictureShowsTheVideoWithOverlaysAbove) {
   auto overlay = std::make_shared<View>(Rect(0, 0, 64, 36));
   overlay->setBackgroundColor(Color(1, 0, 0, 1));
   root->addSubview(overlay);
-  playClip();
+  ASSERT_NO_FATAL_FAILURE(playClip());
   // Wait for a picture taken while the clip plays (not the black page before its first frame).
   std::optional<platform::ui::Image> image;
   ASSERT_TRUE(RunLoop::main().runUntil(
@@ -113,7 +113,7 @@ TEST_F(YTPlayerViewPlaysTest, ARenderedPictureShowsTheVideoWithOverlaysAbove) {
 }
 
 TEST_F(YTPlayerViewPlaysTest, OtherHostsGoToTheSystemAndNeverLoadInside) {
-  playClip();
+  ASSERT_NO_FATAL_FAILURE(playClip());
   const std::string other = "http://other.invalid/page";
   player->webView()->evaluateJavaScript(
       "var f = document.createElement('iframe'); f.src = 'https://example.invalid/ad'; document.body.appendChild(f);"
@@ -132,7 +132,7 @@ TEST_F(YTPlayerViewPlaysTest, OtherHostsGoToTheSystemAndNeverLoadInside) {
 // The script's own site and very long addresses, from an inner frame and from the main frame's
 // script: each is decided (handed to the system), none loads inside, and the page keeps playing.
 TEST_F(YTPlayerViewPlaysTest, TheScriptsSiteAndLongAddressesGoToTheSystemFromEitherFrame) {
-  playClip();
+  ASSERT_NO_FATAL_FAILURE(playClip());
   const std::string watch = site.origin() + "/watch?v=" + VideoSiteStandIn::kVideoId;
   const std::string embed = site.origin() + "/embed/" + VideoSiteStandIn::kVideoId;
   // An inner frame's address of 1 MiB; the main frame's script sends one just under the cap of

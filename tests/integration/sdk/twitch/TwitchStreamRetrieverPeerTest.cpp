@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Services/PlayerEngine/Players/OTVDefaultPlayerView.h"
+#include "support/CannotRunHere.h"
 #include "support/LoopbackPeer.h"
 #include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
@@ -71,7 +72,7 @@ TEST_F(TwitchStreamRetrieverPeerTest, RefusedAndMalformedTokenAnswersRejectWithT
 
 TEST_F(TwitchStreamRetrieverPeerTest, ResolvedStreamPlaysInTheSystemPlayerView) {
   if (std::string missing = missingGStreamerElement(); !missing.empty())
-    GTEST_SKIP() << "GStreamer element missing: " << missing;
+    OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
   const TwitchOutcome outcome = resolve("abc");
   ASSERT_TRUE(outcome.url);
 

@@ -70,7 +70,7 @@ TEST_F(GateTest, CallersForOneHostShareOneLookupAndItsAnswer) {
   loop->runPending();
   EXPECT_EQ(started, (std::vector<std::string>{"api.example", "cdn.example"}));
   EXPECT_FALSE(a->has_value());
-  answer("api.example", std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(answer("api.example", std::nullopt));
   EXPECT_TRUE(admitted(a));
   EXPECT_TRUE(admitted(b));
   EXPECT_FALSE(other->has_value()) << "a host waits for its own lookup only";
@@ -88,7 +88,7 @@ TEST_F(GateTest, AHangingLookupFailsItsCallersAtItsTimeAndIsNeverRunTwice) {
   std::vector<std::shared_ptr<std::optional<Verdict>>> pictures;
   for (int i = 0; i < 50; ++i) pictures.push_back(admit("dead.example"));
   auto healthy = admit("api.example");
-  answer("api.example", std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(answer("api.example", std::nullopt));
   EXPECT_TRUE(admitted(healthy)) << "a dead host's callers never hold up another host";
   loop->advance(9.9);
   EXPECT_FALSE(pictures.front()->has_value());
@@ -107,7 +107,7 @@ TEST_F(GateTest, AHangingLookupFailsItsCallersAtItsTimeAndIsNeverRunTwice) {
   EXPECT_EQ(std::count(started.begin(), started.end(), "dead.example"), 1);
 
   // Once the hung lookup ends, the host may be asked again after its dead period.
-  answer("dead.example", "Temporary failure in name resolution");
+  ASSERT_NO_FATAL_FAILURE(answer("dead.example", "Temporary failure in name resolution"));
   loop->advance(20.1);
   admit("dead.example");
   EXPECT_EQ(std::count(started.begin(), started.end(), "dead.example"), 2);
@@ -115,7 +115,7 @@ TEST_F(GateTest, AHangingLookupFailsItsCallersAtItsTimeAndIsNeverRunTwice) {
 
 TEST_F(GateTest, AFailedLookupMarksTheHostDeadWithItsCause) {
   auto first = admit("nx.example");
-  answer("nx.example", "Name or service not known");
+  ASSERT_NO_FATAL_FAILURE(answer("nx.example", "Name or service not known"));
   ASSERT_TRUE(refused(first));
   EXPECT_EQ(*first->value(), "cannot resolve \"nx.example\": Name or service not known");
   auto again = admit("nx.example");
@@ -142,7 +142,7 @@ TEST_F(GateTest, AddressLiteralsGoAheadWithoutLookupAndHostsAreBounded) {
   loop->runPending();
   ASSERT_TRUE(refused(fourth));
   EXPECT_NE(fourth->value()->find("too many"), std::string::npos);
-  answer("a.example", std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(answer("a.example", std::nullopt));
   admit("d.example");
   EXPECT_EQ(started.back(), "d.example");
 }

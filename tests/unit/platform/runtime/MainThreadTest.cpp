@@ -8,6 +8,8 @@
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/Runtime/RunLoop.h"
 
+#include "support/CannotRunHere.h"
+
 namespace otvtest {
 namespace {
 
@@ -29,7 +31,7 @@ TEST(MainThread, IsTheThreadThatAskedFirst) {
 // Debug builds stop a main-thread-only call from another thread where it is made.
 TEST(MainThreadDeathTest, AServiceCalledFromAnotherThreadAbortsInDebugBuilds) {
 #ifdef NDEBUG
-  GTEST_SKIP() << "release builds do not check";
+  OTV_CANNOT_RUN_HERE("release builds do not check the thread");
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto offMainThread = [](void (*call)()) {

@@ -10,6 +10,7 @@
 
 #include "OrvaneTV.h"
 #include "Platform/Runtime/Log.h"
+#include "support/CannotRunHere.h"
 #include "support/SettingsTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "support/WithoutFileAccessOverride.h"
@@ -168,7 +169,7 @@ TEST_F(MissingSettingsTest, AHostFileThatMayNotBeReadSaysSo) {
     std::filesystem::permissions(folder / name, std::filesystem::perms::none);
   }
   otvtest::WithoutFileAccessOverride asAnyUser;
-  if (!asAnyUser.active() && ::geteuid() == 0) GTEST_SKIP() << "root whose capabilities cannot be lowered";
+  if (!asAnyUser.active() && ::geteuid() == 0) OTV_CANNOT_RUN_HERE("root whose capabilities cannot be lowered");
   LogCapture log;
   Constants::reportMissingSettings();
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Settings: " + (folder / "OrvaneTVSDKNetwork.plist").string() +

@@ -47,7 +47,7 @@ class ServiceLifetimeTest : public ServiceFixture {
 };
 
 TEST_F(ServiceLifetimeTest, LettingItGoEndsItsWatchesAndDeletesItsPresenceRecord) {
-  startEverything();
+  ASSERT_NO_FATAL_FAILURE(startEverything());
   std::weak_ptr<OTVDatabaseService> weak = service;
   service.reset();
   settle();
@@ -80,7 +80,7 @@ TEST_F(ServiceLifetimeTest, ItMayBeLetGoFromInsideItsOwnReport) {
   };
   auto dropping = std::make_shared<DroppingDelegate>();
   service->setDelegate(dropping);
-  startEverything();
+  ASSERT_NO_FATAL_FAILURE(startEverything());
   std::weak_ptr<OTVDatabaseService> weak = service;
   dropping->heard = 0;
   dropping->onReport = [this] { service.reset(); };

@@ -37,7 +37,7 @@ class FontExtensions : public testing::Test {
 TEST_F(FontExtensions, NoFamilyGivesArial) { EXPECT_EQ(getFont(std::nullopt, 14), Font("Arial", 14)); }
 
 TEST_F(FontExtensions, FamilyLoadsItsFileOnceAndGivesTheFaceOfThatName) {
-  addFont("OtvAbc-Regular", "OtvAbc-Regular");
+  ASSERT_NO_FATAL_FAILURE(addFont("OtvAbc-Regular", "OtvAbc-Regular"));
   EXPECT_EQ(getFont(" Otv Abc ", 20), Font("OtvAbc-Regular", 20));
   EXPECT_EQ(loadedCount("OtvAbc-Regular"), 1);
 
@@ -49,7 +49,7 @@ TEST_F(FontExtensions, FamilyLoadsItsFileOnceAndGivesTheFaceOfThatName) {
 }
 
 TEST_F(FontExtensions, FileWhoseFaceHasAnotherNameGivesNoFont) {
-  addFont("OtvMis-Regular", "OtvZzz-Regular");
+  ASSERT_NO_FATAL_FAILURE(addFont("OtvMis-Regular", "OtvZzz-Regular"));
   EXPECT_EQ(getFont("OtvMis", 20), std::nullopt);
   EXPECT_EQ(loadedCount("OtvMis-Regular"), 1);
 }
@@ -81,8 +81,8 @@ TEST_F(FontExtensions, UnreadableFileIsReportedWithTheReadError) {
 TEST_F(FontExtensions, MissingOrUnsafeFileNamesGiveArialSilently) {
   // A real font that a family must never reach: outside the resource folder, or behind a dot.
   std::filesystem::create_directory(folder_.file("inner"));
-  addFont("inner/OtvOut-Regular", "OtvOut-Regular");
-  addFont("OtvDot.x-Regular", "OtvDot-Regular");
+  ASSERT_NO_FATAL_FAILURE(addFont("inner/OtvOut-Regular", "OtvOut-Regular"));
+  ASSERT_NO_FATAL_FAILURE(addFont("OtvDot.x-Regular", "OtvDot-Regular"));
   const std::vector<std::string> families = {
       "",                // "-Regular" has no file
       "Roboto-Regular",  // gets "-Regular" twice

@@ -65,7 +65,8 @@ class HostileOverlaysTest : public HostileFeedFixture {
   }
   /// 60,000 records in eight merges, then a second of the timeline and a drawing.
   void fill(LongestStep& clock) {
-    for (int first = 0; first < kOverlayCount; first += kPerMessage) push("m", records(first, kPerMessage, 0), clock);
+    for (int first = 0; first < kOverlayCount; first += kPerMessage)
+      ASSERT_NO_FATAL_FAILURE(push("m", records(first, kPerMessage, 0), clock));
     clock.measure([&] { env.loop().advance(1.0); });
     clock.measure([&] {
       container->layoutIfNeeded();
@@ -99,35 +100,35 @@ class HostileOverlaysTest : public HostileFeedFixture {
 TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
   {
     LongestStep clock;
-    fill(clock);
+    ASSERT_NO_FATAL_FAILURE(fill(clock));
     expectFirstRecordsShown();
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(),
                          "OTVOverlayEngine: overlays past " +
                              std::to_string(otv::OTVOverlayEngine::kMaxOverlays) +
                              " views for this channel wait for room"),
               1);
-    push("d", "null", clock);
+    ASSERT_NO_FATAL_FAILURE(push("d", "null", clock));
     EXPECT_TRUE(overlayIds().empty());
     clock.measure([&] { env.loop().advance(1.0); });
     expectSaneRecordShown(clock);
     reportLongestStep("60,000 overlays in 8 messages, all removed in one", clock);
-    push("d", "null", clock);
+    ASSERT_NO_FATAL_FAILURE(push("d", "null", clock));
   }
   {
     LongestStep clock;
     // 7,500 records in one message, then all of them changed in each of the next ones: each
     // change replaces its view.
     for (int version = 0; version <= 4; ++version) {
-      push("m", records(0, kPerMessage, version), clock);
+      ASSERT_NO_FATAL_FAILURE(push("m", records(0, kPerMessage, version), clock));
       clock.measure([&] { env.loop().advance(1.0); });
     }
     expectFirstRecordsShown();
     reportLongestStep("7,500 overlays in one message, all changed in each of 4 more", clock);
-    push("d", "null", clock);
+    ASSERT_NO_FATAL_FAILURE(push("d", "null", clock));
   }
   {
     LongestStep clock;
-    fill(clock);
+    ASSERT_NO_FATAL_FAILURE(fill(clock));
     clock.measure([&] { controller->stop(); });
     settleTurnByTurn(clock);
     EXPECT_TRUE(overlayIds().empty());

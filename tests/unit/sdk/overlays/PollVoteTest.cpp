@@ -192,7 +192,7 @@ TEST_F(PollVoteTest, VotesAndReloadsByTheTable) {
     log.clear();
     service = std::make_shared<FakePollService>(&transcript);
     OTVHeadToHeadPollVote vote(row.poll, service);
-    for (const std::string& step : row.script) run(vote, step);
+    for (const std::string& step : row.script) ASSERT_NO_FATAL_FAILURE(run(vote, step));
     EXPECT_EQ(transcript, row.transcript);
     EXPECT_EQ(vote.isVoted(), row.voted);
     EXPECT_EQ(vote.isChoosedOption1(), row.option1);

@@ -77,7 +77,7 @@ TEST_F(OTVDefaultPlayerViewTest, ObservedRateAndLikelyToKeepUpBecomeStates) {
     view->play(kStreamUrl);
     EXPECT_EQ(listener->states, (Strings{"buffering", "ready", "playing"}));
     listener->states.clear();
-    run(*view, player(), c.steps);
+    ASSERT_NO_FATAL_FAILURE(run(*view, player(), c.steps));
     EXPECT_EQ(listener->states, c.heard);
   }
 }
