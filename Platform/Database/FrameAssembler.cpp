@@ -8,18 +8,19 @@ namespace platform::database {
 FrameAssembler::Outcome FrameAssembler::add(std::string text) {
   if (expected_ > 0) {
     --expected_;
+    // Read as it comes, so that a refusal never reads the whole of what came before in one go.
+    scanner_.feed(text);
     if (!refused_ && text.size() > maxBytes_ - buffer_.size()) {
-      refused_.emplace();
-      refused_->feed(buffer_);
+      refused_ = true;
       buffer_ = std::string();
     }
     if (refused_) {
-      refused_->feed(text);
-      if (refused_->isHopeless() || expected_ == 0) return refusedOutcome();
+      if (scanner_.isHopeless() || expected_ == 0) return refusedOutcome();
       return {};
     }
     buffer_ += text;
     if (expected_ > 0) return {};
+    scanner_ = PushPathScanner();
     return {std::exchange(buffer_, std::string()), false, std::nullopt};
   }
   if (!text.empty() && text.size() <= 6 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -30,7 +31,7 @@ FrameAssembler::Outcome FrameAssembler::add(std::string text) {
 }
 
 FrameAssembler::Outcome FrameAssembler::refusedOutcome() {
-  Outcome outcome{std::nullopt, true, refused_->path()};
+  Outcome outcome{std::nullopt, true, scanner_.path()};
   reset();
   return outcome;
 }

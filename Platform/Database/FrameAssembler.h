@@ -11,8 +11,9 @@ namespace platform::database {
 /// Joins framed messages of the wire protocol: a message of one to six digits announces that
 /// many pieces, which together make the next message ("0" announces nothing: a keepalive).
 /// A message is never held beyond `maxBytes`: once its pieces pass the limit it is refused, and its
-/// pieces still to come are read for the path of the push it is (`PushPathScanner`) and dropped as
-/// they arrive, so what follows them is read as before.
+/// pieces still to come are dropped as they arrive, so what follows them is read as before. Every
+/// piece is read for the path of the push it belongs to (`PushPathScanner`) as it arrives, so a
+/// refused message still says which location it was for.
 class FrameAssembler {
  public:
   /// What one received text made.
@@ -34,7 +35,8 @@ class FrameAssembler {
   void reset() {
     expected_ = 0;
     buffer_.clear();
-    refused_.reset();
+    refused_ = false;
+    scanner_ = PushPathScanner();
   }
 
  private:
@@ -44,8 +46,9 @@ class FrameAssembler {
   // The pieces still to come of the message in progress.
   std::size_t expected_ = 0;
   std::string buffer_;
-  // Reads the message in progress once it was refused.
-  std::optional<PushPathScanner> refused_;
+  // Reads the message in progress for the path it names, and whether it was refused.
+  PushPathScanner scanner_;
+  bool refused_ = false;
 };
 
 }  // namespace platform::database
