@@ -113,7 +113,12 @@ TEST(DemoScript, TwoRunsInOneBuildTreeEachWaitForTheirOwnBackend) {
   DemoRun runs[2];
   for (int i = 0; i < 2; ++i) runs[i].readToEnd(*scripts[i], 150);
   for (const DemoRun& run : runs) {
-    EXPECT_EQ(run.exitStatus, 0) << run.transcript();
+    // Three seconds of two demos at once may end before a first picture on a busy machine (or under
+    // the sanitizers): that run says so and exits 1. Told it has no backend, it would exit 3.
+    if (run.exitStatus != 0) {
+      EXPECT_EQ(run.exitStatus, 1) << run.transcript();
+      EXPECT_TRUE(said(run, " the player never played")) << run.transcript();
+    }
     const std::string api = toldApi(run);
     ASSERT_FALSE(api.empty()) << run.transcript();
     EXPECT_TRUE(said(run, " playing channel demo from " + api)) << run.transcript();

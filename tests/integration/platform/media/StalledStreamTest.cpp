@@ -128,7 +128,8 @@ TEST_F(StalledStreamTest, ALiveStreamWhoseReloadNeverComesFailsOnceItsMediaRanOu
   LoopbackPeer server("media/stalls.py");
   platform::runtime::LogCapture log;
   start(server.baseUrl() + "/reload/playlist.m3u8");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->isPlaybackLikelyToKeepUp(); }, 15)) << changes();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player_->isPlaybackLikelyToKeepUp(); }, 15))
+      << changes() << player_->error().value_or("");
   const double began = RunLoop::main().now();
   const auto failedAfter = secondsToFailure(3 * 2 + kLiveStallSeconds + 20);
   ASSERT_TRUE(failedAfter.has_value()) << changes();

@@ -14,6 +14,7 @@
 #include "Platform/Web/MainFrameChannel.h"
 #include "Platform/Web/WebKitWebView.h"
 #include "Platform/Web/WebViewError.h"
+#include "support/AddressSanitizer.h"
 #include "support/LongestTurn.h"
 #include "support/ResidentMemory.h"
 #include "support/XvfbTestEnvironment.h"
@@ -230,8 +231,12 @@ TEST_F(WebKitWebViewTest, AFloodingPageIsHeldToItsBudgetAndNeverHoldsTheLoop) {
     std::printf("flood %s: %.2f s, longest turn %.1f ms (%.1f ms of work), memory grew %.1f MiB, %d events\n",
                 c.what.c_str(), seconds, turns.milliseconds(), turns.cpuMilliseconds(), grownMiB, counting->events);
     // The main thread's CPU time: on a busy machine the loop's own time also counts other processes.
-    EXPECT_LE(turns.cpuMilliseconds(), 100);
-    EXPECT_LE(grownMiB, 32);
+    // Under AddressSanitizer every step is slower by design and freed memory is held back: only
+    // printed there, as the hostile tables do.
+    if (!kUnderAddressSanitizer) {
+      EXPECT_LE(turns.cpuMilliseconds(), 100);
+      EXPECT_LE(grownMiB, 32);
+    }
     const auto& budget = MainFrameChannel::kBudget;
     EXPECT_LE(counting->events, budget.messageCapacity + budget.messagesPerSecond * seconds);
     EXPECT_LE(static_cast<double>(counting->bytes), budget.byteCapacity + budget.bytesPerSecond * seconds);
