@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Platform/Animation/LayerAnimations.h"
+#include "Platform/Runtime/ManualRunLoop.h"
 #include "support/AddressSanitizer.h"
 #include "support/ResidentMemory.h"
 #include "unit/sdk/controller/ControllerFixture.h"
@@ -34,6 +35,11 @@ class LongestStep {
     longest_ = std::max(longest_, cpuMilliseconds() - start);
     const std::size_t resident = residentBytes();
     if (resident > before_) grown_ = std::max(grown_, resident - before_);
+  }
+  /// Runs what the loop has pending one task at a time, each measured as a turn of its own: work
+  /// the SDK spreads over turns is not added up into one step.
+  void measureTurns(platform::runtime::ManualRunLoop& loop) {
+    for (bool ran = true; ran;) measure([&] { ran = loop.runOne(); });
   }
   double milliseconds() const { return longest_; }
   double grownMiB() const { return static_cast<double>(grown_) / (1024.0 * 1024.0); }

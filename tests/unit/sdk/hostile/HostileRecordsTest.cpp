@@ -231,6 +231,7 @@ class HostileRecordsTest : public HostileFeedFixture {
     } else {
       env.databaseServer().set(kOverlays + key, text);
     }
+    clock.measureTurns(env.loop());
     clock.measure([&] { settle(); });
     clock.measure([&] { env.loop().advance(1.0); });
     clock.measure([&] {
@@ -257,6 +258,7 @@ class HostileRecordsTest : public HostileFeedFixture {
     } else {
       env.databaseServer().set(kOverlays + key, "null");
     }
+    clock.measureTurns(env.loop());
     clock.measure([&] { settle(); });
     clock.measure([&] { env.loop().advance(1.0); });
   }
@@ -281,6 +283,7 @@ TEST_F(HostileRecordsTest, EveryHostileRecordLeavesTheEngineWorkingAndTheLoopFre
     EXPECT_TRUE(overlayIds().empty()) << "a removed record leaves no view";
 
     env.databaseServer().set(kOverlays + "sane", sane);
+    clock.measureTurns(env.loop());
     clock.measure([&] { settle(); });
     EXPECT_EQ(overlayIds(), Strings{"sane"}) << "the next record shows as usual";
     remove("sane", clock);
