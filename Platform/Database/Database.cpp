@@ -379,7 +379,7 @@ struct Database::State {
   void prime(const std::string& key, std::uint64_t observerId) {
     Listen* listen = find(key);
     if (!listen || !listen->cache) return;
-    if (merging) {
+    if (merging && !isInfoPath(listen->path)) {
       // It starts from the merge's result.
       merging->primes.emplace_back(key, observerId);
       return;
