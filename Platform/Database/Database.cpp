@@ -10,6 +10,7 @@
 
 #include "Platform/Database/Connection.h"
 #include "Platform/Database/Endpoint.h"
+#include "Platform/Database/KeyOrder.h"
 #include "Platform/Database/PushKeyGenerator.h"
 #include "Platform/Database/Tree.h"
 #include "Platform/Database/WebSocketTransport.h"
@@ -74,6 +75,56 @@ std::optional<std::string> lastKey(const Path& path) {
 
 Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + from.size(), to.end()); }
 
+// A merge's children, applied a slice at a time in the service's key order; each child leaves
+// `data` once applied. Kept on the heap: `order` points into `data`.
+struct Merge {
+  Merge(Path where, Json&& children) : at(std::move(where)), data(std::move(children)) {
+    auto& object = data.get_ref<Json::object_t&>();
+    std::vector<std::pair<std::int32_t, Json::object_t::iterator>> numbered;
+    order.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      if (auto number = integerKey(it->first)) {
+        numbered.emplace_back(*number, it);
+      } else {
+        order.push_back(it);
+      }
+    }
+    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Json::object_t::iterator> first;
+    first.reserve(numbered.size());
+    for (const auto& entry : numbered) first.push_back(entry.second);
+    order.insert(order.begin(), first.begin(), first.end());
+  }
+
+  // The next `most` children as sets: a path and the value to store there.
+  std::vector<std::pair<Path, Json*>> sets(std::size_t most) {
+    std::vector<std::pair<Path, Json*>> out;
+    const std::size_t end = std::min(order.size(), next + most);
+    out.reserve(end - next);
+    for (std::size_t i = next; i < end; ++i) {
+      Path path = at;
+      for (auto& key : parsePath(order[i]->first)) path.push_back(std::move(key));
+      out.emplace_back(std::move(path), &order[i]->second);
+    }
+    return out;
+  }
+  // The next `count` children were applied.
+  void applied(std::size_t count) {
+    auto& object = data.get_ref<Json::object_t&>();
+    for (std::size_t i = next; i < next + count; ++i) object.erase(order[i]);
+    next += count;
+  }
+  bool done() const { return next == order.size(); }
+
+  Path at;
+  Json data;
+  std::vector<Json::object_t::iterator> order;
+  std::size_t next = 0;
+  // The listens whose value changed so far, and the observers that joined meanwhile.
+  std::vector<std::string> changed;
+  std::vector<std::pair<std::string, std::uint64_t>> primes;
+};
+
 }  // namespace
 
 struct Database::State {
@@ -94,6 +145,9 @@ struct Database::State {
   // Values no longer kept, once the events reading them are delivered: freed a part per turn.
   std::vector<Document> retired;
   std::deque<Document> releasing;
+  // A long merge being applied: the connection's next messages wait till it is done.
+  std::unique_ptr<Merge> merging;
+  bool slicePosted = false;
 
   Listen* find(const std::string& key) {
     auto found = listens.find(key);
@@ -180,23 +234,29 @@ struct Database::State {
   void report(Listen& listen, tree::ChildChanges changes, const Document& removedFrom, const Document& next,
               std::vector<Events>& out) {
     auto key = std::make_shared<const std::string>(pathText(listen.path));
-    auto observersOf = [&](EventType type) {
-      std::vector<std::uint64_t> ids;
-      for (const auto& observer : listen.observers) {
-        if (observer.type == type && observer.primed) ids.push_back(observer.id);
-      }
-      return ids;
-    };
     auto each = [&](EventType type, const Document& document, std::vector<std::string> children) {
-      auto ids = observersOf(type);
+      auto ids = primedObservers(listen, type);
       if (ids.empty() || children.empty()) return;
       out.push_back({key, std::move(ids), document, std::move(children), false, std::nullopt, 0, 0});
     };
     each(EventType::childRemoved, removedFrom, std::move(changes.removed));
     each(EventType::childAdded, next, std::move(changes.added));
     each(EventType::childChanged, next, std::move(changes.changed));
-    auto ids = observersOf(EventType::value);
-    if (!ids.empty()) out.push_back({key, std::move(ids), next, {}, true, lastKey(listen.path), 0, 0});
+    valueEvents(listen, key, out);
+  }
+
+  static std::vector<std::uint64_t> primedObservers(const Listen& listen, EventType type) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& observer : listen.observers) {
+      if (observer.type == type && observer.primed) ids.push_back(observer.id);
+    }
+    return ids;
+  }
+
+  // The value event of a listen's cache, for its primed value observers.
+  static void valueEvents(Listen& listen, const std::shared_ptr<const std::string>& key, std::vector<Events>& out) {
+    auto ids = primedObservers(listen, EventType::value);
+    if (!ids.empty()) out.push_back({key, std::move(ids), listen.cache, {}, true, lastKey(listen.path), 0, 0});
   }
 
   // Writes below a listen with a known value change its cache in place (a copy first while a
@@ -272,7 +332,7 @@ struct Database::State {
     }
     draining = false;
     releaseRetired();
-    if (connection) connection->resume();
+    delivered();
   }
 
   // A value the client no longer keeps: freed once the events still reading it are delivered.
@@ -319,6 +379,11 @@ struct Database::State {
   void prime(const std::string& key, std::uint64_t observerId) {
     Listen* listen = find(key);
     if (!listen || !listen->cache) return;
+    if (merging && !isInfoPath(listen->path)) {
+      // It starts from the merge's result.
+      merging->primes.emplace_back(key, observerId);
+      return;
+    }
     std::vector<Events> deliveries;
     auto sharedKey = std::make_shared<const std::string>(key);
     for (auto& observer : listen->observers) {
@@ -360,7 +425,8 @@ struct Database::State {
     deliver(deliveries);
   }
 
-  // A data push: "d" replaces the value at its path, "m" sets each of its children.
+  // A data push: "d" replaces the value at its path, "m" sets each of its children. A merge of
+  // more children than one turn applies goes a slice a turn (`applyMergeSlice`).
   void pushed(std::string_view action, Json& body) {
     if (!body.is_object() || !body.contains("p") || !body["p"].is_string() || !body.contains("d")) {
       Log::line("Database: unreadable data push from the server: " +
@@ -375,18 +441,84 @@ struct Database::State {
       return;
     }
     Path at = parsePath(where);
-    std::vector<std::pair<Path, Json*>> sets;
+    std::vector<Events> deliveries;
+    std::vector<Document> replaced;
     if (action == "d") {
-      sets.emplace_back(at, &data);
+      std::vector<std::pair<Path, Json*>> sets;
+      sets.emplace_back(std::move(at), &data);
+      apply(sets, deliveries, replaced);
     } else if (action == "m" && data.is_object()) {
-      for (auto it = data.begin(); it != data.end(); ++it) {
-        Path path = at;
-        for (auto& key : parsePath(it.key())) path.push_back(std::move(key));
-        sets.emplace_back(std::move(path), &it.value());
+      auto merge = std::make_unique<Merge>(std::move(at), std::move(data));
+      if (merge->order.size() > Database::kMergeChildrenPerTurn) {
+        merging = std::move(merge);
+        applyMergeSlice();
+        return;
       }
+      auto sets = merge->sets(merge->order.size());
+      apply(sets, deliveries, replaced);
     } else {
       return;
     }
+    deliver(deliveries);
+    for (auto& document : replaced) retire(std::move(document));
+  }
+
+  // Applies the next slice of the merge under way. Its child events go as usual; the value events
+  // wait for the last slice, so that value observers hear the merge's result once. Observers that
+  // joined meanwhile start once it is done. The next slice goes once the events of this one were
+  // delivered.
+  void applyMergeSlice() {
+    auto keepAlive = owner->shared_from_this();
+    auto sets = merging->sets(Database::kMergeChildrenPerTurn);
+    std::vector<Events> deliveries;
+    std::vector<Document> replaced;
+    apply(sets, deliveries, replaced);
+    merging->applied(sets.size());
+    for (const auto& events : deliveries) {
+      auto& changed = merging->changed;
+      if (events.whole && std::find(changed.begin(), changed.end(), *events.listenKey) == changed.end())
+        changed.push_back(*events.listenKey);
+    }
+    std::erase_if(deliveries, [](const Events& events) { return events.whole; });
+    std::vector<std::pair<std::string, std::uint64_t>> primes;
+    if (merging->done()) {
+      for (const auto& key : merging->changed) {
+        Listen* listen = find(key);
+        if (listen && listen->cache) valueEvents(*listen, std::make_shared<const std::string>(key), deliveries);
+      }
+      primes = std::move(merging->primes);
+      merging.reset();
+    }
+    deliver(deliveries);
+    for (auto& document : replaced) retire(std::move(document));
+    for (const auto& [key, id] : primes) prime(key, id);
+    if (!draining) delivered();
+  }
+
+  // The events waiting were delivered: the merge under way goes on, or the next messages.
+  void delivered() {
+    if (merging) {
+      postMergeSlice();
+    } else if (connection) {
+      connection->resume();
+    }
+  }
+
+  void postMergeSlice() {
+    if (slicePosted) return;
+    slicePosted = true;
+    RunLoop::main().post([weak = owner->weak_from_this()] {
+      auto database = weak.lock();
+      if (!database) return;
+      database->state_->slicePosted = false;
+      if (database->state_->merging) database->state_->applyMergeSlice();
+    });
+  }
+
+  // Applies sets (each a path and its value, which may be taken) to every listen they reach,
+  // collecting the events and the values no longer kept.
+  void apply(std::vector<std::pair<Path, Json*>>& sets, std::vector<Events>& deliveries,
+             std::vector<Document>& replaced) {
     // Each set's value is copied into every listen it reaches but the last, which takes it.
     std::vector<std::size_t> readers(sets.size(), 0);
     for (auto& [key, listen] : listens) {
@@ -394,8 +526,6 @@ struct Database::State {
         if (!isInfoPath(listen.path) && reaches(sets[i].first, listen)) ++readers[i];
       }
     }
-    std::vector<Events> deliveries;
-    std::vector<Document> replaced;
     for (auto& entry : listens) {
       auto& listen = entry.second;
       if (isInfoPath(listen.path)) continue;
@@ -432,8 +562,6 @@ struct Database::State {
       collect(listen, previous, document, deliveries);
       replaced.push_back(std::move(previous));
     }
-    deliver(deliveries);
-    for (auto& document : replaced) retire(std::move(document));
   }
 
   // Whether every value of a push lies at most `kMaxJsonDepth` levels below the root, counting
@@ -468,7 +596,7 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   callbacks.ready = [state] { state->connectionReady(); };
   callbacks.lost = [state] { state->connectionLost(); };
   callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
-  callbacks.busy = [state] { return state->draining; };
+  callbacks.busy = [state] { return state->draining || state->merging; };
   callbacks.refusedPush = [state](const std::string& path) { state->refusedPush(path); };
   state->connection = std::make_unique<Connection>(
       *endpoint, transports ? std::move(transports) : webSocketTransportFactory(), std::move(callbacks));

@@ -42,6 +42,13 @@ class Database : public std::enable_shared_from_this<Database> {
   /// The root location; every operation on the database goes through a reference.
   Reference root();
 
+  /// The most children of one merge from the server applied in one turn of the loop. A longer
+  /// merge goes over turns, in the service's key order, each slice once the events of the one
+  /// before were delivered; value observers hear its result once, after its last child events,
+  /// and observers that join meanwhile start from that result. The server's next messages wait
+  /// till it is done.
+  static constexpr std::size_t kMergeChildrenPerTurn = 2000;
+
  private:
   friend class Reference;
   struct State;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,113 @@ TEST_F(LongMessagesTest, ALongPushWithABrokenMemberIsRefusedWholeAndWhatFollowsA
   EXPECT_EQ(seen, (std::vector<Seen>{{"added", "late", 1}}));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0].rfind("Database: unreadable message from the server: ", 0), 0u);
+}
+
+/// Listens at /feed (every kind) and at the root (children changed and removed), and gives /feed
+/// `count` records.
+class LongMergeTest : public LongMessagesTest {
+ protected:
+  static constexpr int kRecords = 60000;
+
+  void SetUp() override {
+    LongMessagesTest::SetUp();
+    watch("feed", kAllEvents, seen);
+    database->root().observe(EventType::childChanged, [this](const DataSnapshot& snapshot) {
+      feedSizes.push_back({turn, foundation::JsonAccess::json(snapshot.value()).size()});
+    });
+    database->root().observe(EventType::childRemoved, [this](const DataSnapshot&) { feedSizes.push_back({turn, 0}); });
+    loop->runPending();
+    json feed = json::object();
+    for (int i = 0; i < kRecords; ++i) feed[childKey(i)] = {{"n", i}};
+    push("/", {{"feed", feed}});
+    loop->runPending();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kRecords) + 1);
+    seen.clear();
+  }
+
+  /// A merge at /feed removing every record, then a set at /feed/late.
+  void removeAllThenSetOne() {
+    json removals = json::object();
+    for (int i = 0; i < kRecords; ++i) removals[childKey(i)] = nullptr;
+    socket()->deliver(json{{"t", "d"}, {"d", {{"a", "m"}, {"b", {{"p", "/feed"}, {"d", removals}}}}}}.dump());
+    socket()->deliver(json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/feed/late"}, {"d", 1}}}}}}.dump());
+  }
+
+  /// Runs queued tasks one per turn, counting the turns, until `until` holds or nothing is left.
+  void runTurns(const std::function<bool()>& until = [] { return false; }) {
+    while (!until() && loop->runOne()) ++turn;
+  }
+
+  /// The removals of every record in key order, from `first`.
+  static std::vector<Seen> removals(int first = 0) {
+    std::vector<Seen> out;
+    for (int i = first; i < kRecords; ++i) out.push_back({"removed", childKey(i), {{"n", i}}});
+    return out;
+  }
+
+  std::vector<Seen> seen;
+  // Each report of /feed from the root's observers: the turn and how many records it held then.
+  std::vector<std::pair<int, std::size_t>> feedSizes;
+  int turn = 0;
+};
+
+// A merge removing 60,000 records is applied over turns, at most `kMergeChildrenPerTurn` of its
+// children a turn (the root's observers see /feed after each slice, each in a turn of its own),
+// its events in key order and its value once; the message after it is applied after it. Applied
+// whole, it held one turn for 0.6 s.
+TEST_F(LongMergeTest, ALongMergeIsAppliedABoundedSliceATurnAndTheNextMessageAfterIt) {
+  removeAllThenSetOne();
+  runTurns();
+  ASSERT_GE(feedSizes.size(), static_cast<std::size_t>(kRecords) / Database::kMergeChildrenPerTurn);
+  std::size_t held = kRecords;
+  for (std::size_t i = 0; i < feedSizes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LT(feedSizes[i].second, held);
+    EXPECT_LE(held - feedSizes[i].second, Database::kMergeChildrenPerTurn);
+    if (i > 0) {
+      EXPECT_GT(feedSizes[i].first, feedSizes[i - 1].first) << "one slice a turn";
+    }
+    held = feedSizes[i].second;
+  }
+  EXPECT_EQ(held, 0u);
+  auto expected = removals();
+  expected.push_back({"value", "feed", nullptr});
+  expected.push_back({"added", "late", 1});
+  expected.push_back({"value", "feed", {{"late", 1}}});
+  EXPECT_EQ(seen, expected);
+}
+
+// Midway through a long merge: an observer that joins hears the merge's result (not a state
+// halfway), one removed stops hearing it, and the socket's loss leaves the merge to finish, the
+// next socket's messages after it.
+TEST_F(LongMergeTest, ObserversJoiningOrLeavingAndALostSocketMidwayThroughALongMerge) {
+  removeAllThenSetOne();
+  runTurns([&] { return !feedSizes.empty(); });
+  ASSERT_EQ(feedSizes.size(), 1u);
+  std::vector<Seen> joined;
+  watch("feed", {EventType::value}, joined);
+  std::vector<Seen> leaving;
+  auto handle = database->root().child("feed").observe(EventType::childRemoved, [&](const DataSnapshot& snapshot) {
+    leaving.push_back({"removed", snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())});
+  });
+  runTurns([&] { return feedSizes.size() == 2; });
+  const std::size_t heardBeforeLeaving = leaving.size();
+  database->root().child("feed").removeObserver(handle);
+  socket()->end();
+  runTurns();
+  EXPECT_EQ(seen, [] {
+    auto expected = removals();
+    expected.push_back({"value", "feed", nullptr});
+    return expected;
+  }()) << "the set that came after the merge went with its socket";
+  EXPECT_EQ(joined, (std::vector<Seen>{{"value", "feed", nullptr}}));
+  EXPECT_EQ(leaving.size(), heardBeforeLeaving);
+  EXPECT_EQ(feedSizes.back().second, 0u);
+  // The next socket's answer comes after.
+  loop->advance(Connection::kMaxBackoffSeconds);
+  hello("db.test", "s2");
+  push("/feed", {{"late", 2}});
+  EXPECT_EQ(joined.back(), (Seen{"value", "feed", {{"late", 2}}}));
 }
 
 }  // namespace
