@@ -3,12 +3,16 @@
 #include <glib.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 #include "Common/Constants.h"
 #include "Helpers/Identifier.h"
 #include "Platform/Database/App.h"
 #include "Platform/Database/Path.h"
+#include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Foundation/JsonDepth.h"
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 
@@ -27,6 +31,36 @@ constexpr const char* kConnectedPath = ".info/connected";
 
 // The snapshot's value when it is an object, else an empty object.
 JsonObject objectOf(const DataSnapshot& snapshot) { return snapshot.value().asObject().value_or(JsonObject()); }
+
+// Whether `value` holds more than `most` values, itself included; stops counting past `most`.
+bool holdsMoreValuesThan(const nlohmann::json& value, std::size_t most) {
+  std::vector<const nlohmann::json*> pending{&value};
+  std::size_t counted = 0;
+  while (!pending.empty()) {
+    const nlohmann::json* next = pending.back();
+    pending.pop_back();
+    if (++counted + pending.size() > most) return true;
+    if (next->is_structured()) {
+      for (const auto& child : *next) pending.push_back(&child);
+    }
+  }
+  return false;
+}
+
+// An overlay record as the engine takes it. A record holds a few hundred values (the demo's poll,
+// 78), while one answer may hold thousands of records: one record past the bound a whole message
+// once had is not decoded (its decoding and views would hold the loop for a second), but taken as
+// disabled, keeping its id, so that the view of an earlier state of it goes.
+JsonObject overlayRecordOf(const DataSnapshot& snapshot) {
+  const nlohmann::json& value = platform::foundation::JsonAccess::json(snapshot.value());
+  if (!holdsMoreValuesThan(value, platform::foundation::kMaxJsonValues)) return objectOf(snapshot);
+  nlohmann::json kept = {{"enabled", false}};
+  if (const auto id = value.find("id"); id != value.end() && id->is_string()) kept["id"] = *id;
+  Log::line("OTVDatabaseService: the overlay record " + oneLineText(snapshot.key().value_or("")) +
+            " holds more than " + std::to_string(platform::foundation::kMaxJsonValues) +
+            " values and is taken as disabled");
+  return platform::foundation::JsonAccess::object(std::move(kept)).value_or(JsonObject());
+}
 
 }  // namespace
 
@@ -154,7 +188,7 @@ void OTVDatabaseService::startMonitoringOverlays(const std::string& channelId) {
     observe(path, observer.first, [weak = weak_from_this(), channelId, operation](const DataSnapshot& snapshot) {
       const auto self = weak.lock();
       if (!self) return;
-      auto overlay = getOverlay(objectOf(snapshot));
+      auto overlay = getOverlay(overlayRecordOf(snapshot));
       if (auto delegate = self->delegate()) delegate->channelDidChangeOverlay(channelId, operation, *overlay);
       Log::line("monitorOverlays, channelId=" + oneLineText(channelId) + ", " + std::string(caseName(operation)));
     });
@@ -174,7 +208,7 @@ void OTVDatabaseService::startMonitoringOverlay(const std::string& channelId, co
   observe(path, EventType::value, [weak = weak_from_this(), channelId, overlayId](const DataSnapshot& snapshot) {
     const auto self = weak.lock();
     if (!self) return;
-    auto overlay = getOverlay(objectOf(snapshot));
+    auto overlay = getOverlay(overlayRecordOf(snapshot));
     if (auto delegate = self->delegate()) delegate->overlayDidChange(channelId, overlayId, *overlay);
     Log::line("monitorOverlay, channelId=" + oneLineText(channelId) + ", overlayId=" + oneLineText(overlayId));
   });

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <unordered_set>
 
+#include "Platform/Foundation/JsonDepth.h"
 #include "unit/sdk/database/ServiceFixture.h"
 
 namespace otvtest {
@@ -70,6 +71,26 @@ TEST_F(MonitoringTest, OverlaysFeedReportsExistingChildrenFirstThenEachChange) {
   EXPECT_EQ(log.lines(), (Strings{"monitorOverlays, channelId=c1, added", "monitorOverlays, channelId=c1, added",
                                   "monitorOverlays, channelId=c1, added", "monitorOverlays, channelId=c1, changed",
                                   "monitorOverlays, channelId=c1, removed", "monitorOverlays, channelId=c1, added"}));
+}
+
+// One record past the value bound a whole message once had (an answer may now hold thousands of
+// records) is not decoded: it comes as disabled with its id, so an earlier state's view goes.
+TEST_F(MonitoringTest, ARecordOfMoreValuesThanTheBoundComesAsDisabledWithItsIdAndOneLine) {
+  service->startMonitoringOverlays("c1");
+  server.set("channels/c1/overlays/k1", R"({"id":"o1","name":"first","enabled":true})");
+  settle();
+  std::string wide = R"({"id":"o1","name":"wide","enabled":true,"data":{"hotspots":[)";
+  for (std::size_t i = 0; i < platform::foundation::kMaxJsonValues; ++i) wide += i ? ",1" : "1";
+  server.set("channels/c1/overlays/k1", wide + "]}}");
+  settle();
+  server.set("channels/c1/overlays/k2", R"({"id":"o2","name":"second"})");
+  settle();
+  EXPECT_EQ(delegate->reports, (Strings{"overlays c1 added o1/first", "overlays c1 changed o1/<no name>",
+                                        "overlays c1 added o2/second"}));
+  EXPECT_EQ(log.lines(), (Strings{"monitorOverlays, channelId=c1, added",
+                                  "OTVDatabaseService: the overlay record k1 holds more than 65536 values and is "
+                                  "taken as disabled",
+                                  "monitorOverlays, channelId=c1, changed", "monitorOverlays, channelId=c1, added"}));
 }
 
 TEST_F(MonitoringTest, WithoutADelegateLinesStillPrintAndALaterDelegateHearsLaterEvents) {
