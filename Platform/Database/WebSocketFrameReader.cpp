@@ -19,6 +19,7 @@ std::size_t completeCharactersEnd(std::string_view text) {
   for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
     const auto byte = static_cast<std::uint8_t>(text[text.size() - back]);
     if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    if (byte >= 0xF5) return text.size();  // begins no character: refused at once
     const std::size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : 4;
     return length > back ? text.size() - back : text.size();
   }
