@@ -188,16 +188,16 @@ void Connection::readNextSlice() {
       return;
     case SlicedMessage::Progress::unreadable:
       Log::line("Database: unreadable message from the server: " + foundation::oneLineText(slicing_->text()));
-      slicing_.reset();
-      break;
+      discardSlicing();
+      return;
     case SlicedMessage::Progress::tooDeep:
       Log::line(*boundsLine(foundation::JsonBoundsProblem::tooDeep));
-      slicing_.reset();
-      break;
+      discardSlicing();
+      return;
     case SlicedMessage::Progress::tooManyValues:
       Log::line(*boundsLine(foundation::JsonBoundsProblem::tooManyValues));
-      slicing_.reset();
-      break;
+      discardSlicing();
+      return;
     case SlicedMessage::Progress::done:
       // Read, it is handled on the next turn: the reading of its last slice and the work it brings
       // do not add up in one turn. The messages after it wait till then.
@@ -210,6 +210,19 @@ void Connection::readNextSlice() {
       });
       return;
   }
+  postHandleWaiting();
+}
+
+// Lets go of what a refused long message made, a slice a turn (it may hold two million values);
+// the messages after it wait till then.
+void Connection::discardSlicing() {
+  if (!slicing_->discardSlice()) {
+    RunLoop::main().post([this, alive = alive_.watch(), socket = socketNumber_] {
+      if (alive.isAlive() && slicing_ && socket == socketNumber_) discardSlicing();
+    });
+    return;
+  }
+  slicing_.reset();
   postHandleWaiting();
 }
 

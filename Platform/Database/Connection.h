@@ -127,6 +127,7 @@ class Connection {
   void read(std::string whole);
   void refused(const std::string& path);
   void readNextSlice();
+  void discardSlicing();
   void handleMessage(nlohmann::json& message);
   void handleControl(const nlohmann::json& control);
   void handleData(nlohmann::json& data);

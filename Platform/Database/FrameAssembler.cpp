@@ -4,6 +4,12 @@
 #include <utility>
 
 namespace platform::database {
+namespace {
+
+// Messages longer than this are given their room at once (growing a string copies all it holds).
+constexpr std::size_t kGrownBytes = 65536;
+
+}  // namespace
 
 FrameAssembler::Outcome FrameAssembler::add(std::string text) {
   if (expected_ > 0) {
@@ -18,6 +24,9 @@ FrameAssembler::Outcome FrameAssembler::add(std::string text) {
       if (scanner_.isHopeless() || expected_ == 0) return refusedOutcome();
       return {};
     }
+    // Past 64 KiB the message is given the room of the limit at once, so that it is never copied
+    // to grow (the system takes the memory only as the pieces fill it).
+    if (buffer_.size() + text.size() > kGrownBytes && buffer_.capacity() < maxBytes_) buffer_.reserve(maxBytes_);
     buffer_ += text;
     if (expected_ > 0) return {};
     scanner_ = PushPathScanner();

@@ -34,7 +34,7 @@ class FrameAssembler {
   /// Drops a message in progress (its socket ended).
   void reset() {
     expected_ = 0;
-    buffer_.clear();
+    buffer_ = std::string();  // its room given back
     refused_ = false;
     scanner_ = PushPathScanner();
   }

@@ -176,6 +176,12 @@ SlicedMessage::Progress SlicedMessage::readMembers(std::size_t& scanned) {
   } else {
     auto& values = read.get_ref<Json::array_t&>();
     auto& list = container.get_ref<Json::array_t&>();
+    if (list.size() + values.size() > list.capacity()) {
+      // Grown to what the rest of the text can hold at most, at once: doubling would move a
+      // million values in one turn (the system commits the room only as it fills).
+      const std::size_t most = std::min((view.size() - end) / 2, Transport::kMaxMessageValues - bounds_.values);
+      list.reserve(list.size() + values.size() + most);
+    }
     list.insert(list.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
   }
   cursor_ = end;
@@ -215,6 +221,11 @@ SlicedMessage::Progress SlicedMessage::open(std::size_t at, std::size_t valueAt)
 // Closes the innermost open value at `at`; the message is read once the outermost closes.
 SlicedMessage::Progress SlicedMessage::close(std::size_t at) {
   --bounds_.depth;
+  // A short array gives back the room it was grown to (cheap to move); a long one keeps it.
+  if (auto& value = *open_.back().value; value.is_array() && value.size() <= kDiscardValues) {
+    auto& list = value.get_ref<Json::array_t&>();
+    if (list.capacity() > 2 * list.size()) list.shrink_to_fit();
+  }
   open_.pop_back();
   cursor_ = at + 1;
   if (!open_.empty()) return Progress::more;
@@ -223,6 +234,45 @@ SlicedMessage::Progress SlicedMessage::close(std::size_t at) {
   if (rest < text_.size() && text_[rest] != '\0') return Progress::unreadable;
   done_ = true;
   return Progress::done;
+}
+
+bool SlicedMessage::discardSlice(std::size_t* released) {
+  std::size_t count = 0;
+  if (discarding_.empty() && !root_->is_null()) {
+    open_.clear();
+    discarding_.push_back(root_.get());
+  }
+  const auto holdsMore = [](const Json& value) { return value.is_structured() && !value.empty(); };
+  // Depth first from the last members, so that each value goes once it holds nothing.
+  while (!discarding_.empty() && count < kDiscardValues) {
+    Json& value = *discarding_.back();
+    if (value.empty()) {
+      discarding_.pop_back();
+      continue;
+    }
+    if (value.is_array()) {
+      auto& list = value.get_ref<Json::array_t&>();
+      if (holdsMore(list.back())) {
+        discarding_.push_back(&list.back());
+        continue;
+      }
+      list.pop_back();
+    } else {
+      auto& members = value.get_ref<Json::object_t&>();
+      const auto last = std::prev(members.end());
+      if (holdsMore(last->second)) {
+        discarding_.push_back(&last->second);
+        continue;
+      }
+      members.erase(last);
+    }
+    ++count;
+  }
+  if (released) *released = count;
+  if (!discarding_.empty()) return false;
+  *root_ = nullptr;
+  text_ = std::string();
+  return true;
 }
 
 Json SlicedMessage::take() { return std::move(*root_); }

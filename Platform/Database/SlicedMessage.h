@@ -40,6 +40,12 @@ class SlicedMessage {
   Progress readSlice();
   /// The whole message, once `readSlice` reported `done`.
   nlohmann::json take();
+  /// At most this many values are let go by one `discardSlice`.
+  static constexpr std::size_t kDiscardValues = 65536;
+  /// Lets go of up to `kDiscardValues` values of what was read (a refused message may hold two
+  /// million, too many to free in one turn); true once nothing is left, its text included.
+  /// Returns how many it let go in `released`, when given.
+  bool discardSlice(std::size_t* released = nullptr);
   /// The message's text, for a console line when it is unreadable.
   const std::string& text() const { return text_; }
 
@@ -63,6 +69,8 @@ class SlicedMessage {
   std::vector<Open> open_;
   // Where the reading goes on.
   std::size_t cursor_ = 0;
+  // The objects and arrays being emptied by `discardSlice`, outermost first.
+  std::vector<nlohmann::json*> discarding_;
   foundation::JsonBoundsCount bounds_;
   bool done_ = false;
 };

@@ -11,6 +11,21 @@ namespace {
 
 bool isControl(std::uint8_t opcode) { return (opcode & 0x8) != 0; }
 
+// Messages longer than this are given their room at once (growing a string copies all it holds).
+constexpr std::size_t kGrownBytes = 65536;
+
+// Where the character cut by the end of `text` begins, if one is: `text.size()` otherwise.
+std::size_t completeCharactersEnd(std::string_view text) {
+  for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+    const auto byte = static_cast<std::uint8_t>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    if (byte >= 0xF5) return text.size();  // begins no character: refused at once
+    const std::size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : 4;
+    return length > back ? text.size() - back : text.size();
+  }
+  return text.size();
+}
+
 bool isKnown(std::uint8_t opcode) {
   switch (static_cast<WebSocketOpcode>(opcode)) {
     case WebSocketOpcode::continuation:
@@ -39,6 +54,7 @@ void WebSocketFrameReader::read(std::string_view bytes, std::vector<Event>& even
     (isControl(opcode_) ? control_ : message_).append(bytes.substr(0, take));
     bytes.remove_prefix(take);
     remaining_ -= take;
+    if (!isControl(opcode_) && messageIsText_ && !checkText(events)) return;
     if (remaining_ == 0) frameComplete(events);
   }
 }
@@ -81,6 +97,8 @@ bool WebSocketFrameReader::parseHeader(std::vector<Event>& events) {
       messageOpen_ = true;
       messageIsText_ = opcode_ == static_cast<std::uint8_t>(WebSocketOpcode::text);
     }
+    const std::size_t needed = message_.size() + static_cast<std::size_t>(length);
+    if (needed > kGrownBytes && needed > message_.capacity()) message_.reserve(final_ ? needed : maxMessageBytes_);
   }
   remaining_ = length;
   inPayload_ = true;
@@ -117,19 +135,31 @@ void WebSocketFrameReader::frameComplete(std::vector<Event>& events) {
   }
   if (!final_) return;
   messageOpen_ = false;
-  std::string message = std::exchange(message_, std::string());
-  if (!messageIsText_) {
-    events.push_back({Event::Kind::binary, std::move(message), 0});
-  } else if (!foundation::utf8::isValid(message)) {
+  // A character still cut at the end is not UTF-8.
+  if (messageIsText_ && checked_ < message_.size() && !foundation::utf8::isValid(std::string_view(message_).substr(checked_))) {
     fail(events, WebSocketCloseCode::invalidText, "text message that is not UTF-8");
-  } else {
-    events.push_back({Event::Kind::text, std::move(message), 0});
+    return;
   }
+  checked_ = 0;
+  events.push_back({messageIsText_ ? Event::Kind::text : Event::Kind::binary, std::exchange(message_, std::string()), 0});
+}
+
+bool WebSocketFrameReader::checkText(std::vector<Event>& events) {
+  const std::string_view unchecked = std::string_view(message_).substr(checked_);
+  const std::size_t end = completeCharactersEnd(unchecked);
+  if (!foundation::utf8::isValid(unchecked.substr(0, end))) {
+    fail(events, WebSocketCloseCode::invalidText, "text message that is not UTF-8");
+    return false;
+  }
+  checked_ += end;
+  return true;
 }
 
 void WebSocketFrameReader::fail(std::vector<Event>& events, WebSocketCloseCode code, std::string why) {
   done_ = true;
-  message_.clear();
+  // Given back at once: a refused message may have held its whole room.
+  message_ = std::string();
+  checked_ = 0;
   control_.clear();
   events.push_back({Event::Kind::failure, std::move(why), static_cast<std::uint16_t>(code)});
 }

@@ -19,6 +19,11 @@ namespace platform::database {
 /// of the protocol (a masked frame, reserved bits, an unknown or misplaced opcode, a long or
 /// fragmented control frame) and a text message that is not UTF-8 fail it too. After a close or
 /// a failure nothing more is read.
+///
+/// The work of one `read` is bounded by its bytes: a text message is checked for UTF-8 as it
+/// arrives, and a message longer than 64 KiB is given its room at once (its whole length, or the
+/// limit when fragmented) so that it is never copied to grow (the memory is taken by the system
+/// only as the bytes arrive).
 class WebSocketFrameReader {
  public:
   struct Event {
@@ -44,6 +49,9 @@ class WebSocketFrameReader {
   bool parseHeader(std::vector<Event>& events);
   void frameComplete(std::vector<Event>& events);
   void fail(std::vector<Event>& events, WebSocketCloseCode code, std::string why);
+  // Checks the text message's characters received since the last check, up to a character cut by
+  // the end of what came; false (the reading failed) when one is not UTF-8.
+  bool checkText(std::vector<Event>& events);
 
   std::size_t maxMessageBytes_;
   bool done_ = false;
@@ -57,6 +65,9 @@ class WebSocketFrameReader {
   bool messageOpen_ = false;
   bool messageIsText_ = false;
   std::string message_;
+  // The bytes of `message_` already checked for UTF-8, so that each byte is checked once, as it
+  // arrives, and the last frame of a long message is not read whole in one turn.
+  std::size_t checked_ = 0;
   std::string control_;
 };
 

@@ -113,6 +113,35 @@ class LongMessagesTest : public DatabaseFixture {
 
 // Thousands of children in one push reach their observers over several turns, in key order,
 // and the messages after it wait behind its events.
+// A refused message may have read two million values: they are let go a bounded number at a time,
+// whatever their nesting, and all of them in the end.
+TEST(SlicedMessageTest, WhatWasReadIsLetGoABoundedNumberOfValuesAtATime) {
+  std::string numbers = "{\"a\":[";
+  for (int i = 0; i < 100000; ++i) numbers += i ? ",1" : "1";
+  numbers += "],\"b\":{";
+  for (int i = 0; i < 40000; ++i) numbers += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":[[1],{\"x\":2}]";
+  numbers += "}}";
+  auto sliced = SlicedMessage::start(numbers);
+  ASSERT_TRUE(sliced);
+  auto progress = sliced->readSlice();
+  while (progress == SlicedMessage::Progress::more) progress = sliced->readSlice();
+  ASSERT_EQ(progress, SlicedMessage::Progress::done);
+  std::size_t total = 0;
+  int calls = 0;
+  for (bool gone = false; !gone; ++calls) {
+    ASSERT_LT(calls, 100);
+    std::size_t released = 0;
+    gone = sliced->discardSlice(&released);
+    EXPECT_LE(released, SlicedMessage::kDiscardValues);
+    total += released;
+  }
+  // The numbers; each key's value, its two members and the one inside each; the two outer values.
+  EXPECT_EQ(total, 100000u + 40000u * 5 + 2);
+  EXPECT_GT(calls, 3);
+  EXPECT_TRUE(sliced->text().empty());
+  EXPECT_TRUE(sliced->take().is_null());
+}
+
 TEST_F(LongMessagesTest, ALongPushIsDeliveredOverTurnsInOrderAndLaterMessagesWaitBehindIt) {
   std::vector<Seen> seen;
   watch("feed", {EventType::childAdded, EventType::childChanged, EventType::childRemoved}, seen);

@@ -121,6 +121,7 @@ TEST(WebSocketFrameReader, BreachesOfTheProtocolFailTheReading) {
       {"close with one byte", serverFrame(0x88, "\x03"), 1002},
       {"length with its top bit set", std::string("\x81\x7F\x80\x00\x00\x00\x00\x00\x00\x01", 10), 1002},
       {"text that is not UTF-8", text("a\xFF"), 1007},
+      {"text ending inside a character", text("a\xC3", false) + more("", true), 1007},
   };
   for (const auto& c : cases) {
     const auto events = readAll(c.bytes + text("after"));
@@ -128,6 +129,23 @@ TEST(WebSocketFrameReader, BreachesOfTheProtocolFailTheReading) {
     EXPECT_EQ(events[0].kind, Kind::failure) << c.name;
     EXPECT_EQ(events[0].code, c.code) << c.name;
   }
+}
+
+// Each byte of a text message is checked as it arrives, so the last frame of a long message never
+// checks the whole of it in one turn; a character cut between frames or reads is still whole.
+TEST(WebSocketFrameReader, TextIsCheckedForUtf8AsItArrives) {
+  const std::string cut = text("caf\xC3", false) + more("\xA9 \xF0\x9F", false) + more("\x8E\xAC", true);
+  for (const bool byteByByte : {false, true}) {
+    const auto events = readAll(cut, 100, byteByByte);
+    ASSERT_EQ(events.size(), 1u) << byteByByte;
+    EXPECT_EQ(events[0], (Event{Kind::text, "caf\xC3\xA9 \xF0\x9F\x8E\xAC", 0})) << byteByByte;
+  }
+  WebSocketFrameReader reader(100);
+  std::vector<Event> events;
+  reader.read(text("ok \xFF", false), events);
+  ASSERT_EQ(events.size(), 1u) << "failed before the message's last frame";
+  EXPECT_EQ(events[0].kind, Kind::failure);
+  EXPECT_EQ(events[0].code, 1007);
 }
 
 TEST(WebSocketFrame, ClientFramesAreFinalAndMasked) {
