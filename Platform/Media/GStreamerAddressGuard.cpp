@@ -69,6 +69,14 @@ void onElementAdded(GstBin* pipeline, GstBin*, GstElement* element, gpointer) {
   if (isAdaptiveDemuxer(element)) {
     if (readsHlsPlaylists(element)) return;
     gst_element_set_locked_state(element, TRUE);
+    // Its bin may still start it itself before the item's failure stops the pipeline (on the
+    // teardown thread): the manifest never reaches it.
+    if (GstPad* sink = gst_element_get_static_pad(element, "sink")) {
+      gst_pad_add_probe(
+          sink, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+          [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+      gst_object_unref(sink);
+    }
     postAddressRefusal(GST_ELEMENT(pipeline), GST_OBJECT(element), AddressRefusal::otherAdaptiveStream);
     return;
   }

@@ -24,7 +24,10 @@ const char* __lsan_default_suppressions() {
          "leak:libp11-kit\n"
          "leak:libjavascriptcoregtk\n"
          "leak:libdbus-1\n"
-         "leak:libsrt-gnutls\n";
+         "leak:libsrt-gnutls\n"
+         // The C library's text of a failed dlopen, kept per thread: GStreamer's start-up thread
+         // may still be loading plugins when a process exits.
+         "leak:_dlerror_run\n";
 }
 
 }  // extern "C"
