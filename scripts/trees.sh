@@ -23,8 +23,13 @@ tree_configuration() {
       # scripts/fuzz after the sanitizer suite needs no compile of its own.
       BUILD_DIR="$ROOT/build-sanitize"
       export CC=clang CXX=clang++
-      CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only
-        -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DOTV_SANITIZE=ON -DOTV_BUILD_FUZZ=ON -DOTV_BUILD_BENCH=OFF)
+      # -O1, as the sanitizers' own documentation advises: the checks stay whole, assertions stay
+      # on (no NDEBUG), and the suite runs in about half the time of an unoptimised tree, so the
+      # heavy cases (tens of megabytes from a hostile peer) keep well inside their waits on two
+      # busy cores.
+      CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only"
+        "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" -DOTV_SANITIZE=ON
+        -DOTV_BUILD_FUZZ=ON -DOTV_BUILD_BENCH=OFF)
       ;;
   esac
   if command -v ccache >/dev/null 2>&1; then

@@ -37,6 +37,9 @@ using platform::runtime::LogCapture;
 using platform::runtime::RunLoop;
 
 constexpr double kServerWait = 20;
+// For the cases where the peer writes tens of megabytes: on two cores shared with the rest of the
+// suite under the sanitizers, writing and reading them took over 20 s. Only a hang runs this long.
+constexpr double kLongMessageWait = 90;
 
 // The database client against a server that greets it and then sends what no server should
 // (peers/rtdb_hostile): its namespace chooses what.
@@ -131,7 +134,7 @@ TEST_F(HostileServerTest, AServersErrorTextReachesTheConsoleAsOneEscapedBoundedL
     }
     return found;
   };
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return errors().size() >= 2; }, kServerWait))
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return errors().size() >= 2; }, kLongMessageWait))
       << ::testing::PrintToString(log.lines());
   database.reset();
   for (const auto& line : log.lines()) {
@@ -164,7 +167,7 @@ TEST_F(HostileServerTest, APushPastTheLimitEndsItsListenOnceAndTheConnectionGoes
   database->root().child("b").observe(EventType::value, [&](const DataSnapshot& snapshot) {
     b = platform::foundation::JsonAccess::json(snapshot.value());
   });
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return b == nlohmann::json{{"b", 1}}; }, kServerWait)) << b.dump();
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return b == nlohmann::json{{"b", 1}}; }, kLongMessageWait)) << b.dump();
   // Long enough for a reconnect after the first backoff, had the socket gone.
   runFor(2 * Connection::kMinBackoffSeconds);
   EXPECT_EQ(connections("overbudget") - before, 1);
