@@ -123,7 +123,7 @@ TEST_F(StalledStreamTest, AStreamThatStopsComingFailsAtTheStallLimitWithoutPlayi
 TEST_F(StalledStreamTest, ALiveStreamWhoseReloadNeverComesFailsOnceItsMediaRanOut) {
   // The item must play before it stalls: its first picture, under the sanitizers on a machine busy
   // with other players, may come later than the short limit.
-  constexpr double kLiveStallSeconds = 5;
+  constexpr double kLiveStallSeconds = 10;
   makePlayer(kLiveStallSeconds);
   LoopbackPeer server("media/stalls.py");
   platform::runtime::LogCapture log;
@@ -135,7 +135,7 @@ TEST_F(StalledStreamTest, ALiveStreamWhoseReloadNeverComesFailsOnceItsMediaRanOu
   ASSERT_TRUE(failedAfter.has_value()) << changes();
   std::printf("[ figures  ] a live reload that never comes: failed %.2f s after the start of playback\n",
               RunLoop::main().now() - began);
-  EXPECT_EQ(player_->error().value_or(""), "the stream made no progress for 5 s");
+  EXPECT_EQ(player_->error().value_or(""), "the stream made no progress for 10 s");
   EXPECT_GT(sink_->frames, 10) << "what came played first";
   // The error comes before the rate falls, so an observer of the rate tells it from a pause.
   const auto error = std::find(changes_.begin(), changes_.end(), "error");

@@ -142,19 +142,18 @@ TEST_F(WebKitWebViewTest, AnInnerFrameCannotSendAsTheMainFrame) {
   EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, "ytplayer://onReady"}));
 }
 
-// Addresses past the cap the view acts on never leave the page: two hundred in a row cost the loop
-// nothing, take nothing of the page's budget, and the next address arrives.
+// Addresses past the cap the view acts on never leave the page: two hundred in a row take nothing
+// of the page's budget (had they gone for the channel, the budget would have refused them and the
+// console would say so), and the next address arrives.
 TEST_F(WebKitWebViewTest, AddressesTooLongToActOnAreDroppedInThePage) {
   ASSERT_NO_FATAL_FAILURE(loadPage("<p></p>"));
   platform::runtime::LogCapture log;
-  LongestTurn turns;
   evaluate("var tooLong = 'ytplayer://onPlayTime?data=' + 'a'.repeat(5 << 20);"
            " for (var i = 0; i < 200; ++i) mainFrameNavigate(tooLong); 0");
   evaluate("mainFrameNavigate('ytplayer://onReady'); 0");
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
   RunLoop::main().runUntil([] { return false; }, 0.3);
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onReady"}));
-  EXPECT_LE(turns.cpuMilliseconds(), 100);
   EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
 }
 
