@@ -12,6 +12,7 @@
 #include "Platform/Database/Endpoint.h"
 #include "Platform/Database/KeyOrder.h"
 #include "Platform/Database/PushKeyGenerator.h"
+#include "Platform/Database/SlicedMerge.h"
 #include "Platform/Database/Tree.h"
 #include "Platform/Database/WebSocketTransport.h"
 #include "Platform/Foundation/JsonAccess.h"
@@ -75,56 +76,6 @@ std::optional<std::string> lastKey(const Path& path) {
 
 Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + from.size(), to.end()); }
 
-// A merge's children, applied a slice at a time in the service's key order; each child leaves
-// `data` once applied. Kept on the heap: `order` points into `data`.
-struct Merge {
-  Merge(Path where, Json&& children) : at(std::move(where)), data(std::move(children)) {
-    auto& object = data.get_ref<Json::object_t&>();
-    std::vector<std::pair<std::int32_t, Json::object_t::iterator>> numbered;
-    order.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it) {
-      if (auto number = integerKey(it->first)) {
-        numbered.emplace_back(*number, it);
-      } else {
-        order.push_back(it);
-      }
-    }
-    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Json::object_t::iterator> first;
-    first.reserve(numbered.size());
-    for (const auto& entry : numbered) first.push_back(entry.second);
-    order.insert(order.begin(), first.begin(), first.end());
-  }
-
-  // The next `most` children as sets: a path and the value to store there.
-  std::vector<std::pair<Path, Json*>> sets(std::size_t most) {
-    std::vector<std::pair<Path, Json*>> out;
-    const std::size_t end = std::min(order.size(), next + most);
-    out.reserve(end - next);
-    for (std::size_t i = next; i < end; ++i) {
-      Path path = at;
-      for (auto& key : parsePath(order[i]->first)) path.push_back(std::move(key));
-      out.emplace_back(std::move(path), &order[i]->second);
-    }
-    return out;
-  }
-  // The next `count` children were applied.
-  void applied(std::size_t count) {
-    auto& object = data.get_ref<Json::object_t&>();
-    for (std::size_t i = next; i < next + count; ++i) object.erase(order[i]);
-    next += count;
-  }
-  bool done() const { return next == order.size(); }
-
-  Path at;
-  Json data;
-  std::vector<Json::object_t::iterator> order;
-  std::size_t next = 0;
-  // The listens whose value changed so far, and the observers that joined meanwhile.
-  std::vector<std::string> changed;
-  std::vector<std::pair<std::string, std::uint64_t>> primes;
-};
-
 }  // namespace
 
 struct Database::State {
@@ -146,7 +97,7 @@ struct Database::State {
   std::vector<Document> retired;
   std::deque<Document> releasing;
   // A long merge being applied: the connection's next messages wait till it is done.
-  std::unique_ptr<Merge> merging;
+  std::unique_ptr<SlicedMerge> merging;
   bool slicePosted = false;
 
   Listen* find(const std::string& key) {
@@ -426,7 +377,8 @@ struct Database::State {
   }
 
   // A data push: "d" replaces the value at its path, "m" sets each of its children. A merge of
-  // more children than one turn applies goes a slice a turn (`applyMergeSlice`).
+  // more children than one turn applies goes a slice a turn (`applyMergeSlice`), and so does a
+  // whole value that changes that many (`longReplacement`).
   void pushed(std::string_view action, Json& body) {
     if (!body.is_object() || !body.contains("p") || !body["p"].is_string() || !body.contains("d")) {
       Log::line("Database: unreadable data push from the server: " +
@@ -444,23 +396,68 @@ struct Database::State {
     std::vector<Events> deliveries;
     std::vector<Document> replaced;
     if (action == "d") {
+      if (auto merge = longReplacement(at, data)) {
+        startMerge(std::move(merge));
+        return;
+      }
       std::vector<std::pair<Path, Json*>> sets;
       sets.emplace_back(std::move(at), &data);
       apply(sets, deliveries, replaced);
     } else if (action == "m" && data.is_object()) {
-      auto merge = std::make_unique<Merge>(std::move(at), std::move(data));
-      if (merge->order.size() > Database::kMergeChildrenPerTurn) {
-        merging = std::move(merge);
-        applyMergeSlice();
+      auto merge = std::make_unique<SlicedMerge>(std::move(at), std::move(data));
+      if (merge->size() > Database::kMergeChildrenPerTurn) {
+        startMerge(std::move(merge));
         return;
       }
-      auto sets = merge->sets(merge->order.size());
+      auto sets = merge->sets(merge->size());
       apply(sets, deliveries, replaced);
     } else {
       return;
     }
     deliver(deliveries);
     for (auto& document : replaced) retire(std::move(document));
+  }
+
+  // A whole value at `at` that changes more children than one turn applies, as the merge that
+  // leaves every listen it reaches as the value would: its children, and a null for each child
+  // the client knows there that it lacks. Listens at `at` still waiting for their first value
+  // start from none, their observers hearing each child added, then the value, as from the
+  // whole. Nothing (the value applied whole) for a value that changes fewer, that is not an
+  // object or null, or where children keyed by numbers may read as a list.
+  std::unique_ptr<SlicedMerge> longReplacement(const Path& at, Json& data) {
+    if (!data.is_object() && !data.is_null()) return nullptr;
+    std::vector<std::string> held;
+    std::vector<Listen*> waiting;
+    for (auto& [key, listen] : listens) {
+      if (isInfoPath(listen.path)) continue;
+      if (isAncestorOrSelf(listen.path, at)) {
+        if (!listen.cache) {
+          if (listen.path.size() == at.size()) waiting.push_back(&listen);
+          continue;
+        }
+        const Json& there = tree::at(*listen.cache, relativePath(listen.path, at));
+        if (there.is_array()) return nullptr;
+        if (!there.is_object()) continue;
+        for (auto it = there.begin(); it != there.end(); ++it) held.push_back(it.key());
+      } else if (isAncestorOrSelf(at, listen.path)) {
+        held.push_back(listen.path[at.size()]);
+      }
+    }
+    if ((data.is_object() ? data.size() : 0) + held.size() <= Database::kMergeChildrenPerTurn) return nullptr;
+    auto children = replacementMerge(data, held);
+    if (!children) return nullptr;
+    auto merge = std::make_unique<SlicedMerge>(at, std::move(*children), SlicedMerge::Keys::single);
+    for (Listen* listen : waiting) {
+      listen->cache = std::make_shared<Json>();
+      for (auto& observer : listen->observers) observer.primed = true;
+      merge->changed.push_back(pathText(listen->path));
+    }
+    return merge;
+  }
+
+  void startMerge(std::unique_ptr<SlicedMerge> merge) {
+    merging = std::move(merge);
+    applyMergeSlice();
   }
 
   // Applies the next slice of the merge under way. Its child events go as usual; the value events

@@ -46,7 +46,9 @@ class Database : public std::enable_shared_from_this<Database> {
   /// merge goes over turns, in the service's key order, each slice once the events of the one
   /// before were delivered; value observers hear its result once, after its last child events,
   /// and observers that join meanwhile start from that result. The server's next messages wait
-  /// till it is done.
+  /// till it is done. A whole value (an object, or null) that changes more children than this
+  /// goes the same way, as the merge of its children and of the removal of those it lacks; child
+  /// events then come slice by slice, not all removals first.
   static constexpr std::size_t kMergeChildrenPerTurn = 2000;
 
  private:
