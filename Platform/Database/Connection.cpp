@@ -226,6 +226,14 @@ void Connection::discardSlicing() {
   postHandleWaiting();
 }
 
+void Connection::letGoLeftBehind() {
+  if (leftBehind_.front().discardSlice()) leftBehind_.pop_front();
+  if (leftBehind_.empty()) return;
+  RunLoop::main().post([this, alive = alive_.watch()] {
+    if (alive.isAlive()) letGoLeftBehind();
+  });
+}
+
 // A push refused for its length, in its turn among the messages.
 void Connection::refused(const std::string& path) {
   if (callbacks_.refusedPush) {
@@ -367,7 +375,12 @@ void Connection::dropSocket() {
   ++socketNumber_;
   waiting_.clear();
   waitingBytes_ = 0;
-  slicing_.reset();
+  if (slicing_) {
+    // It may hold two million values: too many to let go in this turn.
+    leftBehind_.push_back(std::move(*slicing_));
+    slicing_.reset();
+    if (leftBehind_.size() == 1) letGoLeftBehind();
+  }
   readingPaused_ = false;
   if (transport_) {
     transport_->close();

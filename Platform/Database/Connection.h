@@ -128,6 +128,7 @@ class Connection {
   void refused(const std::string& path);
   void readNextSlice();
   void discardSlicing();
+  void letGoLeftBehind();
   void handleMessage(nlohmann::json& message);
   void handleControl(const nlohmann::json& control);
   void handleData(nlohmann::json& data);
@@ -175,6 +176,8 @@ class Connection {
   std::deque<Waiting> waiting_;
   std::size_t waitingBytes_ = 0;
   std::optional<SlicedMessage> slicing_;
+  // Long messages a dropped socket left half read, let go a slice a turn whatever comes next.
+  std::deque<SlicedMessage> leftBehind_;
   bool readingPaused_ = false;
   // Counts the sockets dropped: work posted for one socket is not done for the next.
   std::uint64_t socketNumber_ = 0;

@@ -221,6 +221,30 @@ TEST_F(LongMessagesTest, WhatADroppedSocketBroughtIsNotHandledAfterIt) {
   EXPECT_EQ(seen, (std::vector<Seen>{{"added", "now", 2}}));
 }
 
+// A long message half read when its socket drops may already hold a million values: they are let go
+// a bounded number a turn, not all in the turn of the drop (185 ms in one turn before, 314 ms under
+// the sanitizers).
+TEST_F(LongMessagesTest, WhatADroppedSocketLeftHalfReadIsLetGoOverTurns) {
+  std::string numbers = R"({"t":"d","d":{"a":"d","b":{"p":"/feed","d":[)";
+  for (int i = 0; i < 2000000; ++i) numbers += i ? ",1" : "1";
+  numbers += "]}}}";
+  socket()->deliver(std::move(numbers));
+  // About half of it read: each turn reads a slice.
+  for (int turn = 0; turn < 30; ++turn) ASSERT_TRUE(loop->runOne());
+  socket()->end();
+  int turns = 0;
+  while (loop->runOne()) ++turns;
+  // Some 980,000 values read, at most `kDiscardValues` let go a turn.
+  EXPECT_GE(turns, 980000 / static_cast<int>(SlicedMessage::kDiscardValues) - 1);
+  loop->advance(Connection::kMinBackoffSeconds);
+  hello();
+  std::vector<Seen> seen;
+  watch("feed", {EventType::value}, seen);
+  loop->runPending();
+  push("/feed", 1);
+  EXPECT_EQ(seen, (std::vector<Seen>{{"value", "feed", 1}}));
+}
+
 // A long push with a broken member is refused whole, with a console line, and what follows arrives.
 TEST_F(LongMessagesTest, ALongPushWithABrokenMemberIsRefusedWholeAndWhatFollowsArrives) {
   std::vector<Seen> seen;
