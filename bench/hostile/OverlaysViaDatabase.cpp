@@ -2,6 +2,7 @@
 // database client, its database service and a playing overlay engine with its views.
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "Services/Database/OTVDatabaseService.h"
 #include "bench/hostile/Common.h"
 #include "bench/hostile/Rows.h"
+#include "bench/hostile/StreamWatch.h"
 
 namespace otvbench {
 
@@ -65,6 +67,60 @@ double overlaysThroughDatabase(const std::string& mode, const std::function<doub
   return longest;
 }
 
+// The row of the node replaced every second: how long the flood's frames are counted, and the
+// share of the frames shown without the flood that must still be shown during it.
+constexpr double kFloodWindowSeconds = 15;
+constexpr double kLeastFrameShare = 0.9;
+
+// One run of that row: the longest turn from the service's start until 16 s passed and the
+// flood's window closed; the frames the stream showed in the flood's first 15 s (from the first
+// records reaching the engine) and in 15 s just before without it; why the stream did not play.
+struct ReplacedEverySecond {
+  double longest = 0;
+  int floodFrames = 0;
+  int quietFrames = 0;
+  std::optional<std::string> failure;
+};
+
+ReplacedEverySecond replacedEverySecond() {
+  ReplacedEverySecond run;
+  StreamWatch stream;
+  // Untimed: the stream's start is not the work this row looks at.
+  stream.waitUntilPlaying(60);
+  const int quietFrom = stream.frames();
+  longestTurn([] { return false; }, kFloodWindowSeconds);
+  run.quietFrames = stream.frames() - quietFrom;
+  run.longest = overlaysThroughDatabase("overlayflood", [&](otv::OTVOverlayEngine& engine) {
+    const gint64 start = g_get_monotonic_time();
+    gint64 floodFrom = 0;
+    int framesFrom = 0;
+    bool counted = false;
+    const double longest = longestTurn(
+        [&] {
+          const gint64 now = g_get_monotonic_time();
+          if (floodFrom == 0 && !engine.overlays().empty()) {
+            floodFrom = now;
+            framesFrom = stream.frames();
+          }
+          if (floodFrom != 0 && !counted && now - floodFrom >= gint64(kFloodWindowSeconds * G_USEC_PER_SEC)) {
+            run.floodFrames = stream.frames() - framesFrom;
+            counted = true;
+          }
+          return counted && now - start >= 16 * G_USEC_PER_SEC;
+        },
+        30);
+    if (!counted) std::fprintf(stderr, "hostile: the overlays flood did not reach the engine\n");
+    if (engine.overlaysContainerView()->subviews().size() != otv::OTVOverlayEngine::kMaxOverlays) {
+      std::fprintf(stderr, "hostile: %zu overlay views after the flood\n",
+                   engine.overlaysContainerView()->subviews().size());
+    }
+    return longest;
+  });
+  run.failure = stream.failure();
+  if (!run.failure && stream.frames() == 0) run.failure = "the stream showed no frame";
+  return run;
+}
+
 }  // namespace
 
 double overlaysRemovedThroughDatabase() {
@@ -78,15 +134,31 @@ double overlaysRemovedThroughDatabase() {
   });
 }
 
-double overlaysReplacedEverySecond() {
-  return overlaysThroughDatabase("overlayflood", [](otv::OTVOverlayEngine& engine) {
-    const double longest = longestTurn([] { return false; }, 16);
-    if (engine.overlaysContainerView()->subviews().size() != otv::OTVOverlayEngine::kMaxOverlays) {
-      std::fprintf(stderr, "hostile: %zu overlay views after the flood\n",
-                   engine.overlaysContainerView()->subviews().size());
+void printReplacedEverySecondRow(const char* name) {
+  // The worst of the runs: the longest turn, the run whose video kept up least, the first failure.
+  ReplacedEverySecond worst;
+  double worstShare = 2;
+  for (int i = 0; i < kRuns; ++i) {
+    const ReplacedEverySecond next = replacedEverySecond();
+    worst.longest = std::max(worst.longest, next.longest);
+    const double share = next.quietFrames > 0 ? double(next.floodFrames) / next.quietFrames : 0;
+    if (share < worstShare) {
+      worstShare = share;
+      worst.floodFrames = next.floodFrames;
+      worst.quietFrames = next.quietFrames;
     }
-    return longest;
-  });
+    if (!worst.failure) worst.failure = next.failure;
+  }
+  const bool missed = worst.longest > 100 || worstShare < kLeastFrameShare || worst.failure;
+  std::string line = "hostile: " + std::string(name);
+  line.resize(std::max<std::size_t>(line.size(), 43), ' ');
+  std::printf(
+      "%s longest turn %8.1f ms (SDK); goal <= 100 ms; video beside it: %d frames shown in the flood's %.0f s "
+      "vs %d in %.0f s without it (the same player and stream, just before); goal >= %.0f %%%s%s%s\n",
+      line.c_str(), worst.longest, worst.floodFrames, kFloodWindowSeconds, worst.quietFrames, kFloodWindowSeconds,
+      kLeastFrameShare * 100, worst.failure ? "; " : "", worst.failure ? worst.failure->c_str() : "",
+      missed ? "  MISSED" : "");
+  std::fflush(stdout);
 }
 
 }  // namespace otvbench

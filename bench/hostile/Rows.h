@@ -42,8 +42,10 @@ double overlaysThenStop();
 /// 60,000 records in eight merges, then one merge removing them all: the longest turn from that
 /// merge until the engine holds none.
 double overlaysRemovedThroughDatabase();
-/// The whole node of 1,500 image overlays replaced every second for 15 s: the longest turn.
-double overlaysReplacedEverySecond();
+/// The whole node of 1,500 image overlays replaced every second for 15 s while the demo's live
+/// stream plays in the SDK's media player: the longest turn, and the frames the stream showed
+/// during the flood beside those it showed just before without it.
+void printReplacedEverySecondRow(const char* name);
 
 // Pictures (hostile/Pictures.cpp): `count` views given `picture` from the picture server.
 void printPictureRow(const char* name, const std::string& picture, int count);
