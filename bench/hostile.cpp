@@ -22,17 +22,19 @@
 //   peer.
 // - overlays through the database (peers/rtdb_hostile): the SDK's database client, its database
 //   service and the overlay engine with its views, given the service's reports as the player
-//   controller gives them: 60,000 records in eight merges, then one merge of 830 KB removing them
-//   all (the row times the removal, until the engine holds none); the whole node of 1,500 image
-//   overlays (770 KB) replaced every second for 15 s, each record changed (its name), their
-//   pictures loaded from the peer, the engine showing its 1,000 views at most. No peer: no library
-//   does this work. Beside the flood, the SDK's media player plays the tests' live HLS stream
-//   (640x360 at 30 fps, from their media server on a thread of its own) into a sink that counts
-//   the frames it is shown (the main loop shows each, and skips to the newest when it comes late):
-//   it starts before, untimed, plays 15 s without the flood, then on through it; the row shows the
-//   frames of the flood's first 15 s (from its first records in the engine) beside those of the
-//   15 s before, and misses its goal too when the flood's are fewer than 90 % of them or the
-//   player failed.
+//   controller gives them. 60,000 records in eight merges, then after 3 s one last message, each
+//   row timing it until the engine holds what it leaves: one merge of 830 KB removing them all
+//   (until the engine holds none); one push whose value is the whole node, 60,000 other records
+//   (5.3 MB; until the engine holds exactly the new ones); one push of null at the node (until
+//   the engine holds none). And the whole node of 1,500 image overlays (770 KB) replaced every
+//   second for 15 s, each record changed (its name), their pictures loaded from the peer, the
+//   engine showing its 1,000 views at most; beside the flood, the SDK's media player plays the
+//   tests' live HLS stream (640x360 at 30 fps, from their media server on a thread of its own)
+//   into a sink that counts the frames it is shown (the main loop shows each, and skips to the
+//   newest when it comes late): it starts before, untimed, plays 15 s without the flood, then on
+//   through it; the row shows the frames of the flood's first 15 s (from its first records in the
+//   engine) beside those of the 15 s before, and misses its goal too when the flood's are fewer
+//   than 90 % of them or the player failed. No peer: no library does this work.
 // - pictures (a picture server in this process, on a thread of its own): a GIF whose first frame
 //   follows 2 MiB and 15 MB of one-byte comment sub-blocks; a PNG and a JPEG of 4096x4096; forty
 //   views given forty such PNGs. Beside them, gdk-pixbuf loading the same bytes on the main loop
@@ -128,6 +130,10 @@ int main(int argc, char** argv) {
       {"overlays 60,000, removed in one", turns([] { return Run(overlaysRemovedInOneMessage()); })},
       {"overlays 60,000, then stopped", turns([] { return Run(overlaysThenStop()); })},
       {"overlays via database, 60,000 removed in one", turns([] { return Run(overlaysRemovedThroughDatabase()); })},
+      {"overlays via database, 60,000 replaced by one value",
+       turns([] { return Run(overlaysReplacedThroughDatabase()); })},
+      {"overlays via database, 60,000 removed by a null value",
+       turns([] { return Run(overlaysNulledThroughDatabase()); })},
       {"overlays via database, 1,500 replaced each second", printReplacedEverySecondRow},
       {"picture: GIF after 2 MiB of comments", pictures("gif-2MiB", 1)},
       {"picture: GIF after 15 MB of comments", pictures("gif-15MB", 1)},

@@ -67,6 +67,29 @@ double overlaysThroughDatabase(const std::string& mode, const std::function<doub
   return longest;
 }
 
+// The overlays feed `mode`: 60,000 records in eight merges, then after 3 s one last message. The
+// longest turn from the engine holding the 60,000 until `ended` (polled between turns, so cheap)
+// says it holds what the last message leaves, at most `seconds`; then `holds`, once and untimed,
+// may look at all it holds. 1e9 when the engine did not come to the 60,000, to `ended` or to
+// `holds`.
+double afterSixtyThousand(const std::string& mode, const std::function<bool(const otv::OTVOverlayEngine&)>& ended,
+                          double seconds, const std::function<bool(const otv::OTVOverlayEngine&)>& holds = {}) {
+  return overlaysThroughDatabase(mode, [&](otv::OTVOverlayEngine& engine) {
+    longestTurn([&] { return engine.overlays().size() == 60000; }, 60);
+    if (engine.overlays().size() != 60000) {
+      std::fprintf(stderr, "hostile: the engine held %zu of 60,000 records\n", engine.overlays().size());
+      return 1e9;
+    }
+    const double longest = longestTurn([&] { return ended(engine); }, seconds);
+    if (!ended(engine) || (holds && !holds(engine))) {
+      std::fprintf(stderr, "hostile: %s: the engine held %zu records, not what the last message leaves, after %.0f s\n",
+                   mode.c_str(), engine.overlays().size(), seconds);
+      return 1e9;
+    }
+    return longest;
+  });
+}
+
 // The row of the node replaced every second: how long the flood's frames are counted, and the
 // share of the frames shown without the flood that must still be shown during it.
 constexpr double kFloodWindowSeconds = 15;
@@ -124,14 +147,33 @@ ReplacedEverySecond replacedEverySecond() {
 }  // namespace
 
 double overlaysRemovedThroughDatabase() {
-  return overlaysThroughDatabase("overlays", [](otv::OTVOverlayEngine& engine) {
-    longestTurn([&] { return engine.overlays().size() == 60000; }, 60);
-    if (engine.overlays().size() != 60000) {
-      std::fprintf(stderr, "hostile: the engine held %zu of 60,000 records\n", engine.overlays().size());
-      return 1e9;
-    }
-    return longestTurn([&] { return engine.overlays().empty(); }, 30);
-  });
+  return afterSixtyThousand(
+      "overlays", [](const otv::OTVOverlayEngine& engine) { return engine.overlays().empty(); }, 30);
+}
+
+double overlaysReplacedThroughDatabase() {
+  // The records are kept by id, in order: once the first is a new one and there are 60,000, no old
+  // one is left. Then, once, untimed: exactly the new ones.
+  return afterSixtyThousand(
+      "overlaysreplace",
+      [](const otv::OTVOverlayEngine& engine) {
+        return engine.overlays().size() == 60000 && engine.overlays().begin()->first.starts_with("p");
+      },
+      60,
+      [](const otv::OTVOverlayEngine& engine) {
+        int i = 0;
+        char id[16];
+        for (const auto& [key, record] : engine.overlays()) {
+          std::snprintf(id, sizeof id, "p%05d", i++);
+          if (key != id || record.id != key) return false;
+        }
+        return i == 60000;
+      });
+}
+
+double overlaysNulledThroughDatabase() {
+  return afterSixtyThousand(
+      "overlaysnull", [](const otv::OTVOverlayEngine& engine) { return engine.overlays().empty(); }, 60);
 }
 
 void printReplacedEverySecondRow(const char* name) {

@@ -42,6 +42,11 @@ double overlaysThenStop();
 /// 60,000 records in eight merges, then one merge removing them all: the longest turn from that
 /// merge until the engine holds none.
 double overlaysRemovedThroughDatabase();
+/// The same 60,000, then one push whose value is the whole node, 60,000 other records: the longest
+/// turn from that push until the engine holds exactly the new records.
+double overlaysReplacedThroughDatabase();
+/// The same 60,000, then one push of null at the node: the longest turn until the engine holds none.
+double overlaysNulledThroughDatabase();
 /// The whole node of 1,500 image overlays replaced every second for 15 s while the demo's live
 /// stream plays in the SDK's media player: the longest turn, and the frames the stream showed
 /// during the flood beside those it showed just before without it.
