@@ -33,8 +33,9 @@
 //   into a sink that counts the frames it is shown (the main loop shows each, and skips to the
 //   newest when it comes late): it starts before, untimed, plays 15 s without the flood, then on
 //   through it; the row shows the frames of the flood's first 15 s (from its first records in the
-//   engine) beside those of the 15 s before, and misses its goal too when the flood's are fewer
-//   than 90 % of them or the player failed. No peer: no library does this work.
+//   engine) beside those of the 15 s before (and the longest turn then, the player's alone), and
+//   misses its goal too when the flood's are fewer than 90 % of them or the player failed. No
+//   peer: no library does this work.
 // - pictures (a picture server in this process, on a thread of its own): a GIF whose first frame
 //   follows 2 MiB and 15 MB of one-byte comment sub-blocks; a PNG and a JPEG of 4096x4096; forty
 //   views given forty such PNGs. Beside them, gdk-pixbuf loading the same bytes on the main loop

@@ -96,10 +96,12 @@ constexpr double kFloodWindowSeconds = 15;
 constexpr double kLeastFrameShare = 0.9;
 
 // One run of that row: the longest turn from the service's start until 16 s passed and the
-// flood's window closed; the frames the stream showed in the flood's first 15 s (from the first
-// records reaching the engine) and in 15 s just before without it; why the stream did not play.
+// flood's window closed, and in the 15 s just before, the stream playing without the flood; the
+// frames the stream showed in the flood's first 15 s (from the first records reaching the engine)
+// and in those 15 s before; why the stream did not play.
 struct ReplacedEverySecond {
   double longest = 0;
+  double quietLongest = 0;
   int floodFrames = 0;
   int quietFrames = 0;
   std::optional<std::string> failure;
@@ -111,7 +113,7 @@ ReplacedEverySecond replacedEverySecond() {
   // Untimed: the stream's start is not the work this row looks at.
   stream.waitUntilPlaying(60);
   const int quietFrom = stream.frames();
-  longestTurn([] { return false; }, kFloodWindowSeconds);
+  run.quietLongest = longestTurn([] { return false; }, kFloodWindowSeconds);
   run.quietFrames = stream.frames() - quietFrom;
   run.longest = overlaysThroughDatabase("overlayflood", [&](otv::OTVOverlayEngine& engine) {
     const gint64 start = g_get_monotonic_time();
@@ -183,6 +185,7 @@ void printReplacedEverySecondRow(const char* name) {
   for (int i = 0; i < kRuns; ++i) {
     const ReplacedEverySecond next = replacedEverySecond();
     worst.longest = std::max(worst.longest, next.longest);
+    worst.quietLongest = std::max(worst.quietLongest, next.quietLongest);
     const double share = next.quietFrames > 0 ? double(next.floodFrames) / next.quietFrames : 0;
     if (share < worstShare) {
       worstShare = share;
@@ -196,10 +199,11 @@ void printReplacedEverySecondRow(const char* name) {
   line.resize(std::max<std::size_t>(line.size(), 43), ' ');
   std::printf(
       "%s longest turn %8.1f ms (SDK); goal <= 100 ms; video beside it: %d frames shown in the flood's %.0f s "
-      "vs %d in %.0f s without it (the same player and stream, just before); goal >= %.0f %%%s%s%s\n",
+      "vs %d in %.0f s without it (the same player and stream, just before; longest turn then %.1f ms); "
+      "goal >= %.0f %%%s%s%s\n",
       line.c_str(), worst.longest, worst.floodFrames, kFloodWindowSeconds, worst.quietFrames, kFloodWindowSeconds,
-      kLeastFrameShare * 100, worst.failure ? "; " : "", worst.failure ? worst.failure->c_str() : "",
-      missed ? "  MISSED" : "");
+      worst.quietLongest, kLeastFrameShare * 100, worst.failure ? "; " : "",
+      worst.failure ? worst.failure->c_str() : "", missed ? "  MISSED" : "");
   std::fflush(stdout);
 }
 
