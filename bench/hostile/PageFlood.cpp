@@ -1,11 +1,12 @@
-#include "bench/hostile/PageFlood.h"
-
+// The web page row: the YouTube player view's page flooding, beside a bare WebKitGTK view whose page
+// posts the same.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "Helpers/YouTube/YTPlayerView.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/View.h"
+#include "bench/hostile/Common.h"
+#include "bench/hostile/Rows.h"
 #include "support/LongestTurn.h"
 #include "support/PrivateXvfb.h"
 #include "support/RecordingYTPlayerDelegate.h"
@@ -25,7 +28,18 @@ namespace {
 
 using platform::runtime::RunLoop;
 
-constexpr double kGiveUpSeconds = 60;
+constexpr double kPageGiveUpSeconds = 60;
+
+// One run of the page-flood row, from the page's first event on: the longest main-loop turn (ms)
+// and the most CPU time the main thread spent in one turn (ms), the most the process's resident
+// memory grew while the page flooded (MiB), and how much of that growth was left a second after
+// the web view was released (MiB).
+struct PageFloodRun {
+  double longest = 0;
+  double work = 0;
+  double grownMiB = 0;
+  double keptMiB = 0;
+};
 
 // The flood, given a way to send one text: the page says it is ready, and a second later floods;
 // after its five seconds, and a pause of 1.5 s, it sends an error event, which ends the run.
@@ -63,7 +77,7 @@ double mib(std::size_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 PageFloodRun measure(const std::function<bool()>& ready, const std::function<bool()>& done,
                      const std::function<void()>& release) {
   PageFloodRun run;
-  RunLoop::main().runUntil(ready, kGiveUpSeconds);
+  RunLoop::main().runUntil(ready, kPageGiveUpSeconds);
   const std::size_t before = otvtest::residentBytes();
   std::size_t most = before;
   {
@@ -73,7 +87,7 @@ PageFloodRun measure(const std::function<bool()>& ready, const std::function<boo
           most = std::max(most, otvtest::residentBytes());
           return done();
         },
-        kGiveUpSeconds);
+        kPageGiveUpSeconds);
     run.longest = turns.milliseconds();
     run.work = turns.cpuMilliseconds();
   }
@@ -85,8 +99,11 @@ PageFloodRun measure(const std::function<bool()>& ready, const std::function<boo
   return run;
 }
 
-}  // namespace
-
+// The flood, for five seconds: an address of 3.9 MB ten times a second and 16,000 state changes
+// in all, from a player page. `sdkPageFlood` runs the SDK's YouTube player view on it (the page
+// built from its template, the flood as the page's iframe API script); `webKitPageFlood` runs a
+// bare WebKitGTK view whose page posts the same on a script message channel of its own, each
+// message read as a handler usually does. A private X display is started on first use.
 PageFloodRun sdkPageFlood() {
   startDisplay();
   const std::string script = floodScript("mainFrameNavigate(text)");
@@ -104,14 +121,14 @@ PageFloodRun sdkPageFlood() {
   root->addSubview(player);
   player->setDelegate(delegate);
   player->load("clip");
-  const PageFloodRun run = measure([&] { return delegate->hasHeard("ready"); },
-                                   [&] { return delegate->hasHeard("error videoNotFound"); },
-                                   [&] {
-                                     player->removeFromSuperview();
-                                     player.reset();
-                                     delegate->heard.clear();
-                                     delegate->heard.shrink_to_fit();
-                                   });
+  const PageFloodRun run =
+      measure([&] { return delegate->hasHeard("ready"); }, [&] { return delegate->hasHeard("error videoNotFound"); },
+              [&] {
+                player->removeFromSuperview();
+                player.reset();
+                delegate->heard.clear();
+                delegate->heard.shrink_to_fit();
+              });
   otv::YTPlayerView::setIframeApiUrl(std::nullopt);
   return run;
 }
@@ -153,6 +170,29 @@ PageFloodRun webKitPageFlood() {
                    gtk_widget_destroy(window);
                    g_object_unref(content);
                  });
+}
+
+}  // namespace
+
+void printPageFloodRow(const char* name) {
+  PageFloodRun sdk, webKit;
+  for (int i = 0; i < kRuns; ++i) {
+    const PageFloodRun a = sdkPageFlood(), b = webKitPageFlood();
+    std::printf(
+        "hostile: web: page flood, run %d: longest turn %.1f ms (SDK; %.1f ms of work) vs %.1f ms (WebKitGTK "
+        "alone; %.1f ms of work); memory grew %.1f MiB vs %.1f MiB, %.1f MiB vs %.1f MiB left after release\n",
+        i + 1, a.longest, a.work, b.longest, b.work, a.grownMiB, b.grownMiB, a.keptMiB, b.keptMiB);
+    sdk = {std::max(sdk.longest, a.longest), std::max(sdk.work, a.work), std::max(sdk.grownMiB, a.grownMiB),
+           std::max(sdk.keptMiB, a.keptMiB)};
+    webKit = {std::max(webKit.longest, b.longest), std::max(webKit.work, b.work), std::max(webKit.grownMiB, b.grownMiB),
+              std::max(webKit.keptMiB, b.keptMiB)};
+  }
+  std::printf(
+      "hostile: %-34s longest turn %8.1f ms (SDK) vs %8.1f ms (WebKitGTK alone); goal <= 100 ms%s; memory grew "
+      "%.1f MiB vs %.1f MiB, %.1f MiB vs %.1f MiB left after release\n",
+      name, sdk.longest, webKit.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.grownMiB, webKit.grownMiB,
+      sdk.keptMiB, webKit.keptMiB);
+  std::fflush(stdout);
 }
 
 }  // namespace otvbench

@@ -33,6 +33,11 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
   overlays   answers requests; once the client listens at "/channels/c1/overlays", 60,000 small
              overlay records there in eight merges of 7,500, then after 3 s one merge removing
              them all (about 830 KB)
+  overlaysreplace  as overlays, but after the 3 s one data push ("d") whose value is the whole
+             node: 60,000 other small records (ids "p00000" to "p59999", about 5.3 MB), replacing
+             every record there
+  overlaysnull  as overlays, but after the 3 s one data push ("d") of null at the node, removing
+             it whole
   overlayflood  answers requests; once the client listens at "/channels/c1/overlays", replaces the
              whole node every second for 15 s with 1,500 image overlays (about 770 KB), each record
              changed (its name), whose pictures are this server's "/picture/<n>.png"
@@ -122,8 +127,8 @@ def push(action, path, data):
     return sliced({"t": "d", "d": {"a": action, "b": {"p": path, "d": data}}})
 
 
-def small_overlay(i):
-    return {"id": "o%05d" % i, "name": "v0", "enabled": True, "live": True, "type": {"name": "Image"}}
+def small_overlay(i, prefix="o"):
+    return {"id": "%s%05d" % (prefix, i), "name": "v0", "enabled": True, "live": True, "type": {"name": "Image"}}
 
 
 def image_overlay(i, version, port):
@@ -140,11 +145,16 @@ def feed_overlays(connection, mode, port, sending):
     def send(data):
         with sending:
             connection.sendall(data)
-    if mode == "overlays":
+    if mode in ("overlays", "overlaysreplace", "overlaysnull"):
         for first in range(0, 60000, 7500):
             send(push("m", OVERLAYS, {"o%05d" % i: small_overlay(i) for i in range(first, first + 7500)}))
         time.sleep(3)
-        send(push("m", OVERLAYS, {"o%05d" % i: None for i in range(60000)}))
+        if mode == "overlays":
+            send(push("m", OVERLAYS, {"o%05d" % i: None for i in range(60000)}))
+        elif mode == "overlaysreplace":
+            send(push("d", OVERLAYS, {"p%05d" % i: small_overlay(i, "p") for i in range(60000)}))
+        else:
+            send(push("d", OVERLAYS, None))
     else:
         for version in range(15):
             started = time.monotonic()
@@ -283,7 +293,7 @@ def hostile(connection, mode):
             sent += len(payload)
         while connection.recv(4096):
             pass
-    elif mode in ("overlays", "overlayflood"):
+    elif mode in ("overlays", "overlaysreplace", "overlaysnull", "overlayflood"):
         serve_requests(connection, mode, connection.getsockname()[1])
     elif mode in ("silent", "resetbefore", "resetafter"):
         while connection.recv(4096):
