@@ -418,16 +418,20 @@ struct Database::State {
     for (auto& document : replaced) retire(std::move(document));
   }
 
-  // A whole value at `at` that changes more children than one turn applies, as the merge that
-  // leaves every listen it reaches as the value would: its children, and a null for each child
-  // the client knows there that it lacks. Listens at `at` still waiting for their first value
-  // start from none, their observers hearing each child added, then the value, as from the
-  // whole. Nothing (the value applied whole) for a value that changes fewer, that is not an
-  // object or null, or where children keyed by numbers may read as a list.
+  // A whole value at `at` that may change more children than one turn applies, as the merge that
+  // leaves every listen it reaches as the value would: its children, and the removal of each
+  // child the client knows there that it lacks. Listens at `at` still waiting for their first
+  // value start from none, their observers hearing each child added, then the value, as from the
+  // whole. Nothing (the value applied whole) for a value that may change fewer, that is not an
+  // object or null, or where children keyed by numbers may read as a list (a merge would
+  // reshape the list child by child). Its cost here is the keys it removes, found by walking
+  // the two sorted sides once; the children themselves are found a slice at a time.
   std::unique_ptr<SlicedMerge> longReplacement(const Path& at, Json& data) {
     if (!data.is_object() && !data.is_null()) return nullptr;
-    std::vector<std::string> held;
+    std::vector<const Json::object_t*> known;
+    std::vector<const std::string*> below;
     std::vector<Listen*> waiting;
+    std::size_t count = data.is_object() ? data.size() : 0;
     for (auto& [key, listen] : listens) {
       if (isInfoPath(listen.path)) continue;
       if (isAncestorOrSelf(listen.path, at)) {
@@ -438,15 +442,39 @@ struct Database::State {
         const Json& there = tree::at(*listen.cache, relativePath(listen.path, at));
         if (there.is_array()) return nullptr;
         if (!there.is_object()) continue;
-        for (auto it = there.begin(); it != there.end(); ++it) held.push_back(it.key());
+        known.push_back(&there.get_ref<const Json::object_t&>());
+        count += there.size();
       } else if (isAncestorOrSelf(at, listen.path)) {
-        held.push_back(listen.path[at.size()]);
+        below.push_back(&listen.path[at.size()]);
+        ++count;
       }
     }
-    if ((data.is_object() ? data.size() : 0) + held.size() <= Database::kMergeChildrenPerTurn) return nullptr;
-    auto children = replacementMerge(data, held);
-    if (!children) return nullptr;
-    auto merge = std::make_unique<SlicedMerge>(at, std::move(*children), SlicedMerge::Keys::single);
+    if (count <= Database::kMergeChildrenPerTurn) return nullptr;
+    static const Json::object_t none;
+    const auto& children = data.is_object() ? data.get_ref<const Json::object_t&>() : none;
+    const auto numbered = [](const std::string& key) {
+      return !key.empty() && (key[0] == '-' || (key[0] >= '0' && key[0] <= '9')) && integerKey(key).has_value();
+    };
+    if (std::any_of(children.begin(), children.end(), [&](const auto& child) { return numbered(child.first); }))
+      return nullptr;
+    std::vector<std::string> removals;
+    for (const auto* object : known) {
+      // Both sides are in byte order: one walk finds what the value lacks.
+      auto child = children.begin();
+      for (const auto& [key, value] : *object) {
+        while (child != children.end() && child->first < key) ++child;
+        if (child == children.end() || child->first != key) removals.push_back(key);
+      }
+    }
+    for (const auto* key : below) {
+      if (!children.contains(*key)) removals.push_back(*key);
+    }
+    if (known.size() + below.size() > 1) {
+      std::sort(removals.begin(), removals.end());
+      removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
+    }
+    if (std::any_of(removals.begin(), removals.end(), numbered)) return nullptr;
+    auto merge = std::make_unique<SlicedMerge>(SlicedMerge::replacement(at, std::move(data), std::move(removals)));
     for (Listen* listen : waiting) {
       listen->cache = std::make_shared<Json>();
       for (auto& observer : listen->observers) observer.primed = true;
@@ -470,7 +498,7 @@ struct Database::State {
     std::vector<Events> deliveries;
     std::vector<Document> replaced;
     apply(sets, deliveries, replaced);
-    merging->applied(sets.size());
+    merging->applied();
     for (const auto& events : deliveries) {
       auto& changed = merging->changed;
       if (events.whole && std::find(changed.begin(), changed.end(), *events.listenKey) == changed.end())
@@ -563,13 +591,18 @@ struct Database::State {
 
   // Whether every value of a push lies at most `kMaxJsonDepth` levels below the root, counting
   // the keys of its path: the message's own nesting is bounded before it is read, its path (and
-  // each key of a merge, itself a path) is not.
+  // each key of a merge, itself a path) is not. The data of a message read within that bound lie
+  // `kLevelsAboveData` levels down in it, so they are walked (all of them: tens of milliseconds
+  // for a channel's answer) only when the keys may take them past it.
+  static constexpr std::size_t kLevelsAboveData = 3;  // the message, its "d" and its "b"
   static bool withinDepth(std::string_view action, const std::string& where, const Json& data) {
     const auto limit = static_cast<std::size_t>(foundation::kMaxJsonDepth);
+    const std::size_t deepest = limit - kLevelsAboveData;
     const std::size_t keys = keyCount(where);
-    if (action != "m" || !data.is_object()) return keys + tree::depth(data) <= limit;
+    if (action != "m" || !data.is_object()) return keys + deepest <= limit || keys + tree::depth(data) <= limit;
     for (auto it = data.begin(); it != data.end(); ++it) {
-      if (keys + keyCount(it.key()) + tree::depth(it.value()) > limit) return false;
+      const std::size_t childKeys = keys + keyCount(it.key());
+      if (childKeys + deepest - 1 > limit && childKeys + tree::depth(it.value()) > limit) return false;
     }
     return true;
   }

@@ -1,7 +1,6 @@
 #include "Platform/Database/SlicedMerge.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "Platform/Database/KeyOrder.h"
 
@@ -9,60 +8,85 @@ namespace platform::database {
 
 using tree::Json;
 
-SlicedMerge::SlicedMerge(Path where, Json&& children, Keys keys)
-    : at(std::move(where)), data(std::move(children)), keys(keys) {
-  auto& object = data.get_ref<Json::object_t&>();
+SlicedMerge::SlicedMerge(Path where, Json&& children)
+    : SlicedMerge(std::move(where), std::move(children), {}, false) {
+  auto& object = data_.get_ref<Json::object_t&>();
   std::vector<std::pair<std::int32_t, Json::object_t::iterator>> numbered;
-  order.reserve(object.size());
+  order_.reserve(object.size());
   for (auto it = object.begin(); it != object.end(); ++it) {
     if (auto number = integerKey(it->first)) {
       numbered.emplace_back(*number, it);
     } else {
-      order.push_back(it);
+      order_.push_back(it);
     }
   }
   std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Json::object_t::iterator> first;
   first.reserve(numbered.size());
   for (const auto& entry : numbered) first.push_back(entry.second);
-  order.insert(order.begin(), first.begin(), first.end());
+  order_.insert(order_.begin(), first.begin(), first.end());
+}
+
+SlicedMerge::SlicedMerge(Path where, Json&& children, std::vector<std::string> removals, bool replacement)
+    : at_(std::move(where)),
+      data_(children.is_null() ? Json::object() : std::move(children)),
+      replacement_(replacement),
+      removals_(std::move(removals)) {
+  size_ = data_.size() + removals_.size();
+}
+
+SlicedMerge SlicedMerge::replacement(Path where, Json&& children, std::vector<std::string> removals) {
+  return SlicedMerge(std::move(where), std::move(children), std::move(removals), true);
 }
 
 std::vector<std::pair<Path, Json*>> SlicedMerge::sets(std::size_t most) {
   std::vector<std::pair<Path, Json*>> out;
-  const std::size_t end = std::min(order.size(), next + most);
-  out.reserve(end - next);
-  for (std::size_t i = next; i < end; ++i) {
-    Path path = at;
-    if (keys == Keys::single) {
-      path.push_back(order[i]->first);
-    } else {
-      for (auto& key : parsePath(order[i]->first)) path.push_back(std::move(key));
+  if (!replacement_) {
+    const std::size_t end = std::min(order_.size(), next_ + most);
+    out.reserve(end - next_);
+    for (std::size_t i = next_; i < end; ++i) {
+      Path path = at_;
+      for (auto& key : parsePath(order_[i]->first)) path.push_back(std::move(key));
+      out.emplace_back(std::move(path), &order_[i]->second);
     }
-    out.emplace_back(std::move(path), &order[i]->second);
+    givenChildren_ = end - next_;
+    return out;
+  }
+  // Neither side holds a number: the service's order is the byte order of the keys.
+  auto& object = data_.get_ref<Json::object_t&>();
+  auto child = object.begin();
+  std::size_t removal = nextRemoval_;
+  givenChildren_ = givenRemovals_ = 0;
+  nulls_.assign(std::min(most, removals_.size() - removal), Json());
+  while (out.size() < most && (child != object.end() || removal < removals_.size())) {
+    Path path = at_;
+    if (removal == removals_.size() || (child != object.end() && child->first < removals_[removal])) {
+      path.push_back(child->first);
+      out.emplace_back(std::move(path), &child->second);
+      ++child;
+      ++givenChildren_;
+    } else {
+      path.push_back(removals_[removal++]);
+      out.emplace_back(std::move(path), &nulls_[givenRemovals_++]);
+    }
   }
   return out;
 }
 
-void SlicedMerge::applied(std::size_t count) {
-  auto& object = data.get_ref<Json::object_t&>();
-  for (std::size_t i = next; i < next + count; ++i) object.erase(order[i]);
-  next += count;
+void SlicedMerge::applied() {
+  auto& object = data_.get_ref<Json::object_t&>();
+  if (!replacement_) {
+    for (std::size_t i = next_; i < next_ + givenChildren_; ++i) object.erase(order_[i]);
+    next_ += givenChildren_;
+  } else {
+    object.erase(object.begin(), std::next(object.begin(), static_cast<std::ptrdiff_t>(givenChildren_)));
+    nextRemoval_ += givenRemovals_;
+  }
+  givenChildren_ = givenRemovals_ = 0;
 }
 
-std::optional<Json> replacementMerge(Json& value, const std::vector<std::string>& held) {
-  if (!value.is_object() && !value.is_null()) return std::nullopt;
-  const auto numbered = [](const std::string& key) { return integerKey(key).has_value(); };
-  if (std::any_of(held.begin(), held.end(), numbered)) return std::nullopt;
-  if (value.is_object()) {
-    const auto& object = value.get_ref<const Json::object_t&>();
-    if (std::any_of(object.begin(), object.end(), [&](const auto& child) { return numbered(child.first); }))
-      return std::nullopt;
-  }
-  Json children = value.is_null() ? Json::object() : std::move(value);
-  auto& object = children.get_ref<Json::object_t&>();
-  for (const auto& key : held) object.try_emplace(key, nullptr);
-  return children;
+bool SlicedMerge::done() const {
+  return replacement_ ? data_.empty() && nextRemoval_ == removals_.size() : next_ == order_.size();
 }
 
 }  // namespace platform::database

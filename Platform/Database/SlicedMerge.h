@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,39 +12,50 @@
 namespace platform::database {
 
 /// The children of one write from the server at one location, applied a slice at a time in the
-/// service's key order (numbers first, by value, then the others): a merge as the server sent
-/// it, or a whole value given as a merge (`replacement`). Each child leaves `data` once applied.
-/// Kept on the heap: `order` points into `data`.
-struct SlicedMerge {
-  /// How the keys of `children` are read: a merge's keys are paths below `at` ("a/b"), a
-  /// replacement's are single keys, whatever they hold.
-  enum class Keys { paths, single };
+/// service's key order (numbers first, by value, then the others): a merge as the server sent it,
+/// or a whole value given as the merge that leaves the location as the value would
+/// (`replacement`). Each child leaves `data` once applied.
+class SlicedMerge {
+ public:
+  /// A merge: `children` (an object) keyed by paths below `where` ("a/b").
+  SlicedMerge(Path where, tree::Json&& children);
+  /// A whole value at `where`: `children`, an object (or null for none) whose keys are single keys,
+  /// none of them a number, and `removals`, the keys of the children the client holds there that
+  /// the value lacks, in byte order, distinct, none a number either. Costs nothing in proportion
+  /// to the children: each slice finds its own.
+  static SlicedMerge replacement(Path where, tree::Json&& children, std::vector<std::string> removals);
 
-  /// `children` must be an object.
-  SlicedMerge(Path where, tree::Json&& children, Keys keys = Keys::paths);
-
-  /// The next `most` children as sets: a path and the value to store there (null removes).
+  /// The next `most` children as sets: a path and the value to store there (null removes). The
+  /// values stay valid until `applied`.
   std::vector<std::pair<Path, tree::Json*>> sets(std::size_t most);
-  /// The next `count` children were applied.
-  void applied(std::size_t count);
-  bool done() const { return next == order.size(); }
-  std::size_t size() const { return order.size(); }
+  /// The sets last given were applied.
+  void applied();
+  bool done() const;
+  /// How many children it applies in all.
+  std::size_t size() const { return size_; }
 
-  Path at;
-  tree::Json data;
-  Keys keys;
-  std::vector<tree::Json::object_t::iterator> order;
-  std::size_t next = 0;
   /// The listens whose value changed so far, and the observers that joined meanwhile.
   std::vector<std::string> changed;
   std::vector<std::pair<std::string, std::uint64_t>> primes;
-};
 
-/// A whole value written at a location as the merge that gives the same result there: each of
-/// its children, and a null for each child in `held` (the children the client knows there) that
-/// it lacks. Only for a value that is an object or null where neither its keys nor `held` hold a
-/// number (children so keyed may read as a list, which a merge would reshape child by child);
-/// nothing, `value` untouched, for any other.
-std::optional<tree::Json> replacementMerge(tree::Json& value, const std::vector<std::string>& held);
+ private:
+  SlicedMerge(Path where, tree::Json&& children, std::vector<std::string> removals, bool replacement);
+
+  Path at_;
+  tree::Json data_;
+  bool replacement_;
+  std::size_t size_ = 0;
+  // A merge: its children in the service's order, pointing into `data_`, and the next one.
+  std::vector<tree::Json::object_t::iterator> order_;
+  std::size_t next_ = 0;
+  // A replacement: the children `data_` still holds come in its own (byte) order, interleaved
+  // with the removals from `nextRemoval_`.
+  std::vector<std::string> removals_;
+  std::size_t nextRemoval_ = 0;
+  std::vector<tree::Json> nulls_;
+  // What the sets last given took.
+  std::size_t givenChildren_ = 0;
+  std::size_t givenRemovals_ = 0;
+};
 
 }  // namespace platform::database

@@ -117,6 +117,9 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
   for (int i = 0; i < kHeld; ++i) numbered[std::to_string(i)] = {{"n", i}};
   json keptAndChanged = records('k', kHeld - 1000, 1000, 7);
   keptAndChanged["k02000"] = {{"n", 2000}};
+  json everyOther = json::object();
+  for (int i = 0; i < kHeld; i += 2) everyOther[recordKey('k', i)] = {{"n", i}};
+  everyOther["k00001x"] = 1;
   struct Case {
     const char* name;
     std::vector<std::string> cached;   // listens that hold a value before the replace
@@ -131,6 +134,8 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
        {"feed", "feed/k00001", "feed/k00002/n"}, {}, records('p', kHeld), true},
       {"some kept, some changed, some gone", {"feed", "feed/k01500", "feed/k00010", "feed/k02000"}, {},
        keptAndChanged, true},
+      {"every other one kept, removals and children interleaved", {"feed", "feed/k00003", "feed/k00001x"}, {},
+       everyOther, true},
       {"null removes them all", {"feed", "feed/k00001"}, {}, nullptr, true},
       {"a listen waiting for its first value hears each child added, then the value", {},
        {"feed", "feed/p00005"}, records('p', kHeld), true},
@@ -157,7 +162,10 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
     for (const auto& path : c.cached) watch(path, kAllEvents, heard[path]);
     loop->runPending();
     push("/", before);
-    for (const auto& path : c.cached) push("/" + path, before.at(json::json_pointer("/" + path)));
+    for (const auto& path : c.cached) {
+      const auto pointer = json::json_pointer("/" + path);
+      push("/" + path, before.contains(pointer) ? before.at(pointer) : json(nullptr));
+    }
     for (const auto& path : c.waiting) watch(path, kAllEvents, heard[path]);
     loop->runPending();
     rootReports = 0;
