@@ -423,8 +423,9 @@ struct Database::State {
   // child the client knows there that it lacks. Listens at `at` still waiting for their first
   // value start from none, their observers hearing each child added, then the value, as from the
   // whole. Nothing (the value applied whole) for a value that may change fewer, that is not an
-  // object or null, or where children keyed by numbers may read as a list (a merge would
-  // reshape the list child by child). Its cost here is the keys it removes, found by walking
+  // object or null, where children keyed by numbers may read as a list (a merge would reshape
+  // the list child by child), or where a listen above `at` holds a value (it would hear the
+  // value half written between slices). Its cost here is the keys it removes, found by walking
   // the two sorted sides once; the children themselves are found a slice at a time.
   std::unique_ptr<SlicedMerge> longReplacement(const Path& at, Json& data) {
     if (!data.is_object() && !data.is_null()) return nullptr;
@@ -439,6 +440,8 @@ struct Database::State {
           if (listen.path.size() == at.size()) waiting.push_back(&listen);
           continue;
         }
+        // Above the value, a slice would show it half written, as it never was.
+        if (listen.path.size() < at.size()) return nullptr;
         const Json& there = tree::at(*listen.cache, relativePath(listen.path, at));
         if (there.is_array()) return nullptr;
         if (!there.is_object()) continue;

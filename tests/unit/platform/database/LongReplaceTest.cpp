@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,45 +58,32 @@ class LongReplaceTest : public DatabaseFixture {
 };
 
 // A whole value at /feed of 60,000 new records in place of the 60,000 held goes over turns like a
-// long merge: the root's listen sees /feed a slice a turn, each slice at most
-// `kMergeChildrenPerTurn` children away from the one before; the removals and additions come in
-// key order, the value once, and the message after it after it. Applied whole, it held one turn
-// for about 0.3 s, and a million children would have held it for seconds.
+// long merge: a listen at /feed/k00000, whose removal is in the first slice, hears its child "n"
+// removed after at most `kMergeChildrenPerTurn` of /feed's events, not after all 120,000 of them; the removals and
+// additions come in key order, the value once, and the message after it after it. Applied whole,
+// it held one turn for about 0.3 s, and a million children would have held it for seconds.
 TEST_F(LongReplaceTest, AWholeValueOfManyChildrenIsAppliedABoundedSliceATurn) {
   constexpr int kRecords = 60000;
   std::vector<Seen> seen;
   watch("feed", kAllEvents, seen);
-  std::vector<std::pair<int, std::size_t>> feedSizes;
-  int turn = 0;
-  for (auto type : {EventType::childAdded, EventType::childChanged, EventType::childRemoved}) {
-    database->root().observe(type, [&, type](const DataSnapshot& snapshot) {
-      if (snapshot.key() != "feed") return;
-      const std::size_t size = type == EventType::childRemoved ? 0 : foundation::JsonAccess::json(snapshot.value()).size();
-      feedSizes.push_back({turn, size});
-    });
-  }
+  // Its child events come with the slice that makes them; value events wait for the last slice.
+  database->root().child("feed/k00000").observe(EventType::childRemoved, [&](const DataSnapshot& snapshot) {
+    seen.push_back({"probe", snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())});
+  });
   loop->runPending();
   push("/", {{"feed", records('k', kRecords)}});
   loop->runPending();
   ASSERT_EQ(seen.size(), static_cast<std::size_t>(kRecords) + 1);
   seen.clear();
-  feedSizes.clear();
 
   socket()->deliver(json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/feed"}, {"d", records('p', kRecords)}}}}}}.dump());
   socket()->deliver(json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/feed/late"}, {"d", 1}}}}}}.dump());
-  while (loop->runOne()) ++turn;
+  runTurns();
 
-  ASSERT_GE(feedSizes.size(), 2 * static_cast<std::size_t>(kRecords) / Database::kMergeChildrenPerTurn);
-  std::size_t held = kRecords;
-  for (std::size_t i = 0; i < feedSizes.size(); ++i) {
-    SCOPED_TRACE(i);
-    const std::size_t now = feedSizes[i].second;
-    EXPECT_LE(now > held ? now - held : held - now, Database::kMergeChildrenPerTurn);
-    if (i > 0) {
-      EXPECT_GT(feedSizes[i].first, feedSizes[i - 1].first) << "one slice a turn";
-    }
-    held = now;
-  }
+  const auto probe = std::find(seen.begin(), seen.end(), Seen{"probe", "n", 0});
+  ASSERT_NE(probe, seen.end());
+  EXPECT_LE(static_cast<std::size_t>(probe - seen.begin()), Database::kMergeChildrenPerTurn);
+  seen.erase(probe);
   std::vector<Seen> expected;
   for (int i = 0; i < kRecords; ++i) expected.push_back({"removed", recordKey('k', i), {{"n", i}}});
   for (int i = 0; i < kRecords; ++i) expected.push_back({"added", recordKey('p', i), {{"n", i}}});
@@ -108,8 +96,10 @@ TEST_F(LongReplaceTest, AWholeValueOfManyChildrenIsAppliedABoundedSliceATurn) {
 }
 
 // Whatever listens where, a long whole value leaves every listen as the value applied whole
-// would: its value heard once, and child events that turn what it held into it. The root's
-// listen tells whether it went over turns (it hears /feed once a slice).
+// would: its value heard once, and child events that turn what it held into it. A listen at a
+// child that changes early in key order tells whether it went over turns: it hears its change
+// after at most a slice of other events. A listen above the value that holds one keeps it whole,
+// never shown half written (a record of 50,000 keys was heard 50 times, growing, then shrinking).
 TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
   constexpr int kHeld = 3000;
   static_assert(kHeld > Database::kMergeChildrenPerTurn);
@@ -122,76 +112,85 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
   everyOther["k00001x"] = 1;
   struct Case {
     const char* name;
-    std::vector<std::string> cached;   // listens that hold a value before the replace
+    std::vector<std::string> cached;   // listens that hold a value before the replace ("" the root)
     std::vector<std::string> waiting;  // listens that are still waiting for their first value
     json replacement;
-    bool sliced;
-    // Whether the root listens too (it knows every child of /feed, and tells the slices).
-    bool root = true;
+    // A listen at a child that changes in the first slice, and whether the value went over turns
+    // (nothing: the probe cannot tell, no listen's events coming before it when applied whole).
+    std::string probe;
+    std::optional<bool> sliced;
   };
   const std::vector<Case> cases = {
-      {"new records in place of the held ones",
-       {"feed", "feed/k00001", "feed/k00002/n"}, {}, records('p', kHeld), true},
+      {"new records in place of the held ones", {"feed", "feed/k00001", "feed/k00002/n"}, {}, records('p', kHeld),
+       "feed/k00000", true},
       {"some kept, some changed, some gone", {"feed", "feed/k01500", "feed/k00010", "feed/k02000"}, {},
-       keptAndChanged, true},
+       keptAndChanged, "feed/k00000", true},
       {"every other one kept, removals and children interleaved", {"feed", "feed/k00003", "feed/k00001x"}, {},
-       everyOther, true},
-      {"null removes them all", {"feed", "feed/k00001"}, {}, nullptr, true},
-      {"a listen waiting for its first value hears each child added, then the value", {},
-       {"feed", "feed/p00005"}, records('p', kHeld), true},
-      {"a listen waiting for its first value hears null once", {}, {"feed"}, nullptr, true},
-      {"children keyed by number may read as a list: applied whole", {"feed"}, {}, numbered, false},
+       everyOther, "feed/k00001", true},
+      {"null removes them all", {"feed", "feed/k00001"}, {}, nullptr, "feed/k00000", true},
+      {"a listen waiting for its first value hears each child added, then the value", {}, {"feed", "feed/p00005"},
+       records('p', kHeld), "feed/p00000", true},
+      {"a listen waiting for its first value hears null once", {}, {"feed"}, nullptr, "", std::nullopt},
+      {"children keyed by number may read as a list: applied whole", {"feed"}, {}, numbered, "feed/k00000", false},
       {"listens below only: the children they hold are removed", {"feed/k00001", "feed/k00002/n"}, {},
-       records('p', kHeld), true, false},
+       records('p', kHeld), "feed/k00000", std::nullopt},
+      {"a listen above that holds the value: applied whole", {"", "feed"}, {}, records('p', kHeld), "feed/k00000",
+       false},
   };
+  const auto pointer = [](const std::string& path) { return json::json_pointer(path.empty() ? "" : "/" + path); };
+  const auto at = [&](const std::string& path) { return path.empty() ? database->root() : database->root().child(path); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     reopen();
     const json before = {{"feed", records('k', kHeld)}, {"other", 1}};
-    std::map<std::string, std::vector<Seen>> heard;
+    // Every event of every listen, in the order heard, each with its listen's path.
+    std::vector<std::pair<std::string, Seen>> heard;
     std::vector<std::string> paths = c.cached;
     paths.insert(paths.end(), c.waiting.begin(), c.waiting.end());
-    int rootReports = 0;
-    if (c.root) {
-      for (auto type : {EventType::childChanged, EventType::childRemoved}) {
-        database->root().observe(type, [&](const DataSnapshot& snapshot) {
-          if (snapshot.key() == "feed") ++rootReports;
+    if (!c.probe.empty()) paths.push_back(c.probe);
+    const auto listen = [&](const std::string& path) {
+      for (auto type : kAllEvents) {
+        at(path).observe(type, [&heard, path, type](const DataSnapshot& snapshot) {
+          heard.push_back({path, {eventName(type), snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())}});
         });
       }
-    }
-    for (const auto& path : c.cached) watch(path, kAllEvents, heard[path]);
+    };
+    std::vector<std::string> first = c.cached;
+    if (!c.probe.empty()) first.push_back(c.probe);
+    for (const auto& path : first) listen(path);
     loop->runPending();
     push("/", before);
-    for (const auto& path : c.cached) {
-      const auto pointer = json::json_pointer("/" + path);
-      push("/" + path, before.contains(pointer) ? before.at(pointer) : json(nullptr));
-    }
-    for (const auto& path : c.waiting) watch(path, kAllEvents, heard[path]);
+    for (const auto& path : first) push("/" + path, before.contains(pointer(path)) ? before.at(pointer(path)) : json(nullptr));
+    for (const auto& path : c.waiting) listen(path);
     loop->runPending();
-    rootReports = 0;
     std::map<std::string, json> held;
-    for (const auto& path : paths) {
-      held[path] = heard[path].empty() ? json(nullptr) : heard[path].back().value;
-      heard[path].clear();
+    for (const auto& [path, event] : heard) {
+      if (event.event == "value") held[path] = event.value;
     }
+    heard.clear();
 
     push("/feed", c.replacement);
     runTurns();
 
-    if (c.root) {
-      EXPECT_EQ(rootReports > 1, c.sliced) << rootReports << " reports of /feed at the root";
+    if (c.sliced) {
+      const auto probe = std::find_if(heard.begin(), heard.end(), [&](const auto& entry) { return entry.first == c.probe; });
+      ASSERT_NE(probe, heard.end());
+      // Sliced, the first slice's events come first: at most `kMergeChildrenPerTurn` of /feed's
+      // and one of each listen above it. Whole, all 6,000 of /feed's come first.
+      EXPECT_EQ(probe - heard.begin() < static_cast<std::ptrdiff_t>(2 * Database::kMergeChildrenPerTurn), *c.sliced)
+          << (probe - heard.begin()) << " events before the probe's";
     }
     json after = before;
     after["feed"] = c.replacement;
     if (after["feed"].is_null()) after.erase("feed");
     for (const auto& path : paths) {
       SCOPED_TRACE(path);
-      const auto pointer = json::json_pointer("/" + path);
-      const json expected = after.contains(pointer) ? after.at(pointer) : json(nullptr);
-      json children = byKey(held[path]);
+      const json expected = after.contains(pointer(path)) ? after.at(pointer(path)) : json(nullptr);
+      json children = byKey(held.count(path) ? held[path] : json(nullptr));
       int values = 0;
       json last;
-      for (const auto& event : heard[path]) {
+      for (const auto& [where, event] : heard) {
+        if (where != path) continue;
         if (event.event == "value") {
           ++values;
           last = event.value;
@@ -203,8 +202,8 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
           children[event.key] = event.value;
         }
       }
-      const bool first = std::find(c.waiting.begin(), c.waiting.end(), path) != c.waiting.end();
-      if (!first && held[path] == expected) {
+      const bool waiting = std::find(c.waiting.begin(), c.waiting.end(), path) != c.waiting.end();
+      if (!waiting && held[path] == expected) {
         EXPECT_EQ(values, 0) << "nothing changed here";
         continue;
       }
