@@ -13,4 +13,16 @@ SelfSignedCertificate::SelfSignedCertificate()
   made_ = std::system(make.c_str()) == 0;
 }
 
+GTlsCertificate* SelfSignedCertificate::tlsCertificate(std::string& problem) const {
+  if (!made_) {
+    problem = "openssl could not make a certificate";
+    return nullptr;
+  }
+  GError* error = nullptr;
+  GTlsCertificate* tls = g_tls_certificate_new_from_files(certificate_.c_str(), key_.c_str(), &error);
+  if (!tls) problem = error ? error->message : "the certificate could not be loaded";
+  g_clear_error(&error);
+  return tls;
+}
+
 }  // namespace otvtest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gio/gio.h>
+
 #include <string>
 
 #include "support/ScratchFolder.h"
@@ -15,6 +17,9 @@ class SelfSignedCertificate {
   bool made() const { return made_; }
   const std::string& certificate() const { return certificate_; }
   const std::string& key() const { return key_; }
+  /// The certificate with its key, for a server to present: a new reference, or null with what
+  /// went wrong in `problem` (openssl could not make them, or they could not be loaded).
+  GTlsCertificate* tlsCertificate(std::string& problem) const;
 
  private:
   ScratchFolder folder_;

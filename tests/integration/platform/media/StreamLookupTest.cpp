@@ -105,11 +105,9 @@ bool startsStreams() { return gst_init_check(nullptr, nullptr, nullptr) && platf
 TEST(StreamFailureCause, ARefusedCertificateIsNamedAsTheHttpClientNamesIt) {
   ASSERT_TRUE(startsStreams()) << "GStreamer did not start or the stream source did not register";
   const SelfSignedCertificate certificate;
-  ASSERT_TRUE(certificate.made()) << "openssl could not make a certificate";
-  GError* error = nullptr;
-  GTlsCertificate* tls =
-      g_tls_certificate_new_from_files(certificate.certificate().c_str(), certificate.key().c_str(), &error);
-  ASSERT_NE(tls, nullptr) << error->message;
+  std::string problem;
+  GTlsCertificate* tls = certificate.tlsCertificate(problem);
+  ASSERT_NE(tls, nullptr) << problem;
   ThreadedHttpServer server(
       "untrusted",
       [](SoupServerMessage* message, const std::string&) {

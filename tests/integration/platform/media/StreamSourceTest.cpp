@@ -247,11 +247,10 @@ TEST(StreamSourceRedirectTest, ARedirectionFromHttpsToHttpIsRefusedAtEveryStep) 
   ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr) && platform::media::registerStreamSource())
       << "GStreamer did not start, or the stream source did not register";
   const SelfSignedCertificate certificate;
-  ASSERT_TRUE(certificate.made()) << "openssl could not make a certificate";
+  std::string problem;
+  GTlsCertificate* tls = certificate.tlsCertificate(problem);
+  ASSERT_NE(tls, nullptr) << problem;
   GError* error = nullptr;
-  GTlsCertificate* tls =
-      g_tls_certificate_new_from_files(certificate.certificate().c_str(), certificate.key().c_str(), &error);
-  ASSERT_NE(tls, nullptr) << error->message;
   // The test's own authority: the stream source's session takes the process's default
   // database, and nothing else in this program speaks TLS.
   GTlsDatabase* trusted = g_tls_file_database_new(certificate.certificate().c_str(), &error);

@@ -65,11 +65,9 @@ class ImageServer {
   explicit ImageServer(const SelfSignedCertificate* certificate = nullptr)
       : server_(soup_server_new(nullptr, nullptr)), scheme_(certificate ? "https" : "http") {
     if (certificate) {
-      GError* problem = nullptr;
-      GTlsCertificate* tls =
-          g_tls_certificate_new_from_files(certificate->certificate().c_str(), certificate->key().c_str(), &problem);
-      EXPECT_NE(tls, nullptr) << (problem ? problem->message : "");
-      g_clear_error(&problem);
+      std::string problem;
+      GTlsCertificate* tls = certificate->tlsCertificate(problem);
+      EXPECT_NE(tls, nullptr) << problem;
       if (tls) {
         soup_server_set_tls_certificate(server_, tls);
         g_object_unref(tls);
