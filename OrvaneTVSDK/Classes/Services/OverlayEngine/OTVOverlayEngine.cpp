@@ -106,7 +106,9 @@ void OTVOverlayEngine::updateOverlayView(const OTVOverlay& overlay) {
 }
 
 void OTVOverlayEngine::removeOverlayView(const std::string& overlayId) {
-  const bool stored = overlays_.erase(overlayId) > 0;
+  auto record = overlays_.extract(overlayId);
+  const bool stored = !record.empty();
+  if (stored) releaseRemoved(std::move(record));
   if (viewsById_.contains(overlayId)) {
     changed(overlayId);
   } else if (stored) {
@@ -124,6 +126,17 @@ void OTVOverlayEngine::releaseRecords(std::map<std::string, OTVOverlay> records)
 void OTVOverlayEngine::releaseSome(std::shared_ptr<std::map<std::string, OTVOverlay>> records) {
   for (std::size_t freed = 0; freed < kRecordsPerTurn && !records->empty(); ++freed) records->erase(records->begin());
   if (!records->empty()) platform::runtime::RunLoop::main().post([records] { releaseSome(records); });
+}
+
+// One message may remove tens of thousands of records, each freed in pieces: they are freed from
+// the next turn on, `kRecordsPerTurn` a turn.
+void OTVOverlayEngine::releaseRemoved(std::map<std::string, OTVOverlay>::node_type record) {
+  // Held only here, nothing is freeing them: a new batch.
+  if (!removed_ || removed_.use_count() == 1) {
+    removed_ = std::make_shared<std::map<std::string, OTVOverlay>>();
+    platform::runtime::RunLoop::main().post([removed = removed_] { releaseSome(removed); });
+  }
+  removed_->insert(std::move(record));
 }
 
 std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::optional<std::string>& overlayId) const {
