@@ -133,10 +133,15 @@ void OTVOverlayEngine::releaseSome(std::shared_ptr<std::map<std::string, OTVOver
 void OTVOverlayEngine::releaseRemoved(std::map<std::string, OTVOverlay>::node_type record) {
   // Held only here, nothing is freeing them: a new batch.
   if (!removed_ || removed_.use_count() == 1) {
-    removed_ = std::make_shared<std::map<std::string, OTVOverlay>>();
-    platform::runtime::RunLoop::main().post([removed = removed_] { releaseSome(removed); });
+    removed_ = std::make_shared<RemovedRecords>();
+    platform::runtime::RunLoop::main().post([removed = removed_] { releaseSomeRemoved(removed); });
   }
-  removed_->insert(std::move(record));
+  removed_->push_back(std::move(record));
+}
+
+void OTVOverlayEngine::releaseSomeRemoved(std::shared_ptr<RemovedRecords> records) {
+  for (std::size_t freed = 0; freed < kRecordsPerTurn && !records->empty(); ++freed) records->pop_back();
+  if (!records->empty()) platform::runtime::RunLoop::main().post([records] { releaseSomeRemoved(records); });
 }
 
 std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::optional<std::string>& overlayId) const {

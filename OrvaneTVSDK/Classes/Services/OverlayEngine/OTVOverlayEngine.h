@@ -160,6 +160,8 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   static void releaseSome(std::shared_ptr<std::map<std::string, OTVOverlay>> records);
   /// Frees a removed record from the next turn on, with the others removed beside it.
   void releaseRemoved(std::map<std::string, OTVOverlay>::node_type record);
+  using RemovedRecords = std::vector<std::map<std::string, OTVOverlay>::node_type>;
+  static void releaseSomeRemoved(std::shared_ptr<RemovedRecords> records);
   /// Empties the container, takes it out of the root view and lets go of it and of the frame.
   void clearOverlaysContainer();
 
@@ -191,8 +193,8 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   std::shared_ptr<platform::ui::View> rootView_;
   std::optional<OTVContainer> container_;
   std::map<std::string, OTVOverlay> overlays_;
-  // Records removed and not yet freed: `releaseSome` works through them while they are shared.
-  std::shared_ptr<std::map<std::string, OTVOverlay>> removed_;
+  // Records removed and not yet freed: `releaseSomeRemoved` works through them while they are shared.
+  std::shared_ptr<RemovedRecords> removed_;
   bool isOverlaysHasBeenStarted_ = false;
   std::optional<platform::runtime::Timer> timer_;
   double elapsedTime_ = 0;
