@@ -16,10 +16,11 @@
 //   no such protocol); the hello again 300 times a second on one socket, nothing answered, for
 //   5 s, with the growth of resident memory and the connections made.
 // - overlays: 60,000 records reaching the overlay engine in eight messages of 7,500 (one turn
-//   each, as the database service reports a message's children); then, in one more turn, all of
-//   them taken away (one message), or the player stopping. The engine's own work: the database's
-//   reading of the messages is in the rows above. No library does this work: these rows have no
-//   peer.
+//   each); then, in one more turn, all of them taken away (one message), or the player stopping.
+//   The engine's own work, and far more of it a turn than the SDK gives it: the database client
+//   delivers at most 500 events a turn, and the rows through the database below take that path.
+//   The database's reading of the messages is in the rows above. No library does this work:
+//   these rows have no peer.
 // - overlays through the database (peers/rtdb_hostile): the SDK's database client, its database
 //   service and the overlay engine with its views, given the service's reports as the player
 //   controller gives them. 60,000 records in eight merges, then after 3 s one last message, each
