@@ -455,9 +455,7 @@ struct Database::State {
     if (count <= Database::kMergeChildrenPerTurn) return nullptr;
     static const Json::object_t none;
     const auto& children = data.is_object() ? data.get_ref<const Json::object_t&>() : none;
-    const auto numbered = [](const std::string& key) {
-      return !key.empty() && (key[0] == '-' || (key[0] >= '0' && key[0] <= '9')) && integerKey(key).has_value();
-    };
+    const auto numbered = [](const std::string& key) { return integerKey(key).has_value(); };
     if (std::any_of(children.begin(), children.end(), [&](const auto& child) { return numbered(child.first); }))
       return nullptr;
     std::vector<std::string> removals;

@@ -4,6 +4,8 @@
 
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -13,6 +15,17 @@
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
 
 namespace otv {
+
+namespace {
+
+// Frees `most` of `records` (a map or a list) a turn, from the last, until none is left.
+template <typename Records>
+void releaseSome(std::shared_ptr<Records> records, std::size_t most) {
+  for (std::size_t freed = 0; freed < most && !records->empty(); ++freed) records->erase(std::prev(records->end()));
+  if (!records->empty()) platform::runtime::RunLoop::main().post([records, most] { releaseSome(records, most); });
+}
+
+}  // namespace
 
 using platform::runtime::Log;
 using platform::ui::AutoresizingMask;
@@ -120,12 +133,7 @@ void OTVOverlayEngine::removeOverlayView(const std::string& overlayId) {
 void OTVOverlayEngine::releaseRecords(std::map<std::string, OTVOverlay> records) {
   if (records.size() <= kRecordsPerTurn) return;
   // Tens of thousands of records are freed a bounded number a turn, after the engine if need be.
-  releaseSome(std::make_shared<std::map<std::string, OTVOverlay>>(std::move(records)));
-}
-
-void OTVOverlayEngine::releaseSome(std::shared_ptr<std::map<std::string, OTVOverlay>> records) {
-  for (std::size_t freed = 0; freed < kRecordsPerTurn && !records->empty(); ++freed) records->erase(records->begin());
-  if (!records->empty()) platform::runtime::RunLoop::main().post([records] { releaseSome(records); });
+  releaseSome(std::make_shared<std::map<std::string, OTVOverlay>>(std::move(records)), kRecordsPerTurn);
 }
 
 // One message may remove tens of thousands of records, each freed in pieces: they are freed from
@@ -134,14 +142,9 @@ void OTVOverlayEngine::releaseRemoved(std::map<std::string, OTVOverlay>::node_ty
   // Held only here, nothing is freeing them: a new batch.
   if (!removed_ || removed_.use_count() == 1) {
     removed_ = std::make_shared<RemovedRecords>();
-    platform::runtime::RunLoop::main().post([removed = removed_] { releaseSomeRemoved(removed); });
+    platform::runtime::RunLoop::main().post([removed = removed_] { releaseSome(removed, kRecordsPerTurn); });
   }
   removed_->push_back(std::move(record));
-}
-
-void OTVOverlayEngine::releaseSomeRemoved(std::shared_ptr<RemovedRecords> records) {
-  for (std::size_t freed = 0; freed < kRecordsPerTurn && !records->empty(); ++freed) records->pop_back();
-  if (!records->empty()) platform::runtime::RunLoop::main().post([records] { releaseSomeRemoved(records); });
 }
 
 std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::optional<std::string>& overlayId) const {

@@ -157,11 +157,9 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   void prepare(const OTVContainer& container);
   /// Frees records no longer kept: past `kRecordsPerTurn` of them, that many a turn.
   static void releaseRecords(std::map<std::string, OTVOverlay> records);
-  static void releaseSome(std::shared_ptr<std::map<std::string, OTVOverlay>> records);
   /// Frees a removed record from the next turn on, with the others removed beside it.
   void releaseRemoved(std::map<std::string, OTVOverlay>::node_type record);
   using RemovedRecords = std::vector<std::map<std::string, OTVOverlay>::node_type>;
-  static void releaseSomeRemoved(std::shared_ptr<RemovedRecords> records);
   /// Empties the container, takes it out of the root view and lets go of it and of the frame.
   void clearOverlaysContainer();
 
@@ -193,7 +191,7 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   std::shared_ptr<platform::ui::View> rootView_;
   std::optional<OTVContainer> container_;
   std::map<std::string, OTVOverlay> overlays_;
-  // Records removed and not yet freed: `releaseSomeRemoved` works through them while they are shared.
+  // Records removed and not yet freed, a bounded number a turn while the freeing task shares them.
   std::shared_ptr<RemovedRecords> removed_;
   bool isOverlaysHasBeenStarted_ = false;
   std::optional<platform::runtime::Timer> timer_;
