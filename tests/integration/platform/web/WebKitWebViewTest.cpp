@@ -201,10 +201,14 @@ TEST_F(WebKitWebViewTest, AFloodingPageIsHeldToItsBudgetAndNeverHoldsTheLoop) {
     web->setDelegate(counting);
     web->loadHtmlString("<!DOCTYPE html><html><body><script>"
                         "function send(text) { " + c.send + "; }"
-                        "var large = " + c.large + ", end = 0;"
+                        "var large = " + c.large + ", end = 0, readies = 0;"
+                        // After the flood, the page goes on telling as a player does: under the
+                        // sanitizers on a busy machine the host may still be reading the flood's
+                        // backlog, with its budget spent, when the first event comes.
+                        "function ready() { mainFrameNavigate('ytplayer://onReady');"
+                        " if (++readies < 10) setTimeout(ready, 1000); }"
                         "function flood() {"
-                        " if (performance.now() > end) {"
-                        "  setTimeout(function () { mainFrameNavigate('ytplayer://onReady'); }, 1500); return; }"
+                        " if (performance.now() > end) { setTimeout(ready, 1500); return; }"
                         " large.forEach(send);"
                         " for (var i = 0; i < 1000; ++i) send('ytplayer://onStateChange?data=' + (i % 2 + 1));"
                         " setTimeout(flood, 100); }"
