@@ -38,6 +38,7 @@ void OTVOverlayEngine::disarmAll() {
   waiting_.clear();
   ended_.clear();
   early_.clear();
+  stale_.clear();
 }
 
 bool OTVOverlayEngine::isDue(const OTVOverlay& overlay) const {
@@ -78,7 +79,8 @@ void OTVOverlayEngine::requestTurn() {
 void OTVOverlayEngine::build(const std::string& overlayId) {
   const auto stored = overlays_.find(overlayId);
   auto view = getOverlayView(overlayId);
-  if (stored == overlays_.end() || (view && view->overlay() != stored->second)) {
+  const bool stale = stale_.erase(overlayId) > 0;
+  if (stored == overlays_.end() || (view && (stale || view->overlay() != stored->second))) {
     if (view || viewsById_.contains(overlayId)) letGo(overlayId);
     view.reset();
   }
@@ -158,6 +160,7 @@ void OTVOverlayEngine::letGo(const std::string& overlayId) {
   viewsById_.erase(found);
   ended_.erase(overlayId);
   early_.erase(overlayId);
+  stale_.erase(overlayId);
   if (allowance_ > 0) --allowance_;
 }
 

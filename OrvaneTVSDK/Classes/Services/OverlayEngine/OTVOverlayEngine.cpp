@@ -106,15 +106,14 @@ void OTVOverlayEngine::addOverlayView(const OTVOverlay& overlay) {
 void OTVOverlayEngine::updateOverlayView(const OTVOverlay& overlay) {
   if (!overlay.id) return;
   const std::string& overlayId = *overlay.id;
-  const auto stored = overlays_.find(overlayId);
-  // Given again as it is: its view, maybe on screen, stays.
-  if (stored != overlays_.end() && stored->second == overlay && isArmed(overlayId)) return;
   if (!overlay.enabled || !overlay.streamON || !container_ || !overlaysContainerView_) {
     removeOverlayView(overlayId);
     addOverlayView(overlay);
     return;
   }
   overlays_.insert_or_assign(overlayId, overlay);
+  // Changed or given again as it is, the record's view is made anew on its turn.
+  if (viewsById_.contains(overlayId)) stale_.insert(overlayId);
   changed(overlayId);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/Runtime/Timer.h"
@@ -33,8 +34,9 @@ namespace otv {
 /// id whose record is kept and armed is dropped with a console line; a record whose type has no
 /// view is dropped with a line once its view would be made. A new container and
 /// `removeAllOverlays` leave the records without views, and an add for such an id arms it again.
-/// Views stack in the order they were made, the latest on top; a changed record gets a new view
-/// on top, while a record given again unchanged keeps its view.
+/// Views stack in the order they were made, the latest on top. An update, whether it changes the
+/// record or gives it again as it is, replaces the record's view by a new one on top, started at
+/// once when the views were started.
 ///
 /// Bounds. The engine holds at most `kMaxOverlays` views; in one turn of the main loop it makes
 /// or lets go of at most `kViewsPerTurn` of them (a view made on a started timeline starts and
@@ -211,6 +213,9 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   OverlayIdQueue early_;
   // Records whose view ended its run, in that order: the rooms that may be taken.
   OverlayIdQueue ended_;
+  // Records updated since their view was made, queued in `changed_`: their view is made anew even
+  // when the record is the same. At most one per view.
+  std::unordered_set<std::string> stale_;
   // Views this turn may still make or let go of; whole again on the turn `requestTurn` asks for.
   std::size_t allowance_ = kViewsPerTurn;
   std::size_t recordsLeft_ = kRecordsPerTurn;

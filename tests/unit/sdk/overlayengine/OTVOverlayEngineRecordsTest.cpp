@@ -155,17 +155,42 @@ TEST_F(OTVOverlayEngineRecordsTest, ASecondPrepareReplacesTheContainerAndKeepsTh
   EXPECT_EQ(engine->getOverlayView("b")->container().width, 640);
 }
 
+// An update replaces the view whether or not the record changed: the new view, in its initial
+// state, goes on top and starts at once when the views were started (a show reported again).
 TEST_F(OTVOverlayEngineRecordsTest, AnUpdateReplacesTheViewWithANewOneOnTop) {
-  engine->addOverlayView(overlayRecord("a"));
-  engine->addOverlayView(overlayRecord("b"));
-  auto before = engine->getOverlayView("a");
-  engine->updateOverlayView(overlayRecord("a", {.href = "http://new.test/"}));
-  auto after = engine->getOverlayView("a");
-  EXPECT_NE(after, before);
-  EXPECT_EQ(before->superview(), nullptr);
-  EXPECT_EQ(viewIds(), (Strings{"b", "a"}));
-  EXPECT_EQ(after->getState(), OTVOverlayState::unknown);
-  EXPECT_EQ(engine->overlays().at("a").data->hotspots->front().properties->href, "http://new.test/");
+  struct Case {
+    const char* name;
+    std::optional<std::string> href;
+    bool started;
+  };
+  const Case cases[] = {
+      {"changed, before the start", "http://new.test/", false},
+      {"changed, once started", "http://new.test/", true},
+      {"given again as it is, before the start", std::nullopt, false},
+      {"given again as it is, once started", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    engine = std::make_shared<otv::OTVOverlayEngine>(root);
+    engine->setDelegate(delegate);
+    engine->prepare(timelineChannel());
+    if (c.started) report(otv::OTVPlayerState::playing);
+    engine->addOverlayView(overlayRecord("a"));
+    engine->addOverlayView(overlayRecord("b"));
+    loop->runPending();
+    delegate->reports.clear();
+    auto before = engine->getOverlayView("a");
+    ASSERT_NE(before, nullptr) << c.name;
+    engine->updateOverlayView(overlayRecord("a", {.href = c.href}));
+    auto after = engine->getOverlayView("a");
+    ASSERT_NE(after, nullptr) << c.name;
+    EXPECT_NE(after, before) << c.name;
+    EXPECT_EQ(before->superview(), nullptr) << c.name;
+    EXPECT_EQ(viewIds(), (Strings{"b", "a"})) << c.name;
+    EXPECT_EQ(after->getState() != OTVOverlayState::unknown, c.started) << c.name;
+    EXPECT_EQ(engine->overlays().at("a").data->hotspots->front().properties->href, c.href) << c.name;
+    loop->runPending();
+    EXPECT_EQ(delegate->reports, c.started ? Strings{"show a"} : Strings{}) << c.name;
+  }
 }
 
 TEST_F(OTVOverlayEngineRecordsTest, AnUpdateToARecordNoLongerLiveRemovesViewAndRecord) {
@@ -301,36 +326,47 @@ TEST_F(OTVOverlayEngineRecordsTest, ViewsAreBuiltFromTheLatestStateABoundedNumbe
   EXPECT_LE(made.size(), otv::OTVOverlayEngine::kMaxOverlays + otv::OTVOverlayEngine::kViewsPerTurn)
       << "the views made from earlier states were those of the first turn only";
 
-  // Given again unchanged, a record keeps its view.
-  const auto kept = engine->getOverlayView(id(0));
+  // Given again as it is with every view taken, a record gets a new view on top, started, in the
+  // room its old view leaves (not that of a record waiting for room).
+  const auto old = engine->getOverlayView(id(0));
+  ASSERT_NE(old, nullptr);
   engine->updateOverlayView(overlayRecord(id(0), {.href = "https://v2.test/"}));
-  EXPECT_EQ(engine->getOverlayView(id(0)), kept);
+  loop->runPending();
+  const auto renewed = engine->getOverlayView(id(0));
+  ASSERT_NE(renewed, nullptr);
+  EXPECT_NE(renewed, old);
+  EXPECT_EQ(old->superview(), nullptr);
+  EXPECT_EQ(viewIds().back(), id(0));
+  EXPECT_EQ(viewIds().size(), otv::OTVOverlayEngine::kMaxOverlays);
+  EXPECT_NE(renewed->getState(), OTVOverlayState::unknown) << "started at once";
 }
 
 TEST_F(OTVOverlayEngineRecordsTest, SetOverlayActsByWhetherARecordIsStoredAndGiven) {
   struct Case {
     const char* name;
     bool stored;
-    bool given;
+    std::optional<otv::OTVOverlay> given;
     Strings views;
   };
+  const otv::OTVOverlay changed = overlayRecord("x", {.href = "http://given.test/"});
   const Case cases[] = {
-      {"stored and given: update", true, true, {"keep", "x"}},
-      {"stored, none given: remove", true, false, {"keep"}},
-      {"not stored, given: add", false, true, {"keep", "x"}},
-      {"neither: nothing", false, false, {"keep"}},
+      {"stored and given: update", true, changed, {"keep", "x"}},
+      {"stored and given as it is: update", true, overlayRecord("x"), {"keep", "x"}},
+      {"stored, none given: remove", true, std::nullopt, {"keep"}},
+      {"not stored, given: add", false, changed, {"keep", "x"}},
+      {"neither: nothing", false, std::nullopt, {"keep"}},
   };
   for (const auto& c : cases) {
     engine->setOverlays({});
-    engine->addOverlayView(overlayRecord("keep"));
     if (c.stored) engine->addOverlayView(overlayRecord("x"));
+    engine->addOverlayView(overlayRecord("keep"));
     auto earlier = engine->getOverlayView("x");
-    engine->setOverlay("x", c.given ? std::optional(overlayRecord("x", {.href = "http://given.test/"})) : std::nullopt);
+    engine->setOverlay("x", c.given);
     EXPECT_EQ(viewIds(), c.views) << c.name;
     if (c.stored && c.given) {
       EXPECT_NE(engine->getOverlayView("x"), earlier) << c.name;
     }
-    EXPECT_EQ(engine->overlays().contains("x"), c.given) << c.name;
+    EXPECT_EQ(engine->overlays().contains("x"), c.given.has_value()) << c.name;
   }
 }
 
