@@ -239,10 +239,11 @@ TEST_F(OTVOverlayEngineRecordsTest, ScheduledRecordsBeyondTheViewBoundAreAllShow
     mostViews = std::max(mostViews, viewIds().size());
   }
   EXPECT_EQ(engine->overlays().size(), bound + 1) << "every record is kept";
-  EXPECT_EQ(shownAt["now"], 0);
+  ASSERT_TRUE(shownAt.contains("now")) << "the record due at once was never shown";
+  EXPECT_EQ(shownAt.at("now"), 0);
   for (std::size_t i = 0; i < bound; ++i) {
-    ASSERT_TRUE(shownAt.contains(id(i))) << id(i);
-    EXPECT_EQ(shownAt[id(i)], 100.0 + static_cast<double>(i % 10)) << id(i);
+    ASSERT_TRUE(shownAt.contains(id(i))) << id(i) << " was never shown";
+    EXPECT_EQ(shownAt.at(id(i)), 100.0 + static_cast<double>(i % 10)) << id(i);
   }
   EXPECT_LE(mostViews, bound);
   EXPECT_TRUE(boundLines().empty()) << "nothing had to wait: " << boundLines().front();
