@@ -86,8 +86,7 @@ struct CoverPlan::Entry {
   std::size_t end = 0;  // one past the last entry of its subtree
   cairo_rectangle_int_t reach{};
   std::vector<cairo_rectangle_int_t> covers;
-  Sight sight = Sight::whole;
-  cairo_region_t* region = nullptr;
+  Sight sight;
 };
 
 // The building pass: one entry per view the renderer draws, in drawing order, for `view` and its
@@ -201,22 +200,28 @@ std::unique_ptr<CoverPlan> CoverPlan::make(cairo_t* cr, const ui::View& root, co
 // counts for what is drawn before it (its ancestors, earlier siblings and their subtrees).
 void CoverPlan::visit(std::size_t index, cairo_region_t* covered) {
   Entry& entry = entries_[index];
-  if (entry.reach.width <= 0 || entry.reach.height <= 0) {
-    entry.sight = Sight::none;
+  const cairo_rectangle_int_t reach = entry.reach;
+  if (reach.width <= 0 || reach.height <= 0) {
+    entry.sight.shows = false;
     return;
   }
-  switch (cairo_region_contains_rectangle(covered, &entry.reach)) {
+  switch (cairo_region_contains_rectangle(covered, &reach)) {
     case CAIRO_REGION_OVERLAP_IN:
-      entry.sight = Sight::none;
+      entry.sight.shows = false;
       return;
     case CAIRO_REGION_OVERLAP_OUT:
-      entry.sight = Sight::whole;
+      entry.sight.within = PixelBox{reach.x, reach.y, reach.x + reach.width, reach.y + reach.height};
       break;
-    case CAIRO_REGION_OVERLAP_PART:
-      entry.sight = Sight::part;
-      entry.region = cairo_region_create_rectangle(&entry.reach);
-      cairo_region_subtract(entry.region, covered);
+    case CAIRO_REGION_OVERLAP_PART: {
+      cairo_region_t* uncovered = cairo_region_create_rectangle(&reach);
+      cairo_region_subtract(uncovered, covered);
+      cairo_rectangle_int_t box;
+      cairo_region_get_extents(uncovered, &box);
+      cairo_region_destroy(uncovered);
+      entry.sight.partly = true;
+      entry.sight.within = PixelBox{box.x, box.y, box.x + box.width, box.y + box.height};
       break;
+    }
   }
   std::vector<std::size_t> children;
   for (std::size_t child = index + 1; child < entry.end; child = entries_[child].end) children.push_back(child);
@@ -224,27 +229,11 @@ void CoverPlan::visit(std::size_t index, cairo_region_t* covered) {
   for (const auto& cover : entries_[index].covers) cairo_region_union_rectangle(covered, &cover);
 }
 
-CoverPlan::~CoverPlan() {
-  for (auto& entry : entries_) {
-    if (entry.region != nullptr) cairo_region_destroy(entry.region);
-  }
-}
+CoverPlan::~CoverPlan() = default;
 
 CoverPlan::Sight CoverPlan::sight(const ui::View& view) const {
   const auto it = index_.find(&view);
-  return it != index_.end() ? entries_[it->second].sight : Sight::whole;
-}
-
-const cairo_region_t* CoverPlan::region(const ui::View& view) const {
-  const auto it = index_.find(&view);
-  return it != index_.end() ? entries_[it->second].region : nullptr;
-}
-
-std::optional<std::array<int, 4>> CoverPlan::reach(const ui::View& view) const {
-  const auto it = index_.find(&view);
-  if (it == index_.end()) return std::nullopt;
-  const cairo_rectangle_int_t& r = entries_[it->second].reach;
-  return std::array<int, 4>{r.x, r.y, r.x + r.width, r.y + r.height};
+  return it != index_.end() ? entries_[it->second].sight : Sight{};
 }
 
 }  // namespace platform::render

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,26 +39,30 @@ class CoverPlan {
   };
   using ContentOf = std::function<Content(const ui::View& view, const ui::Rect& shown)>;
 
+  /// Whole device pixels from (x0, y0) to (x1, y1), the second corner outside.
+  struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+
   /// How much of a view can show.
-  enum class Sight {
-    whole,    ///< nothing of it is covered: drawn as it is
-    part,     ///< drawn inside `region` alone
-    none,     ///< covered or clipped whole: nothing of it is drawn
+  struct Sight {
+    /// False: covered or clipped whole, nothing of it is drawn.
+    bool shows = true;
+    /// Part of what it would draw is covered.
+    bool partly = false;
+    /// Where its drawing can show: the box round what it draws, or when partly covered round
+    /// the pixels left uncovered (a box, not the exact set: Cairo rasterizes edges exactly alike
+    /// only under a clip of one box). None: anywhere.
+    std::optional<PixelBox> within;
   };
 
   /// The plan for drawing `root` into `cr` as it is set now; none when the target's transform
   /// rotates or skews, or is not finite (then everything is drawn).
   static std::unique_ptr<CoverPlan> make(cairo_t* cr, const ui::View& root, const ContentOf& contentOf);
   ~CoverPlan();
-  CoverPlan(const CoverPlan&) = delete;
-  CoverPlan& operator=(const CoverPlan&) = delete;
 
-  /// How much of `view` can show; `whole` for a view the plan does not know.
+  /// How much of `view` can show; anywhere for a view the plan does not know.
   Sight sight(const ui::View& view) const;
-  /// For `part`: the device pixels it can show in (owned by the plan); else null.
-  const cairo_region_t* region(const ui::View& view) const;
-  /// The device-pixel box its drawing may reach (x0, y0, x1, y1), for a view the plan knows.
-  std::optional<std::array<int, 4>> reach(const ui::View& view) const;
 
  private:
   struct Entry;

@@ -421,18 +421,13 @@ CoverPlan::Content contentOf(const ui::View& view, const Rect& shown) {
   return {};
 }
 
-// Limits drawing to the device pixels of `region`.
-void clipToRegion(cairo_t* cr, const cairo_region_t* region) {
+// Limits drawing to the device pixels of `box`.
+void clipToPixels(cairo_t* cr, const CoverPlan::PixelBox& box) {
   cairo_matrix_t matrix;
   cairo_get_matrix(cr, &matrix);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
-  const int count = cairo_region_num_rectangles(region);
-  for (int i = 0; i < count; ++i) {
-    cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(region, i, &r);
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-  }
+  cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
   cairo_clip(cr);
   cairo_set_matrix(cr, &matrix);
 }
@@ -464,22 +459,13 @@ void drawView(cairo_t* cr, const ui::View& view, const CoverPlan* plan) {
   const double alpha = std::clamp(presentation.alpha, 0.0, 1.0);
   if (alpha <= 0 || !transformIsUsable(cr, presentation.scaleX, presentation.scaleY)) return;
   const double width = std::abs(frame.width()), height = std::abs(frame.height());
-  const CoverPlan::Sight sight = plan != nullptr ? plan->sight(view) : CoverPlan::Sight::whole;
-  if (sight == CoverPlan::Sight::none) return;
+  const CoverPlan::Sight sight = plan != nullptr ? plan->sight(view) : CoverPlan::Sight{};
+  if (!sight.shows) return;
 
   cairo_save(cr);
   // Only where the view can show: nothing of it is drawn under opaque drawing above it, and a
   // translucent view's group is no larger than what it draws.
-  if (sight == CoverPlan::Sight::part) {
-    clipToRegion(cr, plan->region(view));
-  } else if (alpha < 1 && plan != nullptr) {
-    if (const auto reach = plan->reach(view)) {
-      const cairo_rectangle_int_t box{(*reach)[0], (*reach)[1], (*reach)[2] - (*reach)[0], (*reach)[3] - (*reach)[1]};
-      cairo_region_t* region = cairo_region_create_rectangle(&box);
-      clipToRegion(cr, region);
-      cairo_region_destroy(region);
-    }
-  }
+  if (sight.within && (sight.partly || alpha < 1)) clipToPixels(cr, *sight.within);
   cairo_translate(cr, frame.midX(), frame.midY());
   cairo_scale(cr, presentation.scaleX, presentation.scaleY);
   cairo_translate(cr, -width / 2, -height / 2);
