@@ -42,12 +42,12 @@ struct Affine {
   }
 };
 
-// The whole pixels that `box` touches, with one more all round for anti-aliasing.
+// The whole pixels that `box` touches: anti-aliasing shades no pixel that a shape does not touch.
 cairo_rectangle_int_t outerPixels(const DeviceBox& box) {
-  const int x0 = int(std::floor(std::clamp(box.x0, -kFarthest, kFarthest))) - 1;
-  const int y0 = int(std::floor(std::clamp(box.y0, -kFarthest, kFarthest))) - 1;
-  const int x1 = int(std::ceil(std::clamp(box.x1, -kFarthest, kFarthest))) + 1;
-  const int y1 = int(std::ceil(std::clamp(box.y1, -kFarthest, kFarthest))) + 1;
+  const int x0 = int(std::floor(std::clamp(box.x0, -kFarthest, kFarthest)));
+  const int y0 = int(std::floor(std::clamp(box.y0, -kFarthest, kFarthest)));
+  const int x1 = int(std::ceil(std::clamp(box.x1, -kFarthest, kFarthest)));
+  const int y1 = int(std::ceil(std::clamp(box.y1, -kFarthest, kFarthest)));
   return cairo_rectangle_int_t{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
@@ -201,14 +201,13 @@ std::unique_ptr<CoverPlan> CoverPlan::make(cairo_t* cr, const ui::View& root, co
 void CoverPlan::visit(std::size_t index, cairo_region_t* covered) {
   Entry& entry = entries_[index];
   const cairo_rectangle_int_t reach = entry.reach;
-  if (reach.width <= 0 || reach.height <= 0) {
-    entry.sight.shows = false;
-    return;
-  }
+  const auto hideSubtree = [&] {
+    for (std::size_t i = index; i < entry.end; ++i) entries_[i].sight.shows = false;
+  };
+  if (reach.width <= 0 || reach.height <= 0) return hideSubtree();
   switch (cairo_region_contains_rectangle(covered, &reach)) {
     case CAIRO_REGION_OVERLAP_IN:
-      entry.sight.shows = false;
-      return;
+      return hideSubtree();
     case CAIRO_REGION_OVERLAP_OUT:
       entry.sight.within = PixelBox{reach.x, reach.y, reach.x + reach.width, reach.y + reach.height};
       break;

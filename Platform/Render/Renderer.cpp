@@ -212,7 +212,11 @@ std::optional<Point> textShadowOffset(const ui::Label& label) {
   return Point{label.textShadowOffset().width, label.textShadowOffset().height};
 }
 
-// Where a label's glyphs reach (its text's ink and its shadow's), across no further than its sides.
+// A margin round the glyphs' ink as Pango measures it, for the shading of their rasterized edges.
+constexpr double kInkMargin = 2;
+
+// Where a label's glyphs reach (its text's ink and its shadow's, with the margin), across no
+// further than its sides.
 std::optional<Rect> labelInk(const ui::Label& label, const Rect& shown) {
   const auto lines = labelLines(label, shown);
   if (!lines) return std::nullopt;
@@ -229,7 +233,8 @@ std::optional<Rect> labelInk(const ui::Label& label, const Rect& shown) {
   const Point shadow = textShadowOffset(label).value_or(Point{});
   x0 = std::min(x0, x0 + shadow.x) + lines->shift.x, x1 = std::max(x1, x1 + shadow.x) + lines->shift.x;
   y0 = std::min(y0, y0 + shadow.y) + lines->shift.y, y1 = std::max(y1, y1 + shadow.y) + lines->shift.y;
-  x0 = std::max(x0, shown.minX()), x1 = std::min(x1, shown.maxX());
+  x0 = std::max(x0 - kInkMargin, shown.minX()), x1 = std::min(x1 + kInkMargin, shown.maxX());
+  y0 -= kInkMargin, y1 += kInkMargin;
   if (!(x0 < x1)) return std::nullopt;
   return Rect(x0, y0, x1 - x0, y1 - y0);
 }
