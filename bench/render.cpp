@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Platform/Render/CairoPaths.h"
@@ -362,6 +363,278 @@ BENCHMARK(BM_LabelOneMegabyteWord)->Unit(benchmark::kMillisecond);
 void BM_Label100000Words(benchmark::State& state) { drawLongLabel(state, kShortWords); }
 BENCHMARK(BM_Label100000Words)->Unit(benchmark::kMillisecond);
 
+// A screen of overlays: 1,000 overlay views over a 1280x720 video picture, as many as the overlay
+// engine shows at once, built as its overlay classes build them. Six in ten are image overlays (a
+// clear overlay view holding a picture stretched over it), three in ten banners (the same with a
+// close button: a black, white-bordered button with an icon and a "close" label) and one in ten
+// polls (a translucent gradient panel with a shadowed title, two options each with a picture, a
+// name and a figure, and a vote button). Their places come from a fixed pseudo-random sequence, so
+// they pile up as a feed's overlays do: most of each is hidden under those above it.
+constexpr int kOverlays = 1000;
+
+// What the plain-Cairo side draws, in root coordinates, in the order the tree draws it.
+struct FlatFill {
+  Rect frame;
+  Color color;
+  double radius = 0;
+};
+struct FlatBorder {
+  Rect frame;
+  Color color;
+  double width = 0;
+  double radius = 0;
+};
+struct FlatPicture {
+  Rect frame;
+  Image image;
+};
+struct FlatText {
+  Rect frame;
+  PangoLayout* layout = nullptr;  // laid out once, as a text that does not change is
+  Color color;
+  std::optional<Color> shadow;
+};
+using FlatItem = std::variant<FlatFill, FlatBorder, FlatPicture, FlatText>;
+
+struct OverlayScene {
+  std::shared_ptr<View> root;
+  std::shared_ptr<VideoLayerView> video;
+  std::vector<FlatItem> items;
+  ~OverlayScene() {
+    for (auto& item : items) {
+      if (auto* text = std::get_if<FlatText>(&item)) g_object_unref(text->layout);
+    }
+  }
+};
+
+// The tree's drawing of `view` (at `origin` in root coordinates) as flat items: what the plain
+// side draws. Only what the scene uses: solid and pattern fills, borders, stretched pictures and
+// one-line centred labels.
+void flatten(const View& view, Point origin, std::vector<FlatItem>& items) {
+  if (view.isHidden() || view.alpha() <= 0) return;
+  const Rect frame(origin.x + view.frame().minX(), origin.y + view.frame().minY(), view.frame().width(),
+                   view.frame().height());
+  if (const auto& fill = view.backgroundColor()) {
+    if (!fill->components() || fill->components()->alpha > 0) items.push_back(FlatFill{frame, *fill, view.cornerRadius()});
+  }
+  if (const auto* picture = dynamic_cast<const ImageView*>(&view); picture && picture->image()) {
+    items.push_back(FlatPicture{frame, *picture->image()});
+  }
+  if (const auto* label = dynamic_cast<const Label*>(&view); label && label->text()) {
+    items.push_back(FlatText{frame, newTextLayout(*label->text(), label->font(), std::nullopt), label->textColor(),
+                             label->textShadowColor()});
+  }
+  for (const auto& subview : view.subviews()) flatten(*subview, frame.origin, items);
+  if (view.borderWidth() > 0 && view.borderColor()) {
+    items.push_back(FlatBorder{frame, *view.borderColor(), view.borderWidth(), view.cornerRadius()});
+  }
+}
+
+// A pseudo-random sequence, the same on every run.
+struct Sequence {
+  std::uint64_t state = 0x9e3779b97f4a7c15ull;
+  double next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(state >> 11) / double(std::uint64_t(1) << 53);
+  }
+};
+
+std::shared_ptr<View> imageOverlay(Rect frame, const Image& picture) {
+  auto overlay = std::make_shared<View>(frame);
+  overlay->setBackgroundColor(Color::clear());
+  auto view = std::make_shared<ImageView>(Rect(0, 0, frame.width(), frame.height()));
+  view->setImage(picture);
+  overlay->addSubview(view);
+  return overlay;
+}
+
+std::shared_ptr<View> bannerOverlay(Rect frame, const Image& picture, const Image& icon) {
+  auto overlay = imageOverlay(frame, picture);
+  auto button = std::make_shared<Button>(Rect(frame.width() - 60, 4, 56, 20));
+  button->setBackgroundColor(Color::black());
+  button->setBorderWidth(1.0);
+  button->setBorderColor(Color::white());
+  button->setImage(icon);
+  button->setImageEdgeInsets({.top = 0, .left = 0, .bottom = 0, .right = 26});
+  button->setTitleFont(Font::systemFont(10));
+  button->setTitleColor(Color::white());
+  button->setTitle("close");
+  button->setTitleEdgeInsets({.top = 0, .left = -13, .bottom = 0, .right = 0});
+  overlay->addSubview(button);
+  return overlay;
+}
+
+std::shared_ptr<View> pollOverlay(Rect frame, const Color& panel, const Color& gold, const Image& option) {
+  auto poll = std::make_shared<View>(frame);
+  poll->setBackgroundColor(Color::clear());
+  auto add = [&](const std::shared_ptr<View>& view) { poll->addSubview(view); };
+  auto box = [&](Rect r, std::optional<Color> fill, double radius, double border) {
+    auto view = std::make_shared<View>(r);
+    view->setBackgroundColor(fill);
+    view->setCornerRadius(radius);
+    view->setBorderWidth(border);
+    view->setBorderColor(gold);
+    add(view);
+  };
+  auto text = [&](Rect r, const std::string& words, double size, Color color) {
+    auto label = std::make_shared<Label>(r);
+    label->setText(words);
+    label->setFont(Font::systemFont(size));
+    label->setTextColor(color);
+    label->setTextAlignment(TextAlignment::center);
+    label->setTextShadowColor(Color::white(0, 0.5));
+    label->setTextShadowOffset(Size{0, 1});
+    add(label);
+  };
+  box(Rect(0, 0, 200, 240), panel, 8, 0);
+  text(Rect(10, 6, 180, 24), "Who wins tonight?", 16, Color::white());
+  for (int side = 0; side < 2; ++side) {
+    const double x = side == 0 ? 10 : 105;
+    box(Rect(x, 36, 85, 130), Color(1, 1, 1, 0.12), 6, 1.5);
+    auto picture = std::make_shared<ImageView>(Rect(x + 5, 42, 75, 60));
+    picture->setImage(option);
+    add(picture);
+    text(Rect(x, 106, 85, 20), side == 0 ? "Blue" : "Red", 13, Color::white());
+    text(Rect(x, 128, 85, 24), side == 0 ? "42%" : "58%", 18, Color(1, 0.85, 0.3));
+  }
+  box(Rect(50, 180, 100, 30), Color(0.9, 0.1, 0.1, 0.6), 2, 1.5);
+  text(Rect(50, 184, 100, 22), "VOTE NOW", 13, Color::white());
+  text(Rect(0, 216, 200, 18), "Time left: 00:42", 11, Color(1, 0.85, 0.3));
+  return poll;
+}
+
+OverlayScene makeOverlayScene() {
+  OverlayScene scene;
+  scene.root = std::make_shared<View>(Rect(0, 0, kWidth, kHeight));
+  scene.root->setBackgroundColor(Color::black());
+  scene.video = std::make_shared<VideoLayerView>(Rect(0, 0, kWidth, kHeight));
+  scene.root->addSubview(scene.video);
+  std::vector<std::uint8_t> frame = videoFrame();
+  scene.video->pushFrame(kWidth, kHeight, std::size_t(kWidth) * 4, frame.data());
+  auto container = std::make_shared<View>(Rect(0, 0, kWidth, kHeight));
+  scene.root->addSubview(container);
+
+  const std::vector<Image> pictures = {pictureImage(320, 180), pictureImage(256, 256), pictureImage(640, 100)};
+  const Image icon = pictureImage(16, 16);
+  const Image option = pictureImage(160, 120);
+  const Color panel = Color::pattern(gradientImage(200, 240, {0.2, 0.2, 0.5, 0.9}, {0.05, 0.05, 0.2, 0.9}));
+  const Color gold = Color::pattern(gradientImage(100, 30, {1, 0.85, 0.2, 1}, {0.7, 0.4, 0, 1}));
+  Sequence random;
+  for (int i = 0; i < kOverlays; ++i) {
+    const int kind = i % 10;
+    const double x = random.next(), y = random.next(), size = random.next();
+    std::shared_ptr<View> overlay;
+    if (kind < 6) {
+      const double width = 128 + 192 * size, height = width * 9 / 16;
+      overlay = imageOverlay(Rect(x * (kWidth - width), y * (kHeight - height), width, height), pictures[i % 3]);
+    } else if (kind < 9) {
+      const double width = 240 + 160 * size, height = 60;
+      overlay = bannerOverlay(Rect(x * (kWidth - width), y * (kHeight - height), width, height), pictures[2], icon);
+    } else {
+      overlay = pollOverlay(Rect(x * (kWidth - 200), y * (kHeight - 240), 200, 240), panel, gold, option);
+    }
+    container->addSubview(overlay);
+  }
+  scene.root->layoutIfNeeded();
+  flatten(*container, Point{}, scene.items);
+  return scene;
+}
+
+// The screen of overlays with plain Cairo and Pango calls, every item drawn whole.
+void drawOverlaysPlain(cairo_t* cr, const OverlayScene& scene) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_save(cr);
+  cairo_set_source_surface(cr, scene.video->frameSurface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_rectangle(cr, 0, 0, kWidth, kHeight);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  auto source = [&](const Color& color, Point at) {
+    if (auto c = color.components()) {
+      cairo_set_source_rgba(cr, c->red, c->green, c->blue, c->alpha);
+      return;
+    }
+    cairo_set_source_surface(cr, color.patternImage()->surface(), at.x, at.y);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+  };
+  for (const FlatItem& item : scene.items) {
+    if (const auto* fill = std::get_if<FlatFill>(&item)) {
+      roundedRectPath(cr, fill->frame, fill->radius);
+      source(fill->color, fill->frame.origin);
+      cairo_fill(cr);
+    } else if (const auto* border = std::get_if<FlatBorder>(&item)) {
+      const Rect& f = border->frame;
+      const double w = border->width;
+      roundedRectPath(cr, Rect(f.minX() + w / 2, f.minY() + w / 2, f.width() - w, f.height() - w),
+                      std::max(0.0, border->radius - w / 2));
+      source(border->color, f.origin);
+      cairo_set_line_width(cr, w);
+      cairo_stroke(cr);
+    } else if (const auto* picture = std::get_if<FlatPicture>(&item)) {
+      const Rect& f = picture->frame;
+      cairo_save(cr);
+      cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
+      cairo_translate(cr, f.minX(), f.minY());
+      cairo_scale(cr, f.width() / picture->image.pixelWidth(), f.height() / picture->image.pixelHeight());
+      cairo_set_source_surface(cr, picture->image.surface(), 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+      cairo_fill(cr);
+      cairo_restore(cr);
+    } else if (const auto* text = std::get_if<FlatText>(&item)) {
+      PangoRectangle logical;
+      pango_layout_get_extents(text->layout, nullptr, &logical);
+      const Rect& f = text->frame;
+      const double x = f.minX() + (f.width() - double(logical.width) / PANGO_SCALE) / 2;
+      const double y = f.minY() + (f.height() - double(logical.height) / PANGO_SCALE) / 2;
+      if (text->shadow) {
+        source(*text->shadow, f.origin);
+        cairo_move_to(cr, x, y + 1);
+        pango_cairo_show_layout(cr, text->layout);
+      }
+      source(text->color, f.origin);
+      cairo_move_to(cr, x, y);
+      pango_cairo_show_layout(cr, text->layout);
+    }
+  }
+}
+
+struct OverlayFixture {
+  std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
+  platform::runtime::ScopedService<platform::runtime::RunLoop> guard{platform::runtime::RunLoop::service(), loop};
+  OverlayScene scene = makeOverlayScene();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  ~OverlayFixture() { cairo_surface_destroy(surface); }
+};
+
+OverlayFixture& overlayFixture() {
+  static OverlayFixture* made = new OverlayFixture();
+  return *made;
+}
+
+void BM_OverlaysFrame(benchmark::State& state) {
+  OverlayFixture& f = overlayFixture();
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(f.surface);
+    Renderer::draw(cr, *f.scene.root);
+    cairo_destroy(cr);
+    cairo_surface_flush(f.surface);
+  }
+}
+BENCHMARK(BM_OverlaysFrame)->Unit(benchmark::kMillisecond);
+
+void BM_OverlaysPlainCairo(benchmark::State& state) {
+  OverlayFixture& f = overlayFixture();
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(f.surface);
+    drawOverlaysPlain(cr, f.scene);
+    cairo_destroy(cr);
+    cairo_surface_flush(f.surface);
+  }
+}
+BENCHMARK(BM_OverlaysPlainCairo)->Unit(benchmark::kMillisecond);
+
 // Keeps each run's time per iteration so that the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -396,6 +669,12 @@ int main(int argc, char** argv) {
                 "(%.2f x) (goal <= 10 x)\n",
                 shortLabel->second, word->second, wordRatio, words->second, wordsRatio);
     std::printf("long_label_ratio=%.2f\n", std::max(wordRatio, wordsRatio));
+  }
+  const auto overlays = reporter.milliseconds.find("BM_OverlaysFrame");
+  const auto overlaysPlain = reporter.milliseconds.find("BM_OverlaysPlainCairo");
+  if (overlays != reporter.milliseconds.end() && overlaysPlain != reporter.milliseconds.end()) {
+    std::printf("render 1,000 overlays on a 1280x720 frame: renderer %.3f ms, plain Cairo %.3f ms (goal <= 33 ms)\n",
+                overlays->second, overlaysPlain->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -10,6 +10,7 @@
 
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Render/CairoPaths.h"
+#include "Platform/Render/CoverPlan.h"
 #include "Platform/Render/LabelLayoutCache.h"
 #include "Platform/Render/VideoLayerView.h"
 #include "Platform/Web/WebView.h"
@@ -156,36 +157,97 @@ PangoLayout* labelLayout(const ui::LabelTextLayout& placed, ui::LineBreakMode mo
   return layouts->layout(key.take(), [&] { return newLabelLayout(placed, text, mode, width); });
 }
 
-// The text is laid out for the label's bounds; while the frame animates (`shown` is the size on
-// screen now) the laid-out text moves with it, keeping its alignment across and centred down.
-void drawLabel(cairo_t* cr, const ui::Label& label, const Rect& shown, const Box& visible) {
-  const Rect bounds = label.bounds();
-  if (!visible.intersects(shown)) return;
-  if (const auto& whole = label.text(); !whole || whole->empty()) return;
+// A label's lines as drawn: the layout, where its lines go and how the text follows the frame.
+struct LabelLines {
+  PangoLayout* layout = nullptr;
+  ui::LabelTextLayout placed;
+  double lineHeight = 0;
+  double ascent = 0;
+  // While the frame animates the laid-out text moves with it, keeping its alignment across and
+  // centred down.
+  Point shift;
+};
+
+// The text is laid out for the label's bounds; `shown` is the size on screen now. None when the
+// label shows no text.
+std::optional<LabelLines> labelLines(const ui::Label& label, const Rect& shown) {
+  if (const auto& whole = label.text(); !whole || whole->empty()) return std::nullopt;
   // Placed with the measurer whose measurements the glyphs drawn here have; only the text the
   // label can show is laid out.
-  const ui::LabelTextLayout placed = label.textLayout(textMetrics());
-  if (placed.text.runs.empty() || placed.maxLines <= 0 || !placed.textRect.isFinite()) return;
-  PangoLayout* layout = labelLayout(placed, label.lineBreakMode(), bounds.width());
+  LabelLines lines{.layout = nullptr, .placed = label.textLayout(textMetrics()), .lineHeight = 0, .ascent = 0, .shift = Point{}};
+  const ui::LabelTextLayout& placed = lines.placed;
+  if (placed.text.runs.empty() || placed.maxLines <= 0 || !placed.textRect.isFinite()) return std::nullopt;
+  const Rect bounds = label.bounds();
+  lines.layout = labelLayout(placed, label.lineBreakMode(), bounds.width());
+  lines.lineHeight = textMetrics().lineHeight(placed.font);
+  lines.ascent = textMetrics().ascent(placed.font);
+  double across = 0;
+  if (label.textAlignment() == ui::TextAlignment::center) across = 0.5;
+  if (label.textAlignment() == ui::TextAlignment::right) across = 1;
+  lines.shift = Point{(shown.width() - bounds.width()) * across, (shown.height() - bounds.height()) / 2};
+  return lines;
+}
 
-  const double lineHeight = textMetrics().lineHeight(placed.font);
-  const double ascent = textMetrics().ascent(placed.font);
-  const Rect& box = placed.textRect;
+// Calls `use(line, origin)` for each line shown, with the point its baseline starts at (before
+// the shift).
+template <typename Use>
+void forEachLine(const LabelLines& lines, const ui::Label& label, Use use) {
+  const Rect& box = lines.placed.textRect;
+  int64_t index = 0;
+  for (GSList* item = pango_layout_get_lines_readonly(lines.layout); item != nullptr && index < lines.placed.maxLines;
+       item = item->next, ++index) {
+    auto* line = static_cast<PangoLayoutLine*>(item->data);
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    const double width = double(logical.width) / PANGO_SCALE;
+    double x = box.minX();
+    if (label.textAlignment() == ui::TextAlignment::center) x += (box.width() - width) / 2;
+    if (label.textAlignment() == ui::TextAlignment::right) x += box.width() - width;
+    use(line, Point{x - double(logical.x) / PANGO_SCALE, box.minY() + double(index) * lines.lineHeight + lines.ascent});
+  }
+}
+
+std::optional<Point> textShadowOffset(const ui::Label& label) {
+  if (!label.textShadowColor() || !isVisibleColor(*label.textShadowColor())) return std::nullopt;
+  return Point{label.textShadowOffset().width, label.textShadowOffset().height};
+}
+
+// A margin round the glyphs' ink as Pango measures it, for the shading of their rasterized edges.
+constexpr double kInkMargin = 2;
+
+// Where a label's glyphs reach (its text's ink and its shadow's, with the margin), across no
+// further than its sides.
+std::optional<Rect> labelInk(const ui::Label& label, const Rect& shown) {
+  const auto lines = labelLines(label, shown);
+  if (!lines) return std::nullopt;
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  forEachLine(*lines, label, [&](PangoLayoutLine* line, Point origin) {
+    PangoRectangle ink;
+    pango_layout_line_get_extents(line, &ink, nullptr);
+    x0 = std::min(x0, origin.x + double(ink.x) / PANGO_SCALE);
+    y0 = std::min(y0, origin.y + double(ink.y) / PANGO_SCALE);
+    x1 = std::max(x1, origin.x + double(ink.x + ink.width) / PANGO_SCALE);
+    y1 = std::max(y1, origin.y + double(ink.y + ink.height) / PANGO_SCALE);
+  });
+  if (!(x0 <= x1 && y0 <= y1)) return std::nullopt;
+  const Point shadow = textShadowOffset(label).value_or(Point{});
+  x0 = std::min(x0, x0 + shadow.x) + lines->shift.x, x1 = std::max(x1, x1 + shadow.x) + lines->shift.x;
+  y0 = std::min(y0, y0 + shadow.y) + lines->shift.y, y1 = std::max(y1, y1 + shadow.y) + lines->shift.y;
+  x0 = std::max(x0 - kInkMargin, shown.minX()), x1 = std::min(x1 + kInkMargin, shown.maxX());
+  y0 -= kInkMargin, y1 += kInkMargin;
+  if (!(x0 < x1)) return std::nullopt;
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void drawLabel(cairo_t* cr, const ui::Label& label, const Rect& shown, const Box& visible) {
+  if (!visible.intersects(shown)) return;
+  const auto lines = labelLines(label, shown);
+  if (!lines) return;
   auto drawLines = [&](Point offset) {
-    int64_t index = 0;
-    for (GSList* item = pango_layout_get_lines_readonly(layout); item != nullptr && index < placed.maxLines;
-         item = item->next, ++index) {
-      auto* line = static_cast<PangoLayoutLine*>(item->data);
-      PangoRectangle logical;
-      pango_layout_line_get_extents(line, nullptr, &logical);
-      const double width = double(logical.width) / PANGO_SCALE;
-      double x = box.minX();
-      if (label.textAlignment() == ui::TextAlignment::center) x += (box.width() - width) / 2;
-      if (label.textAlignment() == ui::TextAlignment::right) x += box.width() - width;
-      cairo_move_to(cr, x - double(logical.x) / PANGO_SCALE + offset.x,
-                    box.minY() + double(index) * lineHeight + ascent + offset.y);
+    forEachLine(*lines, label, [&](PangoLayoutLine* line, Point origin) {
+      cairo_move_to(cr, origin.x + offset.x, origin.y + offset.y);
       pango_cairo_show_layout_line(cr, line);
-    }
+    });
   };
 
   cairo_save(cr);
@@ -193,15 +255,13 @@ void drawLabel(cairo_t* cr, const ui::Label& label, const Rect& shown, const Box
   const Rect band = cut(Rect(shown.minX(), visible.y0, shown.width(), visible.y1 - visible.y0), visible);
   cairo_rectangle(cr, band.minX(), band.minY(), band.width(), band.height());
   cairo_clip(cr);
-  double across = 0;
-  if (label.textAlignment() == ui::TextAlignment::center) across = 0.5;
-  if (label.textAlignment() == ui::TextAlignment::right) across = 1;
-  cairo_translate(cr, (shown.width() - bounds.width()) * across, (shown.height() - bounds.height()) / 2);
-  if (label.textShadowColor() && isVisibleColor(*label.textShadowColor())) {
-    ui::setSourceColor(cr, *label.textShadowColor(), bounds.origin);
-    drawLines(Point{label.textShadowOffset().width, label.textShadowOffset().height});
+  cairo_translate(cr, lines->shift.x, lines->shift.y);
+  const Point origin = label.bounds().origin;
+  if (const auto shadow = textShadowOffset(label)) {
+    ui::setSourceColor(cr, *label.textShadowColor(), origin);
+    drawLines(*shadow);
   }
-  ui::setSourceColor(cr, label.textColor(), bounds.origin);
+  ui::setSourceColor(cr, label.textColor(), origin);
   drawLines(Point{});
   cairo_restore(cr);
 }
@@ -327,6 +387,56 @@ ContentDrawing contentDrawing(const ui::View& view) {
   return nullptr;
 }
 
+// What the content of `view` may reach and what of it is opaque, for the cover plan. Only content
+// that paints every pixel of a rectangle opaque says so: an opaque untinted image, a video frame
+// (it has no alpha), an opaque page picture.
+CoverPlan::Content contentOf(const ui::View& view, const Rect& shown) {
+  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) return CoverPlan::Content{labelInk(*label, shown), {}};
+  if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
+    const auto& image = imageView->image();
+    if (!image || image->isEmpty()) return {};
+    const Rect target = ui::ImageView::imageRect(image->size(), shown, imageView->contentMode());
+    const Rect area =
+        imageView->contentMode() == ui::ViewContentMode::scaleAspectFill ? intersection(target, shown) : target;
+    const bool drawn = std::isnormal(target.width() / image->pixelWidth()) &&
+                       std::isnormal(target.height() / image->pixelHeight());
+    if (!drawn) return {};
+    const bool opaque = !imageView->drawsTemplate() && image->isOpaque();
+    return CoverPlan::Content{area, opaque ? std::optional(area) : std::nullopt};
+  }
+  if (const auto* indicator = dynamic_cast<const ui::ActivityIndicator*>(&view)) {
+    if (!indicator->isAnimating()) return {};
+    return CoverPlan::Content{indicator->bounds(), {}};
+  }
+  if (const auto* video = dynamic_cast<const VideoLayerView*>(&view)) {
+    cairo_surface_t* frame = video->frameSurface();
+    if (frame == nullptr) return {};
+    const Size pixels{double(cairo_image_surface_get_width(frame)), double(cairo_image_surface_get_height(frame))};
+    const Rect target = ui::ImageView::imageRect(pixels, shown, ui::ViewContentMode::scaleAspectFit);
+    if (!std::isnormal(target.width() / pixels.width) || !std::isnormal(target.height() / pixels.height)) return {};
+    const bool opaque = cairo_image_surface_get_format(frame) == CAIRO_FORMAT_RGB24;
+    return CoverPlan::Content{target, opaque ? std::optional(target) : std::nullopt};
+  }
+  if (const auto* webView = dynamic_cast<const web::WebView*>(&view)) {
+    const auto& picture = webView->pagePicture();
+    if (!picture || picture->isEmpty()) return {};
+    const Rect bounds = webView->bounds();
+    return CoverPlan::Content{bounds, picture->isOpaque() ? std::optional(bounds) : std::nullopt};
+  }
+  return {};
+}
+
+// Limits drawing to the device pixels of `box`.
+void clipToPixels(cairo_t* cr, const CoverPlan::PixelBox& box) {
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &matrix);
+}
+
 // Whether all that `view` draws is one fill of its background (no content, subviews, border or
 // shadow): its opacity then goes into that fill, which gives what compositing it as a group gives,
 // without the group's surface (as large as the visible area, cleared and composited every time).
@@ -343,7 +453,7 @@ bool transformIsUsable(cairo_t* cr, double scaleX, double scaleY) {
   return std::isnormal(determinant) && std::isfinite(matrix.x0) && std::isfinite(matrix.y0);
 }
 
-void drawView(cairo_t* cr, const ui::View& view) {
+void drawView(cairo_t* cr, const ui::View& view, const CoverPlan* plan) {
   if (view.isHidden()) return;
   const ui::Presentation presentation = view.presentation();
   Rect frame = presentation.frame;
@@ -354,8 +464,13 @@ void drawView(cairo_t* cr, const ui::View& view) {
   const double alpha = std::clamp(presentation.alpha, 0.0, 1.0);
   if (alpha <= 0 || !transformIsUsable(cr, presentation.scaleX, presentation.scaleY)) return;
   const double width = std::abs(frame.width()), height = std::abs(frame.height());
+  const CoverPlan::Sight sight = plan != nullptr ? plan->sight(view) : CoverPlan::Sight{};
+  if (!sight.shows) return;
 
   cairo_save(cr);
+  // Only where the view can show: nothing of it is drawn under opaque drawing above it, and a
+  // translucent view's group is no larger than what it draws.
+  if (sight.within && (sight.partly || alpha < 1)) clipToPixels(cr, *sight.within);
   cairo_translate(cr, frame.midX(), frame.midY());
   cairo_scale(cr, presentation.scaleX, presentation.scaleY);
   cairo_translate(cr, -width / 2, -height / 2);
@@ -391,7 +506,7 @@ void drawView(cairo_t* cr, const ui::View& view) {
   }
   cairo_translate(cr, -boundsOrigin.x, -boundsOrigin.y);
   if (content != nullptr) content(cr, view, Rect(boundsOrigin.x, boundsOrigin.y, width, height), visibleBox(cr));
-  for (const auto& subview : view.subviews()) drawView(cr, *subview);
+  for (const auto& subview : view.subviews()) drawView(cr, *subview, plan);
   cairo_restore(cr);
 
   const double border = view.borderWidth();
@@ -418,7 +533,8 @@ void drawView(cairo_t* cr, const ui::View& view) {
 
 void Renderer::draw(cairo_t* cr, const ui::View& root) {
   if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
-  drawView(cr, root);
+  const auto plan = CoverPlan::make(cr, root, contentOf);
+  drawView(cr, root, plan.get());
 }
 
 std::optional<ui::Image> Renderer::render(const ui::View& root, int pixelWidth, int pixelHeight, double scale) {

@@ -26,6 +26,11 @@ namespace platform::render {
 /// Hidden views, views at alpha 0 or scale 0, and views whose frame, alpha or scale is not a
 /// finite number draw nothing, nor do their subviews.
 ///
+/// Only what can show is drawn: each frame is planned first (CoverPlan), and a view whose drawing
+/// lies wholly under opaque drawing above it, or outside the target's clip, is left out with its
+/// subviews; one partly covered is clipped to the box round what shows of it. The pixels are those
+/// of drawing every view whole.
+///
 /// Drawing allocates nothing by the size of a view: the only intermediate image, for a view with
 /// alpha between 0 and 1, is bounded by the visible part of the target.
 class Renderer {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace platform::ui {
 
@@ -26,6 +28,10 @@ cairo_surface_t* argbCopy(cairo_surface_t* source) {
   return copy;
 }
 
+// Kept on a surface once its pixels were looked at: whether every one is opaque.
+const cairo_user_data_key_t kOpacityKey{};
+int kOpaque = 1, kTranslucent = 0;
+
 double clamp01(double value) { return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0); }
 
 }  // namespace
@@ -46,6 +52,27 @@ Image::Image(cairo_surface_t* surface, double scale) : scale_(scale > 0 && std::
   width_ = cairo_image_surface_get_width(argb);
   height_ = cairo_image_surface_get_height(argb);
   surface_ = adopt(argb);
+}
+
+bool Image::isOpaque() const {
+  cairo_surface_t* surface = surface_.get();
+  if (surface == nullptr) return false;
+  if (const void* known = cairo_surface_get_user_data(surface, &kOpacityKey)) return known == &kOpaque;
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  bool opaque = data != nullptr;
+  for (int y = 0; opaque && y < height_; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+    for (int x = 0; x < width_; ++x) {
+      if ((row[x] >> 24) != 0xff) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  // Only the surface's own record is kept: failing to keep it costs another look next time.
+  cairo_surface_set_user_data(surface, &kOpacityKey, opaque ? &kOpaque : &kTranslucent, nullptr);
+  return opaque;
 }
 
 std::optional<Image> Image::verticalGradient(int pixelWidth, int pixelHeight, std::span<const double> locations,

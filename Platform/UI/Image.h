@@ -54,6 +54,11 @@ class Image {
   Size size() const { return Size{width_ / scale_, height_ / scale_}; }
   bool isEmpty() const { return width_ == 0 || height_ == 0; }
 
+  /// True when every pixel is fully opaque, so that the image hides whatever it is drawn over.
+  /// Found by one pass over the pixels on the first call and kept with the shared surface; false
+  /// for an empty image.
+  bool isOpaque() const;
+
   /// The pixel at (x, y) counted from the top-left; none outside the image.
   std::optional<Pixel> pixelAt(int x, int y) const;
 

@@ -274,6 +274,78 @@ TEST_F(RendererTest, ContentFollowsTheSizeOnScreenWhileTheFrameAnimates) {
   EXPECT_NEAR(sum / count, 90, 3);
 }
 
+// Overlays piled as a feed piles them, drawn only where they can show, look exactly as when every
+// one is drawn whole (the goldens were drawn whole): opaque and translucent pictures at fractional
+// places, banners with shadowed labels whose glyphs reach past their bounds, a translucent group
+// partly under an opaque picture, rounded and clipping overlays, and overlays whose frame, scale
+// and opacity on screen differ from their model (an animation under way), at one and 1.5 pixels
+// a point.
+TEST_F(RendererTest, PiledOverlaysLookAsWhenEachIsDrawnWhole) {
+  PresentationOverride hooks;
+  auto picture = [](int width, int height, double alpha) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, 0.1, 0.4, 0.8, alpha);
+    cairo_paint(cr);
+    cairo_set_source_rgba(cr, 1, 0.9, 0.2, alpha);
+    cairo_arc(cr, width / 2.0, height / 2.0, std::min(width, height) / 3.0, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    Image image(surface);
+    cairo_surface_destroy(surface);
+    return image;
+  };
+  const Image opaque = picture(32, 18, 1), seeThrough = picture(32, 18, 0.7);
+  auto root = canvas(240, 140);
+  auto backdrop = add<VideoLayerView>(root, Rect(0, 0, 240, 140));
+  std::vector<std::uint8_t> frame(std::size_t(48) * 28 * 4);
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = std::uint8_t(i * 7);
+  backdrop->pushFrame(48, 28, 48 * 4, frame.data());
+
+  std::vector<std::shared_ptr<View>> overlays;
+  for (int i = 0; i < 40; ++i) {
+    const Rect place(std::fmod(i * 37.3, 190), std::fmod(i * 23.7, 110), 40 + (i % 5) * 6, 24 + (i % 3) * 5);
+    auto overlay = add<View>(root, place);
+    overlay->setBackgroundColor(Color::clear());
+    auto image = add<ImageView>(overlay, Rect(0, 0, place.width(), place.height()));
+    image->setImage(i % 4 == 3 ? seeThrough : opaque);
+    if (i % 3 == 1) {
+      auto label = add<Label>(overlay, Rect(2, 4, place.width() - 4, 6));
+      label->setText("Ågjy");
+      label->setFont(Font::systemFont(14));
+      label->setTextColor(Color::white());
+      label->setTextShadowColor(Color(0, 0, 0, 0.6));
+      label->setTextShadowOffset(Size{1, 2});
+    }
+    overlays.push_back(overlay);
+  }
+  // A translucent group partly under the opaque pictures above it.
+  auto group = add<View>(root, Rect(100.5, 40.25, 70, 50));
+  group->setAlpha(0.6);
+  add<View>(group, Rect(0, 0, 40, 40))->setBackgroundColor(Color(0.9, 0.1, 0.1));
+  add<View>(group, Rect(20, 10, 50, 40))->setBackgroundColor(Color(0.1, 0.9, 0.1));
+  for (int i = 0; i < 6; ++i) {
+    auto over = add<ImageView>(root, Rect(90 + i * 13.3, 30 + i * 7.1, 30, 20));
+    over->setImage(opaque);
+  }
+  // A rounded opaque card, and one clipping an opaque child to its rounded corners.
+  auto card = add<View>(root, Rect(20.5, 60.5, 60, 40));
+  card->setBackgroundColor(Color(0.2, 0.2, 0.2));
+  card->setCornerRadius(12);
+  auto clipper = add<View>(root, Rect(160, 80, 60, 50));
+  clipper->setClipsToBounds(true);
+  clipper->setCornerRadius(15);
+  add<ImageView>(clipper, Rect(-10, -10, 80, 70))->setImage(opaque);
+  // Animations under way: moved, scaled, fading.
+  hooks.overrides[overlays[39].get()] = Presentation{Rect(5, 5, 52, 29), 1, 1.5, 0.75};
+  hooks.overrides[overlays[38].get()] = Presentation{Rect(150, 10, 58, 34), 0.5, 1, 1};
+  hooks.overrides[card.get()] = Presentation{Rect(30.25, 70.75, 60, 40), 1, 1, 1};
+  root->layoutIfNeeded();
+
+  EXPECT_TRUE(matchesGolden(render(*root), "piled_overlays"));
+  EXPECT_TRUE(matchesGolden(render(*root, 1.5), "piled_overlays_1_5x"));
+}
+
 TEST_F(RendererTest, UnusableGeometryDrawsNothingAndSpoilsNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -102,6 +102,43 @@ TEST(ImageSurface, ScaleGivesSizeInPoints) {
   EXPECT_EQ(image.scale(), 2.0);
 }
 
+// Opaque only when every pixel is: one translucent pixel anywhere (the last one read included),
+// an RGB24 source stays opaque through its ARGB32 copy, and an empty image hides nothing.
+TEST(ImageSurface, IsOpaqueOnlyWhenEveryPixelIs) {
+  struct Case {
+    const char* name;
+    cairo_format_t format;
+    int translucentX;  // -1: none
+    int translucentY;
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"all opaque", CAIRO_FORMAT_ARGB32, -1, 0, true},
+      {"first pixel translucent", CAIRO_FORMAT_ARGB32, 0, 0, false},
+      {"last pixel translucent", CAIRO_FORMAT_ARGB32, 4, 2, false},
+      {"RGB24", CAIRO_FORMAT_RGB24, -1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* surface = cairo_image_surface_create(c.format, 5, 3);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.3, 0.6, 0.9);
+    cairo_paint(cr);
+    if (c.translucentX >= 0) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_rgba(cr, 1, 0, 0, 0.99);
+      cairo_rectangle(cr, c.translucentX, c.translucentY, 1, 1);
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    const Image image(surface);
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(image.isOpaque(), c.opaque);
+    EXPECT_EQ(Image(image).isOpaque(), c.opaque) << "a copy shares the answer";
+  }
+  EXPECT_FALSE(Image(nullptr).isOpaque());
+}
+
 TEST(ImageGradient, RowsRunFromTheFirstStopToTheLast) {
   const std::vector<double> locations = {0, 1};
   const std::vector<Rgba> colors = {{1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}};  // the extra colour is unused
