@@ -9,6 +9,10 @@ namespace platform::web {
 /// buckets hold enough for it; a refused message takes nothing, so a page that stops flooding is
 /// heard again within a second.
 ///
+/// A flood is the run of refusals from the first one until `kQuietSeconds` pass without any: its
+/// first refusal is told apart (worth one console line), whatever passes in between, so a page
+/// that sends a little more than the rate for a long time is told of once, not at every refill.
+///
 /// Sizes may be known only in part before a message is read (a text's length in UTF-16 units is
 /// at most its UTF-8 size): `take` admits on the part known, `takeMore` charges the rest once read,
 /// and the bytes bucket may then go below empty until it refills.
@@ -26,11 +30,14 @@ class MessageBudget {
   /// How `take` went.
   enum class Admission {
     admitted,
-    /// Refused, and the first refusal since both buckets were last full: the moment a flood
-    /// starts, worth one console line.
+    /// Refused, and the first refusal of a flood (none for `kQuietSeconds` before it): the
+    /// moment a flood starts, worth one console line.
     firstRefused,
     refused,
   };
+
+  /// How long a flood must stay quiet to end.
+  static constexpr double kQuietSeconds = 5;
 
   MessageBudget(const Limits& limits, double now);
 
@@ -46,7 +53,8 @@ class MessageBudget {
   double messages_;
   double bytes_;
   double refilledAt_;
-  bool refusing_ = false;
+  bool refused_ = false;
+  double refusedAt_ = 0;
 };
 
 }  // namespace platform::web
