@@ -128,8 +128,8 @@ TEST_F(WebKitWebViewTest, TheMainFramesNavigationsStartedTogetherEachReachTheDel
   EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, sent[0], sent[1], sent[2], sent[3]}));
 }
 
-// A frame of another origin finds the message channel behind `mainFrameNavigate` but not the
-// main frame's mark: what it posts is dropped, and the main frame's function is out of its reach.
+// A frame of another origin finds neither the message channel behind `mainFrameNavigate` nor the
+// main frame's function: what it tries reaches nothing.
 TEST_F(WebKitWebViewTest, AnInnerFrameCannotSendAsTheMainFrame) {
   const std::string inner =
       "<script>var handlers = window.webkit && window.webkit.messageHandlers;"
