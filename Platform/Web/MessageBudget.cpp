@@ -28,6 +28,4 @@ MessageBudget::Admission MessageBudget::take(std::size_t bytes, double now) {
   return flooding ? Admission::refused : Admission::firstRefused;
 }
 
-void MessageBudget::takeMore(std::size_t bytes) { bytes_ -= static_cast<double>(bytes); }
-
 }  // namespace platform::web

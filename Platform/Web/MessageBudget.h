@@ -13,10 +13,6 @@ namespace platform::web {
 /// first refusal is told apart (worth one console line), whatever passes in between, so a page
 /// that sends a little more than the rate for a long time is told of once, not at every refill.
 ///
-/// Sizes may be known only in part before a message is read (a text's length in UTF-16 units is
-/// at most its UTF-8 size): `take` admits on the part known, `takeMore` charges the rest once read,
-/// and the bytes bucket may then go below empty until it refills.
-///
 /// Time is the caller's clock, in seconds (the main run loop's `now()`). Main thread only.
 class MessageBudget {
  public:
@@ -43,8 +39,6 @@ class MessageBudget {
 
   /// Takes one message and `bytes` when both are there.
   Admission take(std::size_t bytes, double now);
-  /// Charges `bytes` more to the message `take` admitted last.
-  void takeMore(std::size_t bytes);
 
  private:
   void refill(double now);

@@ -204,10 +204,10 @@ struct WebKitWebView::Impl {
   // decides it as a main-frame navigation; an allowed one is loaded like the view's own loads
   // (so its navigation is decided again, as the main frame's). Only the channel's script posts
   // here, past the cap and the budget it applies in the page; the host holds the main frame's
-  // messages to twice its bursts all the same. A text past the cap is dropped before it is read;
-  // one without this view's mark is dropped unread by the budget, so no other sender can spend
-  // the main frame's; anything else is charged its texts and dropped; `[mark]` is the channel's
-  // script saying that it drops what the page sends.
+  // messages to twice its bursts all the same, charged once the mark is checked: a text past the
+  // cap is dropped before it is read, one without this view's mark is dropped uncharged (no other
+  // sender can spend the main frame's budget), anything else is charged its texts and dropped;
+  // `[mark]` is the channel's script saying that it refuses what the page sends.
   static void onMainFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (value == nullptr) return;

@@ -82,16 +82,6 @@ TEST(MessageBudgetTest, BytesAreBoundedApartFromMessages) {
   }
 }
 
-// A text's length is known before it is read, its bytes after: what it took past its length is
-// owed, and later messages wait until the bucket has refilled past the debt.
-TEST(MessageBudgetTest, BytesTakenAfterReadingAreOwed) {
-  MessageBudget budget(kLimits, 0);
-  ASSERT_EQ(budget.take(2000, 0), Admission::admitted);
-  budget.takeMore(4000);  // the bucket now owes 2000
-  EXPECT_EQ(budget.take(0, 1.9), Admission::firstRefused);
-  EXPECT_EQ(budget.take(0, 2.1), Admission::admitted);
-}
-
 TEST(MessageBudgetTest, AClockThatGoesBackGivesNothing) {
   MessageBudget budget(kLimits, 50);
   for (int i = 0; i < 20; ++i) ASSERT_EQ(budget.take(0, 50), Admission::admitted);
