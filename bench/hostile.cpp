@@ -58,7 +58,10 @@
 //   event (its load is not the work this row looks at), with the growth of resident
 //   memory meanwhile and what is left of it a second after the view is released; beside a bare
 //   WebKitGTK view whose page posts the same on a message channel of its own, each message read
-//   as a handler usually does.
+//   as a handler usually does. Then the player view on an iframe API that calls the page's state
+//   callback 200 times every 4 ms for 15 s, and on one that posts on the message channel straight
+//   for 10 s (4 MB texts ten times a second, 16 MB texts in an array four times a second): the
+//   longest turn, and how soon pause and play bring their states once it stops (goal: 1 s).
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown,
 // and the largest growth. `bench_hostile WORD...` runs the cases whose name holds one of the words.
@@ -150,6 +153,8 @@ int main(int argc, char** argv) {
        [](const char* name) { printManySegmentsRow(name, "/bound/master.m3u8"); }},
       {"stream: stopped during a playlist's fetch", printStoppedDuringFetchRow},
       {"web: page flood", printPageFloodRow},
+      {"web: callback flood", printCallbackFloodRow},
+      {"web: texts straight on the channel", printTextsOnTheChannelRow},
   };
   for (const Row& row : rows) {
     if (wanted(row.name)) row.run(row.name);

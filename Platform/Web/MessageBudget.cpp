@@ -12,7 +12,6 @@ void MessageBudget::refill(double now) {
   refilledAt_ = std::max(refilledAt_, now);
   messages_ = std::min(limits_.messageCapacity, messages_ + elapsed * limits_.messagesPerSecond);
   bytes_ = std::min(limits_.byteCapacity, bytes_ + elapsed * limits_.bytesPerSecond);
-  if (messages_ >= limits_.messageCapacity && bytes_ >= limits_.byteCapacity) refusing_ = false;
 }
 
 MessageBudget::Admission MessageBudget::take(std::size_t bytes, double now) {
@@ -23,11 +22,10 @@ MessageBudget::Admission MessageBudget::take(std::size_t bytes, double now) {
     bytes_ -= size;
     return Admission::admitted;
   }
-  if (refusing_) return Admission::refused;
-  refusing_ = true;
-  return Admission::firstRefused;
+  const bool flooding = refused_ && refilledAt_ - refusedAt_ < kQuietSeconds;
+  refused_ = true;
+  refusedAt_ = refilledAt_;
+  return flooding ? Admission::refused : Admission::firstRefused;
 }
-
-void MessageBudget::takeMore(std::size_t bytes) { bytes_ -= static_cast<double>(bytes); }
 
 }  // namespace platform::web

@@ -9,9 +9,9 @@ namespace platform::web {
 /// buckets hold enough for it; a refused message takes nothing, so a page that stops flooding is
 /// heard again within a second.
 ///
-/// Sizes may be known only in part before a message is read (a text's length in UTF-16 units is
-/// at most its UTF-8 size): `take` admits on the part known, `takeMore` charges the rest once read,
-/// and the bytes bucket may then go below empty until it refills.
+/// A flood is the run of refusals from the first one until `kQuietSeconds` pass without any: its
+/// first refusal is told apart (worth one console line), whatever passes in between, so a page
+/// that sends a little more than the rate for a long time is told of once, not at every refill.
 ///
 /// Time is the caller's clock, in seconds (the main run loop's `now()`). Main thread only.
 class MessageBudget {
@@ -26,18 +26,19 @@ class MessageBudget {
   /// How `take` went.
   enum class Admission {
     admitted,
-    /// Refused, and the first refusal since both buckets were last full: the moment a flood
-    /// starts, worth one console line.
+    /// Refused, and the first refusal of a flood (none for `kQuietSeconds` before it): the
+    /// moment a flood starts, worth one console line.
     firstRefused,
     refused,
   };
+
+  /// How long a flood must stay quiet to end.
+  static constexpr double kQuietSeconds = 5;
 
   MessageBudget(const Limits& limits, double now);
 
   /// Takes one message and `bytes` when both are there.
   Admission take(std::size_t bytes, double now);
-  /// Charges `bytes` more to the message `take` admitted last.
-  void takeMore(std::size_t bytes);
 
  private:
   void refill(double now);
@@ -46,7 +47,8 @@ class MessageBudget {
   double messages_;
   double bytes_;
   double refilledAt_;
-  bool refusing_ = false;
+  bool refused_ = false;
+  double refusedAt_ = 0;
 };
 
 }  // namespace platform::web

@@ -71,6 +71,7 @@ std::size_t textLength(JSCValue* text) {
 // Whether `value` (an array) is `[mark]`: the page's word that it drops what it sends past its
 // budget.
 bool isDroppingNotice(JSCValue* value, const std::string& mark) {
+  if (textLength(value) != 1) return false;
   JSCValue* first = jsc_value_object_get_property_at_index(value, 0);
   bool notice = false;
   if (first != nullptr && jsc_value_is_string(first) && textLength(first) == mark.size()) {
@@ -80,6 +81,22 @@ bool isDroppingNotice(JSCValue* value, const std::string& mark) {
   }
   if (first != nullptr) g_object_unref(first);
   return notice;
+}
+
+// What a message that is not a text weighs: the length of each text among its first elements
+// (an array), or past the byte budget when it has more elements than that.
+std::size_t nonTextBytes(JSCValue* value) {
+  constexpr std::size_t kElementsLooked = 16;
+  if (!jsc_value_is_array(value)) return 0;
+  const std::size_t count = textLength(value);
+  if (count > kElementsLooked) return static_cast<std::size_t>(2 * MainFrameChannel::kBudget.byteCapacity) + 1;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    JSCValue* element = jsc_value_object_get_property_at_index(value, static_cast<guint>(i));
+    if (element != nullptr && jsc_value_is_string(element)) bytes += textLength(element);
+    if (element != nullptr) g_object_unref(element);
+  }
+  return bytes;
 }
 
 void reportDropping() {
@@ -97,9 +114,14 @@ std::string newMark() {
   return mark;
 }
 
+// WebKit runs the view's own scripts as if the user had acted, and hands that on to what they
+// start: timers, fetches and requests that end within this many seconds of the script.
+constexpr double kScriptGestureSeconds = 10;
+
 struct PendingScript {
   WebView::ScriptCompletion completion;
   GCancellable* cancellable;
+  WebKitWebView* owner;
 };
 
 ScriptResult scriptResult(Engine* engine, GAsyncResult* result) {
@@ -130,6 +152,12 @@ struct WebKitWebView::Impl {
   MessageBudget budget{{MainFrameChannel::kBudget.messagesPerSecond, 2 * MainFrameChannel::kBudget.messageCapacity,
                         MainFrameChannel::kBudget.bytesPerSecond, 2 * MainFrameChannel::kBudget.byteCapacity},
                        runtime::RunLoop::main().now()};
+  // When the page last told of dropping or the host last dropped for the budget: one console
+  // line per flood, from either side.
+  std::optional<double> droppedAt;
+  // The view's own scripts still running, and until when the last one's gesture may be handed on.
+  unsigned scriptsRunning = 0;
+  double scriptGestureEnds = 0;
   // The address of the load this view started, until its navigation is decided.
   std::optional<std::string> ownLoad;
   bool pageShown = false;
@@ -148,6 +176,9 @@ struct WebKitWebView::Impl {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
     auto* owner = static_cast<WebKitWebView*>(data);
     NavigationAction action{uri != nullptr ? uri : "", false};
+    action.isUserGesture = webkit_navigation_action_is_user_gesture(navigation) != FALSE &&
+                           owner->impl_->scriptsRunning == 0 &&
+                           runtime::RunLoop::main().now() >= owner->impl_->scriptGestureEnds;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && owner->impl_->ownLoad == action.url) {
       action.isMainFrame = true;
       owner->impl_->ownLoad.reset();
@@ -164,40 +195,47 @@ struct WebKitWebView::Impl {
     return TRUE;
   }
 
+  void noteDropping(double now) {
+    if (!droppedAt || now - *droppedAt >= MessageBudget::kQuietSeconds) reportDropping();
+    droppedAt = now;
+  }
+
   // An address the main frame's script sent with `window.mainFrameNavigate`: the delegate
   // decides it as a main-frame navigation; an allowed one is loaded like the view's own loads
-  // (so its navigation is decided again, as the main frame's). The page's function keeps to the
-  // cap and the budget; every message on the channel is held to them here too, by its length
-  // before its text is copied, as a frame may post on the channel itself. Messages past them,
-  // without this view's mark (another frame that found the channel) or of another kind are
-  // dropped; `[mark]` is the page saying that it drops its own.
+  // (so its navigation is decided again, as the main frame's). Only the channel's script posts
+  // here, past the cap and the budget it applies in the page; the host holds the main frame's
+  // messages to twice its bursts all the same, charged once the mark is checked: a text past the
+  // cap is dropped before it is read, one without this view's mark is dropped uncharged (no other
+  // sender can spend the main frame's budget), anything else is charged its texts and dropped;
+  // `[mark]` is the channel's script saying that it refuses what the page sends.
   static void onMainFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (value == nullptr) return;
     auto* owner = static_cast<WebKitWebView*>(data);
     Impl& impl = *owner->impl_;
-    const bool isText = jsc_value_is_string(value);
-    const std::size_t units = isText ? textLength(value) : 0;
-    const bool tooLong = units > MainFrameChannel::kMaxMessageBytes;
-    const auto admission = impl.budget.take(tooLong ? 0 : units, runtime::RunLoop::main().now());
-    if (admission == MessageBudget::Admission::firstRefused) reportDropping();
-    if (admission != MessageBudget::Admission::admitted) return;
-    if (!isText) {
-      if (jsc_value_is_array(value) && isDroppingNotice(value, impl.mark)) reportDropping();
+    const double now = runtime::RunLoop::main().now();
+    if (!jsc_value_is_string(value)) {
+      if (jsc_value_is_array(value) && isDroppingNotice(value, impl.mark)) {
+        impl.noteDropping(now);
+      } else if (impl.budget.take(nonTextBytes(value), now) != MessageBudget::Admission::admitted) {
+        impl.noteDropping(now);
+      }
       return;
     }
-    if (tooLong) return;
+    const std::size_t units = textLength(value);
+    if (units > MainFrameChannel::kMaxMessageBytes) return;
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     if (bytes == nullptr) return;
     gsize size = 0;
     const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    if (size > units) impl.budget.takeMore(size - units);
     const std::string& mark = impl.mark;
     const bool marked = text != nullptr && size <= MainFrameChannel::kMaxMessageBytes && size >= mark.size() &&
                         std::string_view(text, mark.size()) == mark;
-    NavigationAction action{marked ? std::string(text + mark.size(), size - mark.size()) : std::string(), true};
+    const bool admitted = marked && impl.budget.take(size, now) == MessageBudget::Admission::admitted;
+    if (marked && !admitted) impl.noteDropping(now);
+    NavigationAction action{admitted ? std::string(text + mark.size(), size - mark.size()) : std::string(), true};
     g_bytes_unref(bytes);
-    if (!marked) return;
+    if (!admitted) return;
     std::shared_ptr<View> keepAlive = owner->weak_from_this().lock();
     if (owner->askDelegate(action) != NavigationPolicy::allow) return;
     if (!owner->isAvailable()) return;
@@ -227,6 +265,9 @@ struct WebKitWebView::Impl {
     auto* pending = static_cast<PendingScript*>(data);
     // A cancelled token means the web view is gone: its completions are dropped.
     if (!g_cancellable_is_cancelled(pending->cancellable)) {
+      Impl& impl = *pending->owner->impl_;
+      --impl.scriptsRunning;
+      impl.scriptGestureEnds = runtime::RunLoop::main().now() + kScriptGestureSeconds;
       ScriptResult outcome = scriptResult(asEngine(source), result);
       if (pending->completion) pending->completion(outcome);
     }
@@ -304,14 +345,22 @@ WebKitWebView::WebKitWebView(const ui::Rect& frame) : WebView(frame), impl_(std:
   impl_->engine = asEngine(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
   g_object_unref(policies);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(impl_->engine);
-  WebKitUserScript* mainFrameScriptSource =
-      webkit_user_script_new(MainFrameChannel::script(impl_->mark).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, mainFrameScriptSource);
-  webkit_user_script_unref(mainFrameScriptSource);
+  // The channel is registered in its own script world only, with its script; the page's world
+  // gets the function that hands addresses over to it.
   g_signal_connect(content, (std::string("script-message-received::") + MainFrameChannel::kName).c_str(),
                    G_CALLBACK(&Impl::onMainFrameMessage), this);
-  webkit_user_content_manager_register_script_message_handler(content, MainFrameChannel::kName);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, MainFrameChannel::kName,
+                                                                       MainFrameChannel::kWorld);
+  WebKitUserScript* channelScript = webkit_user_script_new_for_world(
+      MainFrameChannel::channelScript(impl_->mark).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, MainFrameChannel::kWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, channelScript);
+  webkit_user_script_unref(channelScript);
+  WebKitUserScript* pageScript =
+      webkit_user_script_new(MainFrameChannel::pageScript(impl_->mark).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, pageScript);
+  webkit_user_script_unref(pageScript);
   WebKitSettings* settings = webkit_web_view_get_settings(impl_->engine);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_media_playback_requires_user_gesture(settings, mediaPlaybackRequiresUserAction());
@@ -361,7 +410,8 @@ void WebKitWebView::evaluateJavaScript(const std::string& script, ScriptCompleti
     failScriptLater(std::move(completion), unavailableError());
     return;
   }
-  auto* pending = new PendingScript{std::move(completion), G_CANCELLABLE(g_object_ref(impl_->cancellable))};
+  auto* pending = new PendingScript{std::move(completion), G_CANCELLABLE(g_object_ref(impl_->cancellable)), this};
+  ++impl_->scriptsRunning;
   webkit_web_view_evaluate_javascript(impl_->engine, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, impl_->cancellable, &Impl::onScriptDone, pending);
 }

@@ -19,21 +19,26 @@ namespace platform::web {
 /// requests too, but this view never opens a window (an allowed one goes nowhere). WebKitGTK
 /// does not say which frame a navigation belongs to, so `isMainFrame` is true exactly for the
 /// navigation of a load this view started and for the addresses sent with
-/// `window.mainFrameNavigate`. That function does not navigate: it posts the address, with a
-/// secret mark only the main frame's script can read, on a script message channel (messages keep
-/// their order and are never merged). The delegate decides each address as the main frame's; an
-/// allowed one is then loaded like the view's own loads, and its navigation is decided again.
-/// Messages without the mark are dropped.
+/// `window.mainFrameNavigate`. That function does not navigate: it hands the address to a script
+/// message channel that lives in a script world of its own (MainFrameChannel), which no script of
+/// the page or its frames can reach; the channel's script there posts it with a mark of this view
+/// (messages keep their order and are never merged). The delegate decides each address as the
+/// main frame's; an allowed one is then loaded like the view's own loads, and its navigation is
+/// decided again. Messages without the mark are dropped.
 ///
-/// Bounds (MainFrameChannel): the function drops, in the page, an address longer than 256 KiB
-/// (with the mark; counted in UTF-16 units), and what goes past the page's budget: 64 messages at
-/// once and 32 a second, 256 KiB at once and 128 KiB a second. The host holds every message on
-/// the channel (a frame may post on it without the function) to twice those bursts, reading a
-/// text's length before copying it. The first message dropped for the budget since it was last
-/// full writes one console line ("WebKitWebView: the page sends more than 32 messages or 128 KiB
-/// a second; what it sends past that is dropped until it slows down"). The engine copies a
-/// message into this process before the host sees it, so what a frame posts on the channel
-/// itself costs that copy even when dropped.
+/// Bounds (MainFrameChannel): the channel's script drops, in the page, an address longer than
+/// 256 KiB (with the mark; counted in UTF-16 units), and refuses what goes past the page's
+/// budget: 64 messages at once and 32 a second, 512 KiB at once and 256 KiB a second. As nothing
+/// but that script can post on the channel, nothing past those bounds is copied into this
+/// process. The host holds the marked messages to twice those bursts all the same (a text's
+/// length is read before it is copied). One console line tells of each flood, from the page's
+/// side or the host's, until it has been quiet for 5 s ("WebKitWebView: the page sends more than
+/// 32 messages or 256 KiB a second; what it sends past that is dropped until it slows down").
+///
+/// User gestures: `isUserGesture` is WebKit's own flag, except while a script run with
+/// `evaluateJavaScript` is out and for 10 s after it ends: WebKit runs those scripts as a
+/// person's acts and hands that on to the timers, fetches and requests they start, so a page
+/// could navigate "with a gesture" from inside any of them.
 ///
 /// A page loads only under "about:blank" (also when no base address is given) or an http or
 /// https address with a host; any other base address is refused with one console line

@@ -29,9 +29,16 @@ namespace platform::web {
 /// it reaches the delegate once, in the order sent, none lost while the page keeps to its budget,
 /// and a navigation the delegate allows then takes place. The budget bounds what a page can bring
 /// to the main loop: addresses past a length cap are dropped in the page, and past a number of
-/// messages and bytes a second they are dropped, with one console line when a flood starts (a
-/// backend states its figures). Inner frames of other origins cannot reach it, so an event address
-/// sent through it comes from the main frame (or a same-origin frame the page made itself).
+/// messages and bytes a second they are refused, with one console line for each flood (a backend
+/// states its figures). The function returns false for an address the budget refused, which the
+/// page may send again later, and true otherwise. Inner frames of other origins cannot reach it,
+/// so an event address sent through it comes from the main frame (or a same-origin frame the
+/// page made itself), and no script of the page can reach the host any other way.
+///
+/// User gestures: a navigation reaches the delegate with `isUserGesture` true only when the view
+/// knows a person started it (a click on a link in the page). Scripts the owner runs with
+/// `evaluateJavaScript` count as a person's acts in the engine, and a page could start navigations
+/// from inside them: a backend that cannot tell those apart reports none of them as gestures.
 ///
 /// Media in the page play inline and may start without a user gesture when the two settings
 /// below allow it; set them before loading the page.

@@ -27,8 +27,8 @@ void FakeWebView::setScriptResult(const std::string& script, ScriptResult result
   results_.insert_or_assign(script, std::move(result));
 }
 
-NavigationPolicy FakeWebView::navigate(const std::string& url, bool isMainFrame) {
-  NavigationAction action{url, isMainFrame};
+NavigationPolicy FakeWebView::navigate(const std::string& url, bool isMainFrame, bool isUserGesture) {
+  NavigationAction action{url, isMainFrame, isUserGesture};
   NavigationPolicy policy = askDelegate(action);
   navigations_.push_back(Navigation{std::move(action), policy});
   return policy;

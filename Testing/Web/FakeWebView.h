@@ -37,8 +37,9 @@ class FakeWebView final : public WebView {
   void setScriptResult(const std::string& script, ScriptResult result);
 
   /// The page starts a navigation to `url` in its main frame or, with `isMainFrame` false, in an
-  /// inner frame: asks the delegate, records and returns its answer.
-  NavigationPolicy navigate(const std::string& url, bool isMainFrame = true);
+  /// inner frame, started by a person (`isUserGesture`) or by a script: asks the delegate,
+  /// records and returns its answer.
+  NavigationPolicy navigate(const std::string& url, bool isMainFrame = true, bool isUserGesture = false);
   /// Every navigation played, with its decision, oldest first.
   const std::vector<Navigation>& navigations() const { return navigations_; }
   /// The current page finished loading / failed to load: tells the delegate.

@@ -1,5 +1,6 @@
-// The web page row: the YouTube player view's page flooding, beside a bare WebKitGTK view whose page
-// posts the same.
+// The web page rows: the YouTube player view's page flooding, beside a bare WebKitGTK view whose page
+// posts the same; its iframe API flooding the page's callbacks; and a page that looks for the message
+// channel to post texts on it straight.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -172,6 +173,112 @@ PageFloodRun webKitPageFlood() {
                  });
 }
 
+// A small iframe API for the player rows: its player is ready at once, answers play and pause
+// with their states, and `flood(seconds, every, burst)` runs `burst` in the page every `every` ms
+// for `seconds`.
+constexpr const char* kFloodingApi =
+    "(function () {"
+    " function Player(id, config) { var self = this; this.events = config.events || {};"
+    "  setTimeout(function () { self.emit('onReady'); }, 0); }"
+    " Player.prototype.emit = function (name, data) { var handler = this.events[name];"
+    "  var callable = typeof handler === 'function' ? handler : window[handler];"
+    "  if (typeof callable === 'function') callable({ target: this, data: data }); };"
+    " Player.prototype.later = function (state) { var self = this;"
+    "  setTimeout(function () { self.emit('onStateChange', state); }, 0); };"
+    " Player.prototype.playVideo = function () { this.later(1); };"
+    " Player.prototype.pauseVideo = function () { this.later(2); };"
+    " Player.prototype.stopVideo = function () { this.later(-1); };"
+    " Player.prototype.getCurrentTime = function () { return 1; };"
+    " Player.prototype.getDuration = function () { return 60; };"
+    " Player.prototype.getVideoUrl = function () { return 'http://127.0.0.1/watch?v=clip'; };"
+    " Player.prototype.getVideoEmbedCode = function () { return ''; };"
+    " window.YT = { Player: Player };"
+    " window.flood = function (seconds, every, burst) { var end = performance.now() + seconds * 1000;"
+    "  (function next() { burst(); if (performance.now() < end) setTimeout(next, every); })(); };"
+    " setTimeout(function () { window.onYouTubeIframeAPIReady(); }, 0); })();";
+
+// One run of a player row: the longest turn and the most CPU time of one turn (ms) from the flood's
+// start until the player answered pause and play after it, the most memory grew meanwhile (MiB),
+// and how long the paused and playing states took to come after their commands (s; -1: never).
+struct PlayerFloodRun {
+  double longest = 0;
+  double work = 0;
+  double grownMiB = 0;
+  double paused = -1;
+  double playing = -1;
+};
+
+// The SDK's YouTube player view on the flooding API: once ready, `flood` runs in the page for
+// `seconds`; half a second after it, pause then play, each given 10 s to bring its state.
+PlayerFloodRun playerFlood(const std::string& flood, double seconds) {
+  startDisplay();
+  otvtest::ThreadedHttpServer server("player-flood", [](SoupServerMessage* message, const std::string& path) {
+    if (path == "/iframe_api") {
+      otvtest::ThreadedHttpServer::respond(message, "text/javascript", kFloodingApi);
+    } else {
+      otvtest::ThreadedHttpServer::respondStatus(message, 404);
+    }
+  });
+  otv::YTPlayerView::setIframeApiUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/iframe_api");
+  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 640, 360));
+  auto player = std::make_shared<otv::YTPlayerView>(platform::ui::Rect(0, 0, 640, 360));
+  auto delegate = std::make_shared<otvtest::RecordingYTPlayerDelegate>();
+  root->addSubview(player);
+  player->setDelegate(delegate);
+  player->load("clip");
+  PlayerFloodRun run;
+  RunLoop::main().runUntil([&] { return delegate->hasHeard("ready"); }, kPageGiveUpSeconds);
+  const std::size_t before = otvtest::residentBytes();
+  std::size_t most = before;
+  const auto waitHearing = [&](const std::string& line, double limit) {
+    const double asked = RunLoop::main().now();
+    const bool heard = RunLoop::main().runUntil(
+        [&] {
+          most = std::max(most, otvtest::residentBytes());
+          return delegate->hasHeard(line);
+        },
+        limit);
+    return heard ? RunLoop::main().now() - asked : -1.0;
+  };
+  {
+    otvtest::LongestTurn turns;
+    player->webView()->evaluateJavaScript(flood, nullptr);
+    waitHearing("never", seconds + 0.5);
+    delegate->heard.clear();
+    player->pauseVideo();
+    run.paused = waitHearing("state paused", 10);
+    player->playVideo();
+    run.playing = waitHearing("state playing", 10);
+    run.longest = turns.milliseconds();
+    run.work = turns.cpuMilliseconds();
+  }
+  run.grownMiB = mib(most - before);
+  player->removeFromSuperview();
+  otv::YTPlayerView::setIframeApiUrl(std::nullopt);
+  return run;
+}
+
+void printPlayerFloodRow(const char* name, const std::string& flood, double seconds) {
+  PlayerFloodRun worst;
+  for (int i = 0; i < kRuns; ++i) {
+    const PlayerFloodRun r = playerFlood(flood, seconds);
+    std::printf(
+        "hostile: %s, run %d: longest turn %.1f ms (%.1f ms of work); memory grew %.1f MiB; paused %.3f s and "
+        "playing %.3f s after their commands\n",
+        name, i + 1, r.longest, r.work, r.grownMiB, r.paused, r.playing);
+    const auto later = [](double a, double b) { return a < 0 || b < 0 ? -1.0 : std::max(a, b); };
+    worst = {std::max(worst.longest, r.longest), std::max(worst.work, r.work), std::max(worst.grownMiB, r.grownMiB),
+             i == 0 ? r.paused : later(worst.paused, r.paused), i == 0 ? r.playing : later(worst.playing, r.playing)};
+  }
+  const bool met = worst.longest <= 100 && worst.paused >= 0 && worst.paused <= 1 && worst.playing >= 0 &&
+                   worst.playing <= 1;
+  std::printf(
+      "hostile: %-34s longest turn %8.1f ms (SDK); goal <= 100 ms, states within 1 s%s; memory grew %.1f MiB; "
+      "paused %.3f s, playing %.3f s after their commands (-1: never)\n",
+      name, worst.longest, met ? "" : "  MISSED", worst.grownMiB, worst.paused, worst.playing);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void printPageFloodRow(const char* name) {
@@ -193,6 +300,25 @@ void printPageFloodRow(const char* name) {
       name, sdk.longest, webKit.longest, sdk.longest <= 100 ? "" : "  MISSED", sdk.grownMiB, webKit.grownMiB,
       sdk.keptMiB, webKit.keptMiB);
   std::fflush(stdout);
+}
+
+
+// The iframe API calls the page's state callback 200 times every 4 ms for 15 s (stale "buffering").
+void printCallbackFloodRow(const char* name) {
+  printPlayerFloodRow(name, "flood(15, 4, function () { for (var i = 0; i < 200; ++i) onStateChange({ data: 3 }); }); 0",
+                      15);
+}
+
+// The iframe API looks for the message channel and posts on it straight for 10 s: a 4 MB text ten
+// times a second and a 16 MB text inside an array four times a second.
+void printTextsOnTheChannelRow(const char* name) {
+  printPlayerFloodRow(name,
+                      "var handlers = window.webkit && window.webkit.messageHandlers;"
+                      " var channel = handlers && handlers.mainFrameNavigation;"
+                      " var four = 'ytplayer://onPlayTime?data=' + 'a'.repeat(4 << 20), sixteen = ['b'.repeat(16 << 20)];"
+                      " var ticks = 0; flood(10, 100, function () { if (!channel) return;"
+                      "  channel.postMessage(four); if (ticks++ % 5 < 2) channel.postMessage(sixteen); }); 0",
+                      10);
 }
 
 }  // namespace otvbench

@@ -66,5 +66,9 @@ void printStoppedDuringFetchRow(const char* name);
 
 // A web page (hostile/PageFlood.cpp).
 void printPageFloodRow(const char* name);
+/// The YouTube player view whose iframe API floods the page's callbacks, or posts texts on the
+/// message channel straight: the longest turn, and how soon pause and play bring their states after.
+void printCallbackFloodRow(const char* name);
+void printTextsOnTheChannelRow(const char* name);
 
 }  // namespace otvbench

@@ -1,8 +1,10 @@
 // The iframe player's navigation decision and its callback addresses. The input is one navigation
-// a line: the first byte's lowest bit set means the main frame starts it, the rest is the address.
+// a line: the first byte's lowest bit set means the main frame starts it, its next bit that the
+// user does, the rest is the address.
 // Whatever the addresses: nothing loads inside the web view but the player page, "about:blank"
-// and https pages of the service's listed hosts; only refused http and https addresses reach the
-// system opener; only main-frame "ytplayer" addresses reach the delegate, each once at most.
+// and https pages of the service's listed hosts; only refused http and https addresses the user
+// started reach the system opener; only main-frame "ytplayer" addresses reach the delegate, each
+// once at most.
 // Short addresses are also decided against the pages written as regular expressions.
 #include <algorithm>
 #include <array>
@@ -96,12 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     const bool mainFrame = (static_cast<unsigned char>(input[start]) & 1) != 0;
+    const bool userStarted = (static_cast<unsigned char>(input[start]) & 2) != 0;
     const std::string url(input.substr(start + 1, end - start - 1));
     start = end + 1;
 
     const std::size_t heardBefore = delegate->heard.size();
     const std::size_t openedBefore = opener->opened().size();
-    const web::NavigationPolicy policy = page->navigate(url, mainFrame);
+    const web::NavigationPolicy policy = page->navigate(url, mainFrame, userStarted);
     const std::size_t heard = delegate->heard.size() - heardBefore;
     const std::size_t opened = opener->opened().size() - openedBefore;
 
@@ -114,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool expected = url == "about:blank" || (parsed && isWebScheme(*parsed) && referenceAllows(url));
       otvfuzz::require((policy == web::NavigationPolicy::allow) == expected);
     }
-    otvfuzz::require(opened <= 1);
+    otvfuzz::require(opened <= (userStarted ? 1u : 0u));
     if (opened == 1) otvfuzz::require(isWebScheme(opener->opened().back()));
     otvfuzz::require(heard <= 1);
     if (heard == 1) otvfuzz::require(mainFrame && url.starts_with("ytplayer://"));

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/UrlOpener.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NeverDestroyed.h"
+#include "Platform/Runtime/RunLoop.h"
 
 namespace otv {
 
@@ -64,6 +65,9 @@ std::string lowercase(std::string text) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
+
+// How long a burst of refused outside pages must stay quiet to end.
+constexpr double kRefusedOpenQuietSeconds = 5;
 
 bool isWebScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
@@ -229,7 +233,8 @@ NavigationPolicy YTPlayerView::decidePolicy(WebView& webView, const NavigationAc
   }
   if (action.url == "about:blank") return NavigationPolicy::allow;
   if (isWebScheme(lowercase(scheme))) {
-    return handleHttpNavigationToUrl(action.url) ? NavigationPolicy::allow : NavigationPolicy::cancel;
+    return handleHttpNavigationToUrl(action.url, action.isUserGesture) ? NavigationPolicy::allow
+                                                                       : NavigationPolicy::cancel;
   }
   return NavigationPolicy::cancel;
 }
@@ -273,11 +278,20 @@ void YTPlayerView::notifyDelegateOfYouTubeCallbackUrl(const Url& url) {
   }
 }
 
-bool YTPlayerView::handleHttpNavigationToUrl(const std::string& url) {
+bool YTPlayerView::handleHttpNavigationToUrl(const std::string& url, bool userStarted) {
   if (isAllowedPlayerPage(url)) return true;
   // Any other page, the service's own included, would replace the player page or sit in its
-  // frames: the system opens it instead.
-  if (auto parsed = Url::parse(url)) platform::foundation::UrlOpener::shared().open(*parsed);
+  // frames: the system opens it instead, when the user asked for it. A page's script could
+  // otherwise open the browser again and again.
+  if (userStarted) {
+    if (auto parsed = Url::parse(url)) platform::foundation::UrlOpener::shared().open(*parsed);
+    return false;
+  }
+  const double now = platform::runtime::RunLoop::main().now();
+  if (!refusedOpenAt_ || now - *refusedOpenAt_ >= kRefusedOpenQuietSeconds) {
+    Log::line("YTPlayerView: refused to open a page the player's page went to without the user");
+  }
+  refusedOpenAt_ = now;
   return false;
 }
 

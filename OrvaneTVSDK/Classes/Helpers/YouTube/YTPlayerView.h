@@ -29,9 +29,12 @@ namespace otv {
 /// service's embed, ad-conversion, sign-in, static-proxy and ad-syndication pages over https
 /// (see YTAllowedPages.h). Callback addresses are taken from the main frame only and never load.
 /// Every other http or https address, the service's other pages and the iframe API's own site
-/// included, is handed to the system's URL opener and does not load; file, data, javascript and
-/// any other scheme are refused ("about:blank", the empty frame, excepted). Addresses of any
-/// length are decided in time linear in their length.
+/// included, does not load: one the user started (a click on the player's links, see
+/// NavigationAction::isUserGesture) is handed to the system's URL opener; one a script started
+/// by itself is refused, with one console line for each burst of them ("YTPlayerView: refused to
+/// open a page the player's page went to without the user", the burst ending after 5 s without
+/// one). File, data, javascript and any other scheme are refused ("about:blank", the empty frame,
+/// excepted). Addresses of any length are decided in time linear in their length.
 ///
 /// Getters: `duration()`, `videoUrl()` and `videoEmbedCode()` answer at once from the last values
 /// the page gave. The web engine runs scripts asynchronously, and a getter that waited for the
@@ -101,7 +104,7 @@ class YTPlayerView : public platform::ui::View, public platform::web::WebViewDel
   };
 
   void notifyDelegateOfYouTubeCallbackUrl(const platform::foundation::Url& url);
-  bool handleHttpNavigationToUrl(const std::string& url);
+  bool handleHttpNavigationToUrl(const std::string& url, bool userStarted);
   bool loadWithPlayerParams(const std::optional<platform::foundation::JsonValue>& additionalPlayerParams);
   void evaluate(const std::string& script);
   void refreshPageFacts();
@@ -120,6 +123,8 @@ class YTPlayerView : public platform::ui::View, public platform::web::WebViewDel
   // reported again meanwhile.
   std::size_t factsAwaited_ = 0;
   bool factsAskedAgain_ = false;
+  // When a page last went to an outside page without the user: one console line per burst.
+  std::optional<double> refusedOpenAt_;
 };
 
 }  // namespace otv

@@ -1,6 +1,8 @@
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +48,7 @@ class RecordingDelegate : public WebViewDelegate {
     bool event = action.url.rfind("ytplayer:", 0) == 0;
     (event ? events : others).push_back(action.url);
     (action.isMainFrame ? mainFrame : innerFrames).push_back(action.url);
+    if (action.isUserGesture) gestures.push_back(action.url);
     return event ? NavigationPolicy::cancel : NavigationPolicy::allow;
   }
   void didUpdatePagePicture(WebView&) override { ++pictures; }
@@ -56,6 +59,7 @@ class RecordingDelegate : public WebViewDelegate {
   std::vector<std::string> others;
   std::vector<std::string> mainFrame;
   std::vector<std::string> innerFrames;
+  std::vector<std::string> gestures;
   int pictures = 0;
   int finished = 0;
   std::vector<std::string> failures;
@@ -124,8 +128,8 @@ TEST_F(WebKitWebViewTest, TheMainFramesNavigationsStartedTogetherEachReachTheDel
   EXPECT_EQ(delegate->mainFrame, (std::vector<std::string>{kBaseUrl, sent[0], sent[1], sent[2], sent[3]}));
 }
 
-// A frame of another origin finds the message channel behind `mainFrameNavigate` but not the
-// main frame's mark: what it posts is dropped, and the main frame's function is out of its reach.
+// A frame of another origin finds neither the message channel behind `mainFrameNavigate` nor the
+// main frame's function: what it tries reaches nothing.
 TEST_F(WebKitWebViewTest, AnInnerFrameCannotSendAsTheMainFrame) {
   const std::string inner =
       "<script>var handlers = window.webkit && window.webkit.messageHandlers;"
@@ -175,25 +179,31 @@ class CountingDelegate : public WebViewDelegate {
   int finished = 0;
 };
 
-// A page floods the channel for three seconds, ten times a second: through its navigation
-// function an address of 3.9 MB (past the cap), one just under the cap and a thousand small
-// events; or, posting on the channel itself (as any frame may), a thousand small texts and one of
-// 16 KiB. The loop is never held past 100 ms of work, memory stays flat, what reaches the
-// delegate stays within the page's budget, one console line tells of the flood, and once the page
-// stops its next event arrives.
+// A page floods for three seconds, ten times a second: through its navigation function an
+// address of 3.9 MB (past the cap), one just under the cap and a thousand small events; or,
+// looking for the message channel itself, as any script of the page or its frames may, 16 MB
+// texts inside an array, 4 MB texts and a thousand small ones. The loop is never held past 100 ms
+// of work, memory stays flat, what reaches the delegate stays within the page's budget, one
+// console line tells of the flood through the function (the channel is nowhere the page can
+// post on it), and the ready event the page sends once, as a player page does, arrives.
 TEST_F(WebKitWebViewTest, AFloodingPageIsHeldToItsBudgetAndNeverHoldsTheLoop) {
   struct Case {
     std::string what;
     std::string send;
     std::string large;
+    long lines;
   };
   const std::string prefix = "'ytplayer://onPlayTime?data='";
   const std::vector<Case> cases = {
       {"through the navigation function", "mainFrameNavigate(text)",
        "[" + prefix + " + 'a'.repeat(3900000), " + prefix + " + 'b'.repeat(" +
-           std::to_string(MainFrameChannel::kMaxMessageBytes - 200) + ")]"},
-      {"on the channel itself", "window.webkit.messageHandlers." + std::string(MainFrameChannel::kName) + ".postMessage(text)",
-       "[" + prefix + " + 'c'.repeat(16384)]"},
+           std::to_string(MainFrameChannel::kMaxMessageBytes - 200) + ")]",
+       1},
+      {"texts straight on the channel",
+       "var handlers = window.webkit && window.webkit.messageHandlers;"
+       " if (handlers && handlers." + std::string(MainFrameChannel::kName) + ") handlers." +
+           MainFrameChannel::kName + ".postMessage(text)",
+       "[[" + prefix + " + 'c'.repeat(16 << 20)], " + prefix + " + 'd'.repeat(4 << 20)]", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,14 +211,10 @@ TEST_F(WebKitWebViewTest, AFloodingPageIsHeldToItsBudgetAndNeverHoldsTheLoop) {
     web->setDelegate(counting);
     web->loadHtmlString("<!DOCTYPE html><html><body><script>"
                         "function send(text) { " + c.send + "; }"
-                        "var large = " + c.large + ", end = 0, readies = 0;"
-                        // After the flood, the page goes on telling as a player does: under the
-                        // sanitizers on a busy machine the host may still be reading the flood's
-                        // backlog, with its budget spent, when the first event comes.
-                        "function ready() { mainFrameNavigate('ytplayer://onReady');"
-                        " if (++readies < 10) setTimeout(ready, 1000); }"
+                        "var large = " + c.large + ", end = 0;"
                         "function flood() {"
-                        " if (performance.now() > end) { setTimeout(ready, 1500); return; }"
+                        " if (performance.now() > end) {"
+                        "  setTimeout(function () { mainFrameNavigate('ytplayer://onReady'); }, 1500); return; }"
                         " large.forEach(send);"
                         " for (var i = 0; i < 1000; ++i) send('ytplayer://onStateChange?data=' + (i % 2 + 1));"
                         " setTimeout(flood, 100); }"
@@ -246,8 +252,97 @@ TEST_F(WebKitWebViewTest, AFloodingPageIsHeldToItsBudgetAndNeverHoldsTheLoop) {
     const auto floodLines = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
       return line.find("dropped until it slows down") != std::string::npos;
     });
-    EXPECT_EQ(floodLines, 1) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(floodLines, c.lines) << ::testing::PrintToString(log.lines());
   }
+}
+
+// No script of the page, of its inner frames (of its origin or another) or of anything they load
+// finds the message channel: it lives in a script world of its own. An inner frame that posts a
+// thousand times on whatever it finds spends nothing of the main frame's budget, whose one ready
+// event arrives.
+TEST_F(WebKitWebViewTest, NoScriptOfThePageFindsTheChannel) {
+  const std::string find =
+      "var handlers = window.webkit && window.webkit.messageHandlers;"
+      " var found = String(handlers && handlers." + std::string(MainFrameChannel::kName) + ");";
+  const std::string inner = "<script>" + find +
+                            " for (var i = 0; i < 1000; ++i) { try { handlers." + MainFrameChannel::kName +
+                            ".postMessage('ytplayer://onStateChange?data=3'); } catch (e) {} }"
+                            " parent.postMessage(found, '*');</script>";
+  platform::runtime::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(loadPage(
+      "<iframe src=\"data:text/html," + inner + "\"></iframe><iframe id='same' src='about:blank'></iframe><script>" +
+      find + " var innerFound = [];"
+      " var same = document.getElementById('same').contentWindow;"
+      " innerFound.push(String(same.webkit && same.webkit.messageHandlers &&"
+      "  same.webkit.messageHandlers." + MainFrameChannel::kName + "));"
+      " window.addEventListener('message', function (event) { innerFound.push(event.data);"
+      "  mainFrameNavigate('ytplayer://onReady'); });</script>"));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"ytplayer://onReady"}));
+  ScriptResult found = evaluate("found + ' ' + innerFound.join(' ')");
+  EXPECT_EQ(found.value, "undefined undefined undefined");
+  EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+}
+
+// A page that sends one long address a second, of any length up to the cap, loses none of them
+// and writes no line: the byte budget carries one of the cap a second.
+TEST_F(WebKitWebViewTest, ALongAddressEverySecondAllArrive) {
+  ASSERT_NO_FATAL_FAILURE(loadPage("<p></p>"));
+  auto counting = std::make_shared<CountingDelegate>();
+  web->setDelegate(counting);
+  platform::runtime::LogCapture log;
+  const std::size_t length = 200 << 10;
+  evaluate("var sent = 0; (function next() { mainFrameNavigate('ytplayer://onPlayTime?data=' + 'a'.repeat(" +
+           std::to_string(length) + ")); if (++sent < 6) setTimeout(next, 1000); })(); 0");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return counting->events >= 6; }, kTimeout))
+      << counting->events << " " << ::testing::PrintToString(log.lines());
+  RunLoop::main().runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(counting->events, 6);
+  EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+}
+
+// A left click at (x, y) of the engine's widget of the only web view, as the windowing system
+// would deliver it.
+void clickInTheEngine(int x, int y) {
+  GtkWidget* engine = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* window = windows; window != nullptr && engine == nullptr; window = window->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window->data));
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) engine = child;
+  }
+  g_list_free(windows);
+  ASSERT_NE(engine, nullptr);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(engine)));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = event->button.x_root = x;
+    event->button.y = event->button.y_root = y;
+    event->button.button = 1;
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_widget_event(engine, event);
+    gdk_event_free(event);
+  }
+}
+
+// Only a person's click counts as the user's: a page's own location changes do not, nor those it
+// starts from inside a script the owner runs, which the engine runs as a person's act.
+TEST_F(WebKitWebViewTest, OnlyAClickIsAUserGesture) {
+  ASSERT_NO_FATAL_FAILURE(loadPage(
+      "<style>body { margin: 0; }</style>"
+      "<a href='ytplayer://clicked' style='display: block; width: 320px; height: 180px;'>link</a>"
+      "<script>function go(url) { location.href = url; }</script>"));
+  ASSERT_NO_FATAL_FAILURE(clickInTheEngine(100, 50));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !delegate->events.empty(); }, kTimeout));
+  evaluate("setTimeout(function () { go('ytplayer://timer'); }, 0); 0");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= 2; }, kTimeout));
+  evaluate("go('ytplayer://evaluated'); 0");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= 3; }, kTimeout));
+  EXPECT_EQ(delegate->events,
+            (std::vector<std::string>{"ytplayer://clicked", "ytplayer://timer", "ytplayer://evaluated"}));
+  EXPECT_EQ(delegate->gestures, (std::vector<std::string>{"ytplayer://clicked"}));
 }
 
 TEST_F(WebKitWebViewTest, IframeAndAllowedNavigationsAreDecidedToo) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "Helpers/YouTube/YTPlayerView.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Render/Renderer.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Web/MainFrameChannel.h"
 #include "Platform/Web/WebView.h"
@@ -112,26 +114,73 @@ TEST_F(YTPlayerViewPlaysTest, ARenderedPictureShowsTheVideoWithOverlaysAbove) {
   EXPECT_EQ(*image->pixelAt(10, 10), (Pixel{255, 0, 0, 255})) << "the overlay is drawn above the page";
 }
 
-TEST_F(YTPlayerViewPlaysTest, OtherHostsGoToTheSystemAndNeverLoadInside) {
+// The number of console lines that tell of outside pages refused since `log` began.
+long refusedOpenLines(const platform::runtime::LogCapture& log) {
+  return std::count(log.lines().begin(), log.lines().end(),
+                    std::string("YTPlayerView: refused to open a page the player's page went to without the user"));
+}
+
+// Pages of other hosts that the page's scripts go to by themselves, from an inner frame or the
+// main frame, again and again: none opens in the system or loads inside, one console line tells
+// of the burst, and the player still answers.
+TEST_F(YTPlayerViewPlaysTest, OtherHostsAScriptGoesToAreRefusedAndNeverLoadInside) {
   ASSERT_NO_FATAL_FAILURE(playClip());
-  const std::string other = "http://other.invalid/page";
+  platform::runtime::LogCapture log;
   player->webView()->evaluateJavaScript(
       "var f = document.createElement('iframe'); f.src = 'https://example.invalid/ad'; document.body.appendChild(f);"
-      " setTimeout(function () { location.href = '" +
-          other + "'; }, 0);",
+      " var sent = 0; (function next() { location.href = 'http://other.invalid/page' + sent;"
+      " if (++sent < 40) setTimeout(next, 50); })();",
       nullptr);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() >= 2; }, kPlayTimeout));
-  EXPECT_EQ(opener->opened()[0].toString(), "https://example.invalid/ad");
-  EXPECT_EQ(opener->opened()[1].toString(), other);
-  // The player page is still there and still answers.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return refusedOpenLines(log) > 0; }, kPlayTimeout));
+  RunLoop::main().runUntil([] { return false; }, 2.5);
+  EXPECT_EQ(refusedOpenLines(log), 1);
+  EXPECT_TRUE(opener->opened().empty());
   delegate->heard.clear();
   player->pauseVideo();
   EXPECT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
 }
 
+// The iframe API floods the page's callbacks, 200 state changes every 4 ms for three seconds: the
+// page keeps only the latest few of them, and the next command's state event comes at once.
+TEST_F(YTPlayerViewPlaysTest, AFloodOfCallbacksLeavesThePlayerHeard) {
+  ASSERT_NO_FATAL_FAILURE(playClip());
+  player->webView()->evaluateJavaScript(
+      "var floodEnd = performance.now() + 3000; (function flood() {"
+      " for (var i = 0; i < 200; ++i) onStateChange({ data: 3 });"
+      " if (performance.now() < floodEnd) setTimeout(flood, 4); })(); 0",
+      nullptr);
+  RunLoop::main().runUntil([] { return false; }, 3.5);
+  std::optional<std::string> pending;
+  player->webView()->evaluateJavaScript("String(pendingEvents.length)", [&](const platform::web::ScriptResult& result) {
+    pending = result.value.value_or("none");
+  });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return pending.has_value(); }, kPlayTimeout));
+  EXPECT_LE(std::stoi(*pending), 28) << "events waiting in the page";
+  delegate->heard.clear();
+  const double asked = RunLoop::main().now();
+  player->pauseVideo();
+  ASSERT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
+  std::printf("the paused state came %.2f s after the command\n", RunLoop::main().now() - asked);
+}
+
+// While the page's own script floods the navigation function past the budget, the player's ready
+// event cannot go; the page keeps it and it arrives once the flood ends.
+TEST_F(YTPlayerViewPlaysTest, AnEventRefusedInAFloodArrivesAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(playClip());
+  delegate->heard.clear();
+  player->webView()->evaluateJavaScript(
+      "var floodEnd = performance.now() + 2000; (function flood() {"
+      " for (var i = 0; i < 100; ++i) mainFrameNavigate('ytplayer://onPlaybackQualityChange?data=small');"
+      " if (performance.now() < floodEnd) setTimeout(flood, 10); })();"
+      " setTimeout(function () { onReady({}); }, 500); 0",
+      nullptr);
+  EXPECT_TRUE(waitFor("ready")) << delegate->heard.size() << " heard";
+}
+
 // The script's own site and very long addresses, from an inner frame and from the main frame's
-// script: each is decided (handed to the system), none loads inside, and the page keeps playing.
-TEST_F(YTPlayerViewPlaysTest, TheScriptsSiteAndLongAddressesGoToTheSystemFromEitherFrame) {
+// script: each is decided (refused, as no user asked for it), none loads inside or opens in the
+// system, and the page keeps playing.
+TEST_F(YTPlayerViewPlaysTest, TheScriptsSiteAndLongAddressesAreRefusedFromEitherFrame) {
   ASSERT_NO_FATAL_FAILURE(playClip());
   const std::string watch = site.origin() + "/watch?v=" + VideoSiteStandIn::kVideoId;
   const std::string embed = site.origin() + "/embed/" + VideoSiteStandIn::kVideoId;
@@ -152,17 +201,18 @@ TEST_F(YTPlayerViewPlaysTest, TheScriptsSiteAndLongAddressesGoToTheSystemFromEit
       {"window.mainFrameNavigate('" + watch + "');", watch},
       {"window.mainFrameNavigate(" + makeLongAddress + ");", longAddressSent},
   };
-  for (const auto& [script, opened] : steps) {
-    const std::size_t before = opener->opened().size();
+  platform::runtime::LogCapture log;
+  for (const auto& [script, refused] : steps) {
     player->webView()->evaluateJavaScript(script, nullptr);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->opened().size() > before; }, kPlayTimeout))
-        << opened.substr(0, 64);
-    EXPECT_EQ(opener->opened().back().toString(), opened);
+    RunLoop::main().runUntil([] { return false; }, 0.3);
   }
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return refusedOpenLines(log) > 0; }, kPlayTimeout));
+  RunLoop::main().runUntil([] { return false; }, 1);
+  EXPECT_EQ(refusedOpenLines(log), 1) << "one burst";
+  EXPECT_TRUE(opener->opened().empty()) << "none was the user's";
   delegate->heard.clear();
   player->pauseVideo();
   EXPECT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
-  EXPECT_EQ(opener->opened().size(), steps.size());
 }
 
 TEST_F(YTPlayerViewPlaysTest, AnApiThatCannotLoadOnlyTakesTheLoadingViewAway) {

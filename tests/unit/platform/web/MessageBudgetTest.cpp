@@ -26,9 +26,40 @@ TEST(MessageBudgetTest, ABurstPassesThenTheRateAndTheFirstRefusalIsToldOnce) {
   int passed = 0;
   for (double now = 100.125; now < 102.125; now += 0.001) passed += budget.take(10, now) == Admission::admitted ? 1 : 0;
   EXPECT_NEAR(passed, 20, 1) << "ten a second";
-  // Quiet until both buckets are full again: the next flood is told again.
+  // Quiet for long enough: the next flood is told again.
   for (int i = 0; i < 20; ++i) EXPECT_EQ(budget.take(0, 110), Admission::admitted) << i;
   EXPECT_EQ(budget.take(0, 110), Admission::firstRefused);
+}
+
+// A page that sends a little past the rate for a long time lets the buckets fill again between
+// its refusals, and one that sends only what can never pass takes nothing from them: each is one
+// flood, told once, until it has been quiet for the whole interval.
+TEST(MessageBudgetTest, AFloodIsToldOnceUntilItHasBeenQuiet) {
+  struct Case {
+    std::string what;
+    std::size_t size;
+    double every;
+  };
+  const std::vector<Case> cases = {
+      {"3,500 bytes every 2 s against 1,000 a second", 3500, 2},
+      {"past the byte capacity every second", 4001, 1},
+  };
+  for (const Case& c : cases) {
+    MessageBudget budget(kLimits, 0);
+    int told = 0;
+    int refused = 0;
+    double last = 0;
+    for (double now = 0; now < 60; now += c.every) {
+      const Admission admission = budget.take(c.size, now);
+      told += admission == Admission::firstRefused ? 1 : 0;
+      refused += admission != Admission::admitted ? 1 : 0;
+      last = now;
+    }
+    EXPECT_GT(refused, 10) << c.what;
+    EXPECT_EQ(told, 1) << c.what;
+    EXPECT_EQ(budget.take(4001, last + MessageBudget::kQuietSeconds - 0.5), Admission::refused) << c.what;
+    EXPECT_EQ(budget.take(4001, last + 2 * MessageBudget::kQuietSeconds), Admission::firstRefused) << c.what;
+  }
 }
 
 TEST(MessageBudgetTest, BytesAreBoundedApartFromMessages) {
@@ -49,16 +80,6 @@ TEST(MessageBudgetTest, BytesAreBoundedApartFromMessages) {
     for (std::size_t size : c.sizes) got.push_back(budget.take(size, 0));
     EXPECT_EQ(got, c.expected) << c.what;
   }
-}
-
-// A text's length is known before it is read, its bytes after: what it took past its length is
-// owed, and later messages wait until the bucket has refilled past the debt.
-TEST(MessageBudgetTest, BytesTakenAfterReadingAreOwed) {
-  MessageBudget budget(kLimits, 0);
-  ASSERT_EQ(budget.take(2000, 0), Admission::admitted);
-  budget.takeMore(4000);  // the bucket now owes 2000
-  EXPECT_EQ(budget.take(0, 1.9), Admission::firstRefused);
-  EXPECT_EQ(budget.take(0, 2.1), Admission::admitted);
 }
 
 TEST(MessageBudgetTest, AClockThatGoesBackGivesNothing) {

@@ -234,7 +234,7 @@ TEST_F(YTPlayerViewTest, NavigationPolicy) {
   };
   for (const auto& c : cases) {
     const std::size_t openedBefore = opener->opened().size();
-    EXPECT_EQ(web()->navigate(c.url, c.mainFrame), c.policy) << c.url;
+    EXPECT_EQ(web()->navigate(c.url, c.mainFrame, true), c.policy) << c.url;
     EXPECT_EQ(opener->opened().size() - openedBefore, c.opened ? 1u : 0u) << c.url;
     if (c.opened && !opener->opened().empty()) {
       EXPECT_EQ(opener->opened().back().toString(), c.url);
@@ -284,10 +284,41 @@ TEST_F(YTPlayerViewTest, LongAndOddNavigationAddressesAreDecidedSafely) {
     const std::string shown = c.url.substr(0, 48) + (c.mainFrame ? "" : " (inner frame)");
     delegate->heard.clear();
     const std::size_t openedBefore = opener->opened().size();
-    EXPECT_EQ(web()->navigate(c.url, c.mainFrame), c.policy) << shown;
+    EXPECT_EQ(web()->navigate(c.url, c.mainFrame, true), c.policy) << shown;
     EXPECT_EQ(opener->opened().size() - openedBefore, c.opened ? 1u : 0u) << shown;
     EXPECT_EQ(delegate->heard, c.heard) << shown;
   }
+}
+
+// Only a navigation the user started goes to the system: a page that sends itself to outside
+// pages again and again opens nothing and writes one console line per burst, and the pages the
+// player may show still load inside whoever started them.
+TEST_F(YTPlayerViewTest, OutsidePagesAScriptWentToAreRefusedWithOneLinePerBurst) {
+  ASSERT_TRUE(player->load("v"));
+  LogCapture log;
+  const auto refusals = [&log] {
+    return std::count(log.lines().begin(), log.lines().end(),
+                      "YTPlayerView: refused to open a page the player's page went to without the user");
+  };
+  // Twenty a second for a minute, from the main frame and from inner frames.
+  for (int i = 0; i < 1200; ++i) {
+    EXPECT_EQ(web()->navigate("https://example.com/ad?" + std::to_string(i), i % 2 == 0), NavigationPolicy::cancel);
+    loop->advance(0.05);
+  }
+  EXPECT_TRUE(opener->opened().empty());
+  EXPECT_EQ(refusals(), 1);
+  EXPECT_EQ(web()->navigate("https://www.youtube.com/embed/abc", false), NavigationPolicy::allow);
+  // The user's click opens its page at once, in a burst or not.
+  EXPECT_EQ(web()->navigate("https://example.com/clicked", true, true), NavigationPolicy::cancel);
+  ASSERT_EQ(opener->opened().size(), 1u);
+  EXPECT_EQ(opener->opened()[0].toString(), "https://example.com/clicked");
+  loop->advance(4);
+  web()->navigate("https://example.com/again");
+  EXPECT_EQ(refusals(), 1) << "the same burst";
+  loop->advance(6);
+  web()->navigate("https://example.com/later");
+  EXPECT_EQ(refusals(), 2) << "a new burst";
+  EXPECT_EQ(opener->opened().size(), 1u);
 }
 
 TEST_F(YTPlayerViewTest, TheConfiguredApiAddressFillsThePageAndItsSiteLoadsNothingInside) {
@@ -307,7 +338,7 @@ TEST_F(YTPlayerViewTest, TheConfiguredApiAddressFillsThePageAndItsSiteLoadsNothi
       {"https://127.0.0.1:8123/iframe_api", false},
   };
   for (const auto& [url, mainFrame] : navigations) {
-    EXPECT_EQ(web()->navigate(url, mainFrame), NavigationPolicy::cancel) << url;
+    EXPECT_EQ(web()->navigate(url, mainFrame, true), NavigationPolicy::cancel) << url;
     ASSERT_FALSE(opener->opened().empty());
     EXPECT_EQ(opener->opened().back().toString(), url);
   }
