@@ -386,11 +386,9 @@ class EngineReports final : public otv::OTVDatabaseServiceDelegate {
   void channelDidChangeStatus(const std::string&, const std::optional<std::string>&, bool) override {}
   void channelDidChangeOverlay(const std::string&, otv::OTVDatabaseServiceOverlayOperation operation,
                                const otv::OTVOverlay& overlay) override {
-    ++reports;
     if (operation == otv::OTVDatabaseServiceOverlayOperation::added) engine_->addOverlayView(overlay);
   }
   void overlayDidChange(const std::string&, const std::string&, const otv::OTVOverlay&) override {}
-  int reports = 0;
 
  private:
   std::shared_ptr<otv::OTVOverlayEngine> engine_;
@@ -449,7 +447,8 @@ void BM_FirstAnswerMemory(benchmark::State& state) {
       auto service = otv::OTVDatabaseService::make(database->root());
       service->setDelegate(reports);
       service->startMonitoringOverlays("c1");
-      return [player, root, engine, reports, database, service] { return reports->reports; };
+      // Counted once the engine keeps them.
+      return [player, root, engine, reports, database, service] { return static_cast<int>(engine->overlays().size()); };
     });
     platform::runtime::Log::setSink(console);
     malloc_trim(0);
