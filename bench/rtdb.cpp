@@ -8,12 +8,16 @@
 // - how soon a write of ours, or of a JS client, reaches another client, short values and values
 //   long enough to go as a count and pieces;
 // - the CPU time a burst of changes costs with a large feed cached (1,000 and 3,000 changes into
-//   3,000 overlays: the cost per change should not grow with the feed or the burst).
+//   3,000 overlays: the cost per change should not grow with the feed or the burst);
+// - the peak resident memory a large first answer costs (41,082 overlay records, about 26 MiB of
+//   text), per MiB of the answer: our client alone, our client with the SDK's database service and
+//   a playing overlay engine keeping every record (the host's case), and the firebase JS client.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,13 +26,19 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "Median.h"
 #include "Platform/Database/Database.h"
 #include "Platform/Foundation/JsonAccess.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/UI/View.h"
+#include "Services/Database/OTVDatabaseService.h"
+#include "Services/OverlayEngine/OTVOverlayEngine.h"
 #include "integration/platform/database/NodeProcess.h"
+#include "support/InertPlayerView.h"
 
 using nlohmann::json;
 using otvtest::JsClient;
@@ -314,6 +324,159 @@ void BM_WriteLatency(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A broadcaster's overlay record with the fields the SDK reads, about 660 bytes of JSON, due an hour
+// into the timeline (the engine keeps it and makes no view yet).
+json answerRecord(int index) {
+  const std::string id = "ov" + std::to_string(index);
+  const std::string user = std::to_string(index % 50);
+  const std::string asset = "banner-" + std::to_string(index) + ".png";
+  return {{"id", id},
+          {"name", "Overlay " + std::to_string(index) + ": spring sale"},
+          {"enabled", true},
+          {"live", true},
+          {"goLiveEvery", false},
+          {"goLiveEveryValue", "0:05:00"},
+          {"goLiveAt", true},
+          {"start", "1:00:00"},
+          {"stayLiveFor", true},
+          {"duration", "0:00:30"},
+          {"user", {{"_id", "user" + user}, {"name", "Broadcaster " + user}}},
+          {"type", {{"name", "Image"}}},
+          {"data",
+           {{"hotspotIndex", 0},
+            {"hotspots",
+             {{{"position", {{"left", index % 90}, {"top", index / 90 % 90}}},
+               {"size", {{"width", 300}, {"height", 200}}},
+               {"properties",
+                {{"behaviourOnClick", "openUrl"}, {"href", "https://shop.example.com/" + id}, {"opacity", 100}}},
+               {"assets",
+                {{"images",
+                  {{{"_id", "asset" + std::to_string(index)},
+                    {"name", asset},
+                    {"fileName", asset},
+                    {"type", "image/png"},
+                    {"url", "https://cdn.example.com/assets/" + asset}}}}}}}}}}}};
+}
+
+constexpr int kAnswerRecords = 41082;
+const std::string kAnswerPath = "channels/c1/overlays";
+
+// This process's resident memory and its highest since `resetPeakResident`, in bytes.
+std::size_t statusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoul(line.substr(field.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+// What the process freed goes back to the system and its highest resident memory starts again
+// from now, so that a run's peak is its own.
+void resetPeakResident() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The database service's overlay reports, given to the engine as the player controller gives them.
+class EngineReports final : public otv::OTVDatabaseServiceDelegate {
+ public:
+  explicit EngineReports(std::shared_ptr<otv::OTVOverlayEngine> engine) : engine_(std::move(engine)) {}
+  void channelDidChangeStatus(const std::string&, const std::optional<std::string>&, bool) override {}
+  void channelDidChangeOverlay(const std::string&, otv::OTVDatabaseServiceOverlayOperation operation,
+                               const otv::OTVOverlay& overlay) override {
+    if (operation == otv::OTVDatabaseServiceOverlayOperation::added) engine_->addOverlayView(overlay);
+  }
+  void overlayDidChange(const std::string&, const std::string&, const otv::OTVOverlay&) override {}
+
+ private:
+  std::shared_ptr<otv::OTVOverlayEngine> engine_;
+};
+
+// The growth of the peak resident memory, in bytes, while `listen` starts listening and the
+// answer's records all arrive (`received` reaches the count), and a second after; 0 when they do
+// not arrive in time.
+std::size_t peakGrowth(const std::function<std::function<int()>()>& listen) {
+  resetPeakResident();
+  const std::size_t before = statusBytes("VmRSS");
+  auto received = listen();
+  if (!RunLoop::main().runUntil([&] { return received() == kAnswerRecords; }, 300)) return 0;
+  RunLoop::main().runUntil([] { return false; }, 1);
+  return statusBytes("VmHWM") - before;
+}
+
+// A first answer of `kAnswerRecords` overlay records: the peak memory it costs our client alone,
+// our client with the SDK's database service and a playing overlay engine, and the firebase JS
+// client (its own process), per MiB of the answer's text.
+void BM_FirstAnswerMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    RtdbPeer peer;
+    json all = json::object();
+    for (int i = 0; i < kAnswerRecords; ++i) all["ov" + std::to_string(i)] = answerRecord(i);
+    const double answerMiB = static_cast<double>(all.dump().size()) / 1048576.0;
+    {
+      JsClient writer(peer.port());
+      if (!writer.set(kAnswerPath, all)) {
+        state.SkipWithError("the writer could not seed the overlays");
+        return;
+      }
+    }
+    all = json();
+
+    const std::size_t ours = peakGrowth([&] {
+      auto database = Database::open(peer.databaseUrl());
+      auto added = std::make_shared<int>(0);
+      database->root().child(kAnswerPath).observe(EventType::childAdded, [added](const DataSnapshot&) { ++*added; });
+      return [database, added] { return *added; };
+    });
+    malloc_trim(0);
+    // The service's line per record goes nowhere, as a host's console costs it no memory.
+    const auto console = platform::runtime::Log::setSink([](std::string_view) {});
+    const std::size_t sdk = peakGrowth([&] {
+      auto player = std::make_shared<otvtest::InertPlayerView>();
+      auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
+      auto engine = std::make_shared<otv::OTVOverlayEngine>(root);
+      otv::OTVChannel channel;
+      channel.timelineEnabled = true;
+      channel.container = otv::OTVContainer();
+      engine->prepare(channel);
+      engine->playerView(*player, otv::OTVPlayerState::playing);
+      auto reports = std::make_shared<EngineReports>(engine);
+      auto database = Database::open(peer.databaseUrl());
+      auto service = otv::OTVDatabaseService::make(database->root());
+      service->setDelegate(reports);
+      service->startMonitoringOverlays("c1");
+      // Counted once the engine keeps them.
+      return [player, root, engine, reports, database, service] { return static_cast<int>(engine->overlays().size()); };
+    });
+    platform::runtime::Log::setSink(console);
+    malloc_trim(0);
+
+    JsClient listener(peer.port());
+    auto atStart = listener.process().call({{"op", "memory"}});
+    listener.process().call({{"op", "count"}, {"path", kAnswerPath}});
+    auto primed = listener.process().call({{"op", "await"}, {"event", "added"}, {"count", kAnswerRecords}}, 300);
+    auto atEnd = listener.process().call({{"op", "memory"}});
+    if (!ours || !sdk || !atStart || !primed || !atEnd) {
+      state.SkipWithError("a client did not receive the answer");
+      return;
+    }
+    const double theirs = (*atEnd)["peak"].get<double>() - (*atStart)["rss"].get<double>();
+    const auto perMiB = [&](double bytes) { return bytes / 1048576.0 / answerMiB; };
+    state.counters["answer_MiB"] = answerMiB;
+    state.counters["ours_peak_MiB_per_MiB"] = perMiB(static_cast<double>(ours));
+    state.counters["sdk_peak_MiB_per_MiB"] = perMiB(static_cast<double>(sdk));
+    state.counters["js_peak_MiB_per_MiB"] = perMiB(theirs);
+    std::printf("rtdb: peak memory of a %.1f MiB first answer (%d overlay records): ours %.0f MiB (%.1f per MiB), "
+                "ours with the database service and overlay engine %.0f MiB (%.1f per MiB; goal <= 8), firebase JS "
+                "client %.0f MiB (%.1f per MiB)\n",
+                answerMiB, kAnswerRecords, static_cast<double>(ours) / 1048576.0, perMiB(static_cast<double>(ours)),
+                static_cast<double>(sdk) / 1048576.0, perMiB(static_cast<double>(sdk)), theirs / 1048576.0,
+                perMiB(theirs));
+  }
+}
+BENCHMARK(BM_FirstAnswerMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,15 @@
 #include "Platform/Database/SlicedMessage.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
 #include "Platform/Database/Transport.h"
+#include "Platform/Foundation/LogText.h"
 
 namespace platform::database {
 namespace {
@@ -106,7 +111,23 @@ SlicedMessage::Progress SlicedMessage::readSlice() {
     const Progress progress = readMembers(scanned);
     if (progress != Progress::more) return progress;
   }
+  releaseReadText();
   return Progress::more;
+}
+
+// Gives the whole pages of text before the cursor back to the system, past the start a console
+// line shows (and the bytes it looks at to end on a whole character): their contents are not
+// read again, and the string keeps its room, so its pages read as zeros if touched.
+void SlicedMessage::releaseReadText() {
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kKeptBytes = foundation::kLogValueBytes + 8;
+  const auto start = reinterpret_cast<std::uintptr_t>(text_.data());
+  const std::uintptr_t from = (start + std::max(released_, kKeptBytes) + page - 1) / page * page;
+  const std::uintptr_t to = (start + cursor_) / page * page;
+  if (to <= from) return;
+  // Only memory this string owns is given back; the call cannot fail for it.
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  released_ = to - start;
 }
 
 // Reads the next members of the innermost open value, as many as about `kSliceBytes` of text

@@ -23,6 +23,10 @@ namespace platform::database {
 /// refused too: `readSlice` reports it, and nothing of the message is kept. The nesting and the
 /// values are bounded as the reading goes (`kMaxJsonDepth`, `Transport::kMaxMessageValues`), so
 /// no turn looks at the whole text first.
+///
+/// The text the reading passed is given back to the system a slice at a time (its whole pages; the
+/// string keeps its room and length): nothing reads it again, and a message of 32 MiB would
+/// otherwise be held whole beside the values read from it, whose room is several times its own.
 class SlicedMessage {
  public:
   /// Messages shorter than this are read at once.
@@ -46,7 +50,9 @@ class SlicedMessage {
   /// million, too many to free in one turn); true once nothing is left, its text included.
   /// Returns how many it let go in `released`, when given.
   bool discardSlice(std::size_t* released = nullptr);
-  /// The message's text, for a console line when it is unreadable.
+  /// The message's text, for a console line when it is unreadable: its length and its first
+  /// `foundation::kLogValueBytes` (what such a line shows) hold as they came; what the reading
+  /// passed after them reads as zeros once given back.
   const std::string& text() const { return text_; }
 
  private:
@@ -61,6 +67,7 @@ class SlicedMessage {
   Progress readMembers(std::size_t& scanned);
   Progress open(std::size_t at, std::size_t valueAt);
   Progress close(std::size_t at);
+  void releaseReadText();
 
   std::string text_;
   // On the heap, so that `open_` stays valid when the reader moves.
@@ -69,6 +76,8 @@ class SlicedMessage {
   std::vector<Open> open_;
   // Where the reading goes on.
   std::size_t cursor_ = 0;
+  // How much of the text's start is given back or kept (from the start of a page).
+  std::size_t released_ = 0;
   // The objects and arrays being emptied by `discardSlice`, outermost first.
   std::vector<nlohmann::json*> discarding_;
   foundation::JsonBoundsCount bounds_;

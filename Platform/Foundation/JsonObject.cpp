@@ -200,8 +200,16 @@ std::optional<std::vector<std::string>> JsonObject::texts(std::string_view keyPa
 void JsonObject::read(std::string_view keyPath, std::optional<std::string>& field) const {
   if (auto found = text(keyPath)) field = std::move(found);
 }
+// The record's own copy of the list: a handle on the document would keep all of it (a database
+// client's whole cached value, which it then copies before changing it) as long as the record.
 void JsonObject::read(std::string_view keyPath, std::optional<std::vector<JsonValue>>& field) const {
-  if (auto found = values(keyPath)) field = std::move(found);
+  const Json* node = follow(JsonAccess::json(*this), keyPath);
+  if (!node || !node->is_array()) return;
+  const auto list = std::make_shared<const Json>(*node);
+  std::vector<JsonValue> elements;
+  elements.reserve(list->size());
+  for (const Json& element : *list) elements.push_back(JsonAccess::valueNode(list, element));
+  field = std::move(elements);
 }
 void JsonObject::read(std::string_view keyPath, bool& field) const {
   if (auto found = boolean(keyPath)) field = *found;

@@ -66,7 +66,8 @@ class JsonObject {
   std::optional<std::vector<std::string>> texts(std::string_view keyPath) const;
 
   // Key-table operations: a present value of the field's kind sets the field; anything else
-  // leaves it unchanged.
+  // leaves it unchanged. What they store holds nothing of this document (a list of plain values
+  // is copied), so a record never keeps the document it was read from.
   void read(std::string_view keyPath, std::optional<std::string>& field) const;
   void read(std::string_view keyPath, std::optional<std::vector<JsonValue>>& field) const;
   void read(std::string_view keyPath, bool& field) const;

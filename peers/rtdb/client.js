@@ -14,6 +14,8 @@
 //   {"id":7,"op":"changes","path":"a","children":c,"count":n}
 //                                                  -> {"id":7,"ok":true}: n writes of "a/ov<i % c>/name",
 //                                                     all sent at once, each acknowledged
+//   {"id":8,"op":"memory"}                          -> {"id":8,"ok":true,"rss":<bytes>,"peak":<bytes>}: this
+//                                                     process's resident memory now and at its highest
 // "cpu" is this process's user + system CPU time in microseconds (process.cpuUsage).
 // Times are CLOCK_MONOTONIC nanoseconds (process.hrtime), the clock a C++ steady_clock reads too.
 // Prints "ready" once connected.
@@ -88,6 +90,8 @@ async function run(command) {
       await Promise.all(writes);
       return {};
     }
+    case 'memory':
+      return { rss: process.memoryUsage().rss, peak: process.resourceUsage().maxRSS * 1024 };
     default:
       throw new Error(`unknown op ${command.op}`);
   }

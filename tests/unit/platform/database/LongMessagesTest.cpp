@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Platform/Database/SlicedMessage.h"
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 #include "unit/platform/database/DatabaseFixture.h"
 
@@ -140,6 +144,36 @@ TEST(SlicedMessageTest, WhatWasReadIsLetGoABoundedNumberOfValuesAtATime) {
   EXPECT_GT(calls, 3);
   EXPECT_TRUE(sliced->text().empty());
   EXPECT_TRUE(sliced->take().is_null());
+}
+
+// The text the reading passed is given back to the system as it goes, so a long message is not
+// held whole beside what it is read into; the start a console line shows stays, and the values
+// read are those of the whole text.
+TEST(SlicedMessageTest, TheTextReadIsGivenBackAsTheReadingGoes) {
+  const std::string whole = longMerge(30000, 1).dump();
+  ASSERT_GT(whole.size(), 16 * SlicedMessage::kSliceBytes);
+  std::string text = whole;
+  auto sliced = SlicedMessage::start(text);
+  ASSERT_TRUE(sliced);
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(sliced->readSlice(), SlicedMessage::Progress::more);
+  // The pages from the one after the shown start up to well behind the cursor (twelve slices,
+  // the first ones opening the nested values, read past six slices' worth), as this process's
+  // memory holds them now.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(sliced->text().data());
+  const std::uintptr_t from = (start + 2 * platform::foundation::kLogValueBytes + page - 1) / page * page;
+  const std::uintptr_t to = (start + 6 * SlicedMessage::kSliceBytes) / page * page;
+  std::vector<unsigned char> resident((to - from) / page);
+  ASSERT_EQ(mincore(reinterpret_cast<void*>(from), to - from, resident.data()), 0);
+  EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char held) { return held & 1; }), 0)
+      << "of " << resident.size() << " pages read";
+  EXPECT_EQ(sliced->text().size(), whole.size());
+  EXPECT_EQ(sliced->text().substr(0, platform::foundation::kLogValueBytes),
+            whole.substr(0, platform::foundation::kLogValueBytes));
+  auto progress = SlicedMessage::Progress::more;
+  while (progress == SlicedMessage::Progress::more) progress = sliced->readSlice();
+  ASSERT_EQ(progress, SlicedMessage::Progress::done);
+  EXPECT_EQ(sliced->take(), json::parse(whole));
 }
 
 TEST_F(LongMessagesTest, ALongPushIsDeliveredOverTurnsInOrderAndLaterMessagesWaitBehindIt) {

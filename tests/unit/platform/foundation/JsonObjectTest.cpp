@@ -231,4 +231,29 @@ TEST(JsonObjectHandles, OutliveTheirDocumentAndWrapInMemoryValues) {
   EXPECT_EQ(*wrapped, *JsonObject::parse(R"({"n": 3.5, "id": "o1"})"));
 }
 
+// A record read from a part of a large document (a database client's cached value, shared with
+// the snapshots it delivers) keeps none of the document once its handles are gone, whatever field
+// kinds it has: the document goes, and the record's values stay.
+TEST(JsonObjectHandles, ARecordKeepsNothingOfTheDocumentItWasReadFrom) {
+  auto document = std::make_shared<const nlohmann::json>(nlohmann::json::parse(
+      R"({"records": {"r1": {"v": [1, "two", {"x": false}]}, "r2": {"v": {"name": "in"}}}, "other": [1, 2]})"));
+  const std::weak_ptr<const nlohmann::json> watched = document;
+  std::optional<Record> list;
+  std::optional<Record> nested;
+  {
+    const auto records = platform::foundation::JsonAccess::objectNode(document, (*document)["records"]);
+    document.reset();
+    list.emplace(*records.object("r1"));
+    nested.emplace(*records.object("r2"));
+  }
+  EXPECT_TRUE(watched.expired()) << "a record holds the document it was read from";
+  ASSERT_TRUE(list->values);
+  ASSERT_EQ(list->values->size(), 3u);
+  EXPECT_EQ(list->values->at(1).dump(), R"("two")");
+  EXPECT_EQ(list->values->at(2).asObject()->boolean("x"), false);
+  ASSERT_TRUE(nested->inner && nested->shared);
+  EXPECT_EQ(nested->inner->name, "in");
+  EXPECT_EQ(nested->shared->name, "in");
+}
+
 }  // namespace
