@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <typeinfo>
+#include <vector>
 
 #include "BackendProbe.h"
+#include "BackendWatch.h"
 #include "OrvaneTV.h"
 #include "Platform/Foundation/ResourceBundle.h"
 #include "Platform/Runtime/Log.h"
@@ -151,18 +153,25 @@ void DemoApp::endBegins() {
 
 bool DemoApp::runWhileBackendAnswers(const std::function<bool()>& done, double seconds) {
   // The collector is the first to go when a Ctrl-C stops the backend (the REST API winds down for
-  // a moment longer); either one gone is the backend gone.
-  const auto answers = [api = settings_.apiAddress, collector = settings_.collectorAddress] {
-    return (collector.empty() || BackendProbe::answers(collector)) && BackendProbe::answers(api);
+  // a moment longer); either one gone is the backend gone. The watch tells the backend's end as
+  // it comes; the probe is there for a backend whose servers close idle connections.
+  std::vector<std::string> addresses = {settings_.apiAddress};
+  if (!settings_.collectorAddress.empty()) addresses.push_back(settings_.collectorAddress);
+  const BackendWatch watch(addresses);
+  if (watch.gone()) return false;
+  const auto answers = [addresses] {
+    for (const std::string& address : addresses) {
+      if (!BackendProbe::answers(address)) return false;
+    }
+    return true;
   };
-  bool gone = !answers();
-  if (gone) return false;
+  bool gone = false;
   RunLoop& loop = RunLoop::main();
   platform::runtime::Timer probe =
       loop.schedule(WindDown::kProbeSeconds, true, [&gone, answers] { gone = gone || !answers(); });
-  loop.runUntil([&] { return gone || done(); }, seconds);
+  loop.runUntil([&] { return gone || watch.gone() || done(); }, seconds);
   probe.cancel();
-  return !gone;
+  return !gone && !watch.gone();
 }
 
 void DemoApp::finish() {

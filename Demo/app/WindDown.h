@@ -4,10 +4,11 @@ namespace demo {
 
 /// How long the demo app's end waits, after the player stops, for what still goes to the backend.
 ///
-/// While the backend answers (it is checked every `kProbeSeconds`), the app gives the presence
-/// record's removal `kPresenceSeconds` to go out, then what its insight still holds at most
-/// `kFlushSeconds`. A backend that stops meanwhile (Ctrl-C in a terminal stops it with the app)
-/// ends either wait at its next check. The SDK's own exit comes after that (MediaExit.h).
+/// While the backend answers, the app gives the presence record's removal `kPresenceSeconds` to
+/// go out, then what its insight still holds at most `kFlushSeconds`. A backend that stops
+/// meanwhile (Ctrl-C in a terminal stops it with the app) ends either wait as its process ends
+/// (BackendWatch), or at the next check, every `kProbeSeconds`, of one that closes idle
+/// connections. The SDK's own exit comes after that (MediaExit.h).
 struct WindDown {
   static constexpr double kPresenceSeconds = 1.0;
   static constexpr double kFlushSeconds = 5.0;

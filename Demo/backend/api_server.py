@@ -169,12 +169,9 @@ class ApiServer:
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
         self.server.RequestHandlerClass = make_handler(state, Media(os.path.join(media, "video")),
                                                          read_pictures(os.path.join(media, "images")), self.url)
-        # A stop waits for the serving loop's next look at its flag: a tenth of a second at most.
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
+        # It serves until the backend's process ends, which closes its socket and ends its threads:
+        # a stop of its own would wait for the serving loop's next look at a flag.
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
 
     def start(self):
         self.thread.start()
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()

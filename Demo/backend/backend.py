@@ -102,7 +102,6 @@ def main():
     ports = [0, 0, 0] if args.port == 0 else [args.port, args.port + 1, args.port + 2]
     children = []
     state = api_server.BackendState()
-    api = None
     broadcaster = None
     try:
         check_media(args.media)
@@ -150,8 +149,7 @@ def main():
             child.close_input()
         for child in reversed(children):
             child.stop()
-        if api:
-            api.stop()
+        # The REST API and video server ends with this process.
         say("backend: stopped")
 
 

@@ -35,10 +35,28 @@ std::vector<int> successStatuses() {
   return statuses;
 }
 
-bool isRetryable(const net::HttpResult& result) {
-  if (!result.response) return result.failure != net::HttpFailure::invalidUrl;
-  const int status = result.response->statusCode;
-  return status >= 500 || status == 429;
+// The statuses by which the service refuses the events themselves: a batch it cannot read or
+// whose events break its rules (400), one too large to take (413), one it cannot process (422).
+// Sent again, such a batch is refused again.
+bool refusesTheEvents(int status) { return status == 400 || status == 413 || status == 422; }
+
+// What becomes of an uploaded batch.
+enum class UploadOutcome {
+  taken,
+  // The service refused the events themselves: they leave the queue with one console line.
+  refused,
+  // Anything else the client cannot act on (no response, a redirect it does not follow, any other
+  // status): the batch stays queued for the next try.
+  kept,
+};
+
+UploadOutcome outcomeOf(const net::HttpResult& result) {
+  if (result.succeeded()) return UploadOutcome::taken;
+  if (result.failure == net::HttpFailure::unacceptableStatus && result.response &&
+      refusesTheEvents(result.response->statusCode)) {
+    return UploadOutcome::refused;
+  }
+  return UploadOutcome::kept;
 }
 
 }  // namespace
@@ -104,12 +122,13 @@ void KeenClient::upload() {
 
 void KeenClient::finishUpload(std::size_t sent, const net::HttpResult& result) {
   uploading_.reset();
-  if (!result.succeeded() && isRetryable(result)) {
+  const UploadOutcome outcome = outcomeOf(result);
+  if (outcome == UploadOutcome::kept) {
     scheduleUpload(retryDelay_);
     retryDelay_ = std::min(retryDelay_ * 2, options_.maxRetrySeconds);
     return;
   }
-  if (!result.succeeded()) {
+  if (outcome == UploadOutcome::refused) {
     runtime::Log::line("KeenClient: dropped " + std::to_string(sent) +
                        " events: " + foundation::oneLineText(result.failureDescription));
   }

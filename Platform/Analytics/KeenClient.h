@@ -18,10 +18,14 @@ namespace platform::analytics {
 /// ("keen": {"timestamp": ISO 8601, UTC}) unless it carries "keen" itself. A short while after
 /// the first one arrives, up to `maxBatchEvents` of them go out in one POST of
 /// `{"<collection>": [events...], ...}` to `<baseUrl>/3.0/projects/<projectId>/events` with the
-/// write key as the Authorization header (which a redirect to another origin does not get). A batch that gets no response, a 5xx or a 429 stays
-/// queued and is retried after a delay that doubles up to `maxRetrySeconds`; a batch the service
-/// accepts (2xx) or refuses for good (any other status) leaves the queue, the latter with one
-/// console line. Nothing is persisted. Everything runs on the main run loop. Make it with
+/// write key as the Authorization header. A 307 or 308 answer is followed with the same body (and
+/// the write key only within the origin), as the HTTP client follows redirects. A batch the
+/// service takes (2xx) leaves the queue; so does one whose events it refuses (400, 413, 422: sent
+/// again, it would be refused again), with one console line. Any other end (no response, a
+/// redirect not followed, any other 3xx or 4xx, a 5xx) keeps the batch queued, and it is sent
+/// again after a delay that doubles up to `maxRetrySeconds` and starts again at
+/// `initialRetrySeconds` once a batch leaves; the queue's bound holds meanwhile. Nothing is
+/// persisted. Everything runs on the main run loop. Make it with
 /// std::make_shared: uploads are driven through a weak reference to the client.
 class KeenClient final : public AnalyticsClient, public std::enable_shared_from_this<KeenClient> {
  public:

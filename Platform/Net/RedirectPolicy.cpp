@@ -4,12 +4,16 @@
 #include <cctype>
 #include <iterator>
 
+#include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/Url.h"
 #include "Platform/Net/UrlForLog.h"
 
 namespace platform::net {
 
 namespace {
+
+// Enough of a refused target's scheme to name it.
+constexpr std::size_t kSchemeBytesShown = 32;
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -29,6 +33,18 @@ std::optional<unsigned> effectivePort(const foundation::Url& url) {
   return std::nullopt;
 }
 
+// The scheme `url` starts with, as written ("" when it has none).
+std::string_view schemeOf(std::string_view url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  const std::string_view scheme = url.substr(0, colon);
+  const bool wellFormed = std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+                          std::all_of(scheme.begin(), scheme.end(), [](char c) {
+                            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                          });
+  return wellFormed ? scheme : std::string_view();
+}
+
 }  // namespace
 
 bool isDowngrade(std::string_view from, std::string_view to) {
@@ -36,6 +52,12 @@ bool isDowngrade(std::string_view from, std::string_view to) {
 }
 
 std::optional<std::string> refusedRedirect(std::string_view from, std::string_view to) {
+  const std::string_view scheme = schemeOf(to);
+  if (!equalIgnoringCase(scheme, "http") && !equalIgnoringCase(scheme, "https")) {
+    const std::string named = scheme.empty() ? "an address without a scheme"
+                                             : foundation::oneLineText(scheme, kSchemeBytesShown) + ":";
+    return "redirect to " + named + " refused (" + urlForLog(from) + ")";
+  }
   if (!isDowngrade(from, to)) return std::nullopt;
   return "redirect from https to plain http refused (" + urlForLog(from) + " -> " + urlForLog(to) + ")";
 }

@@ -14,8 +14,10 @@ namespace platform::net {
 bool isDowngrade(std::string_view from, std::string_view to);
 
 /// Checks one redirect hop: nothing when it may be followed; else why it is refused, for the
-/// request's failure (whose console line then tells it once). It shows no more of the addresses
-/// than `urlForLog`.
+/// request's failure (whose console line then tells it once). Refused: a hop to another scheme
+/// than http or https ("redirect to file: refused (<from>)", the target's scheme alone, since
+/// such an address may hold a path or data of any length), and a hop from https to plain http.
+/// It shows no more of the addresses than `urlForLog`.
 std::optional<std::string> refusedRedirect(std::string_view from, std::string_view to);
 
 /// Whether `from` and `to` (absolute URLs) share an origin: the same scheme and host in any letter

@@ -137,18 +137,22 @@ void SoupExchange::sent(GObject* source, GAsyncResult* result, void* data) {
 std::optional<std::string> SoupExchange::redirectTarget() {
   const unsigned status = soup_message_get_status(message_);
   const bool safe = request_.method == HttpMethod::get;
+  // 307 and 308 keep the method and the body, whatever the method; 301 and 302 only for a GET
+  // (another method goes on as a GET, as 303 always does).
   const bool asGet = status == SOUP_STATUS_SEE_OTHER ||
                      (!safe && (status == SOUP_STATUS_FOUND || status == SOUP_STATUS_MOVED_PERMANENTLY));
-  const bool asIs = safe && (status == SOUP_STATUS_MOVED_PERMANENTLY || status == SOUP_STATUS_FOUND ||
-                             status == SOUP_STATUS_TEMPORARY_REDIRECT || status == SOUP_STATUS_PERMANENT_REDIRECT);
+  const bool asIs = status == SOUP_STATUS_TEMPORARY_REDIRECT || status == SOUP_STATUS_PERMANENT_REDIRECT ||
+                    (safe && (status == SOUP_STATUS_MOVED_PERMANENTLY || status == SOUP_STATUS_FOUND));
   if (!asGet && !asIs) return std::nullopt;
   const char* location = soup_message_headers_get_one(soup_message_get_response_headers(message_), "Location");
   if (!location) return std::nullopt;
   GUri* next = g_uri_parse_relative(soup_message_get_uri(message_), location,
                                     static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
   if (!next) return std::nullopt;
+  // Another scheme (file:, data:, ftp:) is a target too: the policy refuses it, and says so.
+  const bool usable = !isWebScheme(g_uri_get_scheme(next)) || (g_uri_get_host(next) && *g_uri_get_host(next));
   std::optional<std::string> target;
-  if (isWebScheme(g_uri_get_scheme(next)) && g_uri_get_host(next) && *g_uri_get_host(next)) {
+  if (usable) {
     char* text = g_uri_to_string(next);
     target = text;
     g_free(text);

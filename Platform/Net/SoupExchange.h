@@ -25,14 +25,16 @@ namespace platform::net {
 /// Before each hop the host passes the process's HostLookupGate, and the hop is sent through the
 /// session's HostSessions one for its host (its connection looks the name up through the gate
 /// too). Redirects are followed as
-/// libsoup follows them (303, and 301 or 302 after another method than GET or HEAD, as a GET
-/// without body; 301, 302, 307 and 308 of a GET or HEAD as they are), at most `kMaxRedirects`,
-/// and never from https to plain http (RedirectPolicy: a console line, then the exchange fails
-/// with `invalidUrl` and nothing goes to the http address). A hop to another origin (scheme, host
-/// or port) sends no credential (Authorization, Cookie, `credentialHeaders`) on it or on any later
-/// hop; a hop that turns the request into a GET sends neither the body nor the headers that
-/// describe it (`dropHeadersForRedirect`). A redirect without a usable http or https Location is
-/// the final response.
+/// browsers and curl follow them: 303, and 301 or 302 after a POST, as a GET without body; 301
+/// and 302 of a GET as they are; 307 and 308 with the same method, headers and body, a POST
+/// included. At most `kMaxRedirects`, and never from https to plain http nor to another scheme
+/// than http or https (RedirectPolicy: the exchange fails with `invalidUrl`, whose description
+/// says why, and nothing goes to that address). A hop to another origin (scheme, host or port)
+/// sends no credential (Authorization, Cookie, `credentialHeaders`) on it or on any later hop,
+/// its body still; a hop that turns the request into a GET sends neither the body nor the
+/// headers that describe it (`dropHeadersForRedirect`). A redirect without a Location, or whose
+/// Location cannot be read or names an http or https address without a host, is the final
+/// response.
 ///
 /// `arrived` runs once on the main loop, never inside `start` and never after `cancel`: with
 /// nothing once the final response's headers are in (read `message()`, then the body from

@@ -16,8 +16,9 @@ class DeadlineQueue;
 /// client needs the main loop to be a GLibRunLoop (unit tests use FakeHttpClient instead).
 ///
 /// Every hop of a request goes through SoupExchange: the host's name lookup is shared through the
-/// process's HostLookupGate, and a redirect from https to plain http is refused (`invalidUrl`,
-/// with a console line).
+/// process's HostLookupGate, redirects are followed as browsers and curl follow them (a 307 or
+/// 308 keeps a POST and its body), and a redirect from https to plain http or to another scheme
+/// than http or https is refused (`invalidUrl`, with a console line that says why).
 class SoupHttpClient final : public HttpClient {
  public:
   struct Options {

@@ -16,7 +16,8 @@ class DeadlineQueue;
 ///
 /// Every download ends by its deadline after `start`, like every HTTP request (HttpRequest's
 /// default), also when the server keeps sending slowly: `done` then reports the deadline. Every
-/// hop goes through SoupExchange (shared name lookups, no redirect from https to plain http).
+/// hop goes through SoupExchange (shared name lookups, no redirect from https to plain http nor
+/// to another scheme than http or https).
 class SoupImageDownloader final : public ImageDownloader {
  public:
   /// `timeoutSeconds`: time without progress after which a download fails; `deadlineSeconds`:

@@ -6,8 +6,10 @@ stdin closes or SIGTERM.
   POST /3.0/projects/<project>/events   records the upload and answers 200 with one
                                         {"success": true} per event, by collection
   POST /__fail/<n>                      the next n uploads get a 500 (still recorded)
-  GET  /__received                      every upload so far: path, Authorization, Content-Type,
-                                        parsed body (null when not JSON), status answered
+  POST /__redirect/<status>/<n>         the next n uploads get that status (still recorded) with
+                                        Location: the request's body followed by the upload's path
+  GET  /__received                      every upload so far: method, path, Authorization,
+                                        Content-Type, parsed body (null when not JSON), status answered
 """
 import json
 import os
@@ -22,6 +24,9 @@ import peer_http  # noqa: E402  (peers/peer_http.py)
 class Collector(peer_http.Handler):
     received = []
     failures_left = 0
+    redirects_left = 0
+    redirect_status = 0
+    redirect_base = ""
     lock = threading.Lock()
 
     def do_GET(self):
@@ -39,6 +44,14 @@ class Collector(peer_http.Handler):
                 Collector.failures_left = int(fail.group(1))
             self.answer_json(200, {})
             return
+        redirect = re.fullmatch(r"/__redirect/(\d+)/(\d+)", self.path)
+        if redirect:
+            with Collector.lock:
+                Collector.redirect_status = int(redirect.group(1))
+                Collector.redirects_left = int(redirect.group(2))
+                Collector.redirect_base = raw.decode()
+            self.answer_json(200, {})
+            return
         if not re.fullmatch(r"/3\.0/projects/[^/]+/events", self.path):
             self.answer_json(404, {"error": "no such route"})
             return
@@ -46,14 +59,25 @@ class Collector(peer_http.Handler):
             body = json.loads(raw)
         except ValueError:
             body = None
+        location = None
         with Collector.lock:
             status = 500 if Collector.failures_left > 0 else 200
             if status == 500:
                 Collector.failures_left -= 1
-            Collector.received.append({"path": self.path, "authorization": self.headers.get("Authorization"),
+            elif Collector.redirects_left > 0:
+                Collector.redirects_left -= 1
+                status = Collector.redirect_status
+                location = Collector.redirect_base + self.path
+            Collector.received.append({"method": self.command, "path": self.path,
+                                       "authorization": self.headers.get("Authorization"),
                                        "contentType": self.headers.get("Content-Type"), "body": body,
                                        "status": status})
-        if status == 500:
+        if location is not None:
+            self.send_response(status)
+            self.send_header("Location", location)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif status == 500:
             self.answer_json(500, {"error": "try again"})
         elif not isinstance(body, dict):
             self.answer_json(400, {"error": "body is not an object of collections"})

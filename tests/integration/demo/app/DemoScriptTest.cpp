@@ -11,8 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +42,28 @@ bool said(const DemoRun& run, const std::string& text) {
   return false;
 }
 
-// Whether some process of the group `group` still runs.
-bool groupAlive(pid_t group) { return kill(-group, 0) == 0 || errno != ESRCH; }
+// Whether some process of the group `group` still runs. One that has ended and waits to be
+// reaped does not: a process whose parent ended before it (the sanitizers' symbolizer, which the
+// app starts for its leak report and which ends once the app has) is reaped by the system's first
+// process, which here does so up to two seconds later.
+bool groupAlive(pid_t group) {
+  if (kill(-group, 0) != 0 && errno == ESRCH) return false;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ")".
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    long processGroup = 0;
+    if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z') return true;
+  }
+  return false;
+}
 
 TEST(DemoScript, AnswersHelpAtOnceBeforeAnyBuild) {
   // Only what printing the help needs is on the PATH: setup, cmake or a build would fail.

@@ -292,9 +292,8 @@ TEST(SoupHttpClientTls, RefusesEveryRedirectFromHttpsToPlainHttp) {
     EXPECT_EQ(log.lines()[0], "HTTP: GET " + shownFrom + " failed: redirect from https to plain http refused (" +
                                   shownFrom + " -> " + plainPeer.baseUrl() + "/channels/c1)");
   }
-  // A POST is sent on after a 303 as a GET, after a 307 not at all (as libsoup does): neither
-  // reaches http.
-  for (int status : {303, 307}) {
+  // A POST is sent on after a 303 as a GET, after a 307 or 308 as it is: none reaches http.
+  for (int status : {303, 307, 308}) {
     HttpRequest post;
     post.method = HttpMethod::post;
     post.url = redirect(tlsPeer, "https", status, plainPeer.baseUrl() + "/channels/c1");
@@ -325,10 +324,11 @@ std::optional<std::string> recordedHeader(const nlohmann::json& request, const s
 }  // namespace
 
 // A redirect to another origin (here another port of 127.0.0.1) gets none of the request's
-// credentials: neither Authorization nor Cookie nor a header the caller marked, for a GET and for a
-// POST sent on as a GET; a redirect within the origin keeps them. A POST sent on as a GET leaves
-// its body and Content-Type behind.
-TEST(SoupHttpClientRedirects, CredentialsStayWithTheirOrigin) {
+// credentials: neither Authorization nor Cookie nor a header the caller marked, for a GET, for a
+// POST sent on as a GET and for a POST sent on as it is (307, 308); a redirect within the origin
+// keeps them. A POST sent on as a GET leaves its body and Content-Type behind; after a 307 or
+// 308 it keeps both, as browsers and curl do.
+TEST(SoupHttpClientRedirects, CredentialsStayWithTheirOriginAndA307Or308KeepsTheMethodAndBody) {
   otvtest::LoopbackPeer first("rest/server.py");
   otvtest::LoopbackPeer second("rest/server.py");
   SoupHttpClient client;
@@ -340,14 +340,18 @@ TEST(SoupHttpClientRedirects, CredentialsStayWithTheirOrigin) {
   const std::vector<Case> cases = {
       {HttpMethod::get, 302, false},  {HttpMethod::get, 303, false},  {HttpMethod::get, 307, false},
       {HttpMethod::post, 302, false}, {HttpMethod::post, 303, false}, {HttpMethod::get, 302, true},
-      {HttpMethod::post, 303, true},
+      {HttpMethod::post, 303, true},  {HttpMethod::post, 307, true},  {HttpMethod::post, 308, true},
+      {HttpMethod::post, 307, false}, {HttpMethod::post, 308, false},
   };
+  const std::string body = "{\"vote\":1}";
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const std::string method(platform::foundation::rawValue(c.method));
     SCOPED_TRACE(method + " " + std::to_string(c.status) + (c.sameOrigin ? " to the same origin" : " to another"));
+    const bool keepsMethod = c.method == HttpMethod::get || c.status == 307 || c.status == 308;
     const otvtest::LoopbackPeer& target = c.sameOrigin ? first : second;
-    const std::string next = target.baseUrl() + "/channels/c1?case=" + std::to_string(i);
+    const std::string next = target.baseUrl() + (keepsMethod && c.method == HttpMethod::post ? "/polls/p1/choices/a" : "/channels/c1") +
+                             "?case=" + std::to_string(i);
     const std::string hop =
         "redirect-" + std::to_string(c.status) + "-" + platform::foundation::percentEncodePathSegment(next);
     HttpRequest request;
@@ -359,7 +363,7 @@ TEST(SoupHttpClientRedirects, CredentialsStayWithTheirOrigin) {
                        {"X-Api-Key", "secret-api-key"},
                        {"X-Trace", "trace-1"}};
     request.credentialHeaders = {"x-api-key"};
-    if (c.method == HttpMethod::post) request.body = platform::net::HttpBody{"application/json", "{\"vote\":1}"};
+    if (c.method == HttpMethod::post) request.body = platform::net::HttpBody{"application/json", body};
     EXPECT_TRUE(otvtest::sendAndWait(client, request).succeeded());
 
     HttpRequest record;
@@ -369,13 +373,51 @@ TEST(SoupHttpClientRedirects, CredentialsStayWithTheirOrigin) {
       if (seen["path"].get<std::string>().ends_with("case=" + std::to_string(i))) arrived = seen;
     }
     ASSERT_TRUE(arrived.is_object()) << "the redirect was not followed";
-    EXPECT_EQ(arrived["method"], "GET");
     EXPECT_EQ(recordedHeader(arrived, "X-Trace"), "trace-1");
     for (const std::string name : {"Authorization", "Cookie", "X-Api-Key"}) {
       EXPECT_EQ(recordedHeader(arrived, name).has_value(), c.sameOrigin) << name;
     }
-    EXPECT_EQ(recordedHeader(arrived, "Content-Type"), std::nullopt);
-    EXPECT_EQ(arrived["body"], "");
+    if (keepsMethod && c.method == HttpMethod::post) {
+      EXPECT_EQ(arrived["method"], "POST");
+      EXPECT_EQ(recordedHeader(arrived, "Content-Type"), "application/json");
+      EXPECT_EQ(arrived["body"], body);
+    } else {
+      EXPECT_EQ(arrived["method"], "GET");
+      EXPECT_EQ(recordedHeader(arrived, "Content-Type"), std::nullopt);
+      EXPECT_EQ(arrived["body"], "");
+    }
+  }
+}
+
+// A redirect to another scheme than http or https (a file, data, an ftp server) is not followed:
+// the request fails as a refused hop does, with no response, and its one console line says which
+// scheme was refused.
+TEST(SoupHttpClientRedirects, ARedirectToAnotherSchemeIsRefusedAndSaysWhich) {
+  otvtest::LoopbackPeer peer("rest/server.py");
+  SoupHttpClient client;
+  struct Case {
+    int status;
+    std::string location;
+    std::string scheme;
+  };
+  const std::vector<Case> cases = {
+      {302, "file:///etc/passwd", "file:"},
+      {301, "data:application/json,%7B%22_id%22%3A%22c1%22%7D", "data:"},
+      {307, "ftp://127.0.0.1/channels/c1", "ftp:"},
+      {308, "FILE:///etc/passwd", "file:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " to " + c.location);
+    const std::string url = peer.baseUrl() + "/channels/redirect-" + std::to_string(c.status) + "-" +
+                            platform::foundation::percentEncodePathSegment(c.location);
+    HttpRequest request;
+    request.url = url;
+    platform::runtime::LogCapture log;
+    const HttpResult result = otvtest::sendAndWait(client, request);
+    EXPECT_EQ(result.failure, HttpFailure::invalidUrl);
+    EXPECT_FALSE(result.response);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"HTTP: GET " + url + " failed: redirect to " + c.scheme +
+                                                    " refused (" + url + ")"});
   }
 }
 

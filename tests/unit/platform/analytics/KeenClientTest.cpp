@@ -98,25 +98,62 @@ TEST_F(KeenClientTest, RetriesWithGrowingDelayUntilTheServiceTakesTheBatch) {
   EXPECT_EQ(http->requests().size(), 4u) << "nothing is sent twice after success";
 }
 
-TEST_F(KeenClientTest, BatchTakenOrRefusedForGoodLeavesTheQueueAndOnlyARefusalGivesALine) {
-  const std::vector<int> statuses = {200, 201, 202, 204, 400, 401, 404};
-  for (int status : statuses) {
-    http->script(kEventsUrl, Reply::status(status));
+// A batch leaves the queue when the service takes it, or refuses the events themselves (with one
+// line); any other end (a redirect not followed, another 3xx or 4xx, a 5xx, no response) keeps it,
+// and it goes again once the retry delay has passed, as it was.
+TEST_F(KeenClientTest, OnlyARefusalOfTheEventsDropsABatchAnyOtherAnswerKeepsItForTheNextTry) {
+  enum class Outcome { taken, dropped, kept };
+  struct Case {
+    Reply reply;
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {Reply::status(200), Outcome::taken},   {Reply::status(201), Outcome::taken},
+      {Reply::status(202), Outcome::taken},   {Reply::status(204), Outcome::taken},
+      {Reply::status(400), Outcome::dropped}, {Reply::status(413), Outcome::dropped},
+      {Reply::status(422), Outcome::dropped}, {Reply::status(300), Outcome::kept},
+      {Reply::status(301), Outcome::kept},    {Reply::status(302), Outcome::kept},
+      {Reply::status(303), Outcome::kept},    {Reply::status(304), Outcome::kept},
+      {Reply::status(307), Outcome::kept},    {Reply::status(308), Outcome::kept},
+      {Reply::status(401), Outcome::kept},    {Reply::status(403), Outcome::kept},
+      {Reply::status(404), Outcome::kept},    {Reply::status(408), Outcome::kept},
+      {Reply::status(429), Outcome::kept},    {Reply::status(500), Outcome::kept},
+      {Reply::status(503), Outcome::kept},    {Reply::noResponse(), Outcome::kept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply.kind == Reply::Kind::noResponse ? std::string("no response")
+                                                         : "status " + std::to_string(c.reply.statusCode));
+    http = std::make_shared<FakeHttpClient>();
+    http->script(kEventsUrl, {c.reply, Reply::status(200, "{}")});
     auto client = makeClient();
     LogCapture log;
     client->addEvent({{"k", "v"}}, "C");
     loop->advance(2.0);
-    EXPECT_EQ(client->queuedCount(), 0u) << status;
-    if (status < 300) {
-      EXPECT_TRUE(log.lines().empty()) << status << ": the service took the batch";
-      continue;
+    ASSERT_EQ(http->requests().size(), 1u);
+    switch (c.outcome) {
+      case Outcome::taken:
+        EXPECT_EQ(client->queuedCount(), 0u);
+        EXPECT_TRUE(log.lines().empty()) << "the service took the batch";
+        break;
+      case Outcome::dropped:
+        EXPECT_EQ(client->queuedCount(), 0u);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"KeenClient: dropped 1 events: unacceptable status " +
+                                                        std::to_string(c.reply.statusCode)});
+        break;
+      case Outcome::kept:
+        EXPECT_EQ(client->queuedCount(), 1u) << "the batch was dropped";
+        EXPECT_TRUE(log.lines().empty()) << testing::PrintToString(log.lines());
+        loop->advance(0.99);
+        EXPECT_EQ(http->requests().size(), 1u) << "sent again before the retry delay";
+        loop->advance(0.01);
+        ASSERT_EQ(http->requests().size(), 2u) << "not sent again";
+        EXPECT_EQ(body(1), body(0));
+        EXPECT_EQ(client->queuedCount(), 0u) << "the next try delivered it";
+        break;
     }
-    ASSERT_EQ(log.lines().size(), 1u) << status;
-    EXPECT_EQ(log.lines()[0], "KeenClient: dropped 1 events: unacceptable status " + std::to_string(status));
-    EXPECT_EQ(log.lines()[0].find("WRITEKEY"), std::string::npos);
+    loop->advance(600.0);
+    EXPECT_EQ(http->requests().size(), c.outcome == Outcome::kept ? 2u : 1u) << "sent once too often";
   }
-  loop->advance(600.0);
-  EXPECT_EQ(http->requests().size(), statuses.size()) << "none is sent again";
 }
 
 TEST_F(KeenClientTest, LargeQueueGoesOutInBoundedBatchesOneAfterAnother) {

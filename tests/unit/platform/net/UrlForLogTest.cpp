@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,27 @@ TEST(RedirectPolicy, RefusesOnlyHttpsToPlainHttpAndSaysWhy) {
   }
   EXPECT_EQ(refusedRedirect("https://a.example/x?k=1", "http://b.example/y?k=2"),
             "redirect from https to plain http refused (https://a.example/x -> http://b.example/y)");
+}
+
+// Only http and https are followed; another scheme is named, never the rest of the address (a
+// path on this machine, data of any length).
+TEST(RedirectPolicy, RefusesEveryOtherSchemeAndNamesIt) {
+  struct Case {
+    std::string to;
+    std::optional<std::string> refusal;
+  };
+  const std::string from = "http://a.example/x?k=1";
+  const std::vector<Case> cases = {
+      {"file:///etc/passwd", "redirect to file: refused (http://a.example/x)"},
+      {"data:text/plain," + std::string(5000, 'd'), "redirect to data: refused (http://a.example/x)"},
+      {"ftp://a.example/x", "redirect to ftp: refused (http://a.example/x)"},
+      {"javascript:alert(1)", "redirect to javascript: refused (http://a.example/x)"},
+      {std::string(100, 's') + ":x", "redirect to " + std::string(32, 's') + "…[100 bytes]: refused (http://a.example/x)"},
+      {"//a.example/y", "redirect to an address without a scheme refused (http://a.example/x)"},
+      {"HTTP://b.example/y", std::nullopt},
+      {"https://b.example/y", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusedRedirect(from, c.to), c.refusal) << c.to;
 }
 
 // Only scheme, host and port make an origin; letter case does not, and a port left out is the
