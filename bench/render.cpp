@@ -41,10 +41,12 @@ Image gradientImage(int width, int height, Rgba top, Rgba bottom) {
   return *Image::verticalGradient(width, height, locations, colors);
 }
 
-Image pictureImage(int width, int height) {
+// A blue field with a yellow disc; `alpha` below 1 makes the field translucent, as a logo's PNG
+// with an alpha channel is.
+Image pictureImage(int width, int height, double alpha = 1) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0.1, 0.4, 0.8);
+  cairo_set_source_rgba(cr, 0.1, 0.4, 0.8, alpha);
   cairo_paint(cr);
   cairo_set_source_rgb(cr, 1, 0.9, 0.2);
   cairo_arc(cr, width / 2.0, height / 2.0, std::min(width, height) / 3.0, 0, 2 * M_PI);
@@ -369,7 +371,9 @@ BENCHMARK(BM_Label100000Words)->Unit(benchmark::kMillisecond);
 // close button: a black, white-bordered button with an icon and a "close" label) and one in ten
 // polls (a translucent gradient panel with a shadowed title, two options each with a picture, a
 // name and a figure, and a vote button). Their places come from a fixed pseudo-random sequence, so
-// they pile up as a feed's overlays do: most of each is hidden under those above it.
+// they pile up as a feed's overlays do: most of each is hidden under those above it. The
+// translucent screen has the same views, but its pictures have an alpha channel (a logo's PNG) and
+// its banners a translucent background, so nothing of a picture or banner hides what lies under it.
 constexpr int kOverlays = 1000;
 
 // What the plain-Cairo side draws, in root coordinates, in the order the tree draws it.
@@ -448,8 +452,9 @@ std::shared_ptr<View> imageOverlay(Rect frame, const Image& picture) {
   return overlay;
 }
 
-std::shared_ptr<View> bannerOverlay(Rect frame, const Image& picture, const Image& icon) {
+std::shared_ptr<View> bannerOverlay(Rect frame, const Image& picture, const Image& icon, const Color& background) {
   auto overlay = imageOverlay(frame, picture);
+  overlay->setBackgroundColor(background);
   auto button = std::make_shared<Button>(Rect(frame.width() - 60, 4, 56, 20));
   button->setBackgroundColor(Color::black());
   button->setBorderWidth(1.0);
@@ -503,7 +508,7 @@ std::shared_ptr<View> pollOverlay(Rect frame, const Color& panel, const Color& g
   return poll;
 }
 
-OverlayScene makeOverlayScene() {
+OverlayScene makeOverlayScene(bool translucent) {
   OverlayScene scene;
   scene.root = std::make_shared<View>(Rect(0, 0, kWidth, kHeight));
   scene.root->setBackgroundColor(Color::black());
@@ -514,9 +519,12 @@ OverlayScene makeOverlayScene() {
   auto container = std::make_shared<View>(Rect(0, 0, kWidth, kHeight));
   scene.root->addSubview(container);
 
-  const std::vector<Image> pictures = {pictureImage(320, 180), pictureImage(256, 256), pictureImage(640, 100)};
-  const Image icon = pictureImage(16, 16);
-  const Image option = pictureImage(160, 120);
+  const double alpha = translucent ? 0.6 : 1;
+  const std::vector<Image> pictures = {pictureImage(320, 180, alpha), pictureImage(256, 256, alpha),
+                                       pictureImage(640, 100, alpha)};
+  const Image icon = pictureImage(16, 16, alpha);
+  const Image option = pictureImage(160, 120, alpha);
+  const Color bannerBackground = translucent ? Color(0.05, 0.05, 0.15, 0.5) : Color::clear();
   const Color panel = Color::pattern(gradientImage(200, 240, {0.2, 0.2, 0.5, 0.9}, {0.05, 0.05, 0.2, 0.9}));
   const Color gold = Color::pattern(gradientImage(100, 30, {1, 0.85, 0.2, 1}, {0.7, 0.4, 0, 1}));
   Sequence random;
@@ -529,7 +537,8 @@ OverlayScene makeOverlayScene() {
       overlay = imageOverlay(Rect(x * (kWidth - width), y * (kHeight - height), width, height), pictures[i % 3]);
     } else if (kind < 9) {
       const double width = 240 + 160 * size, height = 60;
-      overlay = bannerOverlay(Rect(x * (kWidth - width), y * (kHeight - height), width, height), pictures[2], icon);
+      overlay = bannerOverlay(Rect(x * (kWidth - width), y * (kHeight - height), width, height), pictures[2], icon,
+                              bannerBackground);
     } else {
       overlay = pollOverlay(Rect(x * (kWidth - 200), y * (kHeight - 240), 200, 240), panel, gold, option);
     }
@@ -601,20 +610,24 @@ void drawOverlaysPlain(cairo_t* cr, const OverlayScene& scene) {
 }
 
 struct OverlayFixture {
+  explicit OverlayFixture(bool translucent) : scene(makeOverlayScene(translucent)) {}
   std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
   platform::runtime::ScopedService<platform::runtime::RunLoop> guard{platform::runtime::RunLoop::service(), loop};
-  OverlayScene scene = makeOverlayScene();
+  OverlayScene scene;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   ~OverlayFixture() { cairo_surface_destroy(surface); }
 };
 
-OverlayFixture& overlayFixture() {
-  static OverlayFixture* made = new OverlayFixture();
+OverlayFixture& overlayFixture(bool translucent) {
+  static OverlayFixture* opaque = nullptr;
+  static OverlayFixture* seeThrough = nullptr;
+  OverlayFixture*& made = translucent ? seeThrough : opaque;
+  if (made == nullptr) made = new OverlayFixture(translucent);
   return *made;
 }
 
-void BM_OverlaysFrame(benchmark::State& state) {
-  OverlayFixture& f = overlayFixture();
+void drawOverlays(benchmark::State& state, bool translucent) {
+  OverlayFixture& f = overlayFixture(translucent);
   for (auto _ : state) {
     cairo_t* cr = cairo_create(f.surface);
     Renderer::draw(cr, *f.scene.root);
@@ -622,10 +635,9 @@ void BM_OverlaysFrame(benchmark::State& state) {
     cairo_surface_flush(f.surface);
   }
 }
-BENCHMARK(BM_OverlaysFrame)->Unit(benchmark::kMillisecond);
 
-void BM_OverlaysPlainCairo(benchmark::State& state) {
-  OverlayFixture& f = overlayFixture();
+void drawOverlaysPlainly(benchmark::State& state, bool translucent) {
+  OverlayFixture& f = overlayFixture(translucent);
   for (auto _ : state) {
     cairo_t* cr = cairo_create(f.surface);
     drawOverlaysPlain(cr, f.scene);
@@ -633,7 +645,15 @@ void BM_OverlaysPlainCairo(benchmark::State& state) {
     cairo_surface_flush(f.surface);
   }
 }
+
+void BM_OverlaysFrame(benchmark::State& state) { drawOverlays(state, false); }
+BENCHMARK(BM_OverlaysFrame)->Unit(benchmark::kMillisecond);
+void BM_OverlaysPlainCairo(benchmark::State& state) { drawOverlaysPlainly(state, false); }
 BENCHMARK(BM_OverlaysPlainCairo)->Unit(benchmark::kMillisecond);
+void BM_TranslucentOverlaysFrame(benchmark::State& state) { drawOverlays(state, true); }
+BENCHMARK(BM_TranslucentOverlaysFrame)->Unit(benchmark::kMillisecond);
+void BM_TranslucentOverlaysPlainCairo(benchmark::State& state) { drawOverlaysPlainly(state, true); }
+BENCHMARK(BM_TranslucentOverlaysPlainCairo)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration so that the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -675,6 +695,13 @@ int main(int argc, char** argv) {
   if (overlays != reporter.milliseconds.end() && overlaysPlain != reporter.milliseconds.end()) {
     std::printf("render 1,000 overlays on a 1280x720 frame: renderer %.3f ms, plain Cairo %.3f ms (goal <= 33 ms)\n",
                 overlays->second, overlaysPlain->second);
+  }
+  const auto translucent = reporter.milliseconds.find("BM_TranslucentOverlaysFrame");
+  const auto translucentPlain = reporter.milliseconds.find("BM_TranslucentOverlaysPlainCairo");
+  if (translucent != reporter.milliseconds.end() && translucentPlain != reporter.milliseconds.end()) {
+    std::printf("render 1,000 translucent overlays on a 1280x720 frame: renderer %.3f ms, plain Cairo %.3f ms "
+                "(goal <= 33 ms)\n",
+                translucent->second, translucentPlain->second);
   }
   benchmark::Shutdown();
   return 0;
