@@ -99,6 +99,19 @@ struct Database::State {
   // A long merge being applied: the connection's next messages wait till it is done.
   std::unique_ptr<SlicedMerge> merging;
   bool slicePosted = false;
+  // The listens above the merge's location that hold a value: each hears the merge once, at its end.
+  struct Above {
+    std::string key;
+    std::uint64_t tag;
+    // Its child that holds the location, and whether that child held a value before the merge.
+    std::string child;
+    bool present;
+    bool changed = false;
+    // What the merge replaced below that child (the first value at each set's path), kept while
+    // a child_removed observer may hear the child removed: it is then the child's former value.
+    std::optional<Json> former;
+  };
+  std::vector<Above> above;
 
   Listen* find(const std::string& key) {
     auto found = listens.find(key);
@@ -486,7 +499,79 @@ struct Database::State {
 
   void startMerge(std::unique_ptr<SlicedMerge> merge) {
     merging = std::move(merge);
+    const Path& at = merging->where();
+    for (const auto& [key, listen] : listens) {
+      if (isInfoPath(listen.path) || !listen.cache || listen.path.size() >= at.size() ||
+          !isAncestorOrSelf(listen.path, at))
+        continue;
+      const std::string& child = at[listen.path.size()];
+      const bool removals = std::any_of(listen.observers.begin(), listen.observers.end(), [](const Observer& observer) {
+        return observer.primed && observer.type == EventType::childRemoved;
+      });
+      above.push_back({key, listen.tag, child, !tree::child(*listen.cache, child).is_null(), false,
+                       removals ? std::optional<Json>(Json::object()) : std::nullopt});
+    }
     applyMergeSlice();
+  }
+
+  Listen* aboveListen(const Above& held) {
+    Listen* listen = find(held.key);
+    return listen && listen->tag == held.tag && listen->cache ? listen : nullptr;
+  }
+
+  bool isHeldAbove(const Listen& listen) const {
+    return std::any_of(above.begin(), above.end(), [&](const Above& held) { return held.tag == listen.tag; });
+  }
+
+  // Applies a slice of the merge to the listens above its location, which hear nothing of it yet.
+  // Their caches change in place (a copy first while a snapshot still shares one), each set
+  // costing its path and value, not the size of what it lands in.
+  void applyAbove(const std::vector<std::pair<Path, Json*>>& sets) {
+    for (auto& held : above) {
+      Listen* listen = aboveListen(held);
+      if (!listen) continue;
+      if (listen->cache.use_count() > 1) listen->cache = std::make_shared<Json>(*listen->cache);
+      for (const auto& [path, value] : sets) {
+        const Path relative = relativePath(listen->path, path);
+        Json replaced = tree::setAt(*listen->cache, relative, *value);
+        if (!held.changed) held.changed = replaced != tree::at(*listen->cache, relative);
+        if (!held.former || replaced.is_null()) continue;
+        // Below the place of an earlier set's value, the former value is that one's.
+        Json* node = &*held.former;
+        for (std::size_t i = 1; node && i < relative.size(); ++i) {
+          if (node->is_null()) *node = Json::object();
+          node = node->is_object() ? &(*node)[relative[i]] : nullptr;
+        }
+        if (node && node->is_null()) *node = std::move(replaced);
+      }
+    }
+  }
+
+  // The merge is done: each listen above its location hears how its child changed, once.
+  void reportAbove(std::vector<Events>& deliveries) {
+    for (auto& held : above) {
+      Listen* listen = aboveListen(held);
+      if (!listen) continue;
+      const bool present = !tree::child(*listen->cache, held.child).is_null();
+      tree::ChildChanges changes;
+      auto removedFrom = std::make_shared<Json>(Json::object());
+      if (!held.present && present) {
+        changes.added.push_back(held.child);
+      } else if (held.present && !present) {
+        changes.removed.push_back(held.child);
+        if (held.former) {
+          tree::normalize(*held.former);
+          (*removedFrom)[held.child] = std::move(*held.former);
+        }
+      } else if (present && held.changed) {
+        changes.changed.push_back(held.child);
+      } else {
+        continue;
+      }
+      report(*listen, std::move(changes), removedFrom, listen->cache, deliveries);
+      retire(std::move(removedFrom));
+    }
+    above.clear();
   }
 
   // Applies the next slice of the merge under way. Its child events go as usual; the value events
@@ -498,6 +583,7 @@ struct Database::State {
     auto sets = merging->sets(Database::kMergeChildrenPerTurn);
     std::vector<Events> deliveries;
     std::vector<Document> replaced;
+    applyAbove(sets);
     apply(sets, deliveries, replaced);
     merging->applied();
     for (const auto& events : deliveries) {
@@ -512,6 +598,7 @@ struct Database::State {
         Listen* listen = find(key);
         if (listen && listen->cache) valueEvents(*listen, std::make_shared<const std::string>(key), deliveries);
       }
+      reportAbove(deliveries);
       primes = std::move(merging->primes);
       merging.reset();
     }
@@ -548,13 +635,13 @@ struct Database::State {
     // Each set's value is copied into every listen it reaches but the last, which takes it.
     std::vector<std::size_t> readers(sets.size(), 0);
     for (auto& [key, listen] : listens) {
+      if (isInfoPath(listen.path) || isHeldAbove(listen)) continue;
       for (std::size_t i = 0; i < sets.size(); ++i) {
-        if (!isInfoPath(listen.path) && reaches(sets[i].first, listen)) ++readers[i];
+        if (reaches(sets[i].first, listen)) ++readers[i];
       }
     }
-    for (auto& entry : listens) {
-      auto& listen = entry.second;
-      if (isInfoPath(listen.path)) continue;
+    for (auto& [key, listen] : listens) {
+      if (isInfoPath(listen.path) || isHeldAbove(listen)) continue;
       auto take = [&](std::size_t i) { return --readers[i] == 0 ? std::move(*sets[i].second) : Json(*sets[i].second); };
       bool replaces = std::any_of(sets.begin(), sets.end(),
                                   [&](const auto& set) { return isAncestorOrSelf(set.first, listen.path); });

@@ -33,6 +33,8 @@ class SlicedMerge {
   bool done() const;
   /// How many children it applies in all.
   std::size_t size() const { return size_; }
+  /// The location it writes below.
+  const Path& where() const { return at_; }
 
   /// The listens whose value changed so far, and the observers that joined meanwhile.
   std::vector<std::string> changed;
