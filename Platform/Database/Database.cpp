@@ -20,6 +20,7 @@
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/SlicedWork.h"
 
 namespace platform::database {
 
@@ -98,7 +99,6 @@ struct Database::State {
   std::deque<Document> releasing;
   // A long merge being applied: the connection's next messages wait till it is done.
   std::unique_ptr<SlicedMerge> merging;
-  bool slicePosted = false;
   // The listens above the merge's location that hold a value: each hears the merge once, at its end.
   struct Above {
     std::string key;
@@ -112,6 +112,14 @@ struct Database::State {
     std::optional<Json> former;
   };
   std::vector<Above> above;
+
+  // The work spread over turns: events delivered, values freed, slices of a long merge applied.
+  runtime::SlicedWork events{kEventsPerTurn, [this](std::size_t most) { return drain(most); }};
+  runtime::SlicedWork freeing{kChildrenFreedPerTurn, [this](std::size_t most) { return releaseSome(most); }};
+  runtime::SlicedWork slices{Database::kMergeChildrenPerTurn, [this](std::size_t most) {
+                               if (merging) applyMergeSlice(most);
+                               return false;  // the next slice goes once this one's events were delivered
+                             }};
 
   Listen* find(const std::string& key) {
     auto found = listens.find(key);
@@ -242,27 +250,22 @@ struct Database::State {
     for (auto& events : deliveries) queued.push_back(std::move(events));
     deliveries.clear();
     if (draining) return;
+    draining = true;
     if (!many) {
-      drain();
+      events.runNow();
       return;
     }
     // Making that many events took this turn: they go from the next one.
-    draining = true;
-    postDrain();
+    events.schedule();
   }
 
-  void postDrain() {
-    RunLoop::main().post([weak = owner->weak_from_this()] {
-      if (auto database = weak.lock()) database->state_->drain();
-    });
-  }
-
-  // Runs up to `kEventsPerTurn` queued callbacks whose observers are still registered when their
-  // turn comes; the rest go on the next turn, and the connection's next messages wait till then.
-  void drain() {
+  // Runs up to `most` queued callbacks whose observers are still registered when their turn
+  // comes; true when some are left for the next turn, the connection's next messages waiting till
+  // then.
+  bool drain(std::size_t most) {
     auto keepAlive = owner->shared_from_this();
     draining = true;
-    for (std::size_t ran = 0; !queued.empty() && ran < kEventsPerTurn;) {
+    for (std::size_t ran = 0; !queued.empty() && ran < most;) {
       Events& events = queued.front();
       Listen* listen = events.done() ? nullptr : find(*events.listenKey);
       if (!listen) {
@@ -290,13 +293,11 @@ struct Database::State {
       if (!callback) continue;
       (*callback)(DataSnapshot(std::move(key), JsonAccess::valueNode(std::move(document), *node)));
     }
-    if (!queued.empty()) {
-      postDrain();
-      return;
-    }
+    if (!queued.empty()) return true;
     draining = false;
     releaseRetired();
     delivered();
+    return false;
   }
 
   // A value the client no longer keeps: freed once the events still reading it are delivered.
@@ -309,34 +310,29 @@ struct Database::State {
   // Retired values that nothing else shares and that have many children are freed
   // `kChildrenFreedPerTurn` children per turn; the others go at once.
   void releaseRetired() {
-    const bool idle = releasing.empty();
     for (auto& document : retired) {
       if (document.use_count() == 1 && document->is_structured() && document->size() > kChildrenFreedPerTurn) {
         releasing.push_back(std::move(document));
       }
     }
     retired.clear();
-    if (idle && !releasing.empty()) postRelease();
+    if (!releasing.empty()) freeing.schedule();
   }
 
-  void postRelease() {
-    RunLoop::main().post([weak = owner->weak_from_this()] {
-      auto database = weak.lock();
-      if (!database) return;
-      auto& pending = database->state_->releasing;
-      for (std::size_t budget = kChildrenFreedPerTurn; budget > 0 && !pending.empty();) {
-        Json& value = *pending.front();
-        if (value.is_object()) {
-          auto& object = value.get_ref<Json::object_t&>();
-          for (; budget > 0 && !object.empty(); --budget) object.erase(object.begin());
-        } else if (value.is_array()) {
-          auto& array = value.get_ref<Json::array_t&>();
-          for (; budget > 0 && !array.empty(); --budget) array.pop_back();
-        }
-        if (!value.is_structured() || value.empty()) pending.pop_front();
+  // Frees up to `most` children of the values being released; true while some are left.
+  bool releaseSome(std::size_t most) {
+    for (std::size_t budget = most; budget > 0 && !releasing.empty();) {
+      Json& value = *releasing.front();
+      if (value.is_object()) {
+        auto& object = value.get_ref<Json::object_t&>();
+        for (; budget > 0 && !object.empty(); --budget) object.erase(object.begin());
+      } else if (value.is_array()) {
+        auto& array = value.get_ref<Json::array_t&>();
+        for (; budget > 0 && !array.empty(); --budget) array.pop_back();
       }
-      if (!pending.empty()) database->state_->postRelease();
-    });
+      if (!value.is_structured() || value.empty()) releasing.pop_front();
+    }
+    return !releasing.empty();
   }
 
   // The starting events of one observer that joined a listen whose value is known.
@@ -511,7 +507,7 @@ struct Database::State {
       above.push_back({key, listen.tag, child, !tree::child(*listen.cache, child).is_null(), false,
                        removals ? std::optional<Json>(Json::object()) : std::nullopt});
     }
-    applyMergeSlice();
+    slices.runNow();
   }
 
   Listen* aboveListen(const Above& held) {
@@ -578,9 +574,9 @@ struct Database::State {
   // wait for the last slice, so that value observers hear the merge's result once. Observers that
   // joined meanwhile start once it is done. The next slice goes once the events of this one were
   // delivered.
-  void applyMergeSlice() {
+  void applyMergeSlice(std::size_t most) {
     auto keepAlive = owner->shared_from_this();
-    auto sets = merging->sets(Database::kMergeChildrenPerTurn);
+    auto sets = merging->sets(most);
     std::vector<Events> deliveries;
     std::vector<Document> replaced;
     applyAbove(sets);
@@ -611,21 +607,10 @@ struct Database::State {
   // The events waiting were delivered: the merge under way goes on, or the next messages.
   void delivered() {
     if (merging) {
-      postMergeSlice();
+      slices.schedule();
     } else if (connection) {
       connection->resume();
     }
-  }
-
-  void postMergeSlice() {
-    if (slicePosted) return;
-    slicePosted = true;
-    RunLoop::main().post([weak = owner->weak_from_this()] {
-      auto database = weak.lock();
-      if (!database) return;
-      database->state_->slicePosted = false;
-      if (database->state_->merging) database->state_->applyMergeSlice();
-    });
   }
 
   // Applies sets (each a path and its value, which may be taken) to every listen they reach,
