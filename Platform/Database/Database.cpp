@@ -12,6 +12,7 @@
 #include "Platform/Database/Endpoint.h"
 #include "Platform/Database/KeyOrder.h"
 #include "Platform/Database/PushKeyGenerator.h"
+#include "Platform/Database/ReleasedValues.h"
 #include "Platform/Database/SlicedMerge.h"
 #include "Platform/Database/Tree.h"
 #include "Platform/Database/WebSocketTransport.h"
@@ -82,8 +83,6 @@ Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + f
 struct Database::State {
   /// The most callbacks one turn runs.
   static constexpr std::size_t kEventsPerTurn = 500;
-  /// The most children of a value no longer kept that one turn frees.
-  static constexpr std::size_t kChildrenFreedPerTurn = 4000;
 
   Database* owner = nullptr;
   std::unique_ptr<Connection> connection;
@@ -94,9 +93,8 @@ struct Database::State {
   // Events not yet delivered, in order; while some wait, a turn to deliver more is posted.
   std::deque<Events> queued;
   bool draining = false;
-  // Values no longer kept, once the events reading them are delivered: freed a part per turn.
-  std::vector<Document> retired;
-  std::deque<Document> releasing;
+  // Values no longer kept, let go once the events reading them are delivered.
+  ReleasedValues released;
   // A long merge being applied: the connection's next messages wait till it is done.
   std::unique_ptr<SlicedMerge> merging;
   // The listens above the merge's location that hold a value: each hears the merge once, at its end.
@@ -113,9 +111,8 @@ struct Database::State {
   };
   std::vector<Above> above;
 
-  // The work spread over turns: events delivered, values freed, slices of a long merge applied.
+  // The work spread over turns: events delivered, slices of a long merge applied.
   runtime::SlicedWork events{kEventsPerTurn, [this](std::size_t most) { return drain(most); }};
-  runtime::SlicedWork freeing{kChildrenFreedPerTurn, [this](std::size_t most) { return releaseSome(most); }};
   runtime::SlicedWork slices{Database::kMergeChildrenPerTurn, [this](std::size_t most) {
                                if (merging) applyMergeSlice(most);
                                return false;  // the next slice goes once this one's events were delivered
@@ -295,44 +292,15 @@ struct Database::State {
     }
     if (!queued.empty()) return true;
     draining = false;
-    releaseRetired();
+    released.letGo();
     delivered();
     return false;
   }
 
-  // A value the client no longer keeps: freed once the events still reading it are delivered.
+  // A value the client no longer keeps: let go once the events still reading it are delivered.
   void retire(Document document) {
-    if (!document) return;
-    retired.push_back(std::move(document));
-    if (!draining) releaseRetired();
-  }
-
-  // Retired values that nothing else shares and that have many children are freed
-  // `kChildrenFreedPerTurn` children per turn; the others go at once.
-  void releaseRetired() {
-    for (auto& document : retired) {
-      if (document.use_count() == 1 && document->is_structured() && document->size() > kChildrenFreedPerTurn) {
-        releasing.push_back(std::move(document));
-      }
-    }
-    retired.clear();
-    if (!releasing.empty()) freeing.schedule();
-  }
-
-  // Frees up to `most` children of the values being released; true while some are left.
-  bool releaseSome(std::size_t most) {
-    for (std::size_t budget = most; budget > 0 && !releasing.empty();) {
-      Json& value = *releasing.front();
-      if (value.is_object()) {
-        auto& object = value.get_ref<Json::object_t&>();
-        for (; budget > 0 && !object.empty(); --budget) object.erase(object.begin());
-      } else if (value.is_array()) {
-        auto& array = value.get_ref<Json::array_t&>();
-        for (; budget > 0 && !array.empty(); --budget) array.pop_back();
-      }
-      if (!value.is_structured() || value.empty()) releasing.pop_front();
-    }
-    return !releasing.empty();
+    released.hold(std::move(document));
+    if (!draining) released.letGo();
   }
 
   // The starting events of one observer that joined a listen whose value is known.
@@ -427,68 +395,23 @@ struct Database::State {
     for (auto& document : replaced) retire(std::move(document));
   }
 
-  // A whole value at `at` that may change more children than one turn applies, as the merge that
-  // leaves every listen it reaches as the value would: its children, and the removal of each
-  // child the client knows there that it lacks. Listens at `at` still waiting for their first
-  // value start from none, their observers hearing each child added, then the value, as from the
-  // whole. Nothing (the value applied whole) for a value that may change fewer, that is not an
-  // object or null, where children keyed by numbers may read as a list (a merge would reshape
-  // the list child by child), or where a listen above `at` holds a value (it would hear the
-  // value half written between slices). Its cost here is the keys it removes, found by walking
-  // the two sorted sides once; the children themselves are found a slice at a time.
+  // A whole value at `at` that changes more children than one turn applies, as a merge (see
+  // `SlicedMerge::longReplacement`). Listens at `at` still waiting for their first value start
+  // from none, their observers hearing each child added, then the value, as from the whole.
   std::unique_ptr<SlicedMerge> longReplacement(const Path& at, Json& data) {
-    if (!data.is_object() && !data.is_null()) return nullptr;
-    std::vector<const Json::object_t*> known;
-    std::vector<const std::string*> below;
-    std::vector<Listen*> waiting;
-    std::size_t count = data.is_object() ? data.size() : 0;
-    for (auto& [key, listen] : listens) {
+    std::vector<SlicedMerge::Held> held;
+    for (const auto& [key, listen] : listens) {
       if (isInfoPath(listen.path)) continue;
-      if (isAncestorOrSelf(listen.path, at)) {
-        if (!listen.cache) {
-          if (listen.path.size() == at.size()) waiting.push_back(&listen);
-          continue;
-        }
-        // Above the value, a slice would show it half written, as it never was.
-        if (listen.path.size() < at.size()) return nullptr;
-        const Json& there = tree::at(*listen.cache, relativePath(listen.path, at));
-        if (there.is_array()) return nullptr;
-        if (!there.is_object()) continue;
-        known.push_back(&there.get_ref<const Json::object_t&>());
-        count += there.size();
-      } else if (isAncestorOrSelf(at, listen.path)) {
-        below.push_back(&listen.path[at.size()]);
-        ++count;
-      }
+      const bool above = isAncestorOrSelf(listen.path, at);
+      held.push_back({&listen.path, above && listen.cache ? &tree::at(*listen.cache, relativePath(listen.path, at)) : nullptr});
     }
-    if (count <= Database::kMergeChildrenPerTurn) return nullptr;
-    static const Json::object_t none;
-    const auto& children = data.is_object() ? data.get_ref<const Json::object_t&>() : none;
-    const auto numbered = [](const std::string& key) { return integerKey(key).has_value(); };
-    if (std::any_of(children.begin(), children.end(), [&](const auto& child) { return numbered(child.first); }))
-      return nullptr;
-    std::vector<std::string> removals;
-    for (const auto* object : known) {
-      // Both sides are in byte order: one walk finds what the value lacks.
-      auto child = children.begin();
-      for (const auto& [key, value] : *object) {
-        while (child != children.end() && child->first < key) ++child;
-        if (child == children.end() || child->first != key) removals.push_back(key);
-      }
-    }
-    for (const auto* key : below) {
-      if (!children.contains(*key)) removals.push_back(*key);
-    }
-    if (known.size() + below.size() > 1) {
-      std::sort(removals.begin(), removals.end());
-      removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
-    }
-    if (std::any_of(removals.begin(), removals.end(), numbered)) return nullptr;
-    auto merge = std::make_unique<SlicedMerge>(SlicedMerge::replacement(at, std::move(data), std::move(removals)));
-    for (Listen* listen : waiting) {
-      listen->cache = std::make_shared<Json>();
-      for (auto& observer : listen->observers) observer.primed = true;
-      merge->changed.push_back(pathText(listen->path));
+    auto merge = SlicedMerge::longReplacement(at, data, held, Database::kMergeChildrenPerTurn);
+    if (!merge) return nullptr;
+    for (auto& [key, listen] : listens) {
+      if (isInfoPath(listen.path) || listen.cache || listen.path != at) continue;
+      listen.cache = std::make_shared<Json>();
+      for (auto& observer : listen.observers) observer.primed = true;
+      merge->changed.push_back(key);
     }
     return merge;
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,22 @@ class SlicedMerge {
   /// the value lacks, in byte order, distinct, none a number either. Costs nothing in proportion
   /// to the children: each slice finds its own.
   static SlicedMerge replacement(Path where, tree::Json&& children, std::vector<std::string> removals);
+
+  /// What one listen holds: its location, and its value (none while it waits for its first).
+  struct Held {
+    const Path* path;
+    const tree::Json* value;
+  };
+  /// A whole value at `at` that may change more than `most` children of what `listens` hold
+  /// there, as the `replacement` that leaves every listen it reaches as the value would: its
+  /// children, and the removal of each child a listen holds there that it lacks. Nothing (the
+  /// value is applied whole, `data` left as it is) for a value that may change fewer, that is not
+  /// an object or null, where children keyed by numbers may read as a list (a merge would reshape
+  /// the list child by child), or where a listen above `at` holds a value (it would hear the value
+  /// half written between slices). Its cost here is the keys it removes, found by walking the two
+  /// sorted sides once; the children themselves are found a slice at a time.
+  static std::unique_ptr<SlicedMerge> longReplacement(const Path& at, tree::Json& data, const std::vector<Held>& listens,
+                                                      std::size_t most);
 
   /// The next `most` children as sets: a path and the value to store there (null removes). The
   /// values stay valid until `applied`.
