@@ -10,7 +10,10 @@
 
 #include "Platform/Database/Connection.h"
 #include "Platform/Database/Endpoint.h"
+#include "Platform/Database/EventQueue.h"
 #include "Platform/Database/KeyOrder.h"
+#include "Platform/Database/Listen.h"
+#include "Platform/Database/ListensAboveMerge.h"
 #include "Platform/Database/PushKeyGenerator.h"
 #include "Platform/Database/ReleasedValues.h"
 #include "Platform/Database/SlicedMerge.h"
@@ -32,44 +35,10 @@ using tree::Json;
 
 namespace {
 
-// A listen's cached value. Snapshots share it; it is changed in place only while none does.
+// A listen's cached value (see Listen).
 using Document = std::shared_ptr<Json>;
 
-struct Observer {
-  std::uint64_t id;
-  EventType type;
-  std::shared_ptr<Reference::Callback> callback;
-  Reference::Cancel cancel;
-  // Whether it has had the value (or the existing children) it starts with.
-  bool primed = false;
-};
-
-struct Listen {
-  Path path;
-  std::uint64_t tag = 0;
-  std::vector<Observer> observers;
-  Document cache;  // null until the value is known
-  // Whether its listen request went on this connection and has no answer yet.
-  bool awaitingAnswer = false;
-};
-
-// Events to deliver, each made when its turn comes, once every cache is up to date: each child of
-// `children` (of `document`, which is not changed while it is shared) to each observer of
-// `observers` in turn; with no children, `document` itself, keyed `wholeKey`, to each observer.
-struct Events {
-  std::shared_ptr<const std::string> listenKey;
-  std::vector<std::uint64_t> observers;
-  Document document;
-  std::vector<std::string> children;
-  bool whole = false;
-  std::optional<std::string> wholeKey;
-  // The next event: a child and an observer.
-  std::size_t nextChild = 0;
-  std::size_t nextObserver = 0;
-
-  std::size_t count() const { return (whole ? 1 : children.size()) * observers.size(); }
-  bool done() const { return observers.empty() || nextChild == (whole ? 1 : children.size()); }
-};
+using Events = EventQueue::Events;
 
 std::optional<std::string> lastKey(const Path& path) {
   if (path.empty()) return std::nullopt;
@@ -81,8 +50,6 @@ Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + f
 }  // namespace
 
 struct Database::State {
-  /// The most callbacks one turn runs.
-  static constexpr std::size_t kEventsPerTurn = 500;
 
   Database* owner = nullptr;
   std::unique_ptr<Connection> connection;
@@ -90,29 +57,16 @@ struct Database::State {
   std::uint64_t nextObserverId = 1;
   std::uint64_t nextListenTag = 1;
   PushKeyGenerator pushKeys;
-  // Events not yet delivered, in order; while some wait, a turn to deliver more is posted.
-  std::deque<Events> queued;
-  bool draining = false;
   // Values no longer kept, let go once the events reading them are delivered.
   ReleasedValues released;
   // A long merge being applied: the connection's next messages wait till it is done.
   std::unique_ptr<SlicedMerge> merging;
-  // The listens above the merge's location that hold a value: each hears the merge once, at its end.
-  struct Above {
-    std::string key;
-    std::uint64_t tag;
-    // Its child that holds the location, and whether that child held a value before the merge.
-    std::string child;
-    bool present;
-    bool changed = false;
-    // What the merge replaced below that child (the first value at each set's path), kept while
-    // a child_removed observer may hear the child removed: it is then the child's former value.
-    std::optional<Json> former;
-  };
-  std::vector<Above> above;
+  // The listens above its location that hold a value: each hears the merge once, at its end.
+  std::optional<ListensAboveMerge> above;
 
-  // The work spread over turns: events delivered, slices of a long merge applied.
-  runtime::SlicedWork events{kEventsPerTurn, [this](std::size_t most) { return drain(most); }};
+  EventQueue events{[this](const std::string& key, std::uint64_t id) { return callbackOf(key, id); },
+                    [this] { return std::shared_ptr<const void>(owner->shared_from_this()); }, [this] { allDelivered(); }};
+  // The slices of a long merge, applied a turn each.
   runtime::SlicedWork slices{Database::kMergeChildrenPerTurn, [this](std::size_t most) {
                                if (merging) applyMergeSlice(most);
                                return false;  // the next slice goes once this one's events were delivered
@@ -238,69 +192,30 @@ struct Database::State {
     report(listen, std::move(changes), std::make_shared<Json>(std::move(touched.removedValues)), listen.cache, out);
   }
 
-  // Queues events behind those still waiting and delivers what a turn allows.
-  void deliver(std::vector<Events>& deliveries) {
-    if (deliveries.empty()) return;
-    std::size_t count = 0;
-    for (const auto& events : deliveries) count += events.count();
-    const bool many = count > kEventsPerTurn;
-    for (auto& events : deliveries) queued.push_back(std::move(events));
-    deliveries.clear();
-    if (draining) return;
-    draining = true;
-    if (!many) {
-      events.runNow();
-      return;
+  // Events are made once every cache is up to date, and queued behind those still waiting.
+  void deliver(std::vector<Events>& deliveries) { events.deliver(deliveries); }
+
+  // The callback of an observer whose event's turn came; nothing when its listen is gone.
+  std::optional<std::shared_ptr<Reference::Callback>> callbackOf(const std::string& key, std::uint64_t observerId) {
+    Listen* listen = find(key);
+    if (!listen) return std::nullopt;
+    for (auto& observer : listen->observers) {
+      if (observer.id == observerId) return observer.callback;
     }
-    // Making that many events took this turn: they go from the next one.
-    events.schedule();
+    return nullptr;
   }
 
-  // Runs up to `most` queued callbacks whose observers are still registered when their turn
-  // comes; true when some are left for the next turn, the connection's next messages waiting till
-  // then.
-  bool drain(std::size_t most) {
-    auto keepAlive = owner->shared_from_this();
-    draining = true;
-    for (std::size_t ran = 0; !queued.empty() && ran < most;) {
-      Events& events = queued.front();
-      Listen* listen = events.done() ? nullptr : find(*events.listenKey);
-      if (!listen) {
-        queued.pop_front();
-        continue;
-      }
-      // The event is taken before its callback runs, which may queue more.
-      const std::uint64_t observerId = events.observers[events.nextObserver];
-      Document document = events.document;
-      const Json* node = document.get();
-      std::optional<std::string> key = events.wholeKey;
-      if (!events.whole) {
-        key = events.children[events.nextChild];
-        node = &tree::child(*document, *key);
-      }
-      if (++events.nextObserver == events.observers.size()) {
-        events.nextObserver = 0;
-        ++events.nextChild;
-      }
-      ++ran;
-      std::shared_ptr<Reference::Callback> callback;
-      for (auto& observer : listen->observers) {
-        if (observer.id == observerId) callback = observer.callback;
-      }
-      if (!callback) continue;
-      (*callback)(DataSnapshot(std::move(key), JsonAccess::valueNode(std::move(document), *node)));
-    }
-    if (!queued.empty()) return true;
-    draining = false;
+  // Every event was delivered: the values they read go, and the merge under way or the next
+  // messages go on.
+  void allDelivered() {
     released.letGo();
     delivered();
-    return false;
   }
 
   // A value the client no longer keeps: let go once the events still reading it are delivered.
   void retire(Document document) {
     released.hold(std::move(document));
-    if (!draining) released.letGo();
+    if (!events.isDelivering()) released.letGo();
   }
 
   // The starting events of one observer that joined a listen whose value is known.
@@ -402,8 +317,8 @@ struct Database::State {
     std::vector<SlicedMerge::Held> held;
     for (const auto& [key, listen] : listens) {
       if (isInfoPath(listen.path)) continue;
-      const bool above = isAncestorOrSelf(listen.path, at);
-      held.push_back({&listen.path, above && listen.cache ? &tree::at(*listen.cache, relativePath(listen.path, at)) : nullptr});
+      const bool holdsAt = isAncestorOrSelf(listen.path, at);
+      held.push_back({&listen.path, holdsAt && listen.cache ? &tree::at(*listen.cache, relativePath(listen.path, at)) : nullptr});
     }
     auto merge = SlicedMerge::longReplacement(at, data, held, Database::kMergeChildrenPerTurn);
     if (!merge) return nullptr;
@@ -418,79 +333,8 @@ struct Database::State {
 
   void startMerge(std::unique_ptr<SlicedMerge> merge) {
     merging = std::move(merge);
-    const Path& at = merging->where();
-    for (const auto& [key, listen] : listens) {
-      if (isInfoPath(listen.path) || !listen.cache || listen.path.size() >= at.size() ||
-          !isAncestorOrSelf(listen.path, at))
-        continue;
-      const std::string& child = at[listen.path.size()];
-      const bool removals = std::any_of(listen.observers.begin(), listen.observers.end(), [](const Observer& observer) {
-        return observer.primed && observer.type == EventType::childRemoved;
-      });
-      above.push_back({key, listen.tag, child, !tree::child(*listen.cache, child).is_null(), false,
-                       removals ? std::optional<Json>(Json::object()) : std::nullopt});
-    }
+    above.emplace(listens, merging->where());
     slices.runNow();
-  }
-
-  Listen* aboveListen(const Above& held) {
-    Listen* listen = find(held.key);
-    return listen && listen->tag == held.tag && listen->cache ? listen : nullptr;
-  }
-
-  bool isHeldAbove(const Listen& listen) const {
-    return std::any_of(above.begin(), above.end(), [&](const Above& held) { return held.tag == listen.tag; });
-  }
-
-  // Applies a slice of the merge to the listens above its location, which hear nothing of it yet.
-  // Their caches change in place (a copy first while a snapshot still shares one), each set
-  // costing its path and value, not the size of what it lands in.
-  void applyAbove(const std::vector<std::pair<Path, Json*>>& sets) {
-    for (auto& held : above) {
-      Listen* listen = aboveListen(held);
-      if (!listen) continue;
-      if (listen->cache.use_count() > 1) listen->cache = std::make_shared<Json>(*listen->cache);
-      for (const auto& [path, value] : sets) {
-        const Path relative = relativePath(listen->path, path);
-        Json replaced = tree::setAt(*listen->cache, relative, *value);
-        if (!held.changed) held.changed = replaced != tree::at(*listen->cache, relative);
-        if (!held.former || replaced.is_null()) continue;
-        // Below the place of an earlier set's value, the former value is that one's.
-        Json* node = &*held.former;
-        for (std::size_t i = 1; node && i < relative.size(); ++i) {
-          if (node->is_null()) *node = Json::object();
-          node = node->is_object() ? &(*node)[relative[i]] : nullptr;
-        }
-        if (node && node->is_null()) *node = std::move(replaced);
-      }
-    }
-  }
-
-  // The merge is done: each listen above its location hears how its child changed, once.
-  void reportAbove(std::vector<Events>& deliveries) {
-    for (auto& held : above) {
-      Listen* listen = aboveListen(held);
-      if (!listen) continue;
-      const bool present = !tree::child(*listen->cache, held.child).is_null();
-      tree::ChildChanges changes;
-      auto removedFrom = std::make_shared<Json>(Json::object());
-      if (!held.present && present) {
-        changes.added.push_back(held.child);
-      } else if (held.present && !present) {
-        changes.removed.push_back(held.child);
-        if (held.former) {
-          tree::normalize(*held.former);
-          (*removedFrom)[held.child] = std::move(*held.former);
-        }
-      } else if (present && held.changed) {
-        changes.changed.push_back(held.child);
-      } else {
-        continue;
-      }
-      report(*listen, std::move(changes), removedFrom, listen->cache, deliveries);
-      retire(std::move(removedFrom));
-    }
-    above.clear();
   }
 
   // Applies the next slice of the merge under way. Its child events go as usual; the value events
@@ -502,7 +346,7 @@ struct Database::State {
     auto sets = merging->sets(most);
     std::vector<Events> deliveries;
     std::vector<Document> replaced;
-    applyAbove(sets);
+    above->apply(sets);
     apply(sets, deliveries, replaced);
     merging->applied();
     for (const auto& events : deliveries) {
@@ -517,14 +361,18 @@ struct Database::State {
         Listen* listen = find(key);
         if (listen && listen->cache) valueEvents(*listen, std::make_shared<const std::string>(key), deliveries);
       }
-      reportAbove(deliveries);
+      for (auto& change : above->end()) {
+        report(*change.listen, std::move(change.changes), change.removedFrom, change.listen->cache, deliveries);
+        retire(std::move(change.removedFrom));
+      }
+      above.reset();
       primes = std::move(merging->primes);
       merging.reset();
     }
     deliver(deliveries);
     for (auto& document : replaced) retire(std::move(document));
     for (const auto& [key, id] : primes) prime(key, id);
-    if (!draining) delivered();
+    if (!events.isDelivering()) delivered();
   }
 
   // The events waiting were delivered: the merge under way goes on, or the next messages.
@@ -543,13 +391,13 @@ struct Database::State {
     // Each set's value is copied into every listen it reaches but the last, which takes it.
     std::vector<std::size_t> readers(sets.size(), 0);
     for (auto& [key, listen] : listens) {
-      if (isInfoPath(listen.path) || isHeldAbove(listen)) continue;
+      if (isInfoPath(listen.path) || (above && above->holds(listen))) continue;
       for (std::size_t i = 0; i < sets.size(); ++i) {
         if (reaches(sets[i].first, listen)) ++readers[i];
       }
     }
     for (auto& [key, listen] : listens) {
-      if (isInfoPath(listen.path) || isHeldAbove(listen)) continue;
+      if (isInfoPath(listen.path) || (above && above->holds(listen))) continue;
       auto take = [&](std::size_t i) { return --readers[i] == 0 ? std::move(*sets[i].second) : Json(*sets[i].second); };
       bool replaces = std::any_of(sets.begin(), sets.end(),
                                   [&](const auto& set) { return isAncestorOrSelf(set.first, listen.path); });
@@ -622,7 +470,7 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   callbacks.ready = [state] { state->connectionReady(); };
   callbacks.lost = [state] { state->connectionLost(); };
   callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
-  callbacks.busy = [state] { return state->draining || state->merging; };
+  callbacks.busy = [state] { return state->events.isDelivering() || state->merging; };
   callbacks.refusedPush = [state](const std::string& path) { state->refusedPush(path); };
   state->connection = std::make_unique<Connection>(
       *endpoint, transports ? std::move(transports) : webSocketTransportFactory(), std::move(callbacks));
