@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
@@ -133,6 +132,7 @@ struct Database::State {
 
   // Replaces a listen's cache and delivers what changed to its primed observers.
   void update(Listen& listen, Document next) {
+    auto keepAlive = owner->shared_from_this();  // a callback may let the database go
     Document previous = std::exchange(listen.cache, next);
     std::vector<Events> deliveries;
     collect(listen, previous, next, deliveries);
@@ -287,6 +287,7 @@ struct Database::State {
     Path at = parsePath(where);
     std::vector<Events> deliveries;
     std::vector<Document> replaced;
+    auto keepAlive = owner->shared_from_this();  // a callback may let the database go
     if (action == "d") {
       if (auto merge = longReplacement(at, data)) {
         startMerge(std::move(merge));
@@ -396,7 +397,8 @@ struct Database::State {
         if (reaches(sets[i].first, listen)) ++readers[i];
       }
     }
-    for (auto& [key, listen] : listens) {
+    for (auto& entry : listens) {
+      auto& listen = entry.second;
       if (isInfoPath(listen.path) || (above && above->holds(listen))) continue;
       auto take = [&](std::size_t i) { return --readers[i] == 0 ? std::move(*sets[i].second) : Json(*sets[i].second); };
       bool replaces = std::any_of(sets.begin(), sets.end(),
