@@ -117,19 +117,16 @@ void Connection::received(std::string text) {
     readingPaused_ = true;
     transport_->pauseReading();
   }
-  handleWaiting();
+  handling_.runNow();
 }
 
-// Handles the messages that wait, in order, unless a long one is being read or the events of
-// earlier ones are still to go; a turn handles at most `kMessagesPerTurn`.
-void Connection::handleWaiting() {
+// Handles up to `most` of the messages that wait, in order, unless a long one is being read or
+// the events of earlier ones are still to go; true when some are left for the next turn.
+bool Connection::handleWaiting(std::size_t most) {
   const auto alive = alive_.watch();
-  for (int handled = 0; !waiting_.empty() && !slicing_; ++handled) {
-    if (callbacks_.busy && callbacks_.busy()) return;  // resume() goes on
-    if (handled == kMessagesPerTurn) {
-      postHandleWaiting();
-      return;
-    }
+  for (std::size_t handled = 0; !waiting_.empty() && !slicing_; ++handled) {
+    if (callbacks_.busy && callbacks_.busy()) return false;  // resume() goes on
+    if (handled == most) return true;
     Waiting next = std::move(waiting_.front());
     waiting_.pop_front();
     waitingBytes_ -= next.text.size();
@@ -142,18 +139,13 @@ void Connection::handleWaiting() {
     } else {
       read(std::move(next.text));
     }
-    if (!alive.isAlive()) return;  // a callback let the client go
+    if (!alive.isAlive()) return false;  // a callback let the client go
   }
+  return false;
 }
 
 void Connection::postHandleWaiting() {
-  if (handlePosted_ || waiting_.empty()) return;
-  handlePosted_ = true;
-  RunLoop::main().post([this, alive = alive_.watch()] {
-    if (!alive.isAlive()) return;
-    handlePosted_ = false;
-    handleWaiting();
-  });
+  if (!waiting_.empty()) handling_.schedule();
 }
 
 void Connection::resume() {
@@ -163,7 +155,7 @@ void Connection::resume() {
 void Connection::read(std::string whole) {
   if (auto sliced = SlicedMessage::start(whole)) {
     slicing_ = std::move(sliced);
-    readNextSlice();
+    reading_.runNow();
     return;
   }
   if (auto line = boundsLine(foundation::jsonBoundsProblem(whole, Transport::kMaxMessageValues))) {
@@ -178,60 +170,58 @@ void Connection::read(std::string whole) {
   handleMessage(message);
 }
 
-// Reads one slice of the long message; the next slice, or the messages after it, go on the next turn.
-void Connection::readNextSlice() {
+// Reads one slice of the long message; true while more is to read. The messages after it go once
+// it was handled.
+bool Connection::readNextSlice() {
+  if (!slicing_) return false;
   switch (slicing_->readSlice()) {
     case SlicedMessage::Progress::more:
-      RunLoop::main().post([this, alive = alive_.watch(), socket = socketNumber_] {
-        if (alive.isAlive() && slicing_ && socket == socketNumber_) readNextSlice();
-      });
-      return;
+      return true;
     case SlicedMessage::Progress::unreadable:
       Log::line("Database: unreadable message from the server: " + foundation::oneLineText(slicing_->text()));
-      discardSlicing();
-      return;
+      discarding_.runNow();
+      return false;
     case SlicedMessage::Progress::tooDeep:
       Log::line(*boundsLine(foundation::JsonBoundsProblem::tooDeep));
-      discardSlicing();
-      return;
+      discarding_.runNow();
+      return false;
     case SlicedMessage::Progress::tooManyValues:
       Log::line(*boundsLine(foundation::JsonBoundsProblem::tooManyValues));
-      discardSlicing();
-      return;
+      discarding_.runNow();
+      return false;
     case SlicedMessage::Progress::done:
       // Read, it is handled on the next turn: the reading of its last slice and the work it brings
       // do not add up in one turn. The messages after it wait till then.
-      RunLoop::main().post([this, alive = alive_.watch(), socket = socketNumber_] {
-        if (!alive.isAlive() || !slicing_ || socket != socketNumber_) return;
-        auto message = slicing_->take();
-        slicing_.reset();
-        handleMessage(message);
-        if (alive.isAlive()) postHandleWaiting();
-      });
-      return;
+      handlingRead_.schedule();
+      return false;
   }
   postHandleWaiting();
+  return false;
 }
 
-// Lets go of what a refused long message made, a slice a turn (it may hold two million values);
-// the messages after it wait till then.
-void Connection::discardSlicing() {
-  if (!slicing_->discardSlice()) {
-    RunLoop::main().post([this, alive = alive_.watch(), socket = socketNumber_] {
-      if (alive.isAlive() && slicing_ && socket == socketNumber_) discardSlicing();
-    });
-    return;
-  }
+void Connection::handleRead() {
+  if (!slicing_) return;
+  const auto alive = alive_.watch();
+  auto message = slicing_->take();
+  slicing_.reset();
+  handleMessage(message);
+  if (alive.isAlive()) postHandleWaiting();
+}
+
+// Lets go of a slice of what a refused long message made (it may hold two million values); true
+// while some is left. The messages after it wait till then.
+bool Connection::discardSlicing() {
+  if (!slicing_) return false;
+  if (!slicing_->discardSlice()) return true;
   slicing_.reset();
   postHandleWaiting();
+  return false;
 }
 
-void Connection::letGoLeftBehind() {
+bool Connection::letGoLeftBehind() {
+  if (leftBehind_.empty()) return false;
   if (leftBehind_.front().discardSlice()) leftBehind_.pop_front();
-  if (leftBehind_.empty()) return;
-  RunLoop::main().post([this, alive = alive_.watch()] {
-    if (alive.isAlive()) letGoLeftBehind();
-  });
+  return !leftBehind_.empty();
 }
 
 // A push refused for its length, in its turn among the messages.
@@ -372,14 +362,16 @@ void Connection::dropSocket() {
   frames_.reset();
   // What the socket brought and the client has not read yet goes with it: the next connection's
   // messages tell the client what holds then.
-  ++socketNumber_;
+  reading_.cancel();
+  handlingRead_.cancel();
+  discarding_.cancel();
   waiting_.clear();
   waitingBytes_ = 0;
   if (slicing_) {
     // It may hold two million values: too many to let go in this turn.
     leftBehind_.push_back(std::move(*slicing_));
     slicing_.reset();
-    if (leftBehind_.size() == 1) letGoLeftBehind();
+    if (leftBehind_.size() == 1) lettingGo_.runNow();
   }
   readingPaused_ = false;
   if (transport_) {
@@ -442,17 +434,14 @@ void Connection::transmit(Request request) {
   sendText(dumpJson(message));
   // A server that leaves this many requests unanswered is dropped like one that stops reading;
   // from the next turn, as the caller may be anywhere.
-  if (inFlight_.size() > kMaxUnanswered && !unansweredCheckPosted_) {
-    unansweredCheckPosted_ = true;
-    RunLoop::main().post([this, alive = alive_.watch()] {
-      if (!alive.isAlive()) return;
-      unansweredCheckPosted_ = false;
-      if (inFlight_.size() <= kMaxUnanswered || !transport_) return;
-      Log::line("Database: the server left more than " + std::to_string(kMaxUnanswered) +
-                " requests unanswered; dropping the connection");
-      socketEnded();
-    });
-  }
+  if (inFlight_.size() > kMaxUnanswered) unansweredCheck_.schedule();
+}
+
+void Connection::checkUnanswered() {
+  if (inFlight_.size() <= kMaxUnanswered || !transport_) return;
+  Log::line("Database: the server left more than " + std::to_string(kMaxUnanswered) +
+            " requests unanswered; dropping the connection");
+  socketEnded();
 }
 
 void Connection::sendText(const std::string& text) {

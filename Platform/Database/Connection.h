@@ -15,6 +15,7 @@
 #include "Platform/Database/SlicedMessage.h"
 #include "Platform/Database/Transport.h"
 #include "Platform/Runtime/LivenessToken.h"
+#include "Platform/Runtime/SlicedWork.h"
 #include "Platform/Runtime/Timer.h"
 
 namespace platform::database {
@@ -109,7 +110,7 @@ class Connection {
   void resume();
 
   /// The most messages handled in one turn once they waited.
-  static constexpr int kMessagesPerTurn = 64;
+  static constexpr std::size_t kMessagesPerTurn = 64;
 
  private:
   struct Request {
@@ -122,13 +123,15 @@ class Connection {
   void connect();
   void opened();
   void received(std::string text);
-  void handleWaiting();
+  bool handleWaiting(std::size_t most);
   void postHandleWaiting();
   void read(std::string whole);
   void refused(const std::string& path);
-  void readNextSlice();
-  void discardSlicing();
-  void letGoLeftBehind();
+  bool readNextSlice();
+  void handleRead();
+  bool discardSlicing();
+  bool letGoLeftBehind();
+  void checkUnanswered();
   void handleMessage(nlohmann::json& message);
   void handleControl(const nlohmann::json& control);
   void handleData(nlohmann::json& data);
@@ -179,10 +182,23 @@ class Connection {
   // Long messages a dropped socket left half read, let go a slice a turn whatever comes next.
   std::deque<SlicedMessage> leftBehind_;
   bool readingPaused_ = false;
-  // Counts the sockets dropped: work posted for one socket is not done for the next.
-  std::uint64_t socketNumber_ = 0;
-  bool handlePosted_ = false;
-  bool unansweredCheckPosted_ = false;
+  // The work spread over turns. What is for the long message of a socket is cancelled when the
+  // socket drops; a long message is read or let go a slice a turn (`SlicedMessage::kSliceBytes`
+  // of text, `SlicedMessage::kDiscardValues` values).
+  static constexpr std::size_t kSlicesPerTurn = 1;
+  runtime::SlicedWork handling_{kMessagesPerTurn, [this](std::size_t most) { return handleWaiting(most); }};
+  runtime::SlicedWork reading_{kSlicesPerTurn, [this](std::size_t) { return readNextSlice(); }};
+  runtime::SlicedWork handlingRead_{1, [this](std::size_t) {
+                                      handleRead();
+                                      return false;
+                                    }};
+  runtime::SlicedWork discarding_{kSlicesPerTurn, [this](std::size_t) { return discardSlicing(); }};
+  runtime::SlicedWork lettingGo_{kSlicesPerTurn, [this](std::size_t) { return letGoLeftBehind(); }};
+  // Whether the server left too many requests unanswered, from the turn after a request.
+  runtime::SlicedWork unansweredCheck_{1, [this](std::size_t) {
+                                         checkUnanswered();
+                                         return false;
+                                       }};
   // Expires with the connection: code that ran callbacks checks it before going on.
   runtime::LivenessToken alive_;
 };

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "Platform/Database/Connection.h"
 #include "Platform/Database/Endpoint.h"
+#include "Platform/Database/EventQueue.h"
 #include "Platform/Database/KeyOrder.h"
+#include "Platform/Database/Listen.h"
+#include "Platform/Database/ListensAboveMerge.h"
 #include "Platform/Database/PushKeyGenerator.h"
+#include "Platform/Database/ReleasedValues.h"
 #include "Platform/Database/SlicedMerge.h"
 #include "Platform/Database/Tree.h"
 #include "Platform/Database/WebSocketTransport.h"
@@ -20,6 +23,7 @@
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/SlicedWork.h"
 
 namespace platform::database {
 
@@ -30,44 +34,10 @@ using tree::Json;
 
 namespace {
 
-// A listen's cached value. Snapshots share it; it is changed in place only while none does.
+// A listen's cached value (see Listen).
 using Document = std::shared_ptr<Json>;
 
-struct Observer {
-  std::uint64_t id;
-  EventType type;
-  std::shared_ptr<Reference::Callback> callback;
-  Reference::Cancel cancel;
-  // Whether it has had the value (or the existing children) it starts with.
-  bool primed = false;
-};
-
-struct Listen {
-  Path path;
-  std::uint64_t tag = 0;
-  std::vector<Observer> observers;
-  Document cache;  // null until the value is known
-  // Whether its listen request went on this connection and has no answer yet.
-  bool awaitingAnswer = false;
-};
-
-// Events to deliver, each made when its turn comes, once every cache is up to date: each child of
-// `children` (of `document`, which is not changed while it is shared) to each observer of
-// `observers` in turn; with no children, `document` itself, keyed `wholeKey`, to each observer.
-struct Events {
-  std::shared_ptr<const std::string> listenKey;
-  std::vector<std::uint64_t> observers;
-  Document document;
-  std::vector<std::string> children;
-  bool whole = false;
-  std::optional<std::string> wholeKey;
-  // The next event: a child and an observer.
-  std::size_t nextChild = 0;
-  std::size_t nextObserver = 0;
-
-  std::size_t count() const { return (whole ? 1 : children.size()) * observers.size(); }
-  bool done() const { return observers.empty() || nextChild == (whole ? 1 : children.size()); }
-};
+using Events = EventQueue::Events;
 
 std::optional<std::string> lastKey(const Path& path) {
   if (path.empty()) return std::nullopt;
@@ -79,10 +49,6 @@ Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + f
 }  // namespace
 
 struct Database::State {
-  /// The most callbacks one turn runs.
-  static constexpr std::size_t kEventsPerTurn = 500;
-  /// The most children of a value no longer kept that one turn frees.
-  static constexpr std::size_t kChildrenFreedPerTurn = 4000;
 
   Database* owner = nullptr;
   std::unique_ptr<Connection> connection;
@@ -90,15 +56,20 @@ struct Database::State {
   std::uint64_t nextObserverId = 1;
   std::uint64_t nextListenTag = 1;
   PushKeyGenerator pushKeys;
-  // Events not yet delivered, in order; while some wait, a turn to deliver more is posted.
-  std::deque<Events> queued;
-  bool draining = false;
-  // Values no longer kept, once the events reading them are delivered: freed a part per turn.
-  std::vector<Document> retired;
-  std::deque<Document> releasing;
+  // Values no longer kept, let go once the events reading them are delivered.
+  ReleasedValues released;
   // A long merge being applied: the connection's next messages wait till it is done.
   std::unique_ptr<SlicedMerge> merging;
-  bool slicePosted = false;
+  // The listens above its location that hold a value: each hears the merge once, at its end.
+  std::optional<ListensAboveMerge> above;
+
+  EventQueue events{[this](const std::string& key, std::uint64_t id) { return callbackOf(key, id); },
+                    [this] { return std::shared_ptr<const void>(owner->shared_from_this()); }, [this] { allDelivered(); }};
+  // The slices of a long merge, applied a turn each.
+  runtime::SlicedWork slices{Database::kMergeChildrenPerTurn, [this](std::size_t most) {
+                               if (merging) applyMergeSlice(most);
+                               return false;  // the next slice goes once this one's events were delivered
+                             }};
 
   Listen* find(const std::string& key) {
     auto found = listens.find(key);
@@ -161,6 +132,7 @@ struct Database::State {
 
   // Replaces a listen's cache and delivers what changed to its primed observers.
   void update(Listen& listen, Document next) {
+    auto keepAlive = owner->shared_from_this();  // a callback may let the database go
     Document previous = std::exchange(listen.cache, next);
     std::vector<Events> deliveries;
     collect(listen, previous, next, deliveries);
@@ -220,110 +192,30 @@ struct Database::State {
     report(listen, std::move(changes), std::make_shared<Json>(std::move(touched.removedValues)), listen.cache, out);
   }
 
-  // Queues events behind those still waiting and delivers what a turn allows.
-  void deliver(std::vector<Events>& deliveries) {
-    if (deliveries.empty()) return;
-    std::size_t count = 0;
-    for (const auto& events : deliveries) count += events.count();
-    const bool many = count > kEventsPerTurn;
-    for (auto& events : deliveries) queued.push_back(std::move(events));
-    deliveries.clear();
-    if (draining) return;
-    if (!many) {
-      drain();
-      return;
+  // Events are made once every cache is up to date, and queued behind those still waiting.
+  void deliver(std::vector<Events>& deliveries) { events.deliver(deliveries); }
+
+  // The callback of an observer whose event's turn came; nothing when its listen is gone.
+  std::optional<std::shared_ptr<Reference::Callback>> callbackOf(const std::string& key, std::uint64_t observerId) {
+    Listen* listen = find(key);
+    if (!listen) return std::nullopt;
+    for (auto& observer : listen->observers) {
+      if (observer.id == observerId) return observer.callback;
     }
-    // Making that many events took this turn: they go from the next one.
-    draining = true;
-    postDrain();
+    return nullptr;
   }
 
-  void postDrain() {
-    RunLoop::main().post([weak = owner->weak_from_this()] {
-      if (auto database = weak.lock()) database->state_->drain();
-    });
-  }
-
-  // Runs up to `kEventsPerTurn` queued callbacks whose observers are still registered when their
-  // turn comes; the rest go on the next turn, and the connection's next messages wait till then.
-  void drain() {
-    auto keepAlive = owner->shared_from_this();
-    draining = true;
-    for (std::size_t ran = 0; !queued.empty() && ran < kEventsPerTurn;) {
-      Events& events = queued.front();
-      Listen* listen = events.done() ? nullptr : find(*events.listenKey);
-      if (!listen) {
-        queued.pop_front();
-        continue;
-      }
-      // The event is taken before its callback runs, which may queue more.
-      const std::uint64_t observerId = events.observers[events.nextObserver];
-      Document document = events.document;
-      const Json* node = document.get();
-      std::optional<std::string> key = events.wholeKey;
-      if (!events.whole) {
-        key = events.children[events.nextChild];
-        node = &tree::child(*document, *key);
-      }
-      if (++events.nextObserver == events.observers.size()) {
-        events.nextObserver = 0;
-        ++events.nextChild;
-      }
-      ++ran;
-      std::shared_ptr<Reference::Callback> callback;
-      for (auto& observer : listen->observers) {
-        if (observer.id == observerId) callback = observer.callback;
-      }
-      if (!callback) continue;
-      (*callback)(DataSnapshot(std::move(key), JsonAccess::valueNode(std::move(document), *node)));
-    }
-    if (!queued.empty()) {
-      postDrain();
-      return;
-    }
-    draining = false;
-    releaseRetired();
+  // Every event was delivered: the values they read go, and the merge under way or the next
+  // messages go on.
+  void allDelivered() {
+    released.letGo();
     delivered();
   }
 
-  // A value the client no longer keeps: freed once the events still reading it are delivered.
+  // A value the client no longer keeps: let go once the events still reading it are delivered.
   void retire(Document document) {
-    if (!document) return;
-    retired.push_back(std::move(document));
-    if (!draining) releaseRetired();
-  }
-
-  // Retired values that nothing else shares and that have many children are freed
-  // `kChildrenFreedPerTurn` children per turn; the others go at once.
-  void releaseRetired() {
-    const bool idle = releasing.empty();
-    for (auto& document : retired) {
-      if (document.use_count() == 1 && document->is_structured() && document->size() > kChildrenFreedPerTurn) {
-        releasing.push_back(std::move(document));
-      }
-    }
-    retired.clear();
-    if (idle && !releasing.empty()) postRelease();
-  }
-
-  void postRelease() {
-    RunLoop::main().post([weak = owner->weak_from_this()] {
-      auto database = weak.lock();
-      if (!database) return;
-      auto& pending = database->state_->releasing;
-      for (std::size_t budget = kChildrenFreedPerTurn; budget > 0 && !pending.empty();) {
-        Json& value = *pending.front();
-        if (value.is_object()) {
-          auto& object = value.get_ref<Json::object_t&>();
-          for (; budget > 0 && !object.empty(); --budget) object.erase(object.begin());
-        } else if (value.is_array()) {
-          auto& array = value.get_ref<Json::array_t&>();
-          for (; budget > 0 && !array.empty(); --budget) array.pop_back();
-        }
-        if (!value.is_structured() || value.empty()) pending.pop_front();
-      }
-      if (!pending.empty()) database->state_->postRelease();
-    });
+    released.hold(std::move(document));
+    if (!events.isDelivering()) released.letGo();
   }
 
   // The starting events of one observer that joined a listen whose value is known.
@@ -395,6 +287,7 @@ struct Database::State {
     Path at = parsePath(where);
     std::vector<Events> deliveries;
     std::vector<Document> replaced;
+    auto keepAlive = owner->shared_from_this();  // a callback may let the database go
     if (action == "d") {
       if (auto merge = longReplacement(at, data)) {
         startMerge(std::move(merge));
@@ -418,86 +311,43 @@ struct Database::State {
     for (auto& document : replaced) retire(std::move(document));
   }
 
-  // A whole value at `at` that may change more children than one turn applies, as the merge that
-  // leaves every listen it reaches as the value would: its children, and the removal of each
-  // child the client knows there that it lacks. Listens at `at` still waiting for their first
-  // value start from none, their observers hearing each child added, then the value, as from the
-  // whole. Nothing (the value applied whole) for a value that may change fewer, that is not an
-  // object or null, where children keyed by numbers may read as a list (a merge would reshape
-  // the list child by child), or where a listen above `at` holds a value (it would hear the
-  // value half written between slices). Its cost here is the keys it removes, found by walking
-  // the two sorted sides once; the children themselves are found a slice at a time.
+  // A whole value at `at` that changes more children than one turn applies, as a merge (see
+  // `SlicedMerge::longReplacement`). Listens at `at` still waiting for their first value start
+  // from none, their observers hearing each child added, then the value, as from the whole.
   std::unique_ptr<SlicedMerge> longReplacement(const Path& at, Json& data) {
-    if (!data.is_object() && !data.is_null()) return nullptr;
-    std::vector<const Json::object_t*> known;
-    std::vector<const std::string*> below;
-    std::vector<Listen*> waiting;
-    std::size_t count = data.is_object() ? data.size() : 0;
-    for (auto& [key, listen] : listens) {
+    std::vector<SlicedMerge::Held> held;
+    for (const auto& [key, listen] : listens) {
       if (isInfoPath(listen.path)) continue;
-      if (isAncestorOrSelf(listen.path, at)) {
-        if (!listen.cache) {
-          if (listen.path.size() == at.size()) waiting.push_back(&listen);
-          continue;
-        }
-        // Above the value, a slice would show it half written, as it never was.
-        if (listen.path.size() < at.size()) return nullptr;
-        const Json& there = tree::at(*listen.cache, relativePath(listen.path, at));
-        if (there.is_array()) return nullptr;
-        if (!there.is_object()) continue;
-        known.push_back(&there.get_ref<const Json::object_t&>());
-        count += there.size();
-      } else if (isAncestorOrSelf(at, listen.path)) {
-        below.push_back(&listen.path[at.size()]);
-        ++count;
-      }
+      const bool holdsAt = isAncestorOrSelf(listen.path, at);
+      held.push_back({&listen.path, holdsAt && listen.cache ? &tree::at(*listen.cache, relativePath(listen.path, at)) : nullptr});
     }
-    if (count <= Database::kMergeChildrenPerTurn) return nullptr;
-    static const Json::object_t none;
-    const auto& children = data.is_object() ? data.get_ref<const Json::object_t&>() : none;
-    const auto numbered = [](const std::string& key) { return integerKey(key).has_value(); };
-    if (std::any_of(children.begin(), children.end(), [&](const auto& child) { return numbered(child.first); }))
-      return nullptr;
-    std::vector<std::string> removals;
-    for (const auto* object : known) {
-      // Both sides are in byte order: one walk finds what the value lacks.
-      auto child = children.begin();
-      for (const auto& [key, value] : *object) {
-        while (child != children.end() && child->first < key) ++child;
-        if (child == children.end() || child->first != key) removals.push_back(key);
-      }
-    }
-    for (const auto* key : below) {
-      if (!children.contains(*key)) removals.push_back(*key);
-    }
-    if (known.size() + below.size() > 1) {
-      std::sort(removals.begin(), removals.end());
-      removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
-    }
-    if (std::any_of(removals.begin(), removals.end(), numbered)) return nullptr;
-    auto merge = std::make_unique<SlicedMerge>(SlicedMerge::replacement(at, std::move(data), std::move(removals)));
-    for (Listen* listen : waiting) {
-      listen->cache = std::make_shared<Json>();
-      for (auto& observer : listen->observers) observer.primed = true;
-      merge->changed.push_back(pathText(listen->path));
+    auto merge = SlicedMerge::longReplacement(at, data, held, Database::kMergeChildrenPerTurn);
+    if (!merge) return nullptr;
+    for (auto& [key, listen] : listens) {
+      if (isInfoPath(listen.path) || listen.cache || listen.path != at) continue;
+      listen.cache = std::make_shared<Json>();
+      for (auto& observer : listen.observers) observer.primed = true;
+      merge->changed.push_back(key);
     }
     return merge;
   }
 
   void startMerge(std::unique_ptr<SlicedMerge> merge) {
     merging = std::move(merge);
-    applyMergeSlice();
+    above.emplace(listens, merging->where());
+    slices.runNow();
   }
 
   // Applies the next slice of the merge under way. Its child events go as usual; the value events
   // wait for the last slice, so that value observers hear the merge's result once. Observers that
   // joined meanwhile start once it is done. The next slice goes once the events of this one were
   // delivered.
-  void applyMergeSlice() {
+  void applyMergeSlice(std::size_t most) {
     auto keepAlive = owner->shared_from_this();
-    auto sets = merging->sets(Database::kMergeChildrenPerTurn);
+    auto sets = merging->sets(most);
     std::vector<Events> deliveries;
     std::vector<Document> replaced;
+    above->apply(sets);
     apply(sets, deliveries, replaced);
     merging->applied();
     for (const auto& events : deliveries) {
@@ -512,33 +362,27 @@ struct Database::State {
         Listen* listen = find(key);
         if (listen && listen->cache) valueEvents(*listen, std::make_shared<const std::string>(key), deliveries);
       }
+      for (auto& change : above->end()) {
+        report(*change.listen, std::move(change.changes), change.removedFrom, change.listen->cache, deliveries);
+        retire(std::move(change.removedFrom));
+      }
+      above.reset();
       primes = std::move(merging->primes);
       merging.reset();
     }
     deliver(deliveries);
     for (auto& document : replaced) retire(std::move(document));
     for (const auto& [key, id] : primes) prime(key, id);
-    if (!draining) delivered();
+    if (!events.isDelivering()) delivered();
   }
 
   // The events waiting were delivered: the merge under way goes on, or the next messages.
   void delivered() {
     if (merging) {
-      postMergeSlice();
+      slices.schedule();
     } else if (connection) {
       connection->resume();
     }
-  }
-
-  void postMergeSlice() {
-    if (slicePosted) return;
-    slicePosted = true;
-    RunLoop::main().post([weak = owner->weak_from_this()] {
-      auto database = weak.lock();
-      if (!database) return;
-      database->state_->slicePosted = false;
-      if (database->state_->merging) database->state_->applyMergeSlice();
-    });
   }
 
   // Applies sets (each a path and its value, which may be taken) to every listen they reach,
@@ -548,13 +392,14 @@ struct Database::State {
     // Each set's value is copied into every listen it reaches but the last, which takes it.
     std::vector<std::size_t> readers(sets.size(), 0);
     for (auto& [key, listen] : listens) {
+      if (isInfoPath(listen.path) || (above && above->holds(listen))) continue;
       for (std::size_t i = 0; i < sets.size(); ++i) {
-        if (!isInfoPath(listen.path) && reaches(sets[i].first, listen)) ++readers[i];
+        if (reaches(sets[i].first, listen)) ++readers[i];
       }
     }
     for (auto& entry : listens) {
       auto& listen = entry.second;
-      if (isInfoPath(listen.path)) continue;
+      if (isInfoPath(listen.path) || (above && above->holds(listen))) continue;
       auto take = [&](std::size_t i) { return --readers[i] == 0 ? std::move(*sets[i].second) : Json(*sets[i].second); };
       bool replaces = std::any_of(sets.begin(), sets.end(),
                                   [&](const auto& set) { return isAncestorOrSelf(set.first, listen.path); });
@@ -627,7 +472,7 @@ std::shared_ptr<Database> Database::open(std::string_view url, TransportFactory 
   callbacks.ready = [state] { state->connectionReady(); };
   callbacks.lost = [state] { state->connectionLost(); };
   callbacks.pushed = [state](std::string_view action, Json& body) { state->pushed(action, body); };
-  callbacks.busy = [state] { return state->draining || state->merging; };
+  callbacks.busy = [state] { return state->events.isDelivering() || state->merging; };
   callbacks.refusedPush = [state](const std::string& path) { state->refusedPush(path); };
   state->connection = std::make_unique<Connection>(
       *endpoint, transports ? std::move(transports) : webSocketTransportFactory(), std::move(callbacks));

@@ -45,7 +45,9 @@ class Database : public std::enable_shared_from_this<Database> {
   /// The most children of one merge from the server applied in one turn of the loop. A longer
   /// merge goes over turns, in the service's key order, each slice once the events of the one
   /// before were delivered; value observers hear its result once, after its last child events,
-  /// and observers that join meanwhile start from that result. The server's next messages wait
+  /// and observers that join meanwhile start from that result. A listen above the merge's
+  /// location hears it once too, at its end: its child there added, changed or removed (with the
+  /// child's former value) as the whole merge leaves it, then its value. The server's next messages wait
   /// till it is done. A whole value (an object, or null) that changes more children than this
   /// goes the same way, as the merge of its children and of the removal of those it lacks; child
   /// events then come slice by slice, not all removals first.

@@ -39,6 +39,53 @@ SlicedMerge SlicedMerge::replacement(Path where, Json&& children, std::vector<st
   return SlicedMerge(std::move(where), std::move(children), std::move(removals), true);
 }
 
+std::unique_ptr<SlicedMerge> SlicedMerge::longReplacement(const Path& at, Json& data, const std::vector<Held>& listens,
+                                                          std::size_t most) {
+  if (!data.is_object() && !data.is_null()) return nullptr;
+  std::vector<const Json::object_t*> known;
+  std::vector<const std::string*> below;
+  std::size_t count = data.is_object() ? data.size() : 0;
+  for (const auto& [path, value] : listens) {
+    if (isAncestorOrSelf(*path, at)) {
+      if (!value) continue;
+      // Above the value, a slice would show it half written, as it never was.
+      if (path->size() < at.size()) return nullptr;
+      const Json& there = *value;
+      if (there.is_array()) return nullptr;
+      if (!there.is_object()) continue;
+      known.push_back(&there.get_ref<const Json::object_t&>());
+      count += there.size();
+    } else if (isAncestorOrSelf(at, *path)) {
+      below.push_back(&(*path)[at.size()]);
+      ++count;
+    }
+  }
+  if (count <= most) return nullptr;
+  static const Json::object_t none;
+  const auto& children = data.is_object() ? data.get_ref<const Json::object_t&>() : none;
+  const auto numbered = [](const std::string& key) { return integerKey(key).has_value(); };
+  if (std::any_of(children.begin(), children.end(), [&](const auto& child) { return numbered(child.first); }))
+    return nullptr;
+  std::vector<std::string> removals;
+  for (const auto* object : known) {
+    // Both sides are in byte order: one walk finds what the value lacks.
+    auto child = children.begin();
+    for (const auto& [key, value] : *object) {
+      while (child != children.end() && child->first < key) ++child;
+      if (child == children.end() || child->first != key) removals.push_back(key);
+    }
+  }
+  for (const auto* key : below) {
+    if (!children.contains(*key)) removals.push_back(*key);
+  }
+  if (known.size() + below.size() > 1) {
+    std::sort(removals.begin(), removals.end());
+    removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
+  }
+  if (std::any_of(removals.begin(), removals.end(), numbered)) return nullptr;
+  return std::make_unique<SlicedMerge>(replacement(at, std::move(data), std::move(removals)));
+}
+
 std::vector<std::pair<Path, Json*>> SlicedMerge::sets(std::size_t most) {
   std::vector<std::pair<Path, Json*>> out;
   if (!replacement_) {

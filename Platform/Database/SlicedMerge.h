@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,22 @@ class SlicedMerge {
   /// to the children: each slice finds its own.
   static SlicedMerge replacement(Path where, tree::Json&& children, std::vector<std::string> removals);
 
+  /// What one listen holds: its location, and its value (none while it waits for its first).
+  struct Held {
+    const Path* path;
+    const tree::Json* value;
+  };
+  /// A whole value at `at` that may change more than `most` children of what `listens` hold
+  /// there, as the `replacement` that leaves every listen it reaches as the value would: its
+  /// children, and the removal of each child a listen holds there that it lacks. Nothing (the
+  /// value is applied whole, `data` left as it is) for a value that may change fewer, that is not
+  /// an object or null, where children keyed by numbers may read as a list (a merge would reshape
+  /// the list child by child), or where a listen above `at` holds a value (it would hear the value
+  /// half written between slices). Its cost here is the keys it removes, found by walking the two
+  /// sorted sides once; the children themselves are found a slice at a time.
+  static std::unique_ptr<SlicedMerge> longReplacement(const Path& at, tree::Json& data, const std::vector<Held>& listens,
+                                                      std::size_t most);
+
   /// The next `most` children as sets: a path and the value to store there (null removes). The
   /// values stay valid until `applied`.
   std::vector<std::pair<Path, tree::Json*>> sets(std::size_t most);
@@ -33,6 +50,8 @@ class SlicedMerge {
   bool done() const;
   /// How many children it applies in all.
   std::size_t size() const { return size_; }
+  /// The location it writes below.
+  const Path& where() const { return at_; }
 
   /// The listens whose value changed so far, and the observers that joined meanwhile.
   std::vector<std::string> changed;

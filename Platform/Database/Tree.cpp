@@ -156,11 +156,10 @@ void normalize(Json& value) {
   shapeList(value);
 }
 
-void setAt(Json& root, const Path& relative, Json value) {
+Json setAt(Json& root, const Path& relative, Json value) {
   if (relative.empty()) {
     normalize(value);
-    root = std::move(value);
-    return;
+    return std::exchange(root, std::move(value));
   }
   // Walk down, turning lists and plain values on the way into objects.
   std::vector<Json*> chain{&root};
@@ -171,7 +170,7 @@ void setAt(Json& root, const Path& relative, Json value) {
     chain.push_back(&(*node)[key]);
   }
   normalize(value);
-  *chain.back() = std::move(value);
+  Json replaced = std::exchange(*chain.back(), std::move(value));
   // Walk back up, dropping what became empty.
   for (std::size_t i = relative.size(); i > 0; --i) {
     Json& parent = *chain[i - 1];
@@ -179,6 +178,7 @@ void setAt(Json& root, const Path& relative, Json value) {
     if (parent.empty()) parent = nullptr;
     shapeList(parent);
   }
+  return replaced;
 }
 
 std::vector<std::string> childKeys(const Json& value) {

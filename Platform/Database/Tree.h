@@ -27,8 +27,9 @@ std::size_t depth(const Json& value);
 const Json& at(const Json& root, const Path& relative);
 /// Drops null children and empty containers, recursively.
 void normalize(Json& value);
-/// Stores `value` at `relative` below `root` (null deletes), leaving `root` normalized.
-void setAt(Json& root, const Path& relative, Json value);
+/// Stores `value` at `relative` below `root` (null deletes), leaving `root` normalized; the value
+/// it replaced there (null when there was none).
+Json setAt(Json& root, const Path& relative, Json value);
 /// The keys of the value's children in the service's order.
 std::vector<std::string> childKeys(const Json& value);
 /// One child by key (null when there is none).

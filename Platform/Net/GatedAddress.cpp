@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "Platform/Net/HostLookupGate.h"
-#include "Platform/Runtime/GLibRunLoop.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::net {
@@ -18,12 +17,6 @@ namespace platform::net {
 namespace {
 
 using Answer = HostLookupGate::Answer;
-
-GMainContext* mainContext() {
-  const std::shared_ptr<runtime::RunLoop> loop = runtime::RunLoop::service().current();
-  if (auto* glib = dynamic_cast<runtime::GLibRunLoop*>(loop.get())) return glib->context();
-  return g_main_context_default();
-}
 
 // The gate's answer for one enumeration, handed from the main loop to the thread that waits.
 struct Pending {
@@ -33,22 +26,19 @@ struct Pending {
   bool cancelled = false;
 };
 
-// Asks the gate for `host` on the main loop; `answered` runs there with its answer.
-void askOnMainLoop(std::string host, std::function<void(const Answer&)> answered) {
-  auto* task = new std::function<void()>([host = std::move(host), answered = std::move(answered)]() mutable {
+// The main loop, read from any thread: every connection starts from one of its tasks, so it is
+// made by then; without one, the name cannot be asked for.
+std::shared_ptr<runtime::RunLoop> mainLoop(const std::string& host, GError** error) {
+  std::shared_ptr<runtime::RunLoop> loop = runtime::RunLoop::service().current();
+  if (!loop) g_set_error(error, G_IO_ERROR, G_IO_ERROR_FAILED, "no main loop to ask for the name of \"%s\"", host.c_str());
+  return loop;
+}
+
+// Asks the gate for `host` on the main loop, from any thread; `answered` runs there with its answer.
+void askOnMainLoop(runtime::RunLoop& loop, std::string host, std::function<void(const Answer&)> answered) {
+  loop.postFromAnyThread([host = std::move(host), answered = std::move(answered)]() mutable {
     HostLookupGate::shared()->resolve(host, std::move(answered));
   });
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(
-      source,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  g_source_attach(source, mainContext());
-  g_source_unref(source);
 }
 
 // Where one enumeration is: the gate's answer once it came, and the next address to give.
@@ -120,14 +110,15 @@ bool answerKnown(Enumeration& enumeration) {
 GSocketAddress* next(GSocketAddressEnumerator* enumerator, GCancellable* cancellable, GError** error) {
   Enumeration& enumeration = enumerationOf(enumerator);
   if (answerKnown(enumeration)) return enumeration.take(error);
-  GMainContext* context = mainContext();
-  if (g_main_context_is_owner(context)) {
+  const std::shared_ptr<runtime::RunLoop> loop = mainLoop(enumeration.host, error);
+  if (!loop) return nullptr;
+  if (loop->isLoopThread()) {
     g_set_error(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK, "the name of \"%s\" cannot be waited for on the main loop",
                 enumeration.host.c_str());
     return nullptr;
   }
   auto pending = std::make_shared<Pending>();
-  askOnMainLoop(enumeration.host, [pending](const Answer& answer) {
+  askOnMainLoop(*loop, enumeration.host, [pending](const Answer& answer) {
     std::lock_guard<std::mutex> guard(pending->lock);
     pending->answer = answer;
     pending->changed.notify_all();
@@ -206,6 +197,13 @@ void nextAsync(GSocketAddressEnumerator* enumerator, GCancellable* cancellable, 
     g_object_unref(task);
     return;
   }
+  GError* failure = nullptr;
+  const std::shared_ptr<runtime::RunLoop> loop = mainLoop(enumeration.host, &failure);
+  if (!loop) {
+    g_task_return_error(task, failure);
+    g_object_unref(task);
+    return;
+  }
   auto wait = std::make_shared<AsyncWait>();
   wait->task = task;
   if (cancellable) {
@@ -219,7 +217,7 @@ void nextAsync(GSocketAddressEnumerator* enumerator, GCancellable* cancellable, 
     wait->cancelled = cancelled;
     g_source_attach(cancelled, g_task_get_context(task));
   }
-  askOnMainLoop(enumeration.host, [wait](const Answer& answer) { finishWait(wait, answer); });
+  askOnMainLoop(*loop, enumeration.host, [wait](const Answer& answer) { finishWait(wait, answer); });
 }
 
 GSocketAddress* nextFinish(GSocketAddressEnumerator* enumerator, GAsyncResult* result, GError** error) {

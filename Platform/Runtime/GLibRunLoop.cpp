@@ -71,6 +71,11 @@ void GLibRunLoop::post(Task task) {
   g_source_unref(source);
 }
 
+// A source attaches to a context from any thread, and wakes the context up.
+void GLibRunLoop::postFromAnyThread(Task task) { post(std::move(task)); }
+
+bool GLibRunLoop::isLoopThread() const { return g_main_context_is_owner(context_); }
+
 Timer GLibRunLoop::schedule(double seconds, bool repeats, Task callback) {
   auto state = std::make_shared<Timer::State>();
   state->repeats = repeats;

@@ -16,6 +16,9 @@ class GLibRunLoop final : public RunLoop {
   ~GLibRunLoop() override;
 
   void post(Task task) override;
+  void postFromAnyThread(Task task) override;
+  /// True on the thread that owns the context: the one running it now.
+  bool isLoopThread() const override;
   Timer schedule(double seconds, bool repeats, Task callback) override;
   double now() const override;
   double wallTime() const override;

@@ -6,6 +6,22 @@ namespace platform::runtime {
 
 void ManualRunLoop::post(Task task) { tasks_.push_back(std::move(task)); }
 
+void ManualRunLoop::postFromAnyThread(Task task) {
+  std::lock_guard<std::mutex> guard(postedLock_);
+  posted_.push_back(std::move(task));
+}
+
+void ManualRunLoop::takePostedFromOtherThreads() {
+  std::lock_guard<std::mutex> guard(postedLock_);
+  for (auto& task : posted_) tasks_.push_back(std::move(task));
+  posted_.clear();
+}
+
+std::size_t ManualRunLoop::pendingTaskCount() const {
+  std::lock_guard<std::mutex> guard(postedLock_);
+  return tasks_.size() + posted_.size();
+}
+
 Timer ManualRunLoop::schedule(double seconds, bool repeats, Task callback) {
   auto state = std::make_shared<Timer::State>();
   state->repeats = repeats;
@@ -17,7 +33,7 @@ Timer ManualRunLoop::schedule(double seconds, bool repeats, Task callback) {
 }
 
 void ManualRunLoop::runPending() {
-  while (!tasks_.empty()) {
+  for (takePostedFromOtherThreads(); !tasks_.empty(); takePostedFromOtherThreads()) {
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     if (task) task();
@@ -25,6 +41,7 @@ void ManualRunLoop::runPending() {
 }
 
 bool ManualRunLoop::runOne() {
+  takePostedFromOtherThreads();
   if (tasks_.empty()) return false;
   Task task = std::move(tasks_.front());
   tasks_.pop_front();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "Platform/Runtime/RunLoop.h"
@@ -13,7 +15,8 @@ namespace platform::runtime {
 /// runs the queued tasks (and those they queue), `advance(seconds)` moves the clock forward,
 /// firing due timers in time order (same-time timers in the order they were scheduled) and
 /// running queued tasks after each. The calendar clock moves with the monotonic one from
-/// `wallTimeAtStart` (by default 2023-11-14 22:13:20 UTC).
+/// `wallTimeAtStart` (by default 2023-11-14 22:13:20 UTC). Its own thread is the one that made it;
+/// tasks other threads post join the queue when it next runs a task.
 class ManualRunLoop final : public RunLoop {
  public:
   static constexpr double kDefaultWallTimeAtStart = 1'700'000'000.0;
@@ -21,6 +24,8 @@ class ManualRunLoop final : public RunLoop {
   explicit ManualRunLoop(double wallTimeAtStart = kDefaultWallTimeAtStart) : wallTimeAtStart_(wallTimeAtStart) {}
 
   void post(Task task) override;
+  void postFromAnyThread(Task task) override;
+  bool isLoopThread() const override { return std::this_thread::get_id() == thread_; }
   Timer schedule(double seconds, bool repeats, Task callback) override;
   double now() const override { return now_; }
   double wallTime() const override { return wallTimeAtStart_ + now_; }
@@ -38,7 +43,7 @@ class ManualRunLoop final : public RunLoop {
   bool advanceToNextTimer();
   /// Number of timers still able to fire.
   std::size_t pendingTimerCount() const;
-  std::size_t pendingTaskCount() const { return tasks_.size(); }
+  std::size_t pendingTaskCount() const;
 
  private:
   struct Entry {
@@ -51,11 +56,16 @@ class ManualRunLoop final : public RunLoop {
 
   void fire(std::map<Key, Entry>::iterator it);
   void dropCancelled();
+  // Moves the tasks other threads posted to the end of the queue.
+  void takePostedFromOtherThreads();
 
   double wallTimeAtStart_;
   double now_ = 0;
   std::uint64_t sequence_ = 0;
   std::deque<Task> tasks_;
+  const std::thread::id thread_ = std::this_thread::get_id();
+  mutable std::mutex postedLock_;
+  std::deque<Task> posted_;
   std::map<Key, Entry> timers_;
   bool quitRequested_ = false;
 };

@@ -7,19 +7,17 @@
 #include <cstring>
 #include <iostream>
 
+#include "Platform/Foundation/LogText.h"
 #include "support/CannotRunHere.h"
 
 namespace otvtest {
 
 namespace {
 
-// On one line, for the log and the line on stdout.
+// On one line, for the log and the line on stdout: whole, its closing line breaks left out.
 std::string oneLine(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  for (char& c : text) {
-    if (c == '\n' || c == '\t') c = ' ';
-  }
-  return text;
+  return platform::foundation::oneLineText(text, text.size());
 }
 
 // What the running suite's set-up reported, when it failed.

@@ -4,14 +4,12 @@
 #include <string>
 
 #include "Platform/Runtime/Log.h"
-#include "Platform/Runtime/RunLoop.h"
 #include "Services/OverlayEngine/OTVOverlayEngine.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
 
 namespace otv {
 
 using platform::runtime::Log;
-using platform::runtime::RunLoop;
 
 bool OTVOverlayEngine::isArmed(const std::string& overlayId) const {
   return overlays_.contains(overlayId) && (getOverlayView(overlayId) || changed_.contains(overlayId) ||
@@ -63,18 +61,7 @@ std::optional<std::string> OTVOverlayEngine::nextToBuild() {
   return std::nullopt;
 }
 
-void OTVOverlayEngine::requestTurn() {
-  if (turnRequested_) return;
-  turnRequested_ = true;
-  RunLoop::main().post([weak = weak_from_this()] {
-    auto engine = weak.lock();
-    if (!engine) return;
-    engine->turnRequested_ = false;
-    engine->allowance_ = kViewsPerTurn;
-    engine->recordsLeft_ = kRecordsPerTurn;
-    engine->buildViews();
-  });
-}
+void OTVOverlayEngine::requestTurn() { turn_.schedule(); }
 
 void OTVOverlayEngine::build(const std::string& overlayId) {
   const auto stored = overlays_.find(overlayId);

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "Platform/Runtime/Log.h"
-#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/SlicedWork.h"
 #include "Platform/UI/AutoresizingMask.h"
 #include "Services/OverlayEngine/Overlays/Base/OTVOverlayViewFactory.h"
 
@@ -18,11 +18,20 @@ namespace otv {
 
 namespace {
 
-// Frees `most` of `records` (a map or a list) a turn, from the last, until none is left.
+// Frees up to `most` of `records` (a map or a list), from the last; true while some are left.
 template <typename Records>
-void releaseSome(std::shared_ptr<Records> records, std::size_t most) {
+bool releaseSome(const std::shared_ptr<Records>& records, std::size_t most) {
   for (std::size_t freed = 0; freed < most && !records->empty(); ++freed) records->erase(std::prev(records->end()));
-  if (!records->empty()) platform::runtime::RunLoop::main().post([records, most] { releaseSome(records, most); });
+  return !records->empty();
+}
+
+// Frees `records` `kRecordsPerTurn` a turn from the next turn on, whether the engine is still there or not.
+template <typename Records>
+void releaseOverTurns(std::shared_ptr<Records> records) {
+  platform::runtime::SlicedWork::detached(OTVOverlayEngine::kRecordsPerTurn, [records = std::move(records)](
+                                                                                 std::size_t most) {
+    return releaseSome(records, most);
+  });
 }
 
 }  // namespace
@@ -132,7 +141,8 @@ void OTVOverlayEngine::removeOverlayView(const std::string& overlayId) {
 void OTVOverlayEngine::releaseRecords(std::map<std::string, OTVOverlay> records) {
   if (records.size() <= kRecordsPerTurn) return;
   // Tens of thousands of records are freed a bounded number a turn, after the engine if need be.
-  releaseSome(std::make_shared<std::map<std::string, OTVOverlay>>(std::move(records)), kRecordsPerTurn);
+  auto held = std::make_shared<std::map<std::string, OTVOverlay>>(std::move(records));
+  if (releaseSome(held, kRecordsPerTurn)) releaseOverTurns(std::move(held));
 }
 
 // One message may remove tens of thousands of records, each freed in pieces: they are freed from
@@ -141,7 +151,7 @@ void OTVOverlayEngine::releaseRemoved(std::map<std::string, OTVOverlay>::node_ty
   // Held only here, nothing is freeing them: a new batch.
   if (!removed_ || removed_.use_count() == 1) {
     removed_ = std::make_shared<RemovedRecords>();
-    platform::runtime::RunLoop::main().post([removed = removed_] { releaseSome(removed, kRecordsPerTurn); });
+    releaseOverTurns(removed_);
   }
   removed_->push_back(std::move(record));
 }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Platform/Runtime/SlicedWork.h"
 #include "Platform/Runtime/Timer.h"
 #include "Platform/UI/View.h"
 #include "Services/API/Entities/OTVContainer.h"
@@ -219,7 +220,14 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   // Views this turn may still make or let go of; whole again on the turn `requestTurn` asks for.
   std::size_t allowance_ = kViewsPerTurn;
   std::size_t recordsLeft_ = kRecordsPerTurn;
-  bool turnRequested_ = false;
+  // That turn: building goes on, `kViewsPerTurn` views and `kRecordsPerTurn` records again.
+  platform::runtime::SlicedWork turn_{kViewsPerTurn, [this](std::size_t views) {
+                                        auto keepAlive = weak_from_this().lock();
+                                        allowance_ = views;
+                                        recordsLeft_ = kRecordsPerTurn;
+                                        buildViews();  // asks for the next turn while work is left
+                                        return false;
+                                      }};
   // True once a record waited for room, until the records are dropped or a container is
   // prepared (the console line comes once in that time).
   bool hasWaited_ = false;

@@ -233,24 +233,28 @@ TEST_F(ListenTest, InvalidPathsDoNothingButWriteALine) {
 }
 
 TEST_F(ListenTest, ACallbackMayDropTheLastHandleOnTheDatabase) {
-  // Dropped from a data push, from the hello's connected report, and from a reset's lost report.
-  for (const std::string when : {"push", "hello", "reset"}) {
+  // Dropped from a data push (the first value, or one replacing a value held), from the hello's
+  // connected report, and from a reset's lost report.
+  for (const std::string when : {"push", "push again", "hello", "reset"}) {
     SCOPED_TRACE(when);
     if (!database) database = Database::open("http://db.test?ns=test", network.factory());
     if (when != "hello") hello();
     database->root().child("o").removeValue();  // a write waiting or in flight
     bool called = false;
     auto drop = [&](const DataSnapshot& snapshot) {
-      if (when == "push" || (when == "hello") == (snapshot.integerValue() == 1)) {
+      if (when == "push" || (when == "push again" && snapshot.integerValue() == 2) ||
+          (when != "push again" && (when == "hello") == (snapshot.integerValue() == 1))) {
         database.reset();
         called = true;
       }
     };
     loop->runPending();
-    database->root().child(when == "push" ? "o" : ".info/connected").observe(EventType::value, drop);
+    const bool pushes = when.rfind("push", 0) == 0;
+    database->root().child(pushes ? "o" : ".info/connected").observe(EventType::value, drop);
     loop->runPending();
     auto lastSocket = socket();
-    if (when == "push") push("o", 1);
+    if (when == "push again") push("o", 1);
+    if (pushes) push("o", when == "push" ? 1 : 2);
     if (when == "hello") hello();
     if (when == "reset") deliver({{"t", "c"}, {"d", {{"t", "r"}, {"d", "other.test"}}}});
     EXPECT_TRUE(called);

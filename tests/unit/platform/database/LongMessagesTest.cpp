@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -303,10 +304,11 @@ class LongMergeTest : public LongMessagesTest {
   void SetUp() override {
     LongMessagesTest::SetUp();
     watch("feed", kAllEvents, seen);
-    database->root().observe(EventType::childChanged, [this](const DataSnapshot& snapshot) {
-      feedSizes.push_back({turn, foundation::JsonAccess::json(snapshot.value()).size()});
-    });
-    database->root().observe(EventType::childRemoved, [this](const DataSnapshot&) { feedSizes.push_back({turn, 0}); });
+    for (auto type : {EventType::childChanged, EventType::childRemoved}) {
+      database->root().observe(type, [this, type](const DataSnapshot& snapshot) {
+        rootHeard.push_back({turn, eventName(type), foundation::JsonAccess::json(snapshot.value()).size()});
+      });
+    }
     loop->runPending();
     json feed = json::object();
     for (int i = 0; i < kRecords; ++i) feed[childKey(i)] = {{"n", i}};
@@ -336,31 +338,44 @@ class LongMergeTest : public LongMessagesTest {
     return out;
   }
 
+  /// What the root's observers heard of /feed: the turn, the event and how many records /feed held.
+  struct RootHeard {
+    int turn;
+    std::string event;
+    std::size_t records;
+    friend bool operator==(const RootHeard&, const RootHeard&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const RootHeard& heard) {
+      return out << "turn " << heard.turn << " " << heard.event << " " << heard.records;
+    }
+  };
+
   std::vector<Seen> seen;
-  // Each report of /feed from the root's observers: the turn and how many records it held then.
-  std::vector<std::pair<int, std::size_t>> feedSizes;
+  std::vector<RootHeard> rootHeard;
   int turn = 0;
 };
 
 // A merge removing 60,000 records is applied over turns, at most `kMergeChildrenPerTurn` of its
-// children a turn (the root's observers see /feed after each slice, each in a turn of its own),
-// its events in key order and its value once; the message after it is applied after it. Applied
-// whole, it held one turn for 0.6 s.
+// children a turn, its events in key order and its value once; the root's observers hear /feed
+// removed once, at its end, with the records it held before (they heard it changed after each
+// slice, each time with a value the server never held, then removed with the last slice's 2,000
+// records). The message after it is applied after it. Applied whole, it held one turn for 0.6 s.
 TEST_F(LongMergeTest, ALongMergeIsAppliedABoundedSliceATurnAndTheNextMessageAfterIt) {
   removeAllThenSetOne();
-  runTurns();
-  ASSERT_GE(feedSizes.size(), static_cast<std::size_t>(kRecords) / Database::kMergeChildrenPerTurn);
-  std::size_t held = kRecords;
-  for (std::size_t i = 0; i < feedSizes.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_LT(feedSizes[i].second, held);
-    EXPECT_LE(held - feedSizes[i].second, Database::kMergeChildrenPerTurn);
-    if (i > 0) {
-      EXPECT_GT(feedSizes[i].first, feedSizes[i - 1].first) << "one slice a turn";
-    }
-    held = feedSizes[i].second;
+  // The turn that delivered each of /feed's events.
+  std::vector<int> turns;
+  while (loop->runOne()) {
+    turns.resize(seen.size(), turn);
+    ++turn;
   }
-  EXPECT_EQ(held, 0u);
+  ASSERT_EQ(turns.size(), static_cast<std::size_t>(kRecords) + 3);
+  const std::size_t slices = kRecords / Database::kMergeChildrenPerTurn;
+  for (std::size_t slice = 1; slice < slices; ++slice) {
+    SCOPED_TRACE(slice);
+    EXPECT_GT(turns[slice * Database::kMergeChildrenPerTurn], turns[slice * Database::kMergeChildrenPerTurn - 1])
+        << "a slice's events come in a later turn than the slice before";
+  }
+  EXPECT_EQ(rootHeard, (std::vector<RootHeard>{{turns[kRecords], "removed", static_cast<std::size_t>(kRecords)}}))
+      << "heard once, with /feed's value event";
   auto expected = removals();
   expected.push_back({"value", "feed", nullptr});
   expected.push_back({"added", "late", 1});
@@ -368,20 +383,135 @@ TEST_F(LongMergeTest, ALongMergeIsAppliedABoundedSliceATurnAndTheNextMessageAfte
   EXPECT_EQ(seen, expected);
 }
 
+// A listen above the location of a long merge hears the merge once, at its end, as the whole merge
+// leaves it: its child there removed (with the child's former value), added or changed, then its
+// value; nothing when the merge changes nothing. Before, it heard the child after each slice, each
+// time as the server never held it.
+TEST_F(LongMessagesTest, AListenAboveALongMergeHearsItOnceAtItsEnd) {
+  constexpr int kHeld = 3000;
+  static_assert(kHeld > Database::kMergeChildrenPerTurn);
+  json held = longMerge(kHeld, 1)["d"]["b"]["d"];
+  json removeAll = json::object();
+  json removeEachName = json::object();
+  json changeSomeRemoveOthers = longMerge(kHeld / 2, 2)["d"]["b"]["d"];
+  for (int i = 0; i < kHeld; ++i) {
+    removeAll[childKey(i)] = nullptr;
+    for (const char* member : {"name", "on", "n"}) removeEachName[childKey(i) + "/" + member] = nullptr;
+    if (i >= kHeld / 2) changeSomeRemoveOthers[childKey(i)] = nullptr;
+  }
+  struct Case {
+    const char* name;
+    std::string at;  // where the merge goes
+    std::vector<std::string> above;
+    json before;  // the value there before it
+    json merge;
+  };
+  const std::vector<Case> cases = {
+      {"every record removed", "feed", {""}, held, removeAll},
+      {"every record removed member by member", "feed", {""}, held, removeEachName},
+      {"every record changed", "feed", {""}, held, longMerge(kHeld, 2)["d"]["b"]["d"]},
+      {"records where there were none", "feed", {""}, nullptr, held},
+      {"the same records again: nothing heard", "feed", {""}, held, held},
+      {"two listens above, some records changed, the others removed", "ch/feed", {"", "ch"}, held,
+       changeSomeRemoveOthers},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    database.reset();
+    loop->runPending();
+    SetUp();
+    std::vector<std::pair<std::string, Seen>> heard;
+    for (const auto& path : c.above) {
+      for (auto type : kAllEvents) {
+        (path.empty() ? database->root() : database->root().child(path))
+            .observe(type, [&heard, path, type](const DataSnapshot& snapshot) {
+              heard.push_back(
+                  {path, {eventName(type), snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())}});
+            });
+      }
+    }
+    loop->runPending();
+    json before = {{"other", 1}};
+    if (!c.before.is_null()) before[json::json_pointer("/" + c.at)] = c.before;
+    push("/", before);
+    heard.clear();
+    socket()->deliver(json{{"t", "d"}, {"d", {{"a", "m"}, {"b", {{"p", "/" + c.at}, {"d", c.merge}}}}}}.dump());
+    EXPECT_TRUE(heard.empty()) << "the merge goes over the next turns";
+    while (loop->runOne()) {
+    }
+    // The merge applied whole, and what each listen above hears of it.
+    json after = before;
+    for (const auto& [key, value] : c.merge.items()) {
+      const json::json_pointer at("/" + c.at + "/" + key);
+      if (!value.is_null()) {
+        after[at] = value;
+      } else if (after.contains(at)) {
+        after[at.parent_pointer()].erase(at.back());
+      }
+    }
+    // Emptied records and an emptied location are gone.
+    const json::json_pointer location("/" + c.at);
+    if (after.contains(location)) {
+      json& there = after[location];
+      for (auto it = there.begin(); it != there.end();) it = it->empty() ? there.erase(it) : std::next(it);
+      if (there.empty()) after[location.parent_pointer()].erase(location.back());
+    }
+    std::vector<std::pair<std::string, Seen>> expected;
+    for (const auto& path : c.above) {
+      const std::string child = c.at.substr(path.empty() ? 0 : path.size() + 1, c.at.find('/', path.size() + 1));
+      const json::json_pointer location(path.empty() ? "" : "/" + path);
+      const json::json_pointer childAt(location.to_string() + "/" + child);
+      const json was = before.contains(childAt) ? before[childAt] : json(nullptr);
+      json is = after.contains(childAt) ? after[childAt] : json(nullptr);
+      if (is.is_object() && is.empty()) is = nullptr;
+      if (was == is) continue;
+      if (is.is_null()) {
+        expected.push_back({path, {"removed", child, was}});
+      } else {
+        expected.push_back({path, {was.is_null() ? "added" : "changed", child, is}});
+      }
+    }
+    std::vector<std::pair<std::string, Seen>> childEvents;
+    std::map<std::string, std::vector<json>> values;
+    for (const auto& [path, seen] : heard) {
+      if (seen.event == "value") {
+        values[path].push_back(seen.value);
+      } else {
+        childEvents.push_back({path, seen});
+      }
+    }
+    // Told in short: the values are thousands of records.
+    const auto told = [](const std::vector<std::pair<std::string, Seen>>& events) {
+      std::vector<std::string> lines;
+      for (const auto& [path, seen] : events)
+        lines.push_back("/" + path + ": " + seen.event + " " + seen.key + " (" + std::to_string(seen.value.size()) + ")");
+      return lines;
+    };
+    EXPECT_EQ(told(childEvents), told(expected));
+    EXPECT_TRUE(childEvents == expected) << "the values heard";
+    EXPECT_EQ(values.size(), expected.size());
+    for (const auto& [path, seen] : expected) {
+      const json::json_pointer location(path.empty() ? "" : "/" + path);
+      ASSERT_EQ(values[path].size(), 1u) << path;
+      EXPECT_TRUE(values[path][0] == after[location]) << path;
+    }
+  }
+}
+
 // Midway through a long merge: an observer that joins hears the merge's result (not a state
 // halfway), one removed stops hearing it, and the socket's loss leaves the merge to finish, the
 // next socket's messages after it.
 TEST_F(LongMergeTest, ObserversJoiningOrLeavingAndALostSocketMidwayThroughALongMerge) {
   removeAllThenSetOne();
-  runTurns([&] { return !feedSizes.empty(); });
-  ASSERT_EQ(feedSizes.size(), 1u);
+  runTurns([&] { return !seen.empty(); });
+  ASSERT_LE(seen.size(), Database::kMergeChildrenPerTurn);
   std::vector<Seen> joined;
   watch("feed", {EventType::value}, joined);
   std::vector<Seen> leaving;
   auto handle = database->root().child("feed").observe(EventType::childRemoved, [&](const DataSnapshot& snapshot) {
     leaving.push_back({"removed", snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())});
   });
-  runTurns([&] { return feedSizes.size() == 2; });
+  runTurns([&] { return seen.size() > Database::kMergeChildrenPerTurn; });
   const std::size_t heardBeforeLeaving = leaving.size();
   database->root().child("feed").removeObserver(handle);
   socket()->end();
@@ -393,7 +523,8 @@ TEST_F(LongMergeTest, ObserversJoiningOrLeavingAndALostSocketMidwayThroughALongM
   }()) << "the set that came after the merge went with its socket";
   EXPECT_EQ(joined, (std::vector<Seen>{{"value", "feed", nullptr}}));
   EXPECT_EQ(leaving.size(), heardBeforeLeaving);
-  EXPECT_EQ(feedSizes.back().second, 0u);
+  ASSERT_EQ(rootHeard.size(), 1u);
+  EXPECT_EQ(rootHeard[0].event, "removed");
   // The next socket's answer comes after.
   loop->advance(Connection::kMaxBackoffSeconds);
   hello("db.test", "s2");

@@ -101,8 +101,9 @@ TEST_F(LongReplaceTest, AWholeValueOfManyChildrenIsAppliedABoundedSliceATurn) {
 // after at most a slice of other events. A listen above the value that holds one keeps it whole,
 // never shown half written (a record of 50,000 keys was heard 50 times, growing, then shrinking).
 TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
-  constexpr int kHeld = 3000;
-  static_assert(kHeld > Database::kMergeChildrenPerTurn);
+  // Applied whole, each sliced case puts more than a slice's worth of /feed's events before the
+  // probe's: every other record removed is half of them.
+  constexpr int kHeld = 2 * static_cast<int>(Database::kMergeChildrenPerTurn) + 1000;
   json numbered = json::object();
   for (int i = 0; i < kHeld; ++i) numbered[std::to_string(i)] = {{"n", i}};
   json keptAndChanged = records('k', kHeld - 1000, 1000, 7);
@@ -116,7 +117,7 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
     std::vector<std::string> waiting;  // listens that are still waiting for their first value
     json replacement;
     // A listen at a child that changes in the first slice, and whether the value went over turns
-    // (nothing: the probe cannot tell, no listen's events coming before it when applied whole).
+    // (nothing: the probe cannot tell, too few events coming before it when applied whole).
     std::string probe;
     std::optional<bool> sliced;
   };
@@ -176,8 +177,8 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
       const auto probe = std::find_if(heard.begin(), heard.end(), [&](const auto& entry) { return entry.first == c.probe; });
       ASSERT_NE(probe, heard.end());
       // Sliced, the first slice's events come first: at most `kMergeChildrenPerTurn` of /feed's
-      // and one of each listen above it. Whole, all 6,000 of /feed's come first.
-      EXPECT_EQ(probe - heard.begin() < static_cast<std::ptrdiff_t>(2 * Database::kMergeChildrenPerTurn), *c.sliced)
+      // (no sliced case listens above /feed). Whole, all of /feed's come first: 2,502 to 10,001.
+      EXPECT_EQ(probe - heard.begin() <= static_cast<std::ptrdiff_t>(Database::kMergeChildrenPerTurn), *c.sliced)
           << (probe - heard.begin()) << " events before the probe's";
     }
     json after = before;
