@@ -12,10 +12,10 @@ namespace platform::runtime {
 ///
 /// Tasks posted with `post` run later, in the order they were posted, never inside the call
 /// that posts them. Everything here is for the loop's own thread, but `postFromAnyThread` and
-/// `isLoopThread`, which any thread may call. Timers fire on the loop at or after their due time; due timers fire in
-/// time order. `now()` is the loop's monotonic clock and `wallTime()` its calendar clock, both in
-/// seconds (virtual under ManualRunLoop). Code that needs the time reads it here, never from the
-/// system, so tests run in virtual time.
+/// `isLoopThread`, which any thread may call. Timers fire on the loop at or after their due time;
+/// due timers fire in time order. `now()` is the loop's monotonic clock and `wallTime()` its
+/// calendar clock, both in seconds (virtual under ManualRunLoop). Code that needs the time reads
+/// it here, never from the system, so tests run in virtual time.
 class RunLoop {
  public:
   using Task = std::function<void()>;
