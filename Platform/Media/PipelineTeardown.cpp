@@ -1,17 +1,20 @@
 #include "Platform/Media/PipelineTeardown.h"
 
+#include <glib.h>
 #include <gst/gst.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "Platform/Media/MediaExit.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NeverDestroyed.h"
 #include "Platform/Runtime/WorkerThread.h"
 
@@ -19,22 +22,35 @@ namespace platform::media {
 
 namespace {
 
-constexpr int kWorkerNice = 10;
+using Clock = std::chrono::steady_clock;
 
-void stopAndUnref(GstElement* pipeline) {
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-}
+constexpr int kWorkerNice = 10;
+constexpr auto kFirstRetry = std::chrono::seconds(1);
+constexpr auto kLastRetry = std::chrono::seconds(60);
+
+// One pipeline's stop, shared by the teardown thread and the stopping thread; guarded by the
+// teardown's lock.
+struct Stop {
+  explicit Stop(GstElement* stopping) : pipeline(stopping) {}
+  GstElement* pipeline;
+  bool ended = false;
+  bool setAside = false;
+};
 
 struct Teardown {
   std::mutex lock;
-  std::condition_variable wake;
+  std::condition_variable wake;     // a pipeline waits
+  std::condition_variable stopped;  // a stop ended
   std::condition_variable idle;
   std::deque<GstElement*> waiting;
-  bool running = false;  // the thread is stopping one it took off `waiting`
-  bool exiting = false;  // the process exits: nothing more is handed to the thread
-  std::optional<std::thread> thread;
-  bool threadRefused = false;
+  std::shared_ptr<Stop> current;  // the stop the teardown thread waits for
+  std::size_t setAside = 0;
+  bool exiting = false;  // the process exits: nothing more is handed over
+  bool threadStarted = false;
+  Clock::time_point nextTry{};  // when the teardown thread may be asked for again
+  Clock::duration backoff = kFirstRetry;
+
+  bool isIdle() const { return waiting.empty() && !current; }
 };
 
 Teardown& teardown() {
@@ -42,37 +58,94 @@ Teardown& teardown() {
   return *state;
 }
 
-void work() {
-  // Below the main thread: where the processors are busy, the main loop and the streams that
-  // play go first (best effort: a refusal leaves the thread as it is).
+void runBelowMainThread() {
+  // Where the processors are busy, the main loop and the streams that play go first (best effort:
+  // a refusal leaves the thread as it is).
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+}
+
+Clock::duration doubled(Clock::duration backoff) {
+  return std::min<Clock::duration>(backoff * 2, kLastRetry);
+}
+
+// The console line of a stop given up, written on the main loop (the console is the main thread's).
+void tellSetAside(std::size_t count) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "PipelineTeardown: set aside a pipeline whose stop did not end within %g s (%zu set aside)",
+                PipelineTeardown::kGiveUpSeconds, count);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer line) -> gboolean {
+        runtime::Log::line(*static_cast<std::string*>(line));
+        return G_SOURCE_REMOVE;
+      },
+      new std::string(text), [](gpointer line) { delete static_cast<std::string*>(line); });
+}
+
+// A stopping thread: the pipeline to NULL, then its last reference.
+void stopAndUnref(const std::shared_ptr<Stop>& stop) {
+  runBelowMainThread();
+  gst_element_set_state(stop->pipeline, GST_STATE_NULL);
+  gst_object_unref(stop->pipeline);
   Teardown& state = teardown();
+  std::lock_guard<std::mutex> guard(state.lock);
+  stop->ended = true;
+  if (stop->setAside) --state.setAside;
+  state.stopped.notify_all();
+}
+
+// The teardown thread: each waiting pipeline, in order, to a stopping thread of its own, waited for
+// at most `kGiveUpSeconds`.
+void work() {
+  runBelowMainThread();
+  Teardown& state = teardown();
+  Clock::duration backoff = kFirstRetry;
   std::unique_lock<std::mutex> guard(state.lock);
   while (true) {
     state.wake.wait(guard, [&] { return !state.waiting.empty(); });
-    GstElement* pipeline = state.waiting.front();
-    state.waiting.pop_front();
-    state.running = true;
+    auto stop = std::make_shared<Stop>(state.waiting.front());
     guard.unlock();
-    stopAndUnref(pipeline);
+    std::optional<std::thread> thread = runtime::startWorkerThread("Media pipeline stop", [stop] { stopAndUnref(stop); });
     guard.lock();
-    state.running = false;
-    if (state.waiting.empty()) state.idle.notify_all();
+    if (!thread) {
+      // The pipeline stays first in line; the thread is asked for again after the backoff.
+      guard.unlock();
+      std::this_thread::sleep_for(backoff);
+      backoff = doubled(backoff);
+      guard.lock();
+      continue;
+    }
+    backoff = kFirstRetry;
+    thread->detach();
+    state.waiting.pop_front();
+    state.current = stop;
+    const bool ended = state.stopped.wait_for(guard, std::chrono::duration<double>(PipelineTeardown::kGiveUpSeconds),
+                                              [&] { return stop->ended; });
+    state.current.reset();
+    if (!ended) {
+      stop->setAside = true;
+      ++state.setAside;
+      tellSetAside(state.setAside);
+    }
+    if (state.isIdle()) state.idle.notify_all();
   }
 }
 
-// Main thread: the thread, started with the first pipeline handed over; false when refused.
-bool ensureThread(Teardown& state) {
-  if (state.thread) return true;
-  if (state.threadRefused) return false;
-  state.thread = runtime::startWorkerThread("Media pipeline teardown", &work);
-  if (!state.thread) {
-    state.threadRefused = true;
-    return false;
+// Starts the teardown thread unless it runs or its backoff has not passed; with the lock held.
+void ensureThread(Teardown& state) {
+  if (state.threadStarted || Clock::now() < state.nextTry) return;
+  std::optional<std::thread> thread = runtime::startWorkerThread("Media pipeline teardown", &work);
+  if (!thread) {
+    state.nextTry = Clock::now() + state.backoff;
+    state.backoff = doubled(state.backoff);
+    return;
   }
-  state.thread->detach();
-  return true;
+  thread->detach();
+  state.threadStarted = true;
 }
+
+std::string pipelines(std::size_t count) { return std::to_string(count) + (count == 1 ? " pipeline" : " pipelines"); }
 
 }  // namespace
 
@@ -80,30 +153,43 @@ void PipelineTeardown::stopAndRelease(GstElement* pipeline) {
   if (pipeline == nullptr) return;
   MediaExit::arm();
   Teardown& state = teardown();
-  if (ensureThread(state)) {
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (!state.exiting && state.waiting.size() < std::size_t(kMostWaiting)) {
-      state.waiting.push_back(pipeline);
-      state.wake.notify_one();
-      return;
-    }
-  }
-  stopAndUnref(pipeline);
+  std::lock_guard<std::mutex> guard(state.lock);
+  // Once the process exits, the pipeline stays as it is: the exit stopped every player's pipeline.
+  if (state.exiting) return;
+  state.waiting.push_back(pipeline);
+  ensureThread(state);
+  state.wake.notify_one();
+}
+
+std::optional<std::string> PipelineTeardown::refusal() {
+  Teardown& state = teardown();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.waiting.empty()) ensureThread(state);
+  if (state.setAside >= std::size_t(kMostSetAside))
+    return "no new stream: " + pipelines(state.setAside) + " whose stop never ended are set aside";
+  if (state.waiting.size() >= std::size_t(kMostWaiting))
+    return "no new stream: " + pipelines(state.waiting.size()) + " still wait to be stopped";
+  return std::nullopt;
 }
 
 bool PipelineTeardown::waitUntilIdle(double seconds) {
   Teardown& state = teardown();
   std::unique_lock<std::mutex> guard(state.lock);
-  return state.idle.wait_for(guard, std::chrono::duration<double>(seconds),
-                             [&] { return state.waiting.empty() && !state.running; });
+  return state.idle.wait_for(guard, std::chrono::duration<double>(seconds), [&] { return state.isIdle(); });
 }
 
-std::size_t PipelineTeardown::finishForExit(std::chrono::steady_clock::time_point deadline) {
+std::size_t PipelineTeardown::setAside() {
+  Teardown& state = teardown();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.setAside;
+}
+
+PipelineTeardown::ExitOutcome PipelineTeardown::finishForExit(Clock::time_point deadline) {
   Teardown& state = teardown();
   std::unique_lock<std::mutex> guard(state.lock);
   state.exiting = true;
-  state.idle.wait_until(guard, deadline, [&] { return state.waiting.empty() && !state.running; });
-  return state.waiting.size() + (state.running ? 1 : 0);
+  state.idle.wait_until(guard, deadline, [&] { return state.isIdle(); });
+  return {state.waiting.size() + (state.current ? 1 : 0), state.setAside};
 }
 
 }  // namespace platform::media

@@ -1,19 +1,31 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "HeldPipeline.h"
+#include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Media/PipelineTeardown.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Timer.h"
+#include "support/CannotRunHere.h"
+#include "support/GStreamerAvailability.h"
 
 namespace otvtest {
 namespace {
 
+using platform::media::GStreamerMediaPlayer;
 using platform::media::PipelineTeardown;
+using platform::runtime::RunLoop;
 using namespace std::chrono_literals;
 
 // Whether a pipeline has been freed, told by a weak reference.
@@ -25,13 +37,100 @@ struct Freed {
   }
 };
 
+// What every stuck element waits for: their change from PAUSED to READY blocks until the test lets
+// them all go (or, so that a fault shows as a failure and not as a hang, for two minutes).
+struct StuckGate {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  std::atomic<int> entered{0};
+
+  void hold() {
+    ++entered;
+    std::unique_lock<std::mutex> guard(lock);
+    opened.wait_for(guard, 120s, [this] { return open; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      open = true;
+    }
+    opened.notify_all();
+  }
+  void close() {
+    std::lock_guard<std::mutex> guard(lock);
+    open = false;
+    entered = 0;
+  }
+};
+
+StuckGate& stuckGate() {
+  static StuckGate gate;
+  return gate;
+}
+
+// An element whose stop never ends until the gate opens, as a demuxer that pushes into a full queue
+// while a streaming thread waits for the lock it holds.
+GstElementClass* stuckParentClass = nullptr;
+
+GstStateChangeReturn stuckChangeState(GstElement* element, GstStateChange transition) {
+  if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) stuckGate().hold();
+  return stuckParentClass->change_state(element, transition);
+}
+
+GType stuckElementType() {
+  static const GType type = g_type_register_static_simple(
+      GST_TYPE_ELEMENT, "OtvTestStuckStop", sizeof(GstElementClass),
+      [](gpointer klass, gpointer) {
+        stuckParentClass = GST_ELEMENT_CLASS(g_type_class_peek_parent(klass));
+        GST_ELEMENT_CLASS(klass)->change_state = &stuckChangeState;
+      },
+      sizeof(GstElement), nullptr, GTypeFlags(0));
+  return type;
+}
+
+// A playing pipeline holding one stuck element.
+GstElement* stuckPipeline() {
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  gst_bin_add(GST_BIN(pipeline), GST_ELEMENT(g_object_new(stuckElementType(), nullptr)));
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  return pipeline;
+}
+
+// Counts the main loop's turns through a timer firing every millisecond, which also has the loop
+// look at what it waits for every millisecond.
+class LoopTurns {
+ public:
+  LoopTurns() : timer_(RunLoop::main().schedule(0.001, true, [this] { ++count; })) {}
+  ~LoopTurns() { timer_.cancel(); }
+  LoopTurns(const LoopTurns&) = delete;
+  LoopTurns& operator=(const LoopTurns&) = delete;
+  int count = 0;
+
+ private:
+  platform::runtime::Timer timer_;
+};
+
+std::size_t linesHolding(const platform::runtime::LogCapture& log, const std::string& text) {
+  return std::size_t(std::count_if(log.lines().begin(), log.lines().end(),
+                                   [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
 class PipelineTeardownTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gst_init(nullptr, nullptr);
+    stuckGate().close();
     ASSERT_TRUE(PipelineTeardown::waitUntilIdle(10));
+    ASSERT_EQ(PipelineTeardown::setAside(), 0u);
   }
-  void TearDown() override { EXPECT_TRUE(PipelineTeardown::waitUntilIdle(15)); }
+  void TearDown() override {
+    stuckGate().release();
+    EXPECT_TRUE(PipelineTeardown::waitUntilIdle(15));
+    LoopTurns turns;
+    RunLoop::main().runUntil([] { return PipelineTeardown::setAside() == 0; }, 15);
+    EXPECT_EQ(PipelineTeardown::setAside(), 0u) << "a set-aside stop did not end once its element let go";
+  }
 };
 
 TEST_F(PipelineTeardownTest, APipelineIsStoppedAndFreedAfterItsStreamingThreadLetsGoWithoutWaitingForIt) {
@@ -52,46 +151,88 @@ TEST_F(PipelineTeardownTest, APipelineIsStoppedAndFreedAfterItsStreamingThreadLe
   EXPECT_TRUE(freed.yes);
 }
 
-TEST_F(PipelineTeardownTest, PastTheWaitingBoundAPipelineIsStoppedOnTheCallersThread) {
-  Gate gate;
-  GstElement* held = playingPipeline(&gate);
-  ASSERT_NE(held, nullptr);
-  // The teardown thread holds this one: it has begun its stop once its target is NULL.
-  gst_object_ref(held);
-  PipelineTeardown::stopAndRelease(held);
-  const auto stopping = [held] {
-    GST_OBJECT_LOCK(held);
-    const bool begun = GST_STATE_TARGET(held) == GST_STATE_NULL;
-    GST_OBJECT_UNLOCK(held);
-    return begun;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!stopping() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(stopping());
-  std::vector<std::unique_ptr<Freed>> waiting;
-  Freed* late = nullptr;
-  while (std::chrono::steady_clock::now() < deadline) {
+// A stop that never ends holds up neither the caller nor the pipelines behind it: it is set aside
+// (one console line), a fresh thread stops the rest, and the main loop turns throughout.
+TEST_F(PipelineTeardownTest, AStopThatNeverEndsIsSetAsideAndAFreshThreadStopsTheRest) {
+  platform::runtime::LogCapture log;
+  LoopTurns turns;
+  GstElement* stuck = stuckPipeline();
+  Freed stuckFreed;
+  stuckFreed.watch(stuck);
+  PipelineTeardown::stopAndRelease(stuck);
+  RunLoop::main().runUntil([] { return stuckGate().entered > 0; }, 10);
+  ASSERT_EQ(stuckGate().entered, 1) << "the stuck pipeline's stop never began";
+
+  // More than the waiting bound, each handed over while the stuck stop holds its thread.
+  std::vector<std::unique_ptr<Freed>> rest;
+  for (int i = 0; i < PipelineTeardown::kMostWaiting + 2; ++i) {
     GstElement* pipeline = playingPipeline(nullptr);
     ASSERT_NE(pipeline, nullptr);
-    auto freed = std::make_unique<Freed>();
-    freed->watch(pipeline);
+    rest.push_back(std::make_unique<Freed>());
+    rest.back()->watch(pipeline);
     PipelineTeardown::stopAndRelease(pipeline);
-    const bool stoppedHere = freed->yes;
-    waiting.push_back(std::move(freed));
-    if (stoppedHere) {
-      late = waiting.back().get();
-      break;
-    }
+    EXPECT_FALSE(rest.back()->yes) << "pipeline " << i << " was stopped on the caller's thread";
   }
-  ASSERT_NE(late, nullptr) << "no pipeline was ever stopped on the caller's thread";
-  EXPECT_EQ(waiting.size(), std::size_t(PipelineTeardown::kMostWaiting) + 1)
-      << "the bound is " << PipelineTeardown::kMostWaiting << " waiting pipelines";
-  for (std::size_t index = 0; index + 1 < waiting.size(); ++index) EXPECT_FALSE(waiting[index]->yes) << index;
+  const std::optional<std::string> refusal = PipelineTeardown::refusal();
+  ASSERT_TRUE(refusal.has_value()) << "more than the waiting bound wait, and a new pipeline may be made";
+  EXPECT_EQ(*refusal, "no new stream: " + std::to_string(PipelineTeardown::kMostWaiting + 2) +
+                          " pipelines still wait to be stopped");
 
-  gate.open();
-  EXPECT_TRUE(PipelineTeardown::waitUntilIdle(10));
-  for (const auto& freed : waiting) EXPECT_TRUE(freed->yes);
-  gst_object_unref(held);
+  const int turnsBefore = turns.count;
+  const auto allFreed = [&] {
+    return std::all_of(rest.begin(), rest.end(), [](const auto& freed) { return bool(freed->yes); });
+  };
+  RunLoop::main().runUntil(allFreed, 60);
+  EXPECT_TRUE(allFreed()) << "the pipelines behind the stuck one were not stopped";
+  EXPECT_GT(turns.count, turnsBefore) << "the main loop did not turn while the stop was stuck";
+  EXPECT_TRUE(PipelineTeardown::waitUntilIdle(0));
+  EXPECT_EQ(PipelineTeardown::setAside(), 1u);
+  EXPECT_FALSE(stuckFreed.yes);
+  EXPECT_FALSE(PipelineTeardown::refusal()) << "one set aside and none waiting refuse nothing";
+  const std::string told = "PipelineTeardown: set aside a pipeline whose stop did not end within 3 s (1 set aside)";
+  RunLoop::main().runUntil([&] { return linesHolding(log, told) > 0; }, 5);
+  RunLoop::main().runUntil([] { return false; }, 0.1);
+  EXPECT_EQ(linesHolding(log, "PipelineTeardown:"), 1u) << "one line for the stop given up";
+  EXPECT_EQ(linesHolding(log, told), 1u);
+
+  // Once its element lets go, the set-aside stop ends and frees its pipeline.
+  stuckGate().release();
+  RunLoop::main().runUntil([&] { return bool(stuckFreed.yes); }, 15);
+  EXPECT_TRUE(stuckFreed.yes);
+  EXPECT_EQ(PipelineTeardown::setAside(), 0u);
+}
+
+// Past the bound of pipelines set aside, a player's new item fails at its start with the teardown's
+// words (and one console line), and a later one starts once a set-aside stop ended.
+TEST_F(PipelineTeardownTest, PastTheSetAsideBoundANewItemFailsWithAClearError) {
+  if (const std::string missing = missingMediaPlayerElement(); !missing.empty())
+    OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
+  LoopTurns turns;
+  for (int i = 0; i < PipelineTeardown::kMostSetAside; ++i) PipelineTeardown::stopAndRelease(stuckPipeline());
+  RunLoop::main().runUntil([] { return PipelineTeardown::setAside() == std::size_t(PipelineTeardown::kMostSetAside); },
+                           PipelineTeardown::kMostSetAside * PipelineTeardown::kGiveUpSeconds + 30);
+  ASSERT_EQ(PipelineTeardown::setAside(), std::size_t(PipelineTeardown::kMostSetAside));
+  EXPECT_GT(turns.count, 0);
+  const std::string refused = "no new stream: " + std::to_string(PipelineTeardown::kMostSetAside) +
+                              " pipelines whose stop never ended are set aside";
+  EXPECT_EQ(PipelineTeardown::refusal(), refused);
+
+  platform::runtime::LogCapture log;
+  GStreamerMediaPlayer player;
+  // The address is never fetched: no pipeline is made for it.
+  player.replaceCurrentItem("http://127.0.0.1:9/live.m3u8");
+  player.play();
+  RunLoop::main().runUntil([&] { return player.error().has_value(); }, 60);
+  EXPECT_EQ(player.error(), refused);
+  EXPECT_EQ(player.rate(), 0);
+  EXPECT_TRUE(log.contains("GStreamerMediaPlayer: " + refused));
+
+  stuckGate().release();
+  RunLoop::main().runUntil([] { return PipelineTeardown::setAside() == 0; }, 15);
+  EXPECT_FALSE(PipelineTeardown::refusal());
+  player.replaceCurrentItem("http://127.0.0.1:9/live.m3u8");
+  EXPECT_FALSE(player.error()) << "the item did not start once the stops ended";
+  player.replaceCurrentItem(std::nullopt);
 }
 
 }  // namespace
