@@ -1,10 +1,14 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +21,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Timer.h"
+#include "support/AddressSanitizer.h"
 #include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 
@@ -233,6 +238,56 @@ TEST_F(PipelineTeardownTest, PastTheSetAsideBoundANewItemFailsWithAClearError) {
   player.replaceCurrentItem("http://127.0.0.1:9/live.m3u8");
   EXPECT_FALSE(player.error()) << "the item did not start once the stops ended";
   player.replaceCurrentItem(std::nullopt);
+}
+
+// The process's mapped size now, in bytes.
+rlim_t mappedSizeNow() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// While the system refuses threads (as under `ulimit -v` with the process near it), pipelines let go
+// of wait, none stopped on the caller's thread; past the waiting bound a new pipeline is refused;
+// once threads start again, the teardown thread is asked for again after its backoff and stops them.
+// Each step's fault ends the process with a status of its own.
+TEST(PipelineTeardownWithoutThreadsTest, PipelinesWaitUntilAThreadStartsAgain) {
+  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        gst_init(nullptr, nullptr);
+        std::vector<GstElement*> pipelines;
+        auto* freed = new std::vector<Freed>(PipelineTeardown::kMostWaiting);
+        for (Freed& watch : *freed) {
+          pipelines.push_back(playingPipeline(nullptr));
+          if (pipelines.back() == nullptr) std::_Exit(3);
+          watch.watch(pipelines.back());
+        }
+        // Room for the hand-overs, none for a thread's stack.
+        rlimit limit{};
+        limit.rlim_cur = mappedSizeNow() + (1 << 20);
+        limit.rlim_max = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        auto* log = new platform::runtime::LogCapture;
+        for (GstElement* pipeline : pipelines) PipelineTeardown::stopAndRelease(pipeline);
+        const bool freedOnCaller = std::any_of(freed->begin(), freed->end(), [](const Freed& f) { return bool(f.yes); });
+        const bool refused = PipelineTeardown::refusal().has_value();
+        limit.rlim_cur = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        if (!log->contains("Media pipeline teardown: could not start a thread")) std::_Exit(10);
+        if (freedOnCaller) std::_Exit(5);
+        if (!refused) std::_Exit(6);
+        if (PipelineTeardown::waitUntilIdle(0.2)) std::_Exit(7);
+        // Past the backoff, the next look starts the thread.
+        std::this_thread::sleep_for(1200ms);
+        PipelineTeardown::refusal();
+        if (!PipelineTeardown::waitUntilIdle(20)) std::_Exit(8);
+        if (!std::all_of(freed->begin(), freed->end(), [](const Freed& f) { return bool(f.yes); })) std::_Exit(9);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
