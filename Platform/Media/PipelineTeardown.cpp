@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Platform/Media/MediaExit.h"
 #include "Platform/Runtime/Log.h"
@@ -33,24 +34,24 @@ constexpr auto kLastRetry = std::chrono::seconds(60);
 struct Stop {
   explicit Stop(GstElement* stopping) : pipeline(stopping) {}
   GstElement* pipeline;
+  Clock::time_point deadline{};  // given up past it
   bool ended = false;
   bool setAside = false;
 };
 
 struct Teardown {
   std::mutex lock;
-  std::condition_variable wake;     // a pipeline waits
-  std::condition_variable stopped;  // a stop ended
+  std::condition_variable wake;  // a pipeline waits, or a stop ended
   std::condition_variable idle;
   std::deque<GstElement*> waiting;
-  std::shared_ptr<Stop> current;  // the stop the teardown thread waits for
+  std::vector<std::shared_ptr<Stop>> stopping;  // the stops under way, not given up
   std::size_t setAside = 0;
   bool exiting = false;  // the process exits: nothing more is handed over
   bool threadStarted = false;
   Clock::time_point nextTry{};  // when the teardown thread may be asked for again
   Clock::duration backoff = kFirstRetry;
 
-  bool isIdle() const { return waiting.empty() && !current; }
+  bool isIdle() const { return waiting.empty() && stopping.empty(); }
 };
 
 Teardown& teardown() {
@@ -92,43 +93,66 @@ void stopAndUnref(const std::shared_ptr<Stop>& stop) {
   std::lock_guard<std::mutex> guard(state.lock);
   stop->ended = true;
   if (stop->setAside) --state.setAside;
-  state.stopped.notify_all();
+  state.wake.notify_all();
 }
 
-// The teardown thread: each waiting pipeline, in order, to a stopping thread of its own, waited for
-// at most `kGiveUpSeconds`.
+// The teardown thread: the waiting pipelines, in order, each to a stopping thread of its own, at
+// most `kMostStopping` at once; a stop not ended by its deadline is given up. With the lock held.
+void forgetEndedAndGiveUpOverdue(Teardown& state) {
+  const Clock::time_point now = Clock::now();
+  std::erase_if(state.stopping, [&](const std::shared_ptr<Stop>& stop) {
+    if (stop->ended) return true;
+    if (now < stop->deadline) return false;
+    stop->setAside = true;
+    ++state.setAside;
+    tellSetAside(state.setAside);
+    return true;
+  });
+}
+
 void work() {
   runBelowMainThread();
   Teardown& state = teardown();
   Clock::duration backoff = kFirstRetry;
+  std::optional<Clock::time_point> retryAt;  // a stopping thread was refused: asked for again then
+  const auto giveUpAfter = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(PipelineTeardown::kGiveUpSeconds));
   std::unique_lock<std::mutex> guard(state.lock);
   while (true) {
-    state.wake.wait(guard, [&] { return !state.waiting.empty(); });
-    auto stop = std::make_shared<Stop>(state.waiting.front());
-    guard.unlock();
-    std::optional<std::thread> thread = runtime::startWorkerThread("Media pipeline stop", [stop] { stopAndUnref(stop); });
-    guard.lock();
-    if (!thread) {
-      // The pipeline stays first in line; the thread is asked for again after the backoff.
+    forgetEndedAndGiveUpOverdue(state);
+    if (retryAt && Clock::now() >= *retryAt) retryAt.reset();
+    while (!retryAt && !state.waiting.empty() && state.stopping.size() < std::size_t(PipelineTeardown::kMostStopping)) {
+      auto stop = std::make_shared<Stop>(state.waiting.front());
       guard.unlock();
-      std::this_thread::sleep_for(backoff);
-      backoff = doubled(backoff);
+      std::optional<std::thread> thread =
+          runtime::startWorkerThread("Media pipeline stop", [stop] { stopAndUnref(stop); });
       guard.lock();
-      continue;
-    }
-    backoff = kFirstRetry;
-    thread->detach();
-    state.waiting.pop_front();
-    state.current = stop;
-    const bool ended = state.stopped.wait_for(guard, std::chrono::duration<double>(PipelineTeardown::kGiveUpSeconds),
-                                              [&] { return stop->ended; });
-    state.current.reset();
-    if (!ended) {
-      stop->setAside = true;
-      ++state.setAside;
-      tellSetAside(state.setAside);
+      if (!thread) {
+        // The pipeline stays first in line.
+        retryAt = Clock::now() + backoff;
+        backoff = doubled(backoff);
+        break;
+      }
+      backoff = kFirstRetry;
+      thread->detach();
+      stop->deadline = Clock::now() + giveUpAfter;
+      state.waiting.pop_front();
+      state.stopping.push_back(std::move(stop));
     }
     if (state.isIdle()) state.idle.notify_all();
+    Clock::time_point wakeAt = Clock::time_point::max();
+    for (const auto& stop : state.stopping) wakeAt = std::min(wakeAt, stop->deadline);
+    if (retryAt) wakeAt = std::min(wakeAt, *retryAt);
+    const auto due = [&] {
+      return std::any_of(state.stopping.begin(), state.stopping.end(), [](const auto& stop) { return stop->ended; }) ||
+             (!retryAt && !state.waiting.empty() &&
+              state.stopping.size() < std::size_t(PipelineTeardown::kMostStopping));
+    };
+    if (wakeAt == Clock::time_point::max()) {
+      state.wake.wait(guard, due);
+    } else {
+      state.wake.wait_until(guard, wakeAt, due);
+    }
   }
 }
 
@@ -189,7 +213,7 @@ PipelineTeardown::ExitOutcome PipelineTeardown::finishForExit(Clock::time_point 
   std::unique_lock<std::mutex> guard(state.lock);
   state.exiting = true;
   state.idle.wait_until(guard, deadline, [&] { return state.isIdle(); });
-  return {state.waiting.size() + (state.current ? 1 : 0), state.setAside};
+  return {state.waiting.size() + state.stopping.size(), state.setAside};
 }
 
 }  // namespace platform::media

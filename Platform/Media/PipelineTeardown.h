@@ -19,13 +19,14 @@ namespace platform::media {
 /// lets its pipeline go here once nothing of the player is reachable from it (bus watch removed,
 /// frame and progress callbacks pointing at no player). The pipelines wait in the order handed
 /// over for the teardown thread, which has each brought to NULL and released by a stopping thread
-/// of its own; no pipeline is ever stopped or released on the thread that hands it over.
+/// of its own, at most `kMostStopping` at once (not counting the ones set aside); no pipeline is
+/// ever stopped or released on the thread that hands it over.
 ///
 /// A stop that has not ended `kGiveUpSeconds` after it began is given up: its pipeline is set aside
 /// (its stopping thread keeps it, and frees it should its stop ever end), one console line says so
 /// on the main loop ("PipelineTeardown: set aside a pipeline whose stop did not end within 3 s
-/// (N set aside)"), and the next pipeline is stopped on a fresh thread: one stop that never ends
-/// holds up no later one. The threads run below the main thread's priority, so a new stream's
+/// (N set aside)"), and its place goes to the next pipeline, on a fresh thread: one stop that
+/// never ends holds up no later one. The threads run below the main thread's priority, so a new stream's
 /// start and the main loop go first where the processors are busy.
 ///
 /// Bounds: a pipeline handed over is always taken, so the bounds hold at the making of the next
@@ -52,7 +53,8 @@ namespace platform::media {
 /// `finishForExit` for any thread but the teardown ones.
 class PipelineTeardown {
  public:
-  static constexpr int kMostWaiting = 8;
+  static constexpr int kMostStopping = 4;
+  static constexpr int kMostWaiting = 16;
   static constexpr int kMostSetAside = 4;
   static constexpr double kGiveUpSeconds = 3;
 

@@ -156,19 +156,23 @@ TEST_F(PipelineTeardownTest, APipelineIsStoppedAndFreedAfterItsStreamingThreadLe
   EXPECT_TRUE(freed.yes);
 }
 
-// A stop that never ends holds up neither the caller nor the pipelines behind it: it is set aside
-// (one console line), a fresh thread stops the rest, and the main loop turns throughout.
-TEST_F(PipelineTeardownTest, AStopThatNeverEndsIsSetAsideAndAFreshThreadStopsTheRest) {
+// Stops that never end hold up neither the caller nor the pipelines behind them: each is set aside
+// (one console line each), fresh threads stop the rest, and the main loop turns throughout.
+TEST_F(PipelineTeardownTest, StopsThatNeverEndAreSetAsideAndFreshThreadsStopTheRest) {
+  constexpr int kStuck = PipelineTeardown::kMostStopping;
   platform::runtime::LogCapture log;
   LoopTurns turns;
-  GstElement* stuck = stuckPipeline();
-  Freed stuckFreed;
-  stuckFreed.watch(stuck);
-  PipelineTeardown::stopAndRelease(stuck);
-  RunLoop::main().runUntil([] { return stuckGate().entered > 0; }, 10);
-  ASSERT_EQ(stuckGate().entered, 1) << "the stuck pipeline's stop never began";
+  std::vector<std::unique_ptr<Freed>> stuck;
+  for (int i = 0; i < kStuck; ++i) {
+    GstElement* pipeline = stuckPipeline();
+    stuck.push_back(std::make_unique<Freed>());
+    stuck.back()->watch(pipeline);
+    PipelineTeardown::stopAndRelease(pipeline);
+  }
+  RunLoop::main().runUntil([] { return stuckGate().entered == kStuck; }, 10);
+  ASSERT_EQ(stuckGate().entered, kStuck) << "the stuck pipelines' stops did not all begin";
 
-  // More than the waiting bound, each handed over while the stuck stop holds its thread.
+  // More than the waiting bound, each handed over while the stuck stops hold every stopping place.
   std::vector<std::unique_ptr<Freed>> rest;
   for (int i = 0; i < PipelineTeardown::kMostWaiting + 2; ++i) {
     GstElement* pipeline = playingPipeline(nullptr);
@@ -178,33 +182,37 @@ TEST_F(PipelineTeardownTest, AStopThatNeverEndsIsSetAsideAndAFreshThreadStopsThe
     PipelineTeardown::stopAndRelease(pipeline);
     EXPECT_FALSE(rest.back()->yes) << "pipeline " << i << " was stopped on the caller's thread";
   }
-  const std::optional<std::string> refusal = PipelineTeardown::refusal();
-  ASSERT_TRUE(refusal.has_value()) << "more than the waiting bound wait, and a new pipeline may be made";
-  EXPECT_EQ(*refusal, "no new stream: " + std::to_string(PipelineTeardown::kMostWaiting + 2) +
-                          " pipelines still wait to be stopped");
+  EXPECT_EQ(PipelineTeardown::refusal(), "no new stream: " + std::to_string(PipelineTeardown::kMostWaiting + 2) +
+                                             " pipelines still wait to be stopped");
 
   const int turnsBefore = turns.count;
   const auto allFreed = [&] {
     return std::all_of(rest.begin(), rest.end(), [](const auto& freed) { return bool(freed->yes); });
   };
   RunLoop::main().runUntil(allFreed, 60);
-  EXPECT_TRUE(allFreed()) << "the pipelines behind the stuck one were not stopped";
-  EXPECT_GT(turns.count, turnsBefore) << "the main loop did not turn while the stop was stuck";
+  EXPECT_TRUE(allFreed()) << "the pipelines behind the stuck ones were not stopped";
+  EXPECT_GT(turns.count, turnsBefore) << "the main loop did not turn while the stops were stuck";
   EXPECT_TRUE(PipelineTeardown::waitUntilIdle(0));
-  EXPECT_EQ(PipelineTeardown::setAside(), 1u);
-  EXPECT_FALSE(stuckFreed.yes);
-  EXPECT_FALSE(PipelineTeardown::refusal()) << "one set aside and none waiting refuse nothing";
-  const std::string told = "PipelineTeardown: set aside a pipeline whose stop did not end within 3 s (1 set aside)";
-  RunLoop::main().runUntil([&] { return linesHolding(log, told) > 0; }, 5);
+  EXPECT_EQ(PipelineTeardown::setAside(), std::size_t(kStuck));
+  for (const auto& freed : stuck) EXPECT_FALSE(freed->yes);
+  const auto told = [](int count) {
+    return "PipelineTeardown: set aside a pipeline whose stop did not end within 3 s (" + std::to_string(count) +
+           " set aside)";
+  };
+  RunLoop::main().runUntil([&] { return linesHolding(log, told(kStuck)) > 0; }, 5);
   RunLoop::main().runUntil([] { return false; }, 0.1);
-  EXPECT_EQ(linesHolding(log, "PipelineTeardown:"), 1u) << "one line for the stop given up";
-  EXPECT_EQ(linesHolding(log, told), 1u);
+  EXPECT_EQ(linesHolding(log, "PipelineTeardown:"), std::size_t(kStuck)) << "one line for each stop given up";
+  for (int count = 1; count <= kStuck; ++count) EXPECT_EQ(linesHolding(log, told(count)), 1u) << count;
 
-  // Once its element lets go, the set-aside stop ends and frees its pipeline.
+  // Once their element lets go, the set-aside stops end and free their pipelines.
   stuckGate().release();
-  RunLoop::main().runUntil([&] { return bool(stuckFreed.yes); }, 15);
-  EXPECT_TRUE(stuckFreed.yes);
+  const auto stuckFreed = [&] {
+    return std::all_of(stuck.begin(), stuck.end(), [](const auto& freed) { return bool(freed->yes); });
+  };
+  RunLoop::main().runUntil(stuckFreed, 15);
+  EXPECT_TRUE(stuckFreed());
   EXPECT_EQ(PipelineTeardown::setAside(), 0u);
+  EXPECT_FALSE(PipelineTeardown::refusal());
 }
 
 // Past the bound of pipelines set aside, a player's new item fails at its start with the teardown's
