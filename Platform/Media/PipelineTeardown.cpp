@@ -114,14 +114,15 @@ void work() {
   runBelowMainThread();
   Teardown& state = teardown();
   Clock::duration backoff = kFirstRetry;
-  std::optional<Clock::time_point> retryAt;  // a stopping thread was refused: asked for again then
+  bool retrying = false;  // a stopping thread was refused: asked for again at `retryAt`
+  Clock::time_point retryAt{};
   const auto giveUpAfter = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(PipelineTeardown::kGiveUpSeconds));
   std::unique_lock<std::mutex> guard(state.lock);
   while (true) {
     forgetEndedAndGiveUpOverdue(state);
-    if (retryAt && Clock::now() >= *retryAt) retryAt.reset();
-    while (!retryAt && !state.waiting.empty() && state.stopping.size() < std::size_t(PipelineTeardown::kMostStopping)) {
+    if (retrying && Clock::now() >= retryAt) retrying = false;
+    while (!retrying && !state.waiting.empty() && state.stopping.size() < std::size_t(PipelineTeardown::kMostStopping)) {
       auto stop = std::make_shared<Stop>(state.waiting.front());
       guard.unlock();
       std::optional<std::thread> thread =
@@ -129,6 +130,7 @@ void work() {
       guard.lock();
       if (!thread) {
         // The pipeline stays first in line.
+        retrying = true;
         retryAt = Clock::now() + backoff;
         backoff = doubled(backoff);
         break;
@@ -142,10 +144,10 @@ void work() {
     if (state.isIdle()) state.idle.notify_all();
     Clock::time_point wakeAt = Clock::time_point::max();
     for (const auto& stop : state.stopping) wakeAt = std::min(wakeAt, stop->deadline);
-    if (retryAt) wakeAt = std::min(wakeAt, *retryAt);
+    if (retrying) wakeAt = std::min(wakeAt, retryAt);
     const auto due = [&] {
       return std::any_of(state.stopping.begin(), state.stopping.end(), [](const auto& stop) { return stop->ended; }) ||
-             (!retryAt && !state.waiting.empty() &&
+             (!retrying && !state.waiting.empty() &&
               state.stopping.size() < std::size_t(PipelineTeardown::kMostStopping));
     };
     if (wakeAt == Clock::time_point::max()) {
