@@ -47,8 +47,10 @@ struct Teardown {
   std::vector<std::shared_ptr<Stop>> stopping;  // the stops under way, not given up
   std::size_t setAside = 0;
   bool exiting = false;  // the process exits: nothing more is handed over
+  // The main thread's alone, without the lock: whether the teardown thread runs, and when it may be
+  // asked for again.
   bool threadStarted = false;
-  Clock::time_point nextTry{};  // when the teardown thread may be asked for again
+  Clock::time_point nextTry{};
   Clock::duration backoff = kFirstRetry;
 
   bool isIdle() const { return waiting.empty() && stopping.empty(); }
@@ -158,7 +160,8 @@ void work() {
   }
 }
 
-// Starts the teardown thread unless it runs or its backoff has not passed; with the lock held.
+// Main thread, without the lock: starts the teardown thread unless it runs or its backoff has not
+// passed.
 void ensureThread(Teardown& state) {
   if (state.threadStarted || Clock::now() < state.nextTry) return;
   std::optional<std::thread> thread = runtime::startWorkerThread("Media pipeline teardown", &work);
@@ -179,18 +182,25 @@ void PipelineTeardown::stopAndRelease(GstElement* pipeline) {
   if (pipeline == nullptr) return;
   MediaExit::arm();
   Teardown& state = teardown();
-  std::lock_guard<std::mutex> guard(state.lock);
-  // Once the process exits, the pipeline stays as it is: the exit stopped every player's pipeline.
-  if (state.exiting) return;
-  state.waiting.push_back(pipeline);
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    // Once the process exits, the pipeline stays as it is: the exit stopped every player's pipeline.
+    if (state.exiting) return;
+    state.waiting.push_back(pipeline);
+    state.wake.notify_one();
+  }
   ensureThread(state);
-  state.wake.notify_one();
 }
 
 std::optional<std::string> PipelineTeardown::refusal() {
   Teardown& state = teardown();
+  bool waiting = false;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    waiting = !state.waiting.empty();
+  }
+  if (waiting) ensureThread(state);
   std::lock_guard<std::mutex> guard(state.lock);
-  if (!state.waiting.empty()) ensureThread(state);
   if (state.setAside >= std::size_t(kMostSetAside))
     return "no new stream: " + pipelines(state.setAside) + " whose stop never ended are set aside";
   if (state.waiting.size() >= std::size_t(kMostWaiting))
