@@ -47,9 +47,8 @@ struct Teardown {
   std::vector<std::shared_ptr<Stop>> stopping;  // the stops under way, not given up
   std::size_t setAside = 0;
   bool exiting = false;  // the process exits: nothing more is handed over
-  // The main thread's alone, without the lock: whether the teardown thread runs, and when it may be
-  // asked for again.
-  bool threadStarted = false;
+  bool threadStarted = false;  // written by the main thread with the lock, read by it without
+  // The main thread's alone: when the teardown thread may be asked for again.
   Clock::time_point nextTry{};
   Clock::duration backoff = kFirstRetry;
 
@@ -171,6 +170,7 @@ void ensureThread(Teardown& state) {
     return;
   }
   thread->detach();
+  std::lock_guard<std::mutex> guard(state.lock);
   state.threadStarted = true;
 }
 
@@ -224,8 +224,10 @@ PipelineTeardown::ExitOutcome PipelineTeardown::finishForExit(Clock::time_point 
   Teardown& state = teardown();
   std::unique_lock<std::mutex> guard(state.lock);
   state.exiting = true;
+  // Without the teardown thread (refused), nothing stops the waiting ones: no wait.
+  if (!state.threadStarted) return {state.waiting.size(), 0, true};
   state.idle.wait_until(guard, deadline, [&] { return state.isIdle(); });
-  return {state.waiting.size() + state.stopping.size(), state.setAside};
+  return {state.waiting.size() + state.stopping.size(), state.setAside, false};
 }
 
 }  // namespace platform::media

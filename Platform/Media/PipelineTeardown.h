@@ -78,9 +78,12 @@ class PipelineTeardown {
     std::size_t left = 0;
     /// Pipelines set aside.
     std::size_t setAside = 0;
+    /// The system refused the teardown thread: `left` wait for it, and nothing was waited for.
+    bool threadRefused = false;
   };
   /// Hands nothing more to the threads from now on, then waits until every pipeline handed over is
-  /// stopped and released or set aside, at most until `deadline`.
+  /// stopped and released or set aside, at most until `deadline` (not at all while the system has
+  /// refused the teardown thread).
   static ExitOutcome finishForExit(std::chrono::steady_clock::time_point deadline);
 };
 

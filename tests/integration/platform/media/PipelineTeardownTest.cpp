@@ -7,11 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -296,6 +298,30 @@ TEST(PipelineTeardownWithoutThreadsTest, PipelinesWaitUntilAThreadStartsAgain) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// An exit while the system refuses the teardown thread waits for nothing nothing can stop: one line,
+// and the process ends at once with its status.
+TEST(PipelineTeardownWithoutThreadsTest, AnExitWaitsForNoPipelineNoThreadCanStop) {
+  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        gst_init(nullptr, nullptr);
+        platform::runtime::Log::setSink(
+            [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+        GstElement* pipeline = playingPipeline(nullptr);
+        if (pipeline == nullptr) std::_Exit(3);
+        rlimit limit{};
+        limit.rlim_cur = mappedSizeNow() + (1 << 20);
+        limit.rlim_max = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        PipelineTeardown::stopAndRelease(pipeline);
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(7), "1 pipeline let go of not stopped \\(no thread to stop them on\\)\n$");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s) << "the exit waited for a pipeline nothing could stop";
 }
 
 }  // namespace
