@@ -40,8 +40,8 @@ void runAtExit(int status, void*) {
   if (held.left > 0)
     tell(pipelines(held.left) + (held.threadRefused ? " not stopped (no thread to stop them on)" : " still stopping"));
   if (handedOver.left > 0)
-    tell(pipelines(handedOver.left) +
-         (handedOver.threadRefused ? " let go of not stopped (no thread to stop them on)" : " let go of still stopping"));
+    tell(pipelines(handedOver.left) + (handedOver.threadRefused ? " let go of not stopped (no thread to stop them on)"
+                                                                : " let go of still stopping"));
   if (handedOver.setAside > 0)
     tell(pipelines(handedOver.setAside) + " let go of set aside (" + (handedOver.setAside == 1 ? "its" : "their") +
          " stop never ended)");

@@ -46,7 +46,7 @@ struct Teardown {
   std::deque<GstElement*> waiting;
   std::vector<std::shared_ptr<Stop>> stopping;  // the stops under way, not given up
   std::size_t setAside = 0;
-  bool exiting = false;  // the process exits: nothing more is handed over
+  bool exiting = false;        // the process exits: nothing more is handed over
   bool threadStarted = false;  // written by the main thread with the lock, read by it without
   // The main thread's alone: when the teardown thread may be asked for again.
   Clock::time_point nextTry{};
@@ -66,9 +66,7 @@ void runBelowMainThread() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
 }
 
-Clock::duration doubled(Clock::duration backoff) {
-  return std::min<Clock::duration>(backoff * 2, kLastRetry);
-}
+Clock::duration doubled(Clock::duration backoff) { return std::min<Clock::duration>(backoff * 2, kLastRetry); }
 
 // The console line of a stop given up, written on the main loop (the console is the main thread's).
 void tellSetAside(std::size_t count) {
@@ -117,13 +115,14 @@ void work() {
   Clock::duration backoff = kFirstRetry;
   bool retrying = false;  // a stopping thread was refused: asked for again at `retryAt`
   Clock::time_point retryAt{};
-  const auto giveUpAfter = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(PipelineTeardown::kGiveUpSeconds));
+  const auto giveUpAfter =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(PipelineTeardown::kGiveUpSeconds));
   std::unique_lock<std::mutex> guard(state.lock);
   while (true) {
     forgetEndedAndGiveUpOverdue(state);
     if (retrying && Clock::now() >= retryAt) retrying = false;
-    while (!retrying && !state.waiting.empty() && state.stopping.size() < std::size_t(PipelineTeardown::kMostStopping)) {
+    while (!retrying && !state.waiting.empty() &&
+           state.stopping.size() < std::size_t(PipelineTeardown::kMostStopping)) {
       auto stop = std::make_shared<Stop>(state.waiting.front());
       guard.unlock();
       std::optional<std::thread> thread =

@@ -26,8 +26,8 @@ namespace platform::media {
 /// (its stopping thread keeps it, and frees it should its stop ever end), one console line says so
 /// on the main loop ("PipelineTeardown: set aside a pipeline whose stop did not end within 3 s
 /// (N set aside)"), and its place goes to the next pipeline, on a fresh thread: one stop that
-/// never ends holds up no later one. The threads run below the main thread's priority, so a new stream's
-/// start and the main loop go first where the processors are busy.
+/// never ends holds up no later one. The threads run below the main thread's priority, so a new
+/// stream's start and the main loop go first where the processors are busy.
 ///
 /// Bounds: a pipeline handed over is always taken, so the bounds hold at the making of the next
 /// one. While `kMostSetAside` pipelines are set aside, or `kMostWaiting` wait for the teardown
@@ -42,7 +42,8 @@ namespace platform::media {
 /// While the process exits, its exit sequence (MediaExit.h) marks the teardown as ending and waits
 /// (bounded) for every pipeline handed over to be stopped and freed or set aside: a streaming
 /// thread still running then could load a plugin while the libraries end. A set-aside pipeline is
-/// never waited for: it makes the exit end early. Pipelines let go of after the exit began (a
+/// never waited for: it makes the exit end early; nor is any while the system refuses the teardown
+/// thread (nothing could stop them). Pipelines let go of after the exit began (a
 /// player in a static that ends with the process) are neither stopped nor freed: every pipeline a
 /// player held was stopped by the exit sequence already.
 ///

@@ -38,14 +38,17 @@ void printChannelSwitchesRow(const char* name) {
   int failed = 0;
   for (int i = 0; i < kSwitches; ++i) {
     // The switch is a turn of its own, timed with the rest.
-    longest = std::max(longest, longestTurn([&, i, done = false]() mutable {
-      if (!done) {
-        if (player->error()) ++(player->error()->starts_with("no new stream") ? refused : failed);
-        player->replaceCurrentItem(channels[i % 2]);
-        done = true;
-      }
-      return false;
-    }, gap(random)));
+    longest = std::max(longest, longestTurn(
+                                    [&, i, done = false]() mutable {
+                                      if (!done) {
+                                        if (player->error())
+                                          ++(player->error()->starts_with("no new stream") ? refused : failed);
+                                        player->replaceCurrentItem(channels[i % 2]);
+                                        done = true;
+                                      }
+                                      return false;
+                                    },
+                                    gap(random)));
   }
   player->replaceCurrentItem(std::nullopt);
   player.reset();
@@ -53,10 +56,11 @@ void printChannelSwitchesRow(const char* name) {
   const bool idle = PipelineTeardown::waitUntilIdle(0);
   std::string line = "hostile: " + std::string(name);
   line.resize(std::max<std::size_t>(line.size(), 43), ' ');
-  std::printf("%s longest turn %8.1f ms (SDK); goal <= 100 ms; %d items refused, %d failed, %zu pipelines set "
-              "aside%s%s\n",
-              line.c_str(), longest, refused, failed, PipelineTeardown::setAside(),
-              idle ? "" : ", pipelines still waiting at the end", longest <= 100 && idle ? "" : "  MISSED");
+  std::printf(
+      "%s longest turn %8.1f ms (SDK); goal <= 100 ms; %d items refused, %d failed, %zu pipelines set "
+      "aside%s%s\n",
+      line.c_str(), longest, refused, failed, PipelineTeardown::setAside(),
+      idle ? "" : ", pipelines still waiting at the end", longest <= 100 && idle ? "" : "  MISSED");
   std::fflush(stdout);
 }
 

@@ -263,7 +263,8 @@ rlim_t mappedSizeNow() {
 // once threads start again, the teardown thread is asked for again after its backoff and stops them.
 // Each step's fault ends the process with a status of its own.
 TEST(PipelineTeardownWithoutThreadsTest, PipelinesWaitUntilAThreadStartsAgain) {
-  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
+  if (kUnderAddressSanitizer)
+    OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -282,7 +283,8 @@ TEST(PipelineTeardownWithoutThreadsTest, PipelinesWaitUntilAThreadStartsAgain) {
         if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
         auto* log = new platform::runtime::LogCapture;
         for (GstElement* pipeline : pipelines) PipelineTeardown::stopAndRelease(pipeline);
-        const bool freedOnCaller = std::any_of(freed->begin(), freed->end(), [](const Freed& f) { return bool(f.yes); });
+        const bool freedOnCaller =
+            std::any_of(freed->begin(), freed->end(), [](const Freed& f) { return bool(f.yes); });
         const bool refused = PipelineTeardown::refusal().has_value();
         limit.rlim_cur = RLIM_INFINITY;
         if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
@@ -303,7 +305,8 @@ TEST(PipelineTeardownWithoutThreadsTest, PipelinesWaitUntilAThreadStartsAgain) {
 // An exit while the system refuses the teardown thread waits for nothing nothing can stop: one line,
 // and the process ends at once with its status.
 TEST(PipelineTeardownWithoutThreadsTest, AnExitWaitsForNoPipelineNoThreadCanStop) {
-  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
+  if (kUnderAddressSanitizer)
+    OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EXIT(
