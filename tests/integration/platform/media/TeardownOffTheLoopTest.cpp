@@ -71,11 +71,7 @@ TEST_F(TeardownOffTheLoopTest, APipelineLetGoOfIsFreedWithoutTrimmingTheAllocato
 // pipeline let go of is stopped and freed, or set aside, at the end. How long its turns were is the
 // benchmark's (bench/hostile, "stream: 1,000 live channel switches").
 TEST_F(TeardownOffTheLoopTest, AThousandLiveChannelSwitchesNeverStopTheLoop) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kSwitches = 200;
-#else
   constexpr int kSwitches = 1000;
-#endif
   MediaTestServer first;
   MediaTestServer second;
   const std::string channels[] = {first.url(MediaTestServer::Resource::livePlaylist),
