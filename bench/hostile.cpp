@@ -52,7 +52,9 @@
 //   on a variant of a million segments (16,000,064 bytes, refused for its segments) and on one of
 //   100,000 (the most a playlist may list), each segment answering 404, until the item fails and
 //   its pipeline is freed, with the growth of resident memory and what of it the process still
-//   held then. No peer.
+//   held then. No peer. The player on the tests' live stream beside 60,000 overlays through the
+//   database, then all stopped in one turn, until its pipeline is freed and 8 s passed; and 1,000
+//   switches between two live channels, 50-300 ms apart (StopAfterOverlayFeed, ChannelSwitches).
 // - a web page (on a private X display): the YouTube player view's page flooding for 5 s, an
 //   address of 3.9 MB ten times a second and 16,000 state changes, timed from the page's first
 //   event (its load is not the work this row looks at), with the growth of resident
@@ -152,6 +154,8 @@ int main(int argc, char** argv) {
       {"stream: 100,000 segments, each 404",
        [](const char* name) { printManySegmentsRow(name, "/bound/master.m3u8"); }},
       {"stream: stopped during a playlist's fetch", printStoppedDuringFetchRow},
+      {"stream: stop after a large overlay feed", turns([] { return Run(stopAfterOverlayFeed()); })},
+      {"stream: 1,000 live channel switches", printChannelSwitchesRow},
       {"web: page flood", printPageFloodRow},
       {"web: callback flood", printCallbackFloodRow},
       {"web: texts straight on the channel", printTextsOnTheChannelRow},

@@ -18,7 +18,6 @@
 #include "Platform/Media/GStreamerAddressGuard.h"
 #include "Platform/Media/MediaFramework.h"
 #include "Platform/Media/PipelineErrorText.h"
-#include "Platform/Media/PipelineMemory.h"
 #include "Platform/Media/PipelineTeardown.h"
 #include "Platform/Media/PipelinesAtExit.h"
 #include "Platform/Media/PlaylistAddresses.h"
@@ -235,6 +234,13 @@ void GStreamerMediaPlayer::startItem(const std::string& url) {
     fail(std::move(text));
     return;
   }
+  // Pipelines that do not stop fill no queue and no table without end: past the bounds no stream
+  // starts (PipelineTeardown.h).
+  if (std::optional<std::string> refusal = PipelineTeardown::refusal()) {
+    runtime::Log::line("GStreamerMediaPlayer: " + *refusal);
+    fail(std::move(*refusal));
+    return;
+  }
   startPipeline(url);
 }
 
@@ -258,7 +264,6 @@ void GStreamerMediaPlayer::startPipeline(const std::string& url) {
   gst_util_set_object_arg(G_OBJECT(playbin), "flags", kPlayFlags);
   guardAddresses(playbin);
   routeRefusals(playbin);
-  returnMemoryOnceFreed(playbin);
   pipeline_ = playbin;
   PipelinesAtExit::add(pipeline_);
 

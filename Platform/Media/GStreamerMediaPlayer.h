@@ -33,8 +33,12 @@ namespace platform::media {
 /// the item not likely to keep up until the buffer is full. A stream that cannot be played, a
 /// missing GStreamer element or GStreamer failing to start shows as the item's `error`, in words on
 /// one line (pipelineErrorText: never GStreamer's debug text); the failed item's pipeline is let go
-/// at once, stopped and freed off the main loop (PipelineTeardown.h). Once destroyed it calls
-/// nothing.
+/// at once, stopped and freed off the main loop (PipelineTeardown.h). While the pipelines let go
+/// of are past the teardown's bounds (too many set aside because their stop never ended, or
+/// waiting to be stopped), an item fails at its start instead of making a pipeline, with the
+/// teardown's words ("no new stream: 4 pipelines whose stop never ended are set aside") and one
+/// console line saying the same; a later item starts once the teardown is back within them. Once
+/// destroyed it calls nothing.
 ///
 /// Stalls: while asked to play an item that has neither failed nor ended, the player expects
 /// progress, a buffer reaching one of its sinks. After `Options::stallSeconds` without one (from

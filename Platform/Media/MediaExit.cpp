@@ -31,15 +31,20 @@ void runAtExit(int status, void*) {
   const PipelinesAtExit::Outcome held = PipelinesAtExit::stopAll(deadline);
   // Without that stop the process ends early anyway: nothing else is worth a wait then.
   const auto rest = held.threadRefused ? began : deadline;
-  const std::size_t handedOver = PipelineTeardown::finishForExit(rest);
+  const PipelineTeardown::ExitOutcome handedOver = PipelineTeardown::finishForExit(rest);
   const bool startingUp = !MediaFramework::finishForExit(rest);
-  if (held.left == 0 && handedOver == 0 && !startingUp) return;
+  if (held.left == 0 && handedOver.left == 0 && handedOver.setAside == 0 && !startingUp) return;
 
   std::string still;
   const auto tell = [&still](const std::string& what) { still += (still.empty() ? "" : ", ") + what; };
   if (held.left > 0)
     tell(pipelines(held.left) + (held.threadRefused ? " not stopped (no thread to stop them on)" : " still stopping"));
-  if (handedOver > 0) tell(pipelines(handedOver) + " let go of still stopping");
+  if (handedOver.left > 0)
+    tell(pipelines(handedOver.left) + (handedOver.threadRefused ? " let go of not stopped (no thread to stop them on)"
+                                                                : " let go of still stopping"));
+  if (handedOver.setAside > 0)
+    tell(pipelines(handedOver.setAside) + " let go of set aside (" + (handedOver.setAside == 1 ? "its" : "their") +
+         " stop never ended)");
   if (startingUp) tell("the media framework still starting");
   char after[32];
   std::snprintf(after, sizeof after, "%.1f",

@@ -17,12 +17,15 @@ namespace platform::media {
 ///   1. every pipeline a player holds (`PipelinesAtExit`) is brought to the NULL state, which joins
 ///      its streaming threads; on a thread of its own, so that a streaming thread that never lets
 ///      go holds nothing but that thread;
-///   2. the pipelines handed to the teardown thread (`PipelineTeardown`) are waited for;
+///   2. the pipelines handed to the teardown thread (`PipelineTeardown`) are waited for, until each
+///      is stopped and freed or set aside (its stop given up); a set-aside one is not waited for
+///      but ends the process early, as a deadline passed does;
 ///   3. a media framework start-up still under way (`MediaFramework`) is waited for.
 /// Nothing is freed then. All three share one deadline, `kWaitSeconds` after the handler began;
 /// a step with nothing to do waits for nothing.
 ///
-/// Past the deadline, or when the system refuses the thread of step 1, one console line says
+/// Past the deadline, with a pipeline set aside, or when the system refuses the thread of step 1,
+/// one console line says
 /// what was still under way and the process ends at once (`_exit`, with the status it was exiting
 /// with, after standard output and error are flushed): no library ends while a streaming thread
 /// may still load a plugin. Exit handlers registered before the first media use, and statics made

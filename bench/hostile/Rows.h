@@ -64,6 +64,13 @@ void printWidePlaylistRow(const char* name);
 void printManySegmentsRow(const char* name, const std::string& master);
 void printStoppedDuringFetchRow(const char* name);
 
+// The teardown (hostile/StopAfterOverlayFeed.cpp, hostile/ChannelSwitches.cpp).
+/// A playing stream and 60,000 overlays through the database, then all stopped in one turn: the
+/// longest turn from the stop until its pipeline is freed and 8 s have passed.
+double stopAfterOverlayFeed();
+/// 1,000 switches between two live channels.
+void printChannelSwitchesRow(const char* name);
+
 // A web page (hostile/PageFlood.cpp).
 void printPageFloodRow(const char* name);
 /// The YouTube player view whose iframe API floods the page's callbacks, or posts texts on the

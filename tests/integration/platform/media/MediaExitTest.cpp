@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "MediaExit: the process ends now, [0-9.]+ s into its exit, before its libraries end: 1 pipeline "
                  "still stopping\n$"},
         ExitCase{"HeldNeverStopsFromAnotherThread", false, false, true, "1 pipeline still stopping\n$"},
-        ExitCase{"LetGoNeverStops", true, false, false, "1 pipeline let go of still stopping\n$"}),
+        ExitCase{"LetGoNeverStops", true, false, false, "1 pipeline let go of set aside \\(its stop never ended\\)\n$"}),
     [](const auto& info) { return info.param.name; });
 
 // The process's mapped size now, in bytes.

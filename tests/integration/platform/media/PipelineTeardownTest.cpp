@@ -1,19 +1,38 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "HeldPipeline.h"
+#include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Media/PipelineTeardown.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/RunLoop.h"
+#include "Platform/Runtime/Timer.h"
+#include "support/AddressSanitizer.h"
+#include "support/CannotRunHere.h"
+#include "support/GStreamerAvailability.h"
 
 namespace otvtest {
 namespace {
 
+using platform::media::GStreamerMediaPlayer;
 using platform::media::PipelineTeardown;
+using platform::runtime::RunLoop;
 using namespace std::chrono_literals;
 
 // Whether a pipeline has been freed, told by a weak reference.
@@ -25,13 +44,100 @@ struct Freed {
   }
 };
 
+// What every stuck element waits for: their change from PAUSED to READY blocks until the test lets
+// them all go (or, so that a fault shows as a failure and not as a hang, for two minutes).
+struct StuckGate {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  std::atomic<int> entered{0};
+
+  void hold() {
+    ++entered;
+    std::unique_lock<std::mutex> guard(lock);
+    opened.wait_for(guard, 120s, [this] { return open; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      open = true;
+    }
+    opened.notify_all();
+  }
+  void close() {
+    std::lock_guard<std::mutex> guard(lock);
+    open = false;
+    entered = 0;
+  }
+};
+
+StuckGate& stuckGate() {
+  static StuckGate gate;
+  return gate;
+}
+
+// An element whose stop never ends until the gate opens, as a demuxer that pushes into a full queue
+// while a streaming thread waits for the lock it holds.
+GstElementClass* stuckParentClass = nullptr;
+
+GstStateChangeReturn stuckChangeState(GstElement* element, GstStateChange transition) {
+  if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) stuckGate().hold();
+  return stuckParentClass->change_state(element, transition);
+}
+
+GType stuckElementType() {
+  static const GType type = g_type_register_static_simple(
+      GST_TYPE_ELEMENT, "OtvTestStuckStop", sizeof(GstElementClass),
+      [](gpointer klass, gpointer) {
+        stuckParentClass = GST_ELEMENT_CLASS(g_type_class_peek_parent(klass));
+        GST_ELEMENT_CLASS(klass)->change_state = &stuckChangeState;
+      },
+      sizeof(GstElement), nullptr, GTypeFlags(0));
+  return type;
+}
+
+// A playing pipeline holding one stuck element.
+GstElement* stuckPipeline() {
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  gst_bin_add(GST_BIN(pipeline), GST_ELEMENT(g_object_new(stuckElementType(), nullptr)));
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  return pipeline;
+}
+
+// Counts the main loop's turns through a timer firing every millisecond, which also has the loop
+// look at what it waits for every millisecond.
+class LoopTurns {
+ public:
+  LoopTurns() : timer_(RunLoop::main().schedule(0.001, true, [this] { ++count; })) {}
+  ~LoopTurns() { timer_.cancel(); }
+  LoopTurns(const LoopTurns&) = delete;
+  LoopTurns& operator=(const LoopTurns&) = delete;
+  int count = 0;
+
+ private:
+  platform::runtime::Timer timer_;
+};
+
+std::size_t linesHolding(const platform::runtime::LogCapture& log, const std::string& text) {
+  return std::size_t(std::count_if(log.lines().begin(), log.lines().end(),
+                                   [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
 class PipelineTeardownTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gst_init(nullptr, nullptr);
+    stuckGate().close();
     ASSERT_TRUE(PipelineTeardown::waitUntilIdle(10));
+    ASSERT_EQ(PipelineTeardown::setAside(), 0u);
   }
-  void TearDown() override { EXPECT_TRUE(PipelineTeardown::waitUntilIdle(15)); }
+  void TearDown() override {
+    stuckGate().release();
+    EXPECT_TRUE(PipelineTeardown::waitUntilIdle(15));
+    LoopTurns turns;
+    RunLoop::main().runUntil([] { return PipelineTeardown::setAside() == 0; }, 15);
+    EXPECT_EQ(PipelineTeardown::setAside(), 0u) << "a set-aside stop did not end once its element let go";
+  }
 };
 
 TEST_F(PipelineTeardownTest, APipelineIsStoppedAndFreedAfterItsStreamingThreadLetsGoWithoutWaitingForIt) {
@@ -52,46 +158,173 @@ TEST_F(PipelineTeardownTest, APipelineIsStoppedAndFreedAfterItsStreamingThreadLe
   EXPECT_TRUE(freed.yes);
 }
 
-TEST_F(PipelineTeardownTest, PastTheWaitingBoundAPipelineIsStoppedOnTheCallersThread) {
-  Gate gate;
-  GstElement* held = playingPipeline(&gate);
-  ASSERT_NE(held, nullptr);
-  // The teardown thread holds this one: it has begun its stop once its target is NULL.
-  gst_object_ref(held);
-  PipelineTeardown::stopAndRelease(held);
-  const auto stopping = [held] {
-    GST_OBJECT_LOCK(held);
-    const bool begun = GST_STATE_TARGET(held) == GST_STATE_NULL;
-    GST_OBJECT_UNLOCK(held);
-    return begun;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!stopping() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(stopping());
-  std::vector<std::unique_ptr<Freed>> waiting;
-  Freed* late = nullptr;
-  while (std::chrono::steady_clock::now() < deadline) {
+// Stops that never end hold up neither the caller nor the pipelines behind them: each is set aside
+// (one console line each), fresh threads stop the rest, and the main loop turns throughout.
+TEST_F(PipelineTeardownTest, StopsThatNeverEndAreSetAsideAndFreshThreadsStopTheRest) {
+  constexpr int kStuck = PipelineTeardown::kMostStopping;
+  platform::runtime::LogCapture log;
+  LoopTurns turns;
+  std::vector<std::unique_ptr<Freed>> stuck;
+  for (int i = 0; i < kStuck; ++i) {
+    GstElement* pipeline = stuckPipeline();
+    stuck.push_back(std::make_unique<Freed>());
+    stuck.back()->watch(pipeline);
+    PipelineTeardown::stopAndRelease(pipeline);
+  }
+  RunLoop::main().runUntil([] { return stuckGate().entered == kStuck; }, 10);
+  ASSERT_EQ(stuckGate().entered, kStuck) << "the stuck pipelines' stops did not all begin";
+
+  // More than the waiting bound, each handed over while the stuck stops hold every stopping place.
+  std::vector<std::unique_ptr<Freed>> rest;
+  for (int i = 0; i < PipelineTeardown::kMostWaiting + 2; ++i) {
     GstElement* pipeline = playingPipeline(nullptr);
     ASSERT_NE(pipeline, nullptr);
-    auto freed = std::make_unique<Freed>();
-    freed->watch(pipeline);
+    rest.push_back(std::make_unique<Freed>());
+    rest.back()->watch(pipeline);
     PipelineTeardown::stopAndRelease(pipeline);
-    const bool stoppedHere = freed->yes;
-    waiting.push_back(std::move(freed));
-    if (stoppedHere) {
-      late = waiting.back().get();
-      break;
-    }
+    EXPECT_FALSE(rest.back()->yes) << "pipeline " << i << " was stopped on the caller's thread";
   }
-  ASSERT_NE(late, nullptr) << "no pipeline was ever stopped on the caller's thread";
-  EXPECT_EQ(waiting.size(), std::size_t(PipelineTeardown::kMostWaiting) + 1)
-      << "the bound is " << PipelineTeardown::kMostWaiting << " waiting pipelines";
-  for (std::size_t index = 0; index + 1 < waiting.size(); ++index) EXPECT_FALSE(waiting[index]->yes) << index;
+  EXPECT_EQ(PipelineTeardown::refusal(), "no new stream: " + std::to_string(PipelineTeardown::kMostWaiting + 2) +
+                                             " pipelines still wait to be stopped");
 
-  gate.open();
-  EXPECT_TRUE(PipelineTeardown::waitUntilIdle(10));
-  for (const auto& freed : waiting) EXPECT_TRUE(freed->yes);
-  gst_object_unref(held);
+  const int turnsBefore = turns.count;
+  const auto allFreed = [&] {
+    return std::all_of(rest.begin(), rest.end(), [](const auto& freed) { return bool(freed->yes); });
+  };
+  RunLoop::main().runUntil(allFreed, 60);
+  EXPECT_TRUE(allFreed()) << "the pipelines behind the stuck ones were not stopped";
+  EXPECT_GT(turns.count, turnsBefore) << "the main loop did not turn while the stops were stuck";
+  EXPECT_TRUE(PipelineTeardown::waitUntilIdle(0));
+  EXPECT_EQ(PipelineTeardown::setAside(), std::size_t(kStuck));
+  for (const auto& freed : stuck) EXPECT_FALSE(freed->yes);
+  const auto told = [](int count) {
+    return "PipelineTeardown: set aside a pipeline whose stop did not end within 3 s (" + std::to_string(count) +
+           " set aside)";
+  };
+  RunLoop::main().runUntil([&] { return linesHolding(log, told(kStuck)) > 0; }, 5);
+  RunLoop::main().runUntil([] { return false; }, 0.1);
+  EXPECT_EQ(linesHolding(log, "PipelineTeardown:"), std::size_t(kStuck)) << "one line for each stop given up";
+  for (int count = 1; count <= kStuck; ++count) EXPECT_EQ(linesHolding(log, told(count)), 1u) << count;
+
+  // Once their element lets go, the set-aside stops end and free their pipelines.
+  stuckGate().release();
+  const auto stuckFreed = [&] {
+    return std::all_of(stuck.begin(), stuck.end(), [](const auto& freed) { return bool(freed->yes); });
+  };
+  RunLoop::main().runUntil(stuckFreed, 15);
+  EXPECT_TRUE(stuckFreed());
+  EXPECT_EQ(PipelineTeardown::setAside(), 0u);
+  EXPECT_FALSE(PipelineTeardown::refusal());
+}
+
+// Past the bound of pipelines set aside, a player's new item fails at its start with the teardown's
+// words (and one console line), and a later one starts once a set-aside stop ended.
+TEST_F(PipelineTeardownTest, PastTheSetAsideBoundANewItemFailsWithAClearError) {
+  if (const std::string missing = missingMediaPlayerElement(); !missing.empty())
+    OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
+  LoopTurns turns;
+  for (int i = 0; i < PipelineTeardown::kMostSetAside; ++i) PipelineTeardown::stopAndRelease(stuckPipeline());
+  RunLoop::main().runUntil([] { return PipelineTeardown::setAside() == std::size_t(PipelineTeardown::kMostSetAside); },
+                           PipelineTeardown::kMostSetAside * PipelineTeardown::kGiveUpSeconds + 30);
+  ASSERT_EQ(PipelineTeardown::setAside(), std::size_t(PipelineTeardown::kMostSetAside));
+  EXPECT_GT(turns.count, 0);
+  const std::string refused = "no new stream: " + std::to_string(PipelineTeardown::kMostSetAside) +
+                              " pipelines whose stop never ended are set aside";
+  EXPECT_EQ(PipelineTeardown::refusal(), refused);
+
+  platform::runtime::LogCapture log;
+  GStreamerMediaPlayer player;
+  // The address is never fetched: no pipeline is made for it.
+  player.replaceCurrentItem("http://127.0.0.1:9/live.m3u8");
+  player.play();
+  RunLoop::main().runUntil([&] { return player.error().has_value(); }, 60);
+  EXPECT_EQ(player.error(), refused);
+  EXPECT_EQ(player.rate(), 0);
+  EXPECT_TRUE(log.contains("GStreamerMediaPlayer: " + refused));
+
+  stuckGate().release();
+  RunLoop::main().runUntil([] { return PipelineTeardown::setAside() == 0; }, 15);
+  EXPECT_FALSE(PipelineTeardown::refusal());
+  player.replaceCurrentItem("http://127.0.0.1:9/live.m3u8");
+  EXPECT_FALSE(player.error()) << "the item did not start once the stops ended";
+  player.replaceCurrentItem(std::nullopt);
+}
+
+// The process's mapped size now, in bytes.
+rlim_t mappedSizeNow() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// While the system refuses threads (as under `ulimit -v` with the process near it), pipelines let go
+// of wait, none stopped on the caller's thread; past the waiting bound a new pipeline is refused;
+// once threads start again, the teardown thread is asked for again after its backoff and stops them.
+// Each step's fault ends the process with a status of its own.
+TEST(PipelineTeardownWithoutThreadsTest, PipelinesWaitUntilAThreadStartsAgain) {
+  if (kUnderAddressSanitizer)
+    OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        gst_init(nullptr, nullptr);
+        std::vector<GstElement*> pipelines;
+        auto* freed = new std::vector<Freed>(PipelineTeardown::kMostWaiting);
+        for (Freed& watch : *freed) {
+          pipelines.push_back(playingPipeline(nullptr));
+          if (pipelines.back() == nullptr) std::_Exit(3);
+          watch.watch(pipelines.back());
+        }
+        // Room for the hand-overs, none for a thread's stack.
+        rlimit limit{};
+        limit.rlim_cur = mappedSizeNow() + (1 << 20);
+        limit.rlim_max = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        auto* log = new platform::runtime::LogCapture;
+        for (GstElement* pipeline : pipelines) PipelineTeardown::stopAndRelease(pipeline);
+        const bool freedOnCaller =
+            std::any_of(freed->begin(), freed->end(), [](const Freed& f) { return bool(f.yes); });
+        const bool refused = PipelineTeardown::refusal().has_value();
+        limit.rlim_cur = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        if (!log->contains("Media pipeline teardown: could not start a thread")) std::_Exit(10);
+        if (freedOnCaller) std::_Exit(5);
+        if (!refused) std::_Exit(6);
+        if (PipelineTeardown::waitUntilIdle(0.2)) std::_Exit(7);
+        // Past the backoff, the next look starts the thread.
+        std::this_thread::sleep_for(1200ms);
+        PipelineTeardown::refusal();
+        if (!PipelineTeardown::waitUntilIdle(20)) std::_Exit(8);
+        if (!std::all_of(freed->begin(), freed->end(), [](const Freed& f) { return bool(f.yes); })) std::_Exit(9);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// An exit while the system refuses the teardown thread waits for nothing nothing can stop: one line,
+// and the process ends at once with its status.
+TEST(PipelineTeardownWithoutThreadsTest, AnExitWaitsForNoPipelineNoThreadCanStop) {
+  if (kUnderAddressSanitizer)
+    OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        gst_init(nullptr, nullptr);
+        platform::runtime::Log::setSink(
+            [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+        GstElement* pipeline = playingPipeline(nullptr);
+        if (pipeline == nullptr) std::_Exit(3);
+        rlimit limit{};
+        limit.rlim_cur = mappedSizeNow() + (1 << 20);
+        limit.rlim_max = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        PipelineTeardown::stopAndRelease(pipeline);
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(7), "1 pipeline let go of not stopped \\(no thread to stop them on\\)\n$");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s) << "the exit waited for a pipeline nothing could stop";
 }
 
 }  // namespace
