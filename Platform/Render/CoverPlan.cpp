@@ -13,7 +13,6 @@ namespace {
 
 // Device boxes are held within this many pixels of the origin, far inside pixman's range.
 constexpr double kFarthest = double(1 << 29);
-constexpr std::size_t kNone = std::size_t(-1);
 
 // A box in device space (x0, y0, x1, y1); empty unless x0 < x1 and y0 < y1.
 struct DeviceBox {
