@@ -9,18 +9,25 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "Platform/Net/ImageLoader.h"
 #include "Platform/Render/CairoPaths.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Render/VideoLayerView.h"
+#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/UI/ActivityIndicator.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/PangoText.h"
+#include "Services/API/Entities/OTVChannel.h"
+#include "Services/OverlayEngine/OTVOverlayEngine.h"
+#include "support/InertPlayerView.h"
+#include "support/OverlayRecords.h"
 
 using namespace platform::ui;
 using platform::render::Renderer;
@@ -655,6 +662,130 @@ BENCHMARK(BM_TranslucentOverlaysFrame)->Unit(benchmark::kMillisecond);
 void BM_TranslucentOverlaysPlainCairo(benchmark::State& state) { drawOverlaysPlainly(state, true); }
 BENCHMARK(BM_TranslucentOverlaysPlainCairo)->Unit(benchmark::kMillisecond);
 
+// The overlay engine's bound's worth of translucent overlays on a 1920x1080 frame: a feed of 1,500
+// large image overlays (a 640x360 picture with an alpha channel, the overlay at 80 % opacity, each
+// 20-40 % of the frame's width and height at a pseudo-random place) given to a playing engine in
+// virtual time, which makes the views its bounds allow (the area bound, here: far fewer than
+// 1,000); then a frame of the root view (a video picture under the overlays container) is drawn,
+// beside plain Cairo drawing the same pictures at the same places and opacity.
+constexpr int kFullWidth = 1920;
+constexpr int kFullHeight = 1080;
+constexpr int kFedOverlays = 1500;
+
+// Puts the one picture into every picture view at once.
+class PictureLoader final : public platform::net::ImageLoader {
+ public:
+  explicit PictureLoader(Image picture) : picture_(std::move(picture)) {}
+  void setImage(const std::shared_ptr<ImageView>& view, const std::optional<platform::foundation::Url>&,
+                Completion) override {
+    view->setImage(picture_);
+  }
+
+ private:
+  Image picture_;
+};
+
+struct EngineOverlayFixture {
+  EngineOverlayFixture() {
+    root->setBackgroundColor(Color::black());
+    auto video = std::make_shared<VideoLayerView>(Rect(0, 0, kFullWidth, kFullHeight));
+    root->addSubview(video);
+    const std::vector<std::uint8_t> frame = videoFrame();
+    video->pushFrame(kWidth, kHeight, std::size_t(kWidth) * 4, frame.data());
+    otv::OTVChannel channel;
+    channel.timelineEnabled = true;
+    channel.container = otv::OTVContainer();
+    engine->prepare(channel);
+    engine->playerView(*player, otv::OTVPlayerState::playing);
+    Sequence random;
+    for (int i = 0; i < kFedOverlays; ++i) {
+      const double width = 20 + 20 * random.next(), height = 20 + 20 * random.next();
+      const std::string number = std::to_string(i);
+      engine->addOverlayView(otvtest::overlayRecord(
+          {.id = "overlay-" + number,
+           .hotspot = {.position = {std::floor(random.next() * (100 - width)), std::floor(random.next() * (100 - height))},
+                       .size = {std::floor(width), std::floor(height)},
+                       .properties = otvtest::HotspotProperties{.href = "https://shop.test/" + number, .opacity = 80},
+                       .imageUrl = "https://img.test/" + number + ".png"}}));
+    }
+    loop->runPending();
+    loop->advance(1.0);
+    root->layoutIfNeeded();
+    const auto& container = engine->overlaysContainerView();
+    for (const auto& view : container->subviews()) {
+      covered += view->frame().width() * view->frame().height() / (double(kFullWidth) * kFullHeight);
+    }
+  }
+  ~EngineOverlayFixture() {
+    engine.reset();
+    cairo_surface_destroy(surface);
+    platform::runtime::Log::setSink(previousSink);
+  }
+  std::shared_ptr<platform::runtime::ManualRunLoop> loop = std::make_shared<platform::runtime::ManualRunLoop>();
+  platform::runtime::ScopedService<platform::runtime::RunLoop> guard{platform::runtime::RunLoop::service(), loop};
+  Image picture = pictureImage(640, 360, 0.6);
+  platform::runtime::ScopedService<platform::net::ImageLoader> images{platform::net::ImageLoader::service(),
+                                                                      std::make_shared<PictureLoader>(picture)};
+  platform::runtime::Log::Sink previousSink = platform::runtime::Log::setSink([](std::string_view) {});
+  std::shared_ptr<View> root = std::make_shared<View>(Rect(0, 0, kFullWidth, kFullHeight));
+  std::shared_ptr<otv::OTVOverlayEngine> engine = std::make_shared<otv::OTVOverlayEngine>(root);
+  std::shared_ptr<otvtest::InertPlayerView> player = std::make_shared<otvtest::InertPlayerView>();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kFullWidth, kFullHeight);
+  double covered = 0;  // screens' worth of overlay views
+};
+
+EngineOverlayFixture& engineOverlayFixture() {
+  static EngineOverlayFixture* made = new EngineOverlayFixture();
+  return *made;
+}
+
+void BM_EngineBoundTranslucentOverlaysFrame(benchmark::State& state) {
+  EngineOverlayFixture& f = engineOverlayFixture();
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(f.surface);
+    Renderer::draw(cr, *f.root);
+    cairo_destroy(cr);
+    cairo_surface_flush(f.surface);
+  }
+  state.counters["views"] = double(f.engine->overlaysContainerView()->subviews().size());
+  state.counters["screens"] = f.covered;
+}
+BENCHMARK(BM_EngineBoundTranslucentOverlaysFrame)->Unit(benchmark::kMillisecond);
+
+// Peer: the video picture and each overlay's picture stretched over its frame at its opacity.
+void BM_EngineBoundTranslucentOverlaysPlainCairo(benchmark::State& state) {
+  EngineOverlayFixture& f = engineOverlayFixture();
+  const auto& video = dynamic_cast<const VideoLayerView&>(*f.root->subviews().front());
+  const auto overlays = f.engine->overlaysContainerView()->subviews();
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(f.surface);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_save(cr);
+    cairo_scale(cr, double(kFullWidth) / kWidth, double(kFullHeight) / kHeight);
+    cairo_set_source_surface(cr, video.frameSurface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    for (const auto& overlay : overlays) {
+      const Rect frame = overlay->frame();
+      cairo_save(cr);
+      cairo_rectangle(cr, frame.minX(), frame.minY(), frame.width(), frame.height());
+      cairo_clip(cr);
+      cairo_translate(cr, frame.minX(), frame.minY());
+      cairo_scale(cr, frame.width() / f.picture.pixelWidth(), frame.height() / f.picture.pixelHeight());
+      cairo_set_source_surface(cr, f.picture.surface(), 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+      cairo_paint_with_alpha(cr, overlay->alpha());
+      cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(f.surface);
+  }
+}
+BENCHMARK(BM_EngineBoundTranslucentOverlaysPlainCairo)->Unit(benchmark::kMillisecond);
+
 // Keeps each run's time per iteration so that the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -702,6 +833,15 @@ int main(int argc, char** argv) {
     std::printf("render 1,000 translucent overlays on a 1280x720 frame: renderer %.3f ms, plain Cairo %.3f ms "
                 "(goal <= 33 ms)\n",
                 translucent->second, translucentPlain->second);
+  }
+  const auto bound = reporter.milliseconds.find("BM_EngineBoundTranslucentOverlaysFrame");
+  const auto boundPlain = reporter.milliseconds.find("BM_EngineBoundTranslucentOverlaysPlainCairo");
+  if (bound != reporter.milliseconds.end() && boundPlain != reporter.milliseconds.end()) {
+    const EngineOverlayFixture& f = engineOverlayFixture();
+    std::printf("render the overlay engine's bound's worth of translucent overlays (%zu views of %d fed, %.2f screens) "
+                "on a 1920x1080 frame: renderer %.3f ms, plain Cairo %.3f ms (goal <= 33 ms)\n",
+                f.engine->overlaysContainerView()->subviews().size(), kFedOverlays, f.covered, bound->second,
+                boundPlain->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -48,7 +48,7 @@ otv::OTVOverlay imageRecord(int index) {
   return otvtest::overlayRecord({.id = "overlay-" + number,
                                  .hotspot = {.position = {static_cast<double>(index % 10) * 10,
                                                           static_cast<double>(index / 10 % 10) * 10},
-                                             .size = {8, 8},
+                                             .size = {3, 3},  // a thousand cover 0.9 of the frame: all get views
                                              .properties = otvtest::HotspotProperties{.href = "https://shop.test/" + number},
                                              .imageUrl = "https://img.test/" + number + ".png"}});
 }

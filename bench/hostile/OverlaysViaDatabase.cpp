@@ -135,7 +135,10 @@ ReplacedEverySecond replacedEverySecond() {
         },
         30);
     if (!counted) std::fprintf(stderr, "hostile: the overlays flood did not reach the engine\n");
-    if (engine.overlaysContainerView()->subviews().size() != otv::OTVOverlayEngine::kMaxOverlays) {
+    // The peer's overlays are 8 % x 8 % of the frame: the area bound, not the count, sets how many show.
+    constexpr std::size_t kShown = std::min(otv::OTVOverlayEngine::kMaxOverlays,
+                                            otv::OTVOverlayEngine::kMaxScreensOfOverlays * 10000 / 64);
+    if (engine.overlaysContainerView()->subviews().size() != kShown) {
       std::fprintf(stderr, "hostile: %zu overlay views after the flood\n",
                    engine.overlaysContainerView()->subviews().size());
     }

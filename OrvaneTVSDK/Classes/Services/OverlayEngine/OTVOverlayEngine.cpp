@@ -72,6 +72,7 @@ void OTVOverlayEngine::prepare(const OTVContainer& container) {
   overlaysContainerView_ = std::move(containerView);
   isOverlaysHasBeenStarted_ = false;
   hasWaited_ = false;
+  hasWaitedForArea_ = false;
 }
 
 void OTVOverlayEngine::clearOverlaysContainer() {
@@ -83,6 +84,7 @@ void OTVOverlayEngine::clearOverlaysContainer() {
 void OTVOverlayEngine::setOverlays(const OverlayMap& overlays) {
   releaseRecords(std::exchange(overlays_, {}));
   hasWaited_ = false;
+  hasWaitedForArea_ = false;
   removeAllOverlays();
   for (const auto& [overlayId, overlay] : overlays) setOverlay(overlayId, overlay);
 }
@@ -160,7 +162,7 @@ std::shared_ptr<OTVOverlayView> OTVOverlayEngine::getOverlayView(const std::opti
   if (!overlaysContainerView_ || !overlayId) return nullptr;
   const auto found = viewsById_.find(*overlayId);
   if (found == viewsById_.end()) return nullptr;
-  auto view = found->second.lock();
+  auto view = found->second.view.lock();
   // A view taken out of the container by other means is no longer the record's view.
   if (!view || view->superview() != overlaysContainerView_) return nullptr;
   return view;
@@ -177,6 +179,7 @@ void OTVOverlayEngine::removeAllOverlays() {
     }
   }
   viewsById_.clear();
+  areaTaken_ = 0;
   disarmAll();
 }
 

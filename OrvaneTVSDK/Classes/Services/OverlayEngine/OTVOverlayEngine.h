@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Platform/Runtime/SlicedWork.h"
@@ -39,17 +40,24 @@ namespace otv {
 /// record or gives it again as it is, replaces the record's view by a new one on top, started at
 /// once when the views were started.
 ///
-/// Bounds. The engine holds at most `kMaxOverlays` views; in one turn of the main loop it makes
-/// or lets go of at most `kViewsPerTurn` of them (a view made on a started timeline starts and
-/// begins its picture in that turn), looks at most at `kRecordsPerTurn` queued records and frees
-/// at most as many records it no longer keeps. What a message brings past that is done on the
-/// turns that follow, each record built from its latest state only. A record due while every
-/// view is taken waits, the first of a channel with the line "OTVOverlayEngine: overlays past
-/// <n> views for this channel wait for room" (again only after `setOverlays` or a new
-/// container); it gets its view, in the order the records came due, once a view is let go (its
-/// record removed or changed) or a view's run has ended (its room is then taken: a record that
-/// repeats is due again when its next run would begin, any other stays kept without a view). A
-/// view that ends between ticks makes room on the next turn, also while the timeline is paused.
+/// Bounds. The engine holds at most `kMaxOverlays` views, together covering at most
+/// `kMaxScreensOfOverlays` times the overlays container's area (each view counted by its record's
+/// default hotspot: its rectangle in percent of the container, as far as it lies within it, so
+/// that a resize changes nothing; a hotspot of no finite size, or none, counts nothing); in one
+/// turn of the main loop it makes or lets go of at most `kViewsPerTurn` of them (a view made on a
+/// started timeline starts and begins its picture in that turn), looks at most at
+/// `kRecordsPerTurn` queued records and frees at most as many records it no longer keeps. What a
+/// message brings past that is done on the turns that follow, each record built from its latest
+/// state only. A record due while every view is taken, or while the views leave too little of
+/// the area for its own, waits, and so does one due while others wait (a record given again
+/// keeps the room its old view leaves). The first to wait of a channel has the line
+/// "OTVOverlayEngine: overlays past <n> views for this channel wait for room", or, for the area,
+/// "OTVOverlayEngine: overlays past <k> screens of views for this channel wait for room" (each
+/// again only after `setOverlays` or a new container). Waiting records get their views in the
+/// order they came due, each once there is room for it: once a view is let go (its record
+/// removed or changed) or a view's run has ended (its room is then taken: a record that repeats
+/// is due again when its next run would begin, any other stays kept without a view). A view that
+/// ends between ticks makes room on the next turn, also while the timeline is paused.
 ///
 /// Timeline. One repeating one-second timer, driven by the player's states (this engine listens
 /// to the player engine): the first `playing` state after a container was prepared starts the
@@ -83,6 +91,12 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   explicit OTVOverlayEngine(std::shared_ptr<platform::ui::View> rootView);
   /// The most views the engine holds; far more than a channel shows at once.
   static constexpr std::size_t kMaxOverlays = 1000;
+  /// The most area the views cover together, in overlays containers' worth: twice what a screen
+  /// shows, where a logo, a lower-third banner and a large poll together cover well under one.
+  /// Every pixel of a translucent view is blended each frame, so it is area, not the number of
+  /// views, that bounds a frame's drawing: this much translucent overlay draws within a 30 fps
+  /// frame at 1920x1080.
+  static constexpr std::size_t kMaxScreensOfOverlays = 2;
   /// The most views made or let go of in one turn of the main loop.
   static constexpr std::size_t kViewsPerTurn = 16;
   /// The most queued records one turn looks at.
@@ -177,12 +191,18 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   void disarmAll();
   /// Builds views until the turn's allowance is spent, and asks for a turn more while work is left.
   void buildViews();
-  std::optional<std::string> nextToBuild();
+  /// The next record to build, and whether room was made for it (a waiting record's turn).
+  std::optional<std::pair<std::string, bool>> nextToBuild();
   /// Brings the view of `overlayId` in line with its record: made, made anew, let go, or the record
-  /// queued for its time or for room.
-  void build(const std::string& overlayId);
-  /// Whether a view may be made now, letting go of a view whose run has ended when all are taken.
-  bool makeRoom();
+  /// queued for its time or for room. `roomMade`: the record waited, and its room is free now.
+  void build(const std::string& overlayId, bool roomMade);
+  /// The record waits for room; the first to wait of a channel for each bound logs its line.
+  void wait(const std::string& overlayId);
+  /// Whether a view covering `area` may be made now, letting go of views whose run has ended (or
+  /// made early) while the views or their area are all taken, as many as the turn allows.
+  bool makeRoom(std::uint64_t area);
+  /// Whether a view covering `area` fits beside the views held.
+  bool hasRoom(std::uint64_t area) const;
   void makeView(const OTVOverlay& overlay);
   void letGo(const std::string& overlayId);
   /// A turn of the loop on which the allowance is whole again and building goes on.
@@ -200,9 +220,17 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
   std::optional<platform::runtime::Timer> timer_;
   double elapsedTime_ = 0;
   std::shared_ptr<OTVOverlaysContainerView> overlaysContainerView_;
+  // A view added to the current container and the area its record's hotspot covers, in
+  // millionths of the container's (see Bounds).
+  struct HeldView {
+    std::weak_ptr<OTVOverlayView> view;
+    std::uint64_t area = 0;
+  };
   // The views added to the current container, by overlay id (see getOverlayView); ordered, so
   // the ticks reach them in record order.
-  std::map<std::string, std::weak_ptr<OTVOverlayView>> viewsById_;
+  std::map<std::string, HeldView> viewsById_;
+  // The sum of the held views' areas, in millionths of the container's.
+  std::uint64_t areaTaken_ = 0;
   // Records whose view is to be made, made anew or let go, in the order they changed.
   OverlayIdQueue changed_;
   // Records waiting for their time, by the elapsed time at which they are due.
@@ -228,9 +256,11 @@ class OTVOverlayEngine final : public OTVOverlayEngineProtocol,
                                         buildViews();  // asks for the next turn while work is left
                                         return false;
                                       }};
-  // True once a record waited for room, until the records are dropped or a container is
-  // prepared (the console line comes once in that time).
+  // True once a record waited for room while every view was taken (`hasWaited_`) or while their
+  // area was (`hasWaitedForArea_`), until the records are dropped or a container is prepared
+  // (each console line comes once in that time).
   bool hasWaited_ = false;
+  bool hasWaitedForArea_ = false;
 };
 
 }  // namespace otv

@@ -20,6 +20,8 @@ class OverlayIdQueue {
   bool contains(const std::string& id) const { return places_.contains(id); }
   bool empty() const { return order_.empty(); }
   std::size_t size() const { return order_.size(); }
+  /// The first id; the queue must not be empty.
+  const std::string& front() const { return order_.begin()->second; }
   /// The rank of the first id; the queue must not be empty.
   double frontRank() const { return order_.begin()->first.first; }
   /// Takes the first id out; the queue must not be empty.

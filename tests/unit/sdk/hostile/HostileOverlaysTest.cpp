@@ -83,12 +83,16 @@ class HostileOverlaysTest : public HostileFeedFixture {
     }
     return node.dump();
   }
-  /// The engine shows the first records the feed gave, in its order, as many as it keeps.
-  void expectFirstRecordsShown() {
+  /// The engine shows the first `count` records the feed gave, in its order.
+  void expectFirstRecordsShown(std::size_t count) {
     Strings expected;
-    for (int i = 0; i < static_cast<int>(otv::OTVOverlayEngine::kMaxOverlays); ++i) expected.push_back(overlayId(i));
+    for (int i = 0; i < static_cast<int>(count); ++i) expected.push_back(overlayId(i));
     EXPECT_EQ(overlayIds(), expected);
   }
+  /// As many small records as the engine keeps views (they have no hotspot: they cover nothing).
+  static constexpr std::size_t kShownSmall = otv::OTVOverlayEngine::kMaxOverlays;
+  /// As many image records as the views' area allows: each covers a 25th of the container.
+  static constexpr std::size_t kShownImages = otv::OTVOverlayEngine::kMaxScreensOfOverlays * 25;
   /// The next sane record shows as usual.
   void expectSaneRecordShown(LongestStep& clock) {
     env.databaseServer().set(kOverlaysPath + "/sane", imageOverlayJson("sane").dump());
@@ -101,7 +105,7 @@ TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
   {
     LongestStep clock;
     ASSERT_NO_FATAL_FAILURE(fill(clock));
-    expectFirstRecordsShown();
+    expectFirstRecordsShown(kShownSmall);
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(),
                          "OTVOverlayEngine: overlays past " +
                              std::to_string(otv::OTVOverlayEngine::kMaxOverlays) +
@@ -122,7 +126,7 @@ TEST_F(HostileOverlaysTest, TensOfThousandsOfOverlaysNeverHoldTheLoop) {
       ASSERT_NO_FATAL_FAILURE(push("m", records(0, kPerMessage, version), clock));
       clock.measure([&] { env.loop().advance(1.0); });
     }
-    expectFirstRecordsShown();
+    expectFirstRecordsShown(kShownSmall);
     reportLongestStep("7,500 overlays in one message, all changed in each of 4 more", clock);
     ASSERT_NO_FATAL_FAILURE(push("d", "null", clock));
   }
@@ -145,7 +149,7 @@ TEST_F(HostileOverlaysTest, AFeedReplacedEverySecondIsBuiltOverTurnsFromItsLates
     push("d", imageRecords(1500, version), clock);
     clock.measure([&] { env.loop().advance(1.0); });
   }
-  expectFirstRecordsShown();
+  expectFirstRecordsShown(kShownImages);
   const auto engineViews = [&] {
     std::vector<std::shared_ptr<otv::OTVOverlayView>> views;
     std::function<void(const platform::ui::View&)> collect = [&](const platform::ui::View& view) {

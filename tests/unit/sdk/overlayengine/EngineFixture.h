@@ -59,10 +59,12 @@ struct RecordSpec {
   std::optional<std::string> href = std::nullopt;
   std::optional<std::string> enter = std::nullopt;
   std::optional<std::string> click = std::nullopt;
+  platform::ui::Point position = {10, 20};
+  platform::ui::Size size = {30, 40};
 };
 
-/// A record `id` with one hotspot at 10 %, 20 % sized 30 % x 40 % (in the 400 x 200 root:
-/// frame (40, 40, 120, 80)) showing "http://img.test/<id>.png".
+/// A record `id` with one hotspot, by default at 10 %, 20 % sized 30 % x 40 % (in the 400 x 200
+/// root: frame (40, 40, 120, 80)), showing "http://img.test/<id>.png".
 inline otv::OTVOverlay overlayRecord(std::optional<std::string> id, const RecordSpec& spec = {}) {
   std::string image = "http://img.test/" + id.value_or("none") + ".png";
   return overlayRecord(OverlaySpec{
@@ -71,8 +73,8 @@ inline otv::OTVOverlay overlayRecord(std::optional<std::string> id, const Record
       .enabled = spec.enabled,
       .live = spec.live,
       .schedule = {.goLiveAt = spec.goLiveAt, .start = spec.start, .stayLiveFor = spec.stayLiveFor, .duration = spec.duration},
-      .hotspot = {.position = {10, 20},
-                  .size = {30, 40},
+      .hotspot = {.position = spec.position,
+                  .size = spec.size,
                   .properties = HotspotProperties{.enter = spec.enter, .click = spec.click, .href = spec.href},
                   .imageUrl = std::move(image)},
   });

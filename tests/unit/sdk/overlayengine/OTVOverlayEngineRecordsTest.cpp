@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +20,10 @@ namespace {
 using otv::OTVOverlayState;
 using platform::ui::Rect;
 using Strings = std::vector<std::string>;
+
+// A hotspot size a thousand views of which cover 0.6 of the container: the bound on their number
+// is met before the bound on their area.
+constexpr platform::ui::Size kSmall = {2, 3};
 
 class OTVOverlayEngineRecordsTest : public EngineFixture {
  protected:
@@ -230,7 +235,8 @@ TEST_F(OTVOverlayEngineRecordsTest, ScheduledRecordsBeyondTheViewBoundAreAllShow
   delegate->onShow = [&](const otv::OTVOverlay& overlay) { shownAt.emplace(*overlay.id, engine->elapsedTime()); };
   report(otv::OTVPlayerState::playing);
   for (std::size_t i = 0; i < bound; ++i) {
-    engine->addOverlayView(overlayRecord(id(i), {.goLiveAt = true, .start = 100.0 + static_cast<double>(i % 10)}));
+    engine->addOverlayView(
+        overlayRecord(id(i), {.goLiveAt = true, .start = 100.0 + static_cast<double>(i % 10), .size = kSmall}));
   }
   engine->addOverlayView(overlayRecord("now", {.stayLiveFor = true, .duration = 10}));
   std::size_t mostViews = 0;
@@ -260,8 +266,8 @@ TEST_F(OTVOverlayEngineRecordsTest, RecordsPastTheViewBoundWaitAndTakeTheRoomAVi
   auto id = [](std::size_t i) { return "o" + std::to_string(100000 + i); };
   report(otv::OTVPlayerState::playing);
   // The first record exits when tapped; the others show at once.
-  engine->addOverlayView(overlayRecord(id(0), {.click = "open_url_exit"}));
-  for (std::size_t i = 1; i < bound + 3; ++i) engine->addOverlayView(overlayRecord(id(i)));
+  engine->addOverlayView(overlayRecord(id(0), {.click = "open_url_exit", .size = kSmall}));
+  for (std::size_t i = 1; i < bound + 3; ++i) engine->addOverlayView(overlayRecord(id(i), {.size = kSmall}));
   EXPECT_LE(viewIds().size(), otv::OTVOverlayEngine::kViewsPerTurn) << "one turn makes a bounded number";
   loop->runPending();
   Strings expected;
@@ -283,13 +289,13 @@ TEST_F(OTVOverlayEngineRecordsTest, RecordsPastTheViewBoundWaitAndTakeTheRoomAVi
   ASSERT_NE(next, nullptr) << "the tap's room took the next record while paused";
   EXPECT_EQ(next->getState(), OTVOverlayState::idle);
 
-  engine->updateOverlayView(overlayRecord(id(7), {.live = false}));
+  engine->updateOverlayView(overlayRecord(id(7), {.live = false, .size = kSmall}));
   EXPECT_NE(engine->getOverlayView(id(bound + 2)), nullptr) << "so did the room of a record no longer live";
   EXPECT_EQ(viewIds().size(), bound);
   EXPECT_EQ(boundLines(), Strings{waiting}) << "one line while the records stay";
 
   engine->setOverlays({});
-  for (std::size_t i = 0; i < bound + 1; ++i) engine->addOverlayView(overlayRecord(id(i)));
+  for (std::size_t i = 0; i < bound + 1; ++i) engine->addOverlayView(overlayRecord(id(i), {.size = kSmall}));
   loop->runPending();
   EXPECT_EQ(boundLines(), (Strings{waiting, waiting})) << "once more after the records were dropped";
 }
@@ -308,7 +314,8 @@ TEST_F(OTVOverlayEngineRecordsTest, ViewsAreBuiltFromTheLatestStateABoundedNumbe
   };
   for (int version = 0; version < 3; ++version) {
     for (int i = 0; i < 1500; ++i) {
-      engine->setOverlay(id(i), overlayRecord(id(i), {.href = "https://v" + std::to_string(version) + ".test/"}));
+      engine->setOverlay(id(i), overlayRecord(id(i), {.href = "https://v" + std::to_string(version) + ".test/",
+                                                      .size = kSmall}));
     }
     noteViews();
   }
@@ -331,7 +338,7 @@ TEST_F(OTVOverlayEngineRecordsTest, ViewsAreBuiltFromTheLatestStateABoundedNumbe
   // room its old view leaves (not that of a record waiting for room).
   const auto old = engine->getOverlayView(id(0));
   ASSERT_NE(old, nullptr);
-  engine->updateOverlayView(overlayRecord(id(0), {.href = "https://v2.test/"}));
+  engine->updateOverlayView(overlayRecord(id(0), {.href = "https://v2.test/", .size = kSmall}));
   loop->runPending();
   const auto renewed = engine->getOverlayView(id(0));
   ASSERT_NE(renewed, nullptr);
@@ -340,6 +347,168 @@ TEST_F(OTVOverlayEngineRecordsTest, ViewsAreBuiltFromTheLatestStateABoundedNumbe
   EXPECT_EQ(viewIds().back(), id(0));
   EXPECT_EQ(viewIds().size(), otv::OTVOverlayEngine::kMaxOverlays);
   EXPECT_NE(renewed->getState(), OTVOverlayState::unknown) << "started at once";
+}
+
+// The views' area is bounded beside their number: a record's view counts its default hotspot's
+// rectangle in percent of the container, as far as it lies within the container (which clips it);
+// a rectangle of no finite size, or no hotspot, counts nothing. Each row adds 20 records of one
+// hotspot and counts the views made.
+TEST_F(OTVOverlayEngineRecordsTest, EachViewCountsTheShareOfTheContainerItsHotspotCovers) {
+  const std::size_t screens = otv::OTVOverlayEngine::kMaxScreensOfOverlays;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    platform::ui::Point position;
+    platform::ui::Size size;
+    std::size_t views;
+  };
+  const std::vector<Case> cases = {
+      {"half the container", {0, 0}, {50, 100}, 2 * screens},
+      {"half of it past the right edge", {50, 0}, {100, 100}, 2 * screens},
+      {"half of it past the left edge", {-50, 0}, {100, 100}, 2 * screens},
+      {"a negative width spans back from the position", {100, 0}, {-50, 100}, 2 * screens},
+      {"both sizes negative", {100, 100}, {-50, -100}, 2 * screens},
+      {"twice the container counts the container", {-50, -50}, {200, 200}, screens},
+      {"sizes beyond any screen count the container", {0, 0}, {1e18, 1e18}, screens},
+      {"a quarter, as from a feed", {25, 25}, {50, 50}, 4 * screens},
+      {"wholly outside", {150, 0}, {50, 50}, 20},
+      {"no height", {0, 0}, {100, 0}, 20},
+      {"a width that is not a number", {0, 0}, {nan, 100}, 20},
+      {"an endless width", {0, 0}, {infinity, 100}, 20},
+      {"an endless position", {-infinity, 0}, {100, 100}, 20},
+  };
+  report(otv::OTVPlayerState::playing);
+  for (const Case& c : cases) {
+    engine->setOverlays({});
+    for (int i = 0; i < 20; ++i) {
+      engine->addOverlayView(overlayRecord("o" + std::to_string(10 + i), {.position = c.position, .size = c.size}));
+    }
+    loop->runPending();
+    EXPECT_EQ(viewIds().size(), c.views) << c.name;
+  }
+  // A record without a default hotspot counts nothing either.
+  engine->setOverlays({});
+  for (int i = 0; i < 20; ++i) {
+    otv::OTVOverlay record = overlayRecord("o" + std::to_string(10 + i), {.size = {100, 100}});
+    record.data->hotspotIndex = 3;
+    engine->addOverlayView(record);
+  }
+  loop->runPending();
+  EXPECT_EQ(viewIds().size(), 20u) << "no default hotspot";
+}
+
+// Past the bound on the views' area a due record waits, with one line for the channel, behind
+// those due before it, and each takes the room views leave once there is enough for it: a removed
+// record's, or that of a view whose run ended. A view made early for a record not yet due gives
+// its room back to a due one.
+TEST_F(OTVOverlayEngineRecordsTest, RecordsPastTheAreaBoundWaitInTurnForRoomViewsLeave) {
+  const std::size_t screens = otv::OTVOverlayEngine::kMaxScreensOfOverlays;
+  const std::string areaLine = "OTVOverlayEngine: overlays past " + std::to_string(screens) +
+                               " screens of views for this channel wait for room";
+  const RecordSpec half = {.click = "open_url_exit", .position = {0, 0}, .size = {50, 100}};
+  auto id = [](std::size_t i) { return "h" + std::to_string(100 + i); };
+  report(otv::OTVPlayerState::playing);
+  engine->addOverlayView(overlayRecord("later", {.goLiveAt = true, .start = 100, .position = {0, 0}, .size = {50, 100}}));
+  ASSERT_NE(engine->getOverlayView("later"), nullptr) << "made early into free room";
+  for (std::size_t i = 0; i < 2 * screens; ++i) engine->addOverlayView(overlayRecord(id(i), half));
+  loop->runPending();
+  EXPECT_EQ(engine->getOverlayView("later"), nullptr) << "a due record took its room back";
+  EXPECT_EQ(viewIds().size(), 2 * screens);
+  EXPECT_TRUE(boundLines().empty());
+
+  engine->addOverlayView(overlayRecord("whole", {.position = {0, 0}, .size = {100, 100}}));
+  engine->addOverlayView(overlayRecord("dot", {.size = {1, 1}}));
+  engine->addOverlayView(overlayRecord("dot2", {.size = {1, 1}}));
+  loop->runPending();
+  EXPECT_EQ(engine->getOverlayView("whole"), nullptr);
+  EXPECT_EQ(engine->getOverlayView("dot"), nullptr) << "records due after a waiting one wait behind it";
+  EXPECT_EQ(boundLines(), Strings{areaLine});
+
+  engine->removeOverlayView(id(0));
+  loop->runPending();
+  EXPECT_EQ(engine->getOverlayView("whole"), nullptr) << "half a screen is too little for it";
+  EXPECT_EQ(engine->getOverlayView("dot"), nullptr);
+  engine->addOverlayView(overlayRecord("dot3", {.size = {1, 1}}));
+  EXPECT_EQ(engine->getOverlayView("dot3"), nullptr) << "a record that would fit waits behind those due before it";
+
+  report(otv::OTVPlayerState::paused);
+  ASSERT_NE(engine->getOverlayView(id(1)), nullptr);
+  platform::ui::sendTap(*engine->getOverlayView(id(1)), {5, 5});
+  loop->runPending();
+  EXPECT_EQ(engine->getOverlayView(id(1)), nullptr) << "its run ended: its room was taken";
+  ASSERT_FALSE(viewIds().empty());
+  EXPECT_EQ(viewIds().back(), "whole") << "two halves make room for the whole screen";
+  EXPECT_EQ(engine->getOverlayView("dot"), nullptr) << "the area is taken again";
+
+  engine->removeOverlayView(id(2));
+  loop->runPending();
+  const Strings ids = viewIds();
+  ASSERT_GE(ids.size(), 3u);
+  EXPECT_EQ(Strings(ids.end() - 3, ids.end()), (Strings{"dot", "dot2", "dot3"}))
+      << "in the order they came due";
+  EXPECT_EQ(boundLines(), Strings{areaLine}) << "one line while the records stay";
+
+  engine->setOverlays({});
+  for (std::size_t i = 0; i < 2 * screens + 1; ++i) engine->addOverlayView(overlayRecord(id(i), half));
+  loop->runPending();
+  EXPECT_EQ(boundLines(), (Strings{areaLine, areaLine})) << "once more after the records were dropped";
+}
+
+// The area bound holds large views back, not small ones: once the large views went (changed,
+// removed, dropped), as many small records as the bound on their number allows are shown.
+TEST_F(OTVOverlayEngineRecordsTest, SmallRecordsAreNotHeldUpByTheAreaLargeViewsLeft) {
+  const std::size_t screens = otv::OTVOverlayEngine::kMaxScreensOfOverlays;
+  const std::size_t bound = otv::OTVOverlayEngine::kMaxOverlays;
+  auto id = [](std::size_t i) { return "o" + std::to_string(100000 + i); };
+  report(otv::OTVPlayerState::playing);
+  for (int version = 0; version < 3; ++version) {
+    for (std::size_t i = 0; i < 2 * screens + 1; ++i) {
+      engine->setOverlay(id(i), overlayRecord(id(i), {.href = "https://v" + std::to_string(version) + ".test/",
+                                                      .position = {0, 0}, .size = {50, 100}}));
+    }
+    loop->runPending();
+    ASSERT_EQ(viewIds().size(), 2 * screens) << "the area bound holds the last one back";
+  }
+  log.clear();
+  // Some large records removed, the others (the one waiting too) changed to small ones, and more
+  // small ones: one more than the views the engine holds.
+  for (std::size_t i = 0; i < screens; ++i) engine->removeOverlayView(id(i));
+  for (std::size_t i = screens; i < 2 * screens + 1; ++i) engine->updateOverlayView(overlayRecord(id(i), {.size = kSmall}));
+  for (std::size_t i = 2 * screens + 1; i < bound + screens + 1; ++i) {
+    engine->addOverlayView(overlayRecord(id(i), {.size = kSmall}));
+  }
+  loop->runPending();
+  EXPECT_EQ(viewIds().size(), bound);
+  EXPECT_EQ(boundLines(), Strings{"OTVOverlayEngine: overlays past " + std::to_string(bound) +
+                                  " views for this channel wait for room"});
+  engine->setOverlays({});
+  for (std::size_t i = 0; i < bound; ++i) engine->addOverlayView(overlayRecord(id(i), {.size = kSmall}));
+  loop->runPending();
+  EXPECT_EQ(viewIds().size(), bound) << "after the records were dropped";
+}
+
+// A view's area is its record's share of the container, whatever the container's size: the same
+// records are let in at any size, and a resize lets in no more.
+TEST_F(OTVOverlayEngineRecordsTest, TheContainersSizeChangesNoAdmission) {
+  const std::size_t screens = otv::OTVOverlayEngine::kMaxScreensOfOverlays;
+  const std::vector<Rect> sizes = {Rect(0, 0, 400, 200), Rect(0, 0, 0, 0), Rect(0, 0, 4000, 10), Rect(0, 0, 1e9, 1e9)};
+  report(otv::OTVPlayerState::playing);
+  for (const Rect& size : sizes) {
+    root->setFrame(size);
+    loop->runPending();
+    engine->setOverlays({});
+    for (int i = 0; i < 10; ++i) {
+      engine->addOverlayView(overlayRecord("o" + std::to_string(10 + i), {.position = {50, 0}, .size = {50, 100}}));
+    }
+    loop->runPending();
+    EXPECT_EQ(viewIds().size(), 2 * screens) << size.width() << "x" << size.height();
+    root->setFrame(Rect(0, 0, size.width() / 2, size.height() * 2));
+    loop->runPending();
+    engine->addOverlayView(overlayRecord("next", {.size = {1, 1}}));
+    loop->runPending();
+    EXPECT_EQ(viewIds().size(), 2 * screens) << "after a resize from " << size.width() << "x" << size.height();
+  }
 }
 
 TEST_F(OTVOverlayEngineRecordsTest, SetOverlayActsByWhetherARecordIsStoredAndGiven) {
