@@ -194,7 +194,8 @@ TEST_F(PipelineTeardownTest, StopsThatNeverEndAreSetAsideAndFreshThreadsStopTheR
   RunLoop::main().runUntil(allFreed, 60);
   EXPECT_TRUE(allFreed()) << "the pipelines behind the stuck ones were not stopped";
   EXPECT_GT(turns.count, turnsBefore) << "the main loop did not turn while the stops were stuck";
-  EXPECT_TRUE(PipelineTeardown::waitUntilIdle(0));
+  // A pipeline's freeing is told from its stopping thread just before that thread counts it done.
+  EXPECT_TRUE(PipelineTeardown::waitUntilIdle(10));
   EXPECT_EQ(PipelineTeardown::setAside(), std::size_t(kStuck));
   for (const auto& freed : stuck) EXPECT_FALSE(freed->yes);
   const auto told = [](int count) {
