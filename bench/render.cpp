@@ -184,65 +184,91 @@ Scene makeScene() {
   return scene;
 }
 
-// The same frame with plain Cairo and Pango calls: no view tree, nothing measured. Rounded boxes
-// take the renderer's own Cairo path, so both sides trace the same shapes.
-void drawPlain(cairo_t* cr, const Scene& scene) {
+// The plain side's drawing, shared by its frames: the same Cairo and Pango calls the renderer's
+// output is set against.
+
+// A black frame under the video picture, over the whole kWidth x kHeight frame.
+void paintVideo(cairo_t* cr, const VideoLayerView& video) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
   cairo_save(cr);
-  cairo_set_source_surface(cr, scene.video->frameSurface(), 0, 0);
+  cairo_set_source_surface(cr, video.frameSurface(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
   cairo_rectangle(cr, 0, 0, kWidth, kHeight);
   cairo_fill(cr);
   cairo_restore(cr);
+}
 
-  auto source = [&](const Color& color, Point at) {
-    if (auto c = color.components()) {
-      cairo_set_source_rgba(cr, c->red, c->green, c->blue, c->alpha);
-      return;
-    }
-    cairo_set_source_surface(cr, color.patternImage()->surface(), at.x, at.y);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-  };
-  auto picture = [&](const Picture& p) {
-    cairo_save(cr);
-    cairo_rectangle(cr, p.frame.minX(), p.frame.minY(), p.frame.width(), p.frame.height());
-    cairo_translate(cr, p.frame.minX(), p.frame.minY());
-    cairo_scale(cr, p.frame.width() / p.image.pixelWidth(), p.frame.height() / p.image.pixelHeight());
-    cairo_set_source_surface(cr, p.image.surface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_fill(cr);
-    cairo_restore(cr);
-  };
+// `color` as the source: a solid colour, or a pattern's picture repeated from `at`.
+void setSource(cairo_t* cr, const Color& color, Point at) {
+  if (auto c = color.components()) {
+    cairo_set_source_rgba(cr, c->red, c->green, c->blue, c->alpha);
+    return;
+  }
+  cairo_set_source_surface(cr, color.patternImage()->surface(), at.x, at.y);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+}
+
+// `frame`, its corners rounded by `radius`, filled with `color`.
+void fillRounded(cairo_t* cr, const Rect& frame, double radius, const Color& color) {
+  roundedRectPath(cr, frame, radius);
+  setSource(cr, color, frame.origin);
+  cairo_fill(cr);
+}
+
+// A border `width` wide inside `frame`, its corners rounded by `radius`.
+void strokeBorder(cairo_t* cr, const Rect& frame, double radius, double width, const Color& color) {
+  roundedRectPath(
+      cr, Rect(frame.minX() + width / 2, frame.minY() + width / 2, frame.width() - width, frame.height() - width),
+      std::max(0.0, radius - width / 2));
+  setSource(cr, color, frame.origin);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+}
+
+// `image` stretched over `frame`, filtered bilinearly, its edges extended by `extend`.
+void drawPicture(cairo_t* cr, const Rect& frame, const Image& image, cairo_extend_t extend) {
+  cairo_save(cr);
+  cairo_rectangle(cr, frame.minX(), frame.minY(), frame.width(), frame.height());
+  cairo_translate(cr, frame.minX(), frame.minY());
+  cairo_scale(cr, frame.width() / image.pixelWidth(), frame.height() / image.pixelHeight());
+  cairo_set_source_surface(cr, image.surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(cairo_get_source(cr), extend);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// `layout` centred in `frame` in `color`, over its `shadow` a point lower when there is one.
+void drawCentredText(cairo_t* cr, PangoLayout* layout, const Rect& frame, const Color& color,
+                     const std::optional<Color>& shadow) {
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  const double x = frame.minX() + (frame.width() - double(logical.width) / PANGO_SCALE) / 2;
+  const double y = frame.minY() + (frame.height() - double(logical.height) / PANGO_SCALE) / 2;
+  if (shadow) {
+    setSource(cr, *shadow, frame.origin);
+    cairo_move_to(cr, x, y + 1);
+    pango_cairo_show_layout(cr, layout);
+  }
+  setSource(cr, color, frame.origin);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout);
+}
+
+// The same frame with plain Cairo and Pango calls: no view tree, nothing measured. Rounded boxes
+// take the renderer's own Cairo path, so both sides trace the same shapes.
+void drawPlain(cairo_t* cr, const Scene& scene) {
+  paintVideo(cr, *scene.video);
+  auto picture = [&](const Picture& p) { drawPicture(cr, p.frame, p.image, CAIRO_EXTEND_NONE); };
   auto box = [&](const Box& b) {
-    if (b.fill) {
-      roundedRectPath(cr, b.frame, b.radius);
-      source(*b.fill, b.frame.origin);
-      cairo_fill(cr);
-    }
-    if (b.border > 0) {
-      const Rect inset(b.frame.minX() + b.border / 2, b.frame.minY() + b.border / 2, b.frame.width() - b.border,
-                       b.frame.height() - b.border);
-      roundedRectPath(cr, inset, std::max(0.0, b.radius - b.border / 2));
-      source(*b.borderColor, b.frame.origin);
-      cairo_set_line_width(cr, b.border);
-      cairo_stroke(cr);
-    }
+    if (b.fill) fillRounded(cr, b.frame, b.radius, *b.fill);
+    if (b.border > 0) strokeBorder(cr, b.frame, b.radius, b.border, *b.borderColor);
   };
+  const std::optional<Color> shadow = Color::white(0, 0.5), noShadow;
   auto text = [&](const Text& t) {
     PangoLayout* layout = newTextLayout(t.text, Font::systemFont(t.fontSize), std::nullopt);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    const double x = t.frame.minX() + (t.frame.width() - double(logical.width) / PANGO_SCALE) / 2;
-    const double y = t.frame.minY() + (t.frame.height() - double(logical.height) / PANGO_SCALE) / 2;
-    if (t.shadow) {
-      cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
-      cairo_move_to(cr, x, y + 1);
-      pango_cairo_show_layout(cr, layout);
-    }
-    source(t.color, t.frame.origin);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
+    drawCentredText(cr, layout, t.frame, t.color, t.shadow ? shadow : noShadow);
     g_object_unref(layout);
   };
   // Same stacking as the tree: the overlay's views in the order they were added.
@@ -291,25 +317,27 @@ Fixture& fixture() {
   return *made;
 }
 
+// Times `draw` on a fresh context of `surface` each iteration, the surface flushed after it as a
+// frame handed on is.
+template <typename Draw>
+void drawFrames(benchmark::State& state, cairo_surface_t* surface, const Draw& draw) {
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(surface);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+  }
+}
+
 void BM_RendererFrame(benchmark::State& state) {
   Fixture& f = fixture();
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(f.surface);
-    Renderer::draw(cr, *f.scene.root);
-    cairo_destroy(cr);
-    cairo_surface_flush(f.surface);
-  }
+  drawFrames(state, f.surface, [&](cairo_t* cr) { Renderer::draw(cr, *f.scene.root); });
 }
 BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond);
 
 void BM_PlainCairoFrame(benchmark::State& state) {
   Fixture& f = fixture();
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(f.surface);
-    drawPlain(cr, f.scene);
-    cairo_destroy(cr);
-    cairo_surface_flush(f.surface);
-  }
+  drawFrames(state, f.surface, [&](cairo_t* cr) { drawPlain(cr, f.scene); });
 }
 BENCHMARK(BM_PlainCairoFrame)->Unit(benchmark::kMillisecond);
 
@@ -558,60 +586,16 @@ OverlayScene makeOverlayScene(bool translucent) {
 
 // The screen of overlays with plain Cairo and Pango calls, every item drawn whole.
 void drawOverlaysPlain(cairo_t* cr, const OverlayScene& scene) {
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  cairo_save(cr);
-  cairo_set_source_surface(cr, scene.video->frameSurface(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-  cairo_rectangle(cr, 0, 0, kWidth, kHeight);
-  cairo_fill(cr);
-  cairo_restore(cr);
-  auto source = [&](const Color& color, Point at) {
-    if (auto c = color.components()) {
-      cairo_set_source_rgba(cr, c->red, c->green, c->blue, c->alpha);
-      return;
-    }
-    cairo_set_source_surface(cr, color.patternImage()->surface(), at.x, at.y);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-  };
+  paintVideo(cr, *scene.video);
   for (const FlatItem& item : scene.items) {
     if (const auto* fill = std::get_if<FlatFill>(&item)) {
-      roundedRectPath(cr, fill->frame, fill->radius);
-      source(fill->color, fill->frame.origin);
-      cairo_fill(cr);
+      fillRounded(cr, fill->frame, fill->radius, fill->color);
     } else if (const auto* border = std::get_if<FlatBorder>(&item)) {
-      const Rect& f = border->frame;
-      const double w = border->width;
-      roundedRectPath(cr, Rect(f.minX() + w / 2, f.minY() + w / 2, f.width() - w, f.height() - w),
-                      std::max(0.0, border->radius - w / 2));
-      source(border->color, f.origin);
-      cairo_set_line_width(cr, w);
-      cairo_stroke(cr);
+      strokeBorder(cr, border->frame, border->radius, border->width, border->color);
     } else if (const auto* picture = std::get_if<FlatPicture>(&item)) {
-      const Rect& f = picture->frame;
-      cairo_save(cr);
-      cairo_rectangle(cr, f.minX(), f.minY(), f.width(), f.height());
-      cairo_translate(cr, f.minX(), f.minY());
-      cairo_scale(cr, f.width() / picture->image.pixelWidth(), f.height() / picture->image.pixelHeight());
-      cairo_set_source_surface(cr, picture->image.surface(), 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-      cairo_fill(cr);
-      cairo_restore(cr);
+      drawPicture(cr, picture->frame, picture->image, CAIRO_EXTEND_PAD);
     } else if (const auto* text = std::get_if<FlatText>(&item)) {
-      PangoRectangle logical;
-      pango_layout_get_extents(text->layout, nullptr, &logical);
-      const Rect& f = text->frame;
-      const double x = f.minX() + (f.width() - double(logical.width) / PANGO_SCALE) / 2;
-      const double y = f.minY() + (f.height() - double(logical.height) / PANGO_SCALE) / 2;
-      if (text->shadow) {
-        source(*text->shadow, f.origin);
-        cairo_move_to(cr, x, y + 1);
-        pango_cairo_show_layout(cr, text->layout);
-      }
-      source(text->color, f.origin);
-      cairo_move_to(cr, x, y);
-      pango_cairo_show_layout(cr, text->layout);
+      drawCentredText(cr, text->layout, text->frame, text->color, text->shadow);
     }
   }
 }
@@ -635,22 +619,12 @@ OverlayFixture& overlayFixture(bool translucent) {
 
 void drawOverlays(benchmark::State& state, bool translucent) {
   OverlayFixture& f = overlayFixture(translucent);
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(f.surface);
-    Renderer::draw(cr, *f.scene.root);
-    cairo_destroy(cr);
-    cairo_surface_flush(f.surface);
-  }
+  drawFrames(state, f.surface, [&](cairo_t* cr) { Renderer::draw(cr, *f.scene.root); });
 }
 
 void drawOverlaysPlainly(benchmark::State& state, bool translucent) {
   OverlayFixture& f = overlayFixture(translucent);
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(f.surface);
-    drawOverlaysPlain(cr, f.scene);
-    cairo_destroy(cr);
-    cairo_surface_flush(f.surface);
-  }
+  drawFrames(state, f.surface, [&](cairo_t* cr) { drawOverlaysPlain(cr, f.scene); });
 }
 
 void BM_OverlaysFrame(benchmark::State& state) { drawOverlays(state, false); }
@@ -741,12 +715,7 @@ EngineOverlayFixture& engineOverlayFixture() {
 
 void BM_EngineBoundTranslucentOverlaysFrame(benchmark::State& state) {
   EngineOverlayFixture& f = engineOverlayFixture();
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(f.surface);
-    Renderer::draw(cr, *f.root);
-    cairo_destroy(cr);
-    cairo_surface_flush(f.surface);
-  }
+  drawFrames(state, f.surface, [&](cairo_t* cr) { Renderer::draw(cr, *f.root); });
   state.counters["views"] = double(f.engine->overlaysContainerView()->subviews().size());
   state.counters["screens"] = f.covered;
 }
@@ -757,8 +726,7 @@ void BM_EngineBoundTranslucentOverlaysPlainCairo(benchmark::State& state) {
   EngineOverlayFixture& f = engineOverlayFixture();
   const auto& video = dynamic_cast<const VideoLayerView&>(*f.root->subviews().front());
   const auto overlays = f.engine->overlaysContainerView()->subviews();
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(f.surface);
+  drawFrames(state, f.surface, [&](cairo_t* cr) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_save(cr);
@@ -780,9 +748,7 @@ void BM_EngineBoundTranslucentOverlaysPlainCairo(benchmark::State& state) {
       cairo_paint_with_alpha(cr, overlay->alpha());
       cairo_restore(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(f.surface);
-  }
+  });
 }
 BENCHMARK(BM_EngineBoundTranslucentOverlaysPlainCairo)->Unit(benchmark::kMillisecond);
 

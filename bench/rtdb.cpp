@@ -29,14 +29,14 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include "EngineOverlayReports.h"
 #include "Median.h"
 #include "Platform/Database/Database.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
-#include "Platform/UI/View.h"
+#include "PlayingEngine.h"
 #include "Services/Database/OTVDatabaseService.h"
-#include "Services/OverlayEngine/OTVOverlayEngine.h"
 #include "integration/platform/database/NodeProcess.h"
 #include "support/InertPlayerView.h"
 
@@ -379,21 +379,6 @@ void resetPeakResident() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The database service's overlay reports, given to the engine as the player controller gives them.
-class EngineReports final : public otv::OTVDatabaseServiceDelegate {
- public:
-  explicit EngineReports(std::shared_ptr<otv::OTVOverlayEngine> engine) : engine_(std::move(engine)) {}
-  void channelDidChangeStatus(const std::string&, const std::optional<std::string>&, bool) override {}
-  void channelDidChangeOverlay(const std::string&, otv::OTVDatabaseServiceOverlayOperation operation,
-                               const otv::OTVOverlay& overlay) override {
-    if (operation == otv::OTVDatabaseServiceOverlayOperation::added) engine_->addOverlayView(overlay);
-  }
-  void overlayDidChange(const std::string&, const std::string&, const otv::OTVOverlay&) override {}
-
- private:
-  std::shared_ptr<otv::OTVOverlayEngine> engine_;
-};
-
 // The growth of the peak resident memory, in bytes, while `listen` starts listening and the
 // answer's records all arrive (`received` reaches the count), and a second after; 0 when they do
 // not arrive in time.
@@ -435,20 +420,14 @@ void BM_FirstAnswerMemory(benchmark::State& state) {
     const auto console = platform::runtime::Log::setSink([](std::string_view) {});
     const std::size_t sdk = peakGrowth([&] {
       auto player = std::make_shared<otvtest::InertPlayerView>();
-      auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
-      auto engine = std::make_shared<otv::OTVOverlayEngine>(root);
-      otv::OTVChannel channel;
-      channel.timelineEnabled = true;
-      channel.container = otv::OTVContainer();
-      engine->prepare(channel);
-      engine->playerView(*player, otv::OTVPlayerState::playing);
-      auto reports = std::make_shared<EngineReports>(engine);
+      auto engine = otvbench::playingEngine(*player);
+      auto reports = std::make_shared<otvbench::EngineOverlayReports>(engine);
       auto database = Database::open(peer.databaseUrl());
       auto service = otv::OTVDatabaseService::make(database->root());
       service->setDelegate(reports);
       service->startMonitoringOverlays("c1");
       // Counted once the engine keeps them.
-      return [player, root, engine, reports, database, service] { return static_cast<int>(engine->overlays().size()); };
+      return [player, engine, reports, database, service] { return static_cast<int>(engine->overlays().size()); };
     });
     platform::runtime::Log::setSink(console);
     malloc_trim(0);

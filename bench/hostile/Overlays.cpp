@@ -13,6 +13,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/View.h"
+#include "bench/PlayingEngine.h"
 #include "bench/hostile/Common.h"
 #include "bench/hostile/Rows.h"
 #include "support/OverlayRecords.h"
@@ -88,17 +89,6 @@ OverlayTurns sdkOverlays(const std::function<void(otv::OTVOverlayEngine&, otvtes
 }
 
 }  // namespace
-
-std::shared_ptr<otv::OTVOverlayEngine> playingEngine(otvtest::InertPlayerView& player) {
-  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 1280, 720));
-  auto engine = std::make_shared<otv::OTVOverlayEngine>(root);
-  otv::OTVChannel channel;
-  channel.timelineEnabled = true;
-  channel.container = otv::OTVContainer();
-  engine->prepare(channel);
-  engine->playerView(player, otv::OTVPlayerState::playing);
-  return engine;
-}
 
 double overlaysAdded() {
   return sdkOverlays([](otv::OTVOverlayEngine&, otvtest::InertPlayerView&) {}).adds;

@@ -13,6 +13,8 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/UI/View.h"
 #include "Services/Database/OTVDatabaseService.h"
+#include "bench/EngineOverlayReports.h"
+#include "bench/PlayingEngine.h"
 #include "bench/hostile/Common.h"
 #include "bench/hostile/Rows.h"
 #include "bench/hostile/StreamWatch.h"
@@ -21,38 +23,13 @@ namespace otvbench {
 
 namespace {
 
-// The database service's overlay reports, given to the engine as the player controller gives them.
-class OverlayReports final : public otv::OTVDatabaseServiceDelegate {
- public:
-  explicit OverlayReports(std::shared_ptr<otv::OTVOverlayEngine> engine) : engine_(std::move(engine)) {}
-  void channelDidChangeStatus(const std::string&, const std::optional<std::string>&, bool) override {}
-  void channelDidChangeOverlay(const std::string&, otv::OTVDatabaseServiceOverlayOperation operation,
-                               const otv::OTVOverlay& overlay) override {
-    switch (operation) {
-      case otv::OTVDatabaseServiceOverlayOperation::added:
-        engine_->addOverlayView(overlay);
-        break;
-      case otv::OTVDatabaseServiceOverlayOperation::changed:
-        engine_->updateOverlayView(overlay);
-        break;
-      case otv::OTVDatabaseServiceOverlayOperation::removed:
-        if (overlay.id) engine_->removeOverlayView(*overlay.id);
-        break;
-    }
-  }
-  void overlayDidChange(const std::string&, const std::string&, const otv::OTVOverlay&) override {}
-
- private:
-  std::shared_ptr<otv::OTVOverlayEngine> engine_;
-};
-
 // The database peer's overlays feed `mode` through the SDK's client, database service and a
 // playing overlay engine on a 1280x720 root view; `measure` runs the loop and gives the row's turn.
 double overlaysThroughDatabase(const std::string& mode, const std::function<double(otv::OTVOverlayEngine&)>& measure) {
   platform::runtime::LogCapture quiet;
   auto player = std::make_shared<otvtest::InertPlayerView>();
   auto engine = playingEngine(*player);
-  auto reports = std::make_shared<OverlayReports>(engine);
+  auto reports = std::make_shared<EngineOverlayReports>(engine);
   auto database = platform::database::Database::open(databasePeer().baseUrl() + "?ns=" + mode);
   auto service = otv::OTVDatabaseService::make(database->root());
   service->setDelegate(reports);

@@ -71,6 +71,33 @@ void startDisplay() {
   (void)started;
 }
 
+// The SDK's YouTube player view on a 640x360 root view, loading a clip with `api` as its iframe API
+// script, served from a server of its own (its thread named `threadName`). When it goes, the
+// player's iframe API address is set back to its default before the views and the server go.
+struct ApiPlayer {
+  ApiPlayer(const char* threadName, std::string api)
+      : server(threadName, [api = std::move(api)](SoupServerMessage* message, const std::string& path) {
+          if (path == "/iframe_api") {
+            otvtest::ThreadedHttpServer::respond(message, "text/javascript", api);
+          } else {
+            otvtest::ThreadedHttpServer::respondStatus(message, 404);
+          }
+        }) {
+    otv::YTPlayerView::setIframeApiUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/iframe_api");
+    root->addSubview(player);
+    player->setDelegate(delegate);
+    player->load("clip");
+  }
+  ~ApiPlayer() { otv::YTPlayerView::setIframeApiUrl(std::nullopt); }
+  ApiPlayer(const ApiPlayer&) = delete;
+  ApiPlayer& operator=(const ApiPlayer&) = delete;
+
+  otvtest::ThreadedHttpServer server;
+  std::shared_ptr<platform::ui::View> root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 640, 360));
+  std::shared_ptr<otv::YTPlayerView> player = std::make_shared<otv::YTPlayerView>(platform::ui::Rect(0, 0, 640, 360));
+  std::shared_ptr<otvtest::RecordingYTPlayerDelegate> delegate = std::make_shared<otvtest::RecordingYTPlayerDelegate>();
+};
+
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
 // Runs the loop until the page is `ready`, then until `done`, noting the longest turn and the most
@@ -107,31 +134,15 @@ PageFloodRun measure(const std::function<bool()>& ready, const std::function<boo
 // message read as a handler usually does. A private X display is started on first use.
 PageFloodRun sdkPageFlood() {
   startDisplay();
-  const std::string script = floodScript("mainFrameNavigate(text)");
-  otvtest::ThreadedHttpServer server("page-flood", [&](SoupServerMessage* message, const std::string& path) {
-    if (path == "/iframe_api") {
-      otvtest::ThreadedHttpServer::respond(message, "text/javascript", script);
-    } else {
-      otvtest::ThreadedHttpServer::respondStatus(message, 404);
-    }
-  });
-  otv::YTPlayerView::setIframeApiUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/iframe_api");
-  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 640, 360));
-  auto player = std::make_shared<otv::YTPlayerView>(platform::ui::Rect(0, 0, 640, 360));
-  auto delegate = std::make_shared<otvtest::RecordingYTPlayerDelegate>();
-  root->addSubview(player);
-  player->setDelegate(delegate);
-  player->load("clip");
-  const PageFloodRun run =
-      measure([&] { return delegate->hasHeard("ready"); }, [&] { return delegate->hasHeard("error videoNotFound"); },
-              [&] {
-                player->removeFromSuperview();
-                player.reset();
-                delegate->heard.clear();
-                delegate->heard.shrink_to_fit();
-              });
-  otv::YTPlayerView::setIframeApiUrl(std::nullopt);
-  return run;
+  ApiPlayer page("page-flood", floodScript("mainFrameNavigate(text)"));
+  return measure([&] { return page.delegate->hasHeard("ready"); },
+                 [&] { return page.delegate->hasHeard("error videoNotFound"); },
+                 [&] {
+                   page.player->removeFromSuperview();
+                   page.player.reset();
+                   page.delegate->heard.clear();
+                   page.delegate->heard.shrink_to_fit();
+                 });
 }
 
 PageFloodRun webKitPageFlood() {
@@ -212,20 +223,9 @@ struct PlayerFloodRun {
 // `seconds`; half a second after it, pause then play, each given 10 s to bring its state.
 PlayerFloodRun playerFlood(const std::string& flood, double seconds) {
   startDisplay();
-  otvtest::ThreadedHttpServer server("player-flood", [](SoupServerMessage* message, const std::string& path) {
-    if (path == "/iframe_api") {
-      otvtest::ThreadedHttpServer::respond(message, "text/javascript", kFloodingApi);
-    } else {
-      otvtest::ThreadedHttpServer::respondStatus(message, 404);
-    }
-  });
-  otv::YTPlayerView::setIframeApiUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/iframe_api");
-  auto root = std::make_shared<platform::ui::View>(platform::ui::Rect(0, 0, 640, 360));
-  auto player = std::make_shared<otv::YTPlayerView>(platform::ui::Rect(0, 0, 640, 360));
-  auto delegate = std::make_shared<otvtest::RecordingYTPlayerDelegate>();
-  root->addSubview(player);
-  player->setDelegate(delegate);
-  player->load("clip");
+  ApiPlayer page("player-flood", kFloodingApi);
+  const auto& player = page.player;
+  const auto& delegate = page.delegate;
   PlayerFloodRun run;
   RunLoop::main().runUntil([&] { return delegate->hasHeard("ready"); }, kPageGiveUpSeconds);
   const std::size_t before = otvtest::residentBytes();
@@ -254,7 +254,6 @@ PlayerFloodRun playerFlood(const std::string& flood, double seconds) {
   }
   run.grownMiB = mib(most - before);
   player->removeFromSuperview();
-  otv::YTPlayerView::setIframeApiUrl(std::nullopt);
   return run;
 }
 

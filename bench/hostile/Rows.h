@@ -1,11 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "Services/OverlayEngine/OTVOverlayEngine.h"
 #include "bench/hostile/Common.h"
-#include "support/InertPlayerView.h"
 
 // What each family of rows gives the table in bench/hostile.cpp. A function that gives a turn (or
 // a `Run`) is one run of a case, which the table runs `kRuns` times; one that prints is a whole row
@@ -30,8 +27,6 @@ double sdkDatabase(const std::string& mode);
 Run soupDatabase(const std::string& mode, int messages = 0, double seconds = 0);
 
 // The overlay engine (hostile/Overlays.cpp).
-/// An overlay engine on a 1280x720 root view, prepared for a channel and told `player` plays.
-std::shared_ptr<otv::OTVOverlayEngine> playingEngine(otvtest::InertPlayerView& player);
 /// 60,000 records in eight messages of 7,500: the longest turn while they arrive.
 double overlaysAdded();
 /// Then all of them removed in one turn, or the player stopping: the turn that does it.

@@ -15,6 +15,8 @@
 #include "Platform/Media/PipelineTeardown.h"
 #include "Platform/Runtime/Log.h"
 #include "Services/Database/OTVDatabaseService.h"
+#include "bench/EngineOverlayReports.h"
+#include "bench/PlayingEngine.h"
 #include "bench/hostile/Common.h"
 #include "bench/hostile/Rows.h"
 #include "support/MediaTestServer.h"
@@ -22,31 +24,6 @@
 namespace otvbench {
 
 namespace {
-
-// The database service's overlay reports, given to the engine as the player controller gives them.
-class FeedToEngine final : public otv::OTVDatabaseServiceDelegate {
- public:
-  explicit FeedToEngine(std::shared_ptr<otv::OTVOverlayEngine> engine) : engine_(std::move(engine)) {}
-  void channelDidChangeStatus(const std::string&, const std::optional<std::string>&, bool) override {}
-  void channelDidChangeOverlay(const std::string&, otv::OTVDatabaseServiceOverlayOperation operation,
-                               const otv::OTVOverlay& overlay) override {
-    switch (operation) {
-      case otv::OTVDatabaseServiceOverlayOperation::added:
-        engine_->addOverlayView(overlay);
-        break;
-      case otv::OTVDatabaseServiceOverlayOperation::changed:
-        engine_->updateOverlayView(overlay);
-        break;
-      case otv::OTVDatabaseServiceOverlayOperation::removed:
-        if (overlay.id) engine_->removeOverlayView(*overlay.id);
-        break;
-    }
-  }
-  void overlayDidChange(const std::string&, const std::string&, const otv::OTVOverlay&) override {}
-
- private:
-  std::shared_ptr<otv::OTVOverlayEngine> engine_;
-};
 
 std::string feedStreamUrl() {
   static auto* server = new otvtest::MediaTestServer;
@@ -72,7 +49,7 @@ double stopAfterOverlayFeed() {
   auto engine = playingEngine(*player);
   auto database = platform::database::Database::open(databasePeer().baseUrl() + "?ns=overlays");
   auto service = otv::OTVDatabaseService::make(database->root());
-  auto reports = std::make_shared<FeedToEngine>(engine);
+  auto reports = std::make_shared<EngineOverlayReports>(engine);
   service->setDelegate(reports);
   service->startMonitoringOverlays("c1");
   longestTurn([&] { return engine->overlays().size() == 60000; }, 60);

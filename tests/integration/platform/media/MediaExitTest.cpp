@@ -4,14 +4,11 @@
 // process within the exit's bound, with its exit status and one line.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,6 +22,7 @@
 #include "Platform/Runtime/MainThread.h"
 #include "support/CannotRunHere.h"
 #include "support/AddressSanitizer.h"
+#include "support/AddressSpaceLimit.h"
 
 namespace otvtest {
 namespace {
@@ -130,14 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"LetGoNeverStops", true, false, false, "1 pipeline let go of set aside \\(its stop never ended\\)\n$"}),
     [](const auto& info) { return info.param.name; });
 
-// The process's mapped size now, in bytes.
-rlim_t mappedBytes() {
-  std::ifstream statm("/proc/self/statm");
-  unsigned long pages = 0;
-  statm >> pages;
-  return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-}
-
 // As under `ulimit -v` with the process near it: no thread can get its stack at exit.
 TEST(MediaExitWithoutThreadsTest, EndsAtOnceWhenNoThreadCanStopThePipelines) {
   if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
@@ -148,10 +138,7 @@ TEST(MediaExitWithoutThreadsTest, EndsAtOnceWhenNoThreadCanStopThePipelines) {
         Gate& gate = *new Gate(kNever);
         PipelinesAtExit::add(heldPipelineForExit(gate));
         // Room for the line, none for a thread's stack.
-        rlimit limit{};
-        limit.rlim_cur = mappedBytes() + (1 << 20);
-        limit.rlim_max = RLIM_INFINITY;
-        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        if (!limitAddressSpaceToNowAnd(1 << 20)) std::_Exit(4);
         std::exit(kStatus);
       },
       ::testing::ExitedWithCode(kStatus), "1 pipeline not stopped \\(no thread to stop them on\\)\n$");

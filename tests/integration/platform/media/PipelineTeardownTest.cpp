@@ -1,7 +1,5 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +7,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +21,7 @@
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Timer.h"
 #include "support/AddressSanitizer.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 
@@ -251,14 +249,6 @@ TEST_F(PipelineTeardownTest, PastTheSetAsideBoundANewItemFailsWithAClearError) {
   player.replaceCurrentItem(std::nullopt);
 }
 
-// The process's mapped size now, in bytes.
-rlim_t mappedSizeNow() {
-  std::ifstream statm("/proc/self/statm");
-  unsigned long pages = 0;
-  statm >> pages;
-  return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-}
-
 // While the system refuses threads (as under `ulimit -v` with the process near it), pipelines let go
 // of wait, none stopped on the caller's thread; past the waiting bound a new pipeline is refused;
 // once threads start again, the teardown thread is asked for again after its backoff and stops them.
@@ -278,17 +268,13 @@ TEST(PipelineTeardownWithoutThreadsTest, PipelinesWaitUntilAThreadStartsAgain) {
           watch.watch(pipelines.back());
         }
         // Room for the hand-overs, none for a thread's stack.
-        rlimit limit{};
-        limit.rlim_cur = mappedSizeNow() + (1 << 20);
-        limit.rlim_max = RLIM_INFINITY;
-        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        if (!limitAddressSpaceToNowAnd(1 << 20)) std::_Exit(4);
         auto* log = new platform::runtime::LogCapture;
         for (GstElement* pipeline : pipelines) PipelineTeardown::stopAndRelease(pipeline);
         const bool freedOnCaller =
             std::any_of(freed->begin(), freed->end(), [](const Freed& f) { return bool(f.yes); });
         const bool refused = PipelineTeardown::refusal().has_value();
-        limit.rlim_cur = RLIM_INFINITY;
-        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        if (!liftAddressSpaceLimit()) std::_Exit(4);
         if (!log->contains("Media pipeline teardown: could not start a thread")) std::_Exit(10);
         if (freedOnCaller) std::_Exit(5);
         if (!refused) std::_Exit(6);
@@ -317,10 +303,7 @@ TEST(PipelineTeardownWithoutThreadsTest, AnExitWaitsForNoPipelineNoThreadCanStop
             [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
         GstElement* pipeline = playingPipeline(nullptr);
         if (pipeline == nullptr) std::_Exit(3);
-        rlimit limit{};
-        limit.rlim_cur = mappedSizeNow() + (1 << 20);
-        limit.rlim_max = RLIM_INFINITY;
-        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+        if (!limitAddressSpaceToNowAnd(1 << 20)) std::_Exit(4);
         PipelineTeardown::stopAndRelease(pipeline);
         std::exit(7);
       },
