@@ -199,6 +199,8 @@ GStreamerMediaPlayer::~GStreamerMediaPlayer() { teardown(); }
 
 void GStreamerMediaPlayer::replaceCurrentItem(const std::optional<std::string>& url) {
   ++itemNumber_;
+  teardownRecheck_.cancel();
+  teardownWaitSince_.reset();
   teardown();
   if (auto sink = sink_.lock()) sink->clearFrame();
   setCurrentItem(url);
@@ -235,10 +237,21 @@ void GStreamerMediaPlayer::startItem(const std::string& url) {
     return;
   }
   // Pipelines that do not stop fill no queue and no table without end: past the bounds no stream
-  // starts (PipelineTeardown.h).
-  if (std::optional<std::string> refusal = PipelineTeardown::refusal()) {
-    runtime::Log::line("GStreamerMediaPlayer: " + *refusal);
-    fail(std::move(*refusal));
+  // starts (PipelineTeardown.h). While too many only wait to be stopped, as when a host replaces
+  // many streams at once on a busy machine, the item waits for the stopping threads to take them,
+  // looking again every `kTeardownRecheckSeconds`, for at most `kTeardownWaitSeconds`.
+  if (std::optional<PipelineTeardown::Refusal> refusal = PipelineTeardown::refusal()) {
+    runtime::RunLoop& loop = runtime::RunLoop::main();
+    if (!teardownWaitSince_) teardownWaitSince_ = loop.now();
+    if (refusal->passes && loop.now() - *teardownWaitSince_ < kTeardownWaitSeconds) {
+      teardownRecheck_ = loop.schedule(kTeardownRecheckSeconds, false,
+                                       [this, alive = liveness_.watch(), item = itemNumber_, url] {
+                                         if (alive.isAlive() && item == itemNumber_) startItem(url);
+                                       });
+      return;
+    }
+    runtime::Log::line("GStreamerMediaPlayer: " + refusal->text);
+    fail(std::move(refusal->text));
     return;
   }
   startPipeline(url);

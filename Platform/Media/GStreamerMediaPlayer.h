@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,11 @@ class GStreamerMediaPlayer final : public MediaPlayer {
 
   /// The longest a player asked to play goes without progress before its item fails, in seconds.
   static constexpr double kStallSeconds = 45;
+  /// While too many let-go pipelines wait to be stopped (PipelineTeardown.h), a new item waits for
+  /// them to be taken, looking again this often, for at most this long, then starts or fails with
+  /// the teardown's words. While too many stops are set aside, it fails at once.
+  static constexpr double kTeardownRecheckSeconds = 0.05;
+  static constexpr double kTeardownWaitSeconds = 10;
 
   /// What a player checks and how long it waits; the defaults are the SDK's.
   struct Options {
@@ -157,6 +163,10 @@ class GStreamerMediaPlayer final : public MediaPlayer {
   bool mediaArrived_ = false;
   /// The current item has been likely to keep up: `play()` makes the rate 1 at once.
   bool itemStarted_ = false;
+  /// While the item waits for let-go pipelines to be taken for stopping: since when, and its next
+  /// look.
+  std::optional<double> teardownWaitSince_;
+  runtime::Timer teardownRecheck_;
   /// While watching for progress: the sink buffers counted at the last progress, and when.
   runtime::Timer progressCheck_;
   std::uint64_t buffersAtLastProgress_ = 0;

@@ -191,7 +191,7 @@ void PipelineTeardown::stopAndRelease(GstElement* pipeline) {
   ensureThread(state);
 }
 
-std::optional<std::string> PipelineTeardown::refusal() {
+std::optional<PipelineTeardown::Refusal> PipelineTeardown::refusal() {
   Teardown& state = teardown();
   bool waiting = false;
   {
@@ -201,9 +201,9 @@ std::optional<std::string> PipelineTeardown::refusal() {
   if (waiting) ensureThread(state);
   std::lock_guard<std::mutex> guard(state.lock);
   if (state.setAside >= std::size_t(kMostSetAside))
-    return "no new stream: " + pipelines(state.setAside) + " whose stop never ended are set aside";
+    return Refusal{"no new stream: " + pipelines(state.setAside) + " whose stop never ended are set aside", false};
   if (state.waiting.size() >= std::size_t(kMostWaiting))
-    return "no new stream: " + pipelines(state.waiting.size()) + " still wait to be stopped";
+    return Refusal{"no new stream: " + pipelines(state.waiting.size()) + " still wait to be stopped", true};
   return std::nullopt;
 }
 

@@ -31,8 +31,9 @@ namespace platform::media {
 ///
 /// Bounds: a pipeline handed over is always taken, so the bounds hold at the making of the next
 /// one. While `kMostSetAside` pipelines are set aside, or `kMostWaiting` wait for the teardown
-/// thread, `refusal` tells why no pipeline should be made, and a player fails its new item with
-/// those words instead of starting a stream: each player holds at most one pipeline, so at most
+/// thread, `refusal` tells why no pipeline should be made. A player fails its new item with those
+/// words while too many are set aside; while too many wait, its new item waits (bounded) for them
+/// to be taken, then starts or fails: each player holds at most one pipeline, so at most
 /// `kMostWaiting` plus one per player ever wait. When the system refuses the teardown thread or a
 /// stopping thread, the pipelines wait (and play on, their sound included) until a thread starts:
 /// the teardown thread is asked for again at the next hand-over or `refusal` once a backoff has
@@ -63,9 +64,15 @@ class PipelineTeardown {
   /// another thread. Returns at once.
   static void stopAndRelease(GstElement* pipeline);
 
-  /// Why no new pipeline should be made now (too many set aside, or waiting), in words for an
-  /// item's error; nothing when one may.
-  static std::optional<std::string> refusal();
+  /// Why no new pipeline should be made now, in words for an item's error: too many set aside
+  /// (it lasts until one of their stops ends, maybe never), or waiting (it passes as the stopping
+  /// threads take them: `passes`). Nothing when one may.
+  struct Refusal {
+    std::string text;
+    bool passes = false;
+    friend bool operator==(const Refusal&, const Refusal&) = default;
+  };
+  static std::optional<Refusal> refusal();
 
   /// Waits until every pipeline handed over so far is stopped and released or set aside, at most
   /// `seconds`; whether it came to that.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -182,8 +183,10 @@ TEST_F(PipelineTeardownTest, StopsThatNeverEndAreSetAsideAndFreshThreadsStopTheR
     PipelineTeardown::stopAndRelease(pipeline);
     EXPECT_FALSE(rest.back()->yes) << "pipeline " << i << " was stopped on the caller's thread";
   }
-  EXPECT_EQ(PipelineTeardown::refusal(), "no new stream: " + std::to_string(PipelineTeardown::kMostWaiting + 2) +
-                                             " pipelines still wait to be stopped");
+  const PipelineTeardown::Refusal waiting{
+      "no new stream: " + std::to_string(PipelineTeardown::kMostWaiting + 2) + " pipelines still wait to be stopped",
+      true};
+  EXPECT_EQ(PipelineTeardown::refusal(), waiting);
 
   const int turnsBefore = turns.count;
   const auto allFreed = [&] {
@@ -216,6 +219,42 @@ TEST_F(PipelineTeardownTest, StopsThatNeverEndAreSetAsideAndFreshThreadsStopTheR
   EXPECT_FALSE(PipelineTeardown::refusal());
 }
 
+// While more let-go pipelines wait than the bound (a host replacing many streams at once on a busy
+// machine), a player's new item waits for the stopping threads to take them, then starts: it does
+// not fail for a wait that passes.
+TEST_F(PipelineTeardownTest, WhileTooManyWaitToBeStoppedANewItemWaitsForThemAndStarts) {
+  if (const std::string missing = missingMediaPlayerElement(); !missing.empty())
+    OTV_CANNOT_RUN_HERE("GStreamer lacks " << missing);
+  LoopTurns turns;
+  // Made first: the stuck stops are given up after 3 s, and then the wait would not pass.
+  std::vector<GstElement*> waiting;
+  for (int i = 0; i < PipelineTeardown::kMostWaiting; ++i) {
+    waiting.push_back(playingPipeline(nullptr));
+    ASSERT_NE(waiting.back(), nullptr);
+  }
+  for (int i = 0; i < PipelineTeardown::kMostStopping; ++i) PipelineTeardown::stopAndRelease(stuckPipeline());
+  RunLoop::main().runUntil([] { return stuckGate().entered == PipelineTeardown::kMostStopping; }, 10);
+  for (GstElement* pipeline : waiting) PipelineTeardown::stopAndRelease(pipeline);
+  ASSERT_EQ(stuckGate().entered, PipelineTeardown::kMostStopping) << "the stuck pipelines' stops did not all begin";
+  const std::optional<PipelineTeardown::Refusal> refusal = PipelineTeardown::refusal();
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_TRUE(refusal->passes) << refusal->text;
+
+  platform::runtime::LogCapture log;
+  GStreamerMediaPlayer player;
+  // A closed port: once its pipeline is made, the item fails on its own fetch.
+  player.replaceCurrentItem("http://127.0.0.1:9/live.m3u8");
+  RunLoop::main().runUntil([] { return false; }, 0.3);
+  EXPECT_FALSE(player.error()) << "the item failed while the pipelines let go of only waited: " << *player.error();
+
+  stuckGate().release();
+  RunLoop::main().runUntil([&] { return player.error().has_value(); }, 30);
+  ASSERT_TRUE(player.error().has_value()) << "the waiting item never started";
+  EXPECT_EQ(player.error()->find("no new stream"), std::string::npos) << *player.error();
+  EXPECT_FALSE(log.contains("GStreamerMediaPlayer: no new stream"));
+  player.replaceCurrentItem(std::nullopt);
+}
+
 // Past the bound of pipelines set aside, a player's new item fails at its start with the teardown's
 // words (and one console line), and a later one starts once a set-aside stop ended.
 TEST_F(PipelineTeardownTest, PastTheSetAsideBoundANewItemFailsWithAClearError) {
@@ -229,7 +268,7 @@ TEST_F(PipelineTeardownTest, PastTheSetAsideBoundANewItemFailsWithAClearError) {
   EXPECT_GT(turns.count, 0);
   const std::string refused = "no new stream: " + std::to_string(PipelineTeardown::kMostSetAside) +
                               " pipelines whose stop never ended are set aside";
-  EXPECT_EQ(PipelineTeardown::refusal(), refused);
+  EXPECT_EQ(PipelineTeardown::refusal(), (PipelineTeardown::Refusal{refused, false}));
 
   platform::runtime::LogCapture log;
   GStreamerMediaPlayer player;
