@@ -797,7 +797,8 @@ int main(int argc, char** argv) {
   const auto translucentPlain = reporter.milliseconds.find("BM_TranslucentOverlaysPlainCairo");
   if (translucent != reporter.milliseconds.end() && translucentPlain != reporter.milliseconds.end()) {
     std::printf("render 1,000 translucent overlays on a 1280x720 frame: renderer %.3f ms, plain Cairo %.3f ms "
-                "(goal <= 33 ms)\n",
+                "(no goal: about 27 screens of them, past the overlay engine's area bound; the row below is "
+                "its bound's worth)\n",
                 translucent->second, translucentPlain->second);
   }
   const auto bound = reporter.milliseconds.find("BM_EngineBoundTranslucentOverlaysFrame");

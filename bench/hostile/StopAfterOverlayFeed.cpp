@@ -57,16 +57,17 @@ double stopAfterOverlayFeed() {
     std::fprintf(stderr, "hostile: the engine held %zu of 60,000 records\n", engine->overlays().size());
     return 1e9;
   }
-  // The stop, in one turn of its own: the engine told, the feed let go. The player's pipeline goes
-  // once the engine has freed its records (over a few turns), as a stop that takes its time on a busy
-  // machine finds them: the main thread has freed its 60,000 records by the time the pipeline is.
+  // The stop, in one turn of its own, as the player controller's: the engine told, the feed's
+  // watch ended (the database, the process's own, stays, and lets the feed's values go over the
+  // turns that follow). The player's pipeline goes once the engine has freed its records (over a
+  // few turns), as a stop that takes its time on a busy machine finds them: the main thread has
+  // freed its 60,000 records by the time the pipeline is.
   bool stopped = false;
   bool letGo = false;
   gint64 letGoAt = 0;
   auto stop = [&] {
     engine->playerView(*player, otv::OTVPlayerState::stopped);
-    service.reset();
-    database.reset();
+    service->stopMonitoringOverlays("c1");
     stopped = true;
   };
   g_idle_add_full(
@@ -89,6 +90,8 @@ double stopAfterOverlayFeed() {
       },
       60);
   if (!letGo) std::fprintf(stderr, "hostile: the engine kept %zu records after the stop\n", engine->overlays().size());
+  service.reset();
+  database.reset();
   engine.reset();
   // What the engine and the client left queued goes before the next run.
   while (g_main_context_iteration(nullptr, FALSE)) {
