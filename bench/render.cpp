@@ -400,8 +400,9 @@ BENCHMARK(BM_LabelOneMegabyteWord)->Unit(benchmark::kMillisecond);
 void BM_Label100000Words(benchmark::State& state) { drawLongLabel(state, kShortWords); }
 BENCHMARK(BM_Label100000Words)->Unit(benchmark::kMillisecond);
 
-// A screen of overlays: 1,000 overlay views over a 1280x720 video picture, as many as the overlay
-// engine shows at once, built as its overlay classes build them. Six in ten are image overlays (a
+// A screen of overlays: 1,000 overlay views over a 1280x720 video picture, the overlay engine's
+// count bound (their area, about 27 screens, is past its area bound: this is the renderer's row),
+// built as its overlay classes build them. Six in ten are image overlays (a
 // clear overlay view holding a picture stretched over it), three in ten banners (the same with a
 // close button: a black, white-bordered button with an icon and a "close" label) and one in ten
 // polls (a translucent gradient panel with a shadowed title, two options each with a picture, a
