@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Services/API/Entities/OTVChannel.h"
 
@@ -27,7 +27,7 @@ const std::string& document() {
 void BM_NlohmannParse(benchmark::State& state) {
   const std::string& text = document();
   for (auto _ : state) {
-    auto parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    auto parsed = platform::foundation::Json::parse(text.begin(), text.end(), nullptr, false);
     benchmark::DoNotOptimize(parsed);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

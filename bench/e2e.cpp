@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "Platform/Foundation/Json.h"
 
 #include "BarePlaybin3.h"
 #include "OrvaneTV.h"
@@ -234,25 +234,25 @@ class ScriptClient {
   bool ready() const { return ready_; }
 
   // Sends a command without waiting; its number for `answer`, or 0 when it could not be sent.
-  int send(nlohmann::json command) {
+  int send(platform::foundation::Json command) {
     command["id"] = ++next_;
     return process_.writeLine(command.dump()) ? next_ : 0;
   }
   // The answer to command `id` (empty when there is none within 20 s).
-  nlohmann::json answer(int id) {
+  platform::foundation::Json answer(int id) {
     if (id == 0) return {};
     while (auto line = process_.readLine(20)) {
-      auto message = nlohmann::json::parse(*line, nullptr, false);
+      auto message = platform::foundation::Json::parse(*line, nullptr, false);
       if (message.is_object() && message.value("id", 0) == id) return message;
       if (message.is_object() && message.contains("event")) events_.push_back(message);
     }
     return {};
   }
   // Sends a command and returns its answer.
-  nlohmann::json call(nlohmann::json command) { return answer(send(std::move(command))); }
+  platform::foundation::Json call(platform::foundation::Json command) { return answer(send(std::move(command))); }
   // The monotonic nanoseconds at which this client saw `event` for `key`; none within 10 s.
   std::optional<std::int64_t> eventTime(const std::string& event, const std::string& key) {
-    auto match = [&](const nlohmann::json& message) {
+    auto match = [&](const platform::foundation::Json& message) {
       return message.value("event", "") == event && message.value("key", "") == key;
     };
     for (;;) {
@@ -265,7 +265,7 @@ class ScriptClient {
       }
       auto line = process_.readLine(10);
       if (!line) return std::nullopt;
-      auto message = nlohmann::json::parse(*line, nullptr, false);
+      auto message = platform::foundation::Json::parse(*line, nullptr, false);
       if (message.is_object() && message.contains("event")) events_.push_back(message);
     }
   }
@@ -274,11 +274,11 @@ class ScriptClient {
   otvtest::PeerProcess process_;
   bool ready_ = false;
   int next_ = 0;
-  std::vector<nlohmann::json> events_;
+  std::vector<platform::foundation::Json> events_;
 };
 
 // An image overlay named `id`, the `index`th in a grid of five columns, showing the backend's image.
-nlohmann::json imageOverlay(const std::string& id, int index) {
+platform::foundation::Json imageOverlay(const std::string& id, int index) {
   const int column = index % 5;
   const int row = index / 5;
   return otvtest::overlayJson({.id = id,

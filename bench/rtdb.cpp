@@ -20,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +31,7 @@
 #include "EngineOverlayReports.h"
 #include "Median.h"
 #include "Platform/Database/Database.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -40,7 +40,7 @@
 #include "integration/platform/database/NodeProcess.h"
 #include "support/InertPlayerView.h"
 
-using nlohmann::json;
+using json = platform::foundation::Json;
 using otvtest::JsClient;
 using otvtest::NodeProcess;
 using otvtest::RtdbPeer;

@@ -3,11 +3,11 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
 #include "Platform/Analytics/EventValidation.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/PercentEncoding.h"
@@ -104,7 +104,7 @@ void KeenClient::scheduleUpload(double seconds) {
 
 void KeenClient::upload() {
   const std::size_t count = std::min(queue_.size(), options_.maxBatchEvents);
-  nlohmann::json body = nlohmann::json::object();
+  platform::foundation::Json body = platform::foundation::Json::object();
   for (std::size_t i = 0; i < count; ++i) {
     body[queue_[i].collection].push_back(foundation::JsonAccess::fromAnalytics(queue_[i].event));
   }
@@ -112,7 +112,7 @@ void KeenClient::upload() {
   request.method = net::HttpMethod::post;
   request.url = eventsUrl_;
   request.headers = {{"Authorization", configuration_.writeKey}};
-  request.body = net::HttpBody{"application/json", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  request.body = net::HttpBody{"application/json", body.dump(-1, ' ', false, platform::foundation::Json::error_handler_t::replace)};
   request.acceptedStatusCodes = successStatuses();
   std::weak_ptr<KeenClient> weak = weak_from_this();
   uploading_ = http_->send(std::move(request), [weak, count](const net::HttpResult& result) {

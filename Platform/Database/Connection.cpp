@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Foundation/JsonDepth.h"
+#include "Platform/Foundation/JsonParse.h"
 #include "Platform/Foundation/LogText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Runtime/Log.h"
@@ -18,8 +19,8 @@ namespace {
 using runtime::Log;
 using runtime::RunLoop;
 
-std::string dumpJson(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string dumpJson(const platform::foundation::Json& value) {
+  return value.dump(-1, ' ', false, platform::foundation::Json::error_handler_t::replace);
 }
 
 // Cuts UTF-8 text into pieces of at most `limit` bytes without splitting a character.
@@ -35,11 +36,11 @@ std::vector<std::string> pieces(const std::string& text, std::size_t limit) {
   return parts;
 }
 
-std::string textOf(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+std::string textOf(const platform::foundation::Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
 // What the server sent, for a console line: a text as it is, anything else as JSON; on one line
 // and bounded (`oneLineText`).
-std::string shown(const nlohmann::json& value) {
+std::string shown(const platform::foundation::Json& value) {
   return foundation::oneLineText(value.is_string() ? value.get_ref<const std::string&>() : dumpJson(value));
 }
 
@@ -162,7 +163,7 @@ void Connection::read(std::string whole) {
     Log::line(*line);
     return;
   }
-  auto message = nlohmann::json::parse(whole, nullptr, false);
+  auto message = platform::foundation::parseJson(whole);
   if (message.is_discarded() || !message.is_object()) {
     Log::line("Database: unreadable message from the server: " + foundation::oneLineText(whole));
     return;
@@ -233,7 +234,7 @@ void Connection::refused(const std::string& path) {
   }
 }
 
-void Connection::handleMessage(nlohmann::json& message) {
+void Connection::handleMessage(platform::foundation::Json& message) {
   auto type = message.find("t");
   auto body = message.find("d");
   if (type == message.end() || body == message.end() || !body->is_object()) {
@@ -249,9 +250,9 @@ void Connection::handleMessage(nlohmann::json& message) {
   }
 }
 
-void Connection::handleControl(const nlohmann::json& control) {
-  const std::string type = textOf(control.value("t", nlohmann::json()));
-  const nlohmann::json payload = control.value("d", nlohmann::json());
+void Connection::handleControl(const platform::foundation::Json& control) {
+  const std::string type = textOf(control.value("t", platform::foundation::Json()));
+  const platform::foundation::Json payload = control.value("d", platform::foundation::Json());
   if (type == "h") {
     if (ready_) {
       // A server does not greet one connection twice: each hello would send every listen again.
@@ -259,13 +260,13 @@ void Connection::handleControl(const nlohmann::json& control) {
       socketEnded();
       return;
     }
-    std::string host = payload.is_object() ? textOf(payload.value("h", nlohmann::json())) : std::string();
+    std::string host = payload.is_object() ? textOf(payload.value("h", platform::foundation::Json())) : std::string();
     if (Endpoint::isUsableHost(host)) {
       host_ = host;
     } else if (!host.empty()) {
       Log::line("Database: ignoring the host named in the server's hello: " + foundation::oneLineText(host));
     }
-    sessionId_ = payload.is_object() ? textOf(payload.value("s", nlohmann::json())) : std::string();
+    sessionId_ = payload.is_object() ? textOf(payload.value("s", platform::foundation::Json())) : std::string();
     resumeSession_ = false;
     helloTimer_.cancel();
     ready_ = true;
@@ -309,7 +310,7 @@ void Connection::handleControl(const nlohmann::json& control) {
   }
 }
 
-void Connection::handleData(nlohmann::json& data) {
+void Connection::handleData(platform::foundation::Json& data) {
   auto requestId = data.find("r");
   if (requestId != data.end()) {
     if (!requestId->is_number_unsigned() && !requestId->is_number_integer()) return;
@@ -317,12 +318,12 @@ void Connection::handleData(nlohmann::json& data) {
     if (found == inFlight_.end()) return;
     Request request = std::move(found->second);
     inFlight_.erase(found);
-    const nlohmann::json body = data.value("b", nlohmann::json::object());
-    std::string status = body.is_object() ? textOf(body.value("s", nlohmann::json())) : std::string();
-    nlohmann::json result = body.is_object() ? body.value("d", nlohmann::json()) : nlohmann::json();
+    const platform::foundation::Json body = data.value("b", platform::foundation::Json::object());
+    std::string status = body.is_object() ? textOf(body.value("s", platform::foundation::Json())) : std::string();
+    platform::foundation::Json result = body.is_object() ? body.value("d", platform::foundation::Json()) : platform::foundation::Json();
     if (status != "ok" && !request.ack) {
       Log::line("Database: request " + request.action + " " +
-                foundation::oneLineText(textOf(request.body.value("p", nlohmann::json()))) +
+                foundation::oneLineText(textOf(request.body.value("p", platform::foundation::Json()))) +
                 " failed: " + foundation::oneLineText(status));
     }
     const auto alive = alive_.watch();
@@ -404,12 +405,12 @@ void Connection::armHelloTimer() {
   });
 }
 
-void Connection::send(const std::string& action, nlohmann::json body, Ack ack) {
+void Connection::send(const std::string& action, platform::foundation::Json body, Ack ack) {
   if (!ready_) return;
   transmit(Request{action, std::move(body), std::move(ack), false});
 }
 
-void Connection::sendWrite(const std::string& action, nlohmann::json body, Ack ack) {
+void Connection::sendWrite(const std::string& action, platform::foundation::Json body, Ack ack) {
   Request request{action, std::move(body), std::move(ack), true};
   // Behind writes still waiting (for this hello, one made in a ready callback, or for answers), so
   // order holds.
@@ -429,7 +430,7 @@ void Connection::sendWaitingWrites() {
 
 void Connection::transmit(Request request) {
   std::uint64_t id = nextRequestId_++;
-  nlohmann::json message = {{"t", "d"}, {"d", {{"r", id}, {"a", request.action}, {"b", request.body}}}};
+  platform::foundation::Json message = {{"t", "d"}, {"d", {{"r", id}, {"a", request.action}, {"b", request.body}}}};
   inFlight_.emplace(id, std::move(request));
   sendText(dumpJson(message));
   // A server that leaves this many requests unanswered is dropped like one that stops reading;

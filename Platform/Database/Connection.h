@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "Platform/Database/FrameAssembler.h"
 #include "Platform/Database/SlicedMessage.h"
 #include "Platform/Database/Transport.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Runtime/LivenessToken.h"
 #include "Platform/Runtime/SlicedWork.h"
 #include "Platform/Runtime/Timer.h"
@@ -77,7 +77,7 @@ class Connection {
     std::function<void()> lost;
     /// A data push from the server: the action ("d" or "m") and its body (which the callback may
     /// take apart).
-    std::function<void(std::string_view action, nlohmann::json& body)> pushed;
+    std::function<void(std::string_view action, platform::foundation::Json& body)> pushed;
     /// Whether events of earlier messages are still to be delivered: the next message waits for
     /// `resume()`.
     std::function<bool()> busy;
@@ -86,7 +86,7 @@ class Connection {
     std::function<void(const std::string& path)> refusedPush;
   };
   /// The status of an acknowledgement ("ok" or the server's error) and its data.
-  using Ack = std::function<void(const std::string& status, const nlohmann::json& data)>;
+  using Ack = std::function<void(const std::string& status, const platform::foundation::Json& data)>;
 
   /// `helloSeconds` is `kHelloSeconds` but in tests.
   Connection(Endpoint endpoint, TransportFactory transports, Callbacks callbacks, double helloSeconds = kHelloSeconds);
@@ -100,12 +100,12 @@ class Connection {
   bool isReady() const { return ready_; }
 
   /// Sends a request at once when ready, else drops it (its owner sends it again on `ready`).
-  void send(const std::string& action, nlohmann::json body, Ack ack = {});
+  void send(const std::string& action, platform::foundation::Json body, Ack ack = {});
   /// Sends a write when ready, or after the next hello; a write not yet acknowledged when the
   /// socket drops goes again after the next hello, so each is acknowledged once. Writes reach the
   /// server in the order they were made; while `kMaxWritesInFlight` requests wait for their
   /// answer, the next write waits for one.
-  void sendWrite(const std::string& action, nlohmann::json body, Ack ack = {});
+  void sendWrite(const std::string& action, platform::foundation::Json body, Ack ack = {});
   /// The events of earlier messages were delivered: the messages waiting go on, from the next turn.
   void resume();
 
@@ -115,7 +115,7 @@ class Connection {
  private:
   struct Request {
     std::string action;
-    nlohmann::json body;
+    platform::foundation::Json body;
     Ack ack;
     bool reliable = false;
   };
@@ -132,9 +132,9 @@ class Connection {
   bool discardSlicing();
   bool letGoLeftBehind();
   void checkUnanswered();
-  void handleMessage(nlohmann::json& message);
-  void handleControl(const nlohmann::json& control);
-  void handleData(nlohmann::json& data);
+  void handleMessage(platform::foundation::Json& message);
+  void handleControl(const platform::foundation::Json& control);
+  void handleData(platform::foundation::Json& data);
   void socketEnded();
   void dropSocket();
   void settleIfStable(bool wasReady);

@@ -6,7 +6,8 @@ namespace platform::database {
 
 using tree::Json;
 
-ListensAboveMerge::ListensAboveMerge(std::map<std::string, Listen>& listens, const Path& at) : listens_(listens) {
+ListensAboveMerge::ListensAboveMerge(std::map<std::string, Listen>& listens, const Path& at)
+    : listens_(listens), at_(at) {
   for (const auto& [key, listen] : listens) {
     if (isInfoPath(listen.path) || !listen.cache || listen.path.size() >= at.size() || !isAncestorOrSelf(listen.path, at))
       continue;
@@ -30,24 +31,41 @@ bool ListensAboveMerge::holds(const Listen& listen) const {
   return std::any_of(held_.begin(), held_.end(), [&](const Held& held) { return held.tag == listen.tag; });
 }
 
+namespace {
+
+// Keeps `value`, what a set at `relative` (below the listen, its first key the listen's child)
+// replaces, in `former`, the child's value before the merge, unless an earlier set's was kept at
+// or above that place.
+void keepFormer(Json& former, const Path& relative, const Json& value) {
+  if (value.is_null()) return;
+  Json* node = &former;
+  for (std::size_t i = 1; node && i < relative.size(); ++i) {
+    if (node->is_null()) *node = Json::object();
+    node = node->is_object() ? &(*node)[relative[i]] : nullptr;
+  }
+  if (node && node->is_null()) *node = value;
+}
+
+}  // namespace
+
 void ListensAboveMerge::apply(const std::vector<std::pair<Path, Json*>>& sets) {
   for (auto& held : held_) {
     Listen* listen = find(held);
     if (!listen) continue;
     if (listen->cache.use_count() > 1) listen->cache = std::make_shared<Json>(*listen->cache);
+    const auto listenKeys = static_cast<std::ptrdiff_t>(listen->path.size());
+    // The slice lands below the merge's location as one batch: its children join or leave the
+    // value there in one pass, whatever their number and order.
+    std::vector<std::pair<Path, Json>> writes;
+    writes.reserve(sets.size());
     for (const auto& [path, value] : sets) {
-      const Path relative(path.begin() + static_cast<std::ptrdiff_t>(listen->path.size()), path.end());
-      Json replaced = tree::setAt(*listen->cache, relative, *value);
-      if (!held.changed) held.changed = replaced != tree::at(*listen->cache, relative);
-      if (!held.former || replaced.is_null()) continue;
-      // Below the place of an earlier set's value, the former value is that one's.
-      Json* node = &*held.former;
-      for (std::size_t i = 1; node && i < relative.size(); ++i) {
-        if (node->is_null()) *node = Json::object();
-        node = node->is_object() ? &(*node)[relative[i]] : nullptr;
-      }
-      if (node && node->is_null()) *node = std::move(replaced);
+      const Path relative(path.begin() + listenKeys, path.end());
+      if (held.former) keepFormer(*held.former, relative, tree::at(*listen->cache, relative));
+      writes.emplace_back(Path(path.begin() + static_cast<std::ptrdiff_t>(at_.size()), path.end()), *value);
     }
+    const auto touched =
+        tree::setBelowAt(*listen->cache, Path(at_.begin() + listenKeys, at_.end()), std::move(writes)).changes;
+    held.changed = held.changed || !touched.added.empty() || !touched.removed.empty() || !touched.changed.empty();
   }
 }
 

@@ -15,8 +15,8 @@ namespace platform::database {
 
 /// The listens above the location of a long merge that hold a value when it starts: the merge
 /// reaches each as one change of one child, heard once the merge is done, never half applied.
-/// Their values change as each slice is applied, each set costing its path and its value, not the
-/// size of what it lands in; what a set replaces is kept only while a child_removed observer may
+/// Their values change as each slice is applied, a slice costing its sets and one pass over the
+/// children at the merge's location; what a set replaces is kept only while a child_removed observer may
 /// hear the child removed. Main thread only; the listens stay owned by the database.
 class ListensAboveMerge {
  public:
@@ -53,6 +53,7 @@ class ListensAboveMerge {
   Listen* find(const Held& held);
 
   std::map<std::string, Listen>& listens_;
+  Path at_;
   std::vector<Held> held_;
 };
 

@@ -1,6 +1,7 @@
 #include "Platform/Database/PushPathScanner.h"
 
-#include <nlohmann/json.hpp>
+#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonParse.h"
 
 namespace platform::database {
 namespace {
@@ -83,7 +84,7 @@ void PushPathScanner::stringEnded() {
     return;
   }
   keeping_ = false;
-  auto text = nlohmann::json::parse("\"" + kept_ + "\"", nullptr, false);
+  auto text = platform::foundation::parseJson("\"" + kept_ + "\"");
   if (!text.is_string()) {
     if (stringIsKey_) levels_.back().key.clear();
     return;

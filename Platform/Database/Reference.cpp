@@ -1,6 +1,6 @@
 #include "Platform/Database/Reference.h"
 
-#include <nlohmann/json.hpp>
+#include "Platform/Foundation/Json.h"
 
 #include "Platform/Database/Database.h"
 #include "Platform/Foundation/JsonAccess.h"
@@ -71,7 +71,7 @@ void Reference::setValue(const foundation::JsonValue& value) const {
 }
 
 void Reference::setValue(const std::map<std::string, std::string>& record) const {
-  setValue(JsonAccess::value(nlohmann::json(record)));
+  setValue(JsonAccess::value(platform::foundation::Json(record)));
 }
 
 void Reference::updateChildValues(const foundation::JsonObject& values) const {

@@ -26,7 +26,7 @@ bool ReleasedValues::freeSome(std::size_t most) {
     Json& value = *freeing_.front();
     if (value.is_object()) {
       auto& object = value.get_ref<Json::object_t&>();
-      for (; budget > 0 && !object.empty(); --budget) object.erase(object.begin());
+      for (; budget > 0 && !object.empty(); --budget) object.pop_back();
     } else if (value.is_array()) {
       auto& array = value.get_ref<Json::array_t&>();
       for (; budget > 0 && !array.empty(); --budget) array.pop_back();

@@ -10,18 +10,18 @@ using tree::Json;
 
 SlicedMerge::SlicedMerge(Path where, Json&& children)
     : SlicedMerge(std::move(where), std::move(children), {}, false) {
-  auto& object = data_.get_ref<Json::object_t&>();
-  std::vector<std::pair<std::int32_t, Json::object_t::iterator>> numbered;
+  const auto& object = data_.get_ref<const Json::object_t&>();
+  std::vector<std::pair<std::int32_t, std::size_t>> numbered;
   order_.reserve(object.size());
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (auto number = integerKey(it->first)) {
-      numbered.emplace_back(*number, it);
+  for (std::size_t i = 0; i < object.size(); ++i) {
+    if (auto number = integerKey(object[i].first)) {
+      numbered.emplace_back(*number, i);
     } else {
-      order_.push_back(it);
+      order_.push_back(i);
     }
   }
   std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<Json::object_t::iterator> first;
+  std::vector<std::size_t> first;
   first.reserve(numbered.size());
   for (const auto& entry : numbered) first.push_back(entry.second);
   order_.insert(order_.begin(), first.begin(), first.end());
@@ -91,17 +91,19 @@ std::vector<std::pair<Path, Json*>> SlicedMerge::sets(std::size_t most) {
   if (!replacement_) {
     const std::size_t end = std::min(order_.size(), next_ + most);
     out.reserve(end - next_);
+    auto& object = data_.get_ref<Json::object_t&>();
     for (std::size_t i = next_; i < end; ++i) {
+      auto& child = object[order_[i]];
       Path path = at_;
-      for (auto& key : parsePath(order_[i]->first)) path.push_back(std::move(key));
-      out.emplace_back(std::move(path), &order_[i]->second);
+      for (auto& key : parsePath(child.first)) path.push_back(std::move(key));
+      out.emplace_back(std::move(path), &child.second);
     }
     givenChildren_ = end - next_;
     return out;
   }
   // Neither side holds a number: the service's order is the byte order of the keys.
   auto& object = data_.get_ref<Json::object_t&>();
-  auto child = object.begin();
+  auto child = object.begin() + static_cast<std::ptrdiff_t>(nextChild_);
   std::size_t removal = nextRemoval_;
   givenChildren_ = givenRemovals_ = 0;
   nulls_.assign(std::min(most, removals_.size() - removal), Json());
@@ -123,17 +125,18 @@ std::vector<std::pair<Path, Json*>> SlicedMerge::sets(std::size_t most) {
 void SlicedMerge::applied() {
   auto& object = data_.get_ref<Json::object_t&>();
   if (!replacement_) {
-    for (std::size_t i = next_; i < next_ + givenChildren_; ++i) object.erase(order_[i]);
+    for (std::size_t i = next_; i < next_ + givenChildren_; ++i) object[order_[i]].second = Json();
     next_ += givenChildren_;
   } else {
-    object.erase(object.begin(), std::next(object.begin(), static_cast<std::ptrdiff_t>(givenChildren_)));
+    for (std::size_t i = nextChild_; i < nextChild_ + givenChildren_; ++i) object[i].second = Json();
+    nextChild_ += givenChildren_;
     nextRemoval_ += givenRemovals_;
   }
   givenChildren_ = givenRemovals_ = 0;
 }
 
 bool SlicedMerge::done() const {
-  return replacement_ ? data_.empty() && nextRemoval_ == removals_.size() : next_ == order_.size();
+  return replacement_ ? nextChild_ == data_.size() && nextRemoval_ == removals_.size() : next_ == order_.size();
 }
 
 }  // namespace platform::database

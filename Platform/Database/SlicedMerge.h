@@ -15,7 +15,8 @@ namespace platform::database {
 /// The children of one write from the server at one location, applied a slice at a time in the
 /// service's key order (numbers first, by value, then the others): a merge as the server sent it,
 /// or a whole value given as the merge that leaves the location as the value would
-/// (`replacement`). Each child leaves `data` once applied.
+/// (`replacement`). Each child's value is let go once applied (its key stays until the end: the
+/// children are not moved while slices point into them).
 class SlicedMerge {
  public:
   /// A merge: `children` (an object) keyed by paths below `where` ("a/b").
@@ -64,11 +65,13 @@ class SlicedMerge {
   tree::Json data_;
   bool replacement_;
   std::size_t size_ = 0;
-  // A merge: its children in the service's order, pointing into `data_`, and the next one.
-  std::vector<tree::Json::object_t::iterator> order_;
+  // A merge: the positions of its children among `data_`'s members in the service's order, and
+  // the next one.
+  std::vector<std::size_t> order_;
   std::size_t next_ = 0;
-  // A replacement: the children `data_` still holds come in its own (byte) order, interleaved
+  // A replacement: `data_`'s members from `nextChild_` come in its own (byte) order, interleaved
   // with the removals from `nextRemoval_`.
+  std::size_t nextChild_ = 0;
   std::vector<std::string> removals_;
   std::size_t nextRemoval_ = 0;
   std::vector<tree::Json> nulls_;

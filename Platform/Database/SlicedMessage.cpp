@@ -9,12 +9,13 @@
 #include <utility>
 
 #include "Platform/Database/Transport.h"
+#include "Platform/Foundation/JsonParse.h"
 #include "Platform/Foundation/LogText.h"
 
 namespace platform::database {
 namespace {
 
-using Json = nlohmann::json;
+using Json = platform::foundation::Json;
 using foundation::JsonBoundsProblem;
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -187,13 +188,13 @@ SlicedMessage::Progress SlicedMessage::readMembers(std::size_t& scanned) {
   wrapped += isObject ? '{' : '[';
   wrapped += members;
   wrapped += isObject ? '}' : ']';
-  Json read = Json::parse(wrapped, nullptr, false);
+  Json read = foundation::parseJson(wrapped);
   if (read.is_discarded()) return Progress::unreadable;
   if (container.empty()) {
     container = std::move(read);
   } else if (isObject) {
-    // Later members win, as in the whole reading.
-    for (auto& [key, value] : read.get_ref<Json::object_t&>()) container[key] = std::move(value);
+    // Later members win, as in the whole reading; the slice's members join in one pass.
+    container.get_ref<Json::object_t&>().mergeFrom(std::move(read.get_ref<Json::object_t&>()));
   } else {
     auto& values = read.get_ref<Json::array_t&>();
     auto& list = container.get_ref<Json::array_t&>();
@@ -218,7 +219,7 @@ SlicedMessage::Progress SlicedMessage::open(std::size_t at, std::size_t valueAt)
   if (container.is_object()) {
     const std::string_view keyText = view.substr(at, stringEnd(view, at) - at);
     if (holdsNul(keyText)) return Progress::unreadable;
-    Json name = Json::parse(keyText, nullptr, false);
+    Json name = foundation::parseJson(keyText);
     if (!name.is_string()) return Progress::unreadable;
     key = std::move(name.get_ref<std::string&>());
   }

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonDepth.h"
 
 namespace platform::database {
@@ -43,7 +43,7 @@ class SlicedMessage {
   /// Reads the next slice.
   Progress readSlice();
   /// The whole message, once `readSlice` reported `done`.
-  nlohmann::json take();
+  platform::foundation::Json take();
   /// At most this many values are let go by one `discardSlice`.
   static constexpr std::size_t kDiscardValues = 65536;
   /// Lets go of up to `kDiscardValues` values of what was read (a refused message may hold two
@@ -60,7 +60,7 @@ class SlicedMessage {
 
   // An object or array opened and not yet closed, and whether it holds a member yet.
   struct Open {
-    nlohmann::json* value;
+    platform::foundation::Json* value;
     bool empty = true;
   };
 
@@ -71,7 +71,7 @@ class SlicedMessage {
 
   std::string text_;
   // On the heap, so that `open_` stays valid when the reader moves.
-  std::unique_ptr<nlohmann::json> root_;
+  std::unique_ptr<platform::foundation::Json> root_;
   // Outermost first; empty before the first slice and once the message is read.
   std::vector<Open> open_;
   // Where the reading goes on.
@@ -79,7 +79,7 @@ class SlicedMessage {
   // How much of the text's start is given back or kept (from the start of a page).
   std::size_t released_ = 0;
   // The objects and arrays being emptied by `discardSlice`, outermost first.
-  std::vector<nlohmann::json*> discarding_;
+  std::vector<platform::foundation::Json*> discarding_;
   foundation::JsonBoundsCount bounds_;
   bool done_ = false;
 };

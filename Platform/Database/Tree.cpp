@@ -26,10 +26,19 @@ std::optional<std::size_t> arrayIndex(const std::string& key) {
 
 Json arrayToObject(Json&& array) {
   Json object = Json::object();
+  auto& members = object.get_ref<Json::object_t&>();
+  // Index order is not key order ("10" comes before "2"): gathered, then ordered once.
   for (std::size_t i = 0; i < array.size(); ++i) {
-    if (!array[i].is_null()) object[std::to_string(i)] = std::move(array[i]);
+    if (!array[i].is_null()) members.gather(std::to_string(i), std::move(array[i]));
   }
+  members.sortGathered();
   return object;
+}
+
+// Drops the null members of an object in one pass.
+void dropNullMembers(Json::object_t& members) {
+  members.erase(std::remove_if(members.begin(), members.end(), [](const auto& member) { return member.second.is_null(); }),
+                members.end());
 }
 
 // Gives a node whose children are already in shape the form the service shows it in: children
@@ -145,10 +154,9 @@ const Json& at(const Json& root, const Path& relative) {
 
 void normalize(Json& value) {
   if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end();) {
-      normalize(it.value());
-      it = it.value().is_null() ? value.erase(it) : std::next(it);
-    }
+    auto& members = value.get_ref<Json::object_t&>();
+    for (auto& member : members) normalize(member.second);
+    dropNullMembers(members);
     if (value.empty()) value = nullptr;
   } else if (value.is_array()) {
     for (auto& element : value) normalize(element);
@@ -179,6 +187,25 @@ Json setAt(Json& root, const Path& relative, Json value) {
     shapeList(parent);
   }
   return replaced;
+}
+
+TouchedChildren setBelowAt(Json& root, const Path& at, std::vector<std::pair<Path, Json>> writes) {
+  if (at.empty()) return setBelow(root, std::move(writes));
+  std::vector<Json*> chain{&root};
+  for (const auto& key : at) {
+    Json* node = chain.back();
+    if (node->is_array()) *node = arrayToObject(std::move(*node));
+    if (!node->is_object()) *node = Json::object();
+    chain.push_back(&(*node)[key]);
+  }
+  TouchedChildren touched = setBelow(*chain.back(), std::move(writes));
+  for (std::size_t i = at.size(); i > 0; --i) {
+    Json& parent = *chain[i - 1];
+    if (chain[i]->is_null()) parent.erase(at[i - 1]);
+    if (parent.empty()) parent = nullptr;
+    shapeList(parent);
+  }
+  return touched;
 }
 
 std::vector<std::string> childKeys(const Json& value) {
@@ -250,38 +277,55 @@ TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes) 
   // when the write replaces the child whole, copied when it goes below it.
   std::unordered_map<std::string, Json> before;
   before.reserve(writes.size());
-  // Where the last whole-child write left off in `root`: writes in key order (a merge's children
-  // come so) find their place from it without a search.
-  Json::object_t::iterator cursor;
-  bool haveCursor = false;
+  // Whole children written to an object: a child it holds changes in place (a removal leaves a
+  // null, dropped at the end), a new one waits in `added` (in key order) and all join it in one
+  // pass, so that writes in any key order cost in proportion to the writes and the object, not to
+  // their product.
+  std::map<std::string, Json> added;
+  bool holes = false;
+  const auto settle = [&] {
+    if (!root.is_object()) return;
+    auto& object = root.get_ref<Json::object_t&>();
+    if (holes) dropNullMembers(object);
+    holes = false;
+    std::vector<Json::object_t::value_type> run;
+    run.reserve(added.size());
+    for (auto& [key, value] : added) run.emplace_back(key, std::move(value));
+    added.clear();
+    object.joinNew(std::move(run));
+  };
   for (auto& [relative, value] : writes) {
     const std::string& key = relative.front();
-    if (relative.size() == 1 && root.is_object()) {
-      auto& object = root.get_ref<Json::object_t&>();
-      normalize(value);
-      auto place = haveCursor ? cursor : object.end();
-      const bool fits = haveCursor && (place == object.end() || key <= place->first) &&
-                        (place == object.begin() || std::prev(place)->first < key);
-      if (!fits) place = object.lower_bound(key);
-      auto [former, first] = before.try_emplace(key);
-      haveCursor = true;
-      if (place == object.end() || place->first != key) {
-        cursor = value.is_null() ? place : std::next(object.emplace_hint(place, key, std::move(value)));
-        continue;
-      }
-      if (first) former->second = std::move(place->second);
-      if (value.is_null()) {
-        cursor = object.erase(place);
-      } else {
-        place->second = std::move(value);
-        cursor = std::next(place);
-      }
+    if (!root.is_object()) {
+      settle();
+      if (!before.contains(key)) before.emplace(key, child(root, key));
+      setAt(root, relative, std::move(value));
       continue;
     }
-    haveCursor = false;
-    if (!before.contains(key)) before.emplace(key, child(root, key));
-    setAt(root, relative, std::move(value));
+    auto& object = root.get_ref<Json::object_t&>();
+    const Path below(relative.begin() + 1, relative.end());
+    auto place = object.find(key);
+    if (place != object.end()) {
+      // A held child changes in place.
+      if (below.empty()) {
+        auto [former, first] = before.try_emplace(key);
+        if (first) former->second = std::move(place->second);
+        normalize(value);
+        place->second = std::move(value);
+      } else {
+        if (!before.contains(key)) before.emplace(key, place->second);
+        setAt(place->second, below, std::move(value));
+      }
+      holes = holes || place->second.is_null();
+      continue;
+    }
+    before.try_emplace(key);
+    auto waiting = added.find(key);
+    if (waiting == added.end()) waiting = added.emplace(key, Json()).first;
+    setAt(waiting->second, below, std::move(value));
+    if (waiting->second.is_null()) added.erase(waiting);
   }
+  settle();
   if (root.is_object() && root.empty()) root = nullptr;
   shapeList(root);
   std::vector<std::string> keys;
@@ -289,6 +333,7 @@ TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes) 
   for (const auto& entry : before) keys.push_back(entry.first);
   sortKeys(keys);
   TouchedChildren touched;
+  auto& removedValues = touched.removedValues.get_ref<Json::object_t&>();
   for (const auto& key : keys) {
     Json& old = before.find(key)->second;
     const Json& now = child(root, key);
@@ -296,11 +341,12 @@ TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes) 
       if (!now.is_null()) touched.changes.added.push_back(key);
     } else if (now.is_null()) {
       touched.changes.removed.push_back(key);
-      touched.removedValues[key] = std::move(old);
+      removedValues.gather(key, std::move(old));
     } else if (old != now) {
       touched.changes.changed.push_back(key);
     }
   }
+  removedValues.sortGathered();
   return touched;
 }
 

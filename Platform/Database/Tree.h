@@ -1,11 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Platform/Database/Path.h"
+#include "Platform/Foundation/Json.h"
 
 namespace platform::database::tree {
 
@@ -17,7 +17,7 @@ namespace platform::database::tree {
 /// Values copy, compare and drop their children recursively: the client keeps no value nested
 /// deeper than `foundation::kMaxJsonDepth` levels below the root, the keys of its path included
 /// (a push that would go deeper is refused whole), and only `depth` and `at` meet deeper values.
-using Json = nlohmann::json;
+using Json = platform::foundation::Json;
 
 /// How deep arrays and objects nest in `value` (0 for a plain value), found
 /// without recursion.
@@ -50,8 +50,12 @@ struct TouchedChildren {
   Json removedValues = Json::object();
 };
 /// Stores each value at its relative path (never empty) below `root`, in order, and reports the
-/// children that changed. Costs in proportion to the writes and the children they touch, not to
-/// the size of `root`: only the touched children are compared.
+/// children that changed. Only the touched children are compared; children added or removed cost
+/// one pass over `root`'s children between writes below a child (once for a merge of whole
+/// children, whatever their number and order).
 TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes);
+/// `setBelow` on the value at `at` below `root` (made an object when it is none), leaving `root`
+/// normalized; how the children of the value at `at` changed.
+TouchedChildren setBelowAt(Json& root, const Path& at, std::vector<std::pair<Path, Json>> writes);
 
 }  // namespace platform::database::tree

@@ -4,11 +4,11 @@
 
 namespace platform::foundation {
 
-nlohmann::json JsonAccess::fromAnalytics(const AnalyticsDictionary& dictionary) {
-  nlohmann::json object = nlohmann::json::object();
+platform::foundation::Json JsonAccess::fromAnalytics(const AnalyticsDictionary& dictionary) {
+  platform::foundation::Json object = platform::foundation::Json::object();
   for (const auto& [key, value] : dictionary) {
     object[key] = std::visit(
-        [](const auto& held) -> nlohmann::json {
+        [](const auto& held) -> platform::foundation::Json {
           if constexpr (std::is_same_v<std::decay_t<decltype(held)>, AnalyticsDictionary>) {
             return fromAnalytics(held);
           } else {
@@ -21,7 +21,7 @@ nlohmann::json JsonAccess::fromAnalytics(const AnalyticsDictionary& dictionary) 
 }
 
 std::string toJsonText(const AnalyticsDictionary& dictionary) {
-  return JsonAccess::fromAnalytics(dictionary).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return JsonAccess::fromAnalytics(dictionary).dump(-1, ' ', false, platform::foundation::Json::error_handler_t::replace);
 }
 
 }  // namespace platform::foundation

@@ -5,16 +5,15 @@
 
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Foundation/JsonDepth.h"
+#include "Platform/Foundation/JsonParse.h"
 
 namespace platform::foundation {
 
 namespace {
 
-using Json = nlohmann::json;
-
 std::optional<Json> parseText(std::string_view text) {
   if (jsonBoundsProblem(text) != JsonBoundsProblem::none) return std::nullopt;
-  Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  Json parsed = parseJson(text);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
 }

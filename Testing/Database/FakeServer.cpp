@@ -6,6 +6,7 @@
 
 #include "Platform/Database/FrameAssembler.h"
 #include "Platform/Database/Tree.h"
+#include "Platform/Foundation/JsonParse.h"
 #include "Platform/Runtime/RunLoop.h"
 
 namespace platform::database {
@@ -83,7 +84,7 @@ void FakeServer::accepted(const std::shared_ptr<FakeSocket>& socket) {
 void FakeServer::handle(Client& client, const std::string& text) {
   auto whole = client.frames.add(text).message;
   if (!whole) return;
-  Json message = Json::parse(*whole, nullptr, false);
+  Json message = platform::foundation::parseJson(*whole);
   if (message.is_discarded() || message.value("t", "") != "d") return;
   const Json& data = message["d"];
   std::string action = data.value("a", "");
@@ -127,7 +128,7 @@ void FakeServer::setReadable(std::string_view path, bool readable) {
 void FakeServer::set(std::string_view path, std::string_view json) { store(parsePath(path), std::string(json)); }
 
 void FakeServer::store(const Path& path, const std::string& json) {
-  Json value = Json::parse(json, nullptr, false);
+  Json value = platform::foundation::parseJson(json);
   if (value.is_discarded()) value = nullptr;
   tree::setAt(store_->root, path, std::move(value));
   for (auto& [key, client] : clients_) {

@@ -3,10 +3,10 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "Platform/Database/Database.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
@@ -23,7 +23,7 @@ int databaseConnections(const std::string& mode) {
   platform::net::SoupHttpClient http;
   platform::net::HttpRequest request;
   request.url = databasePeer().baseUrl() + "/__stats";
-  const auto stats = nlohmann::json::parse(otvtest::sendAndWait(http, request).body, nullptr, false);
+  const auto stats = platform::foundation::Json::parse(otvtest::sendAndWait(http, request).body, nullptr, false);
   if (!stats.is_object() || !stats.contains("connections")) return 0;
   return stats["connections"].value(mode, 0);
 }

@@ -2,11 +2,11 @@
 // input's first byte says where the text is cut, the rest is the text. Whatever the input, when the
 // whole reading finds a push whose path is a string (of a length the scanner keeps), the scanner
 // finds that path, wherever the pieces were cut; it never reads past the end of the outermost object.
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "Platform/Database/PushPathScanner.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonDepth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 0; at < text.size(); at += step) scanner.feed(text.substr(at, step));
   // Deeper text is not read whole here: its values are copied and freed recursively.
   if (platform::foundation::jsonBoundsProblem(text) != platform::foundation::JsonBoundsProblem::none) return 0;
-  const nlohmann::json whole = nlohmann::json::parse(text, nullptr, false);
+  const platform::foundation::Json whole = platform::foundation::Json::parse(text, nullptr, false);
   if (!whole.is_object()) return 0;
   otvfuzz::require(scanner.isComplete());
-  const nlohmann::json* path = &whole;
+  const platform::foundation::Json* path = &whole;
   for (const char* key : {"d", "b", "p"}) {
     path = path && path->is_object() && path->contains(key) ? &(*path)[key] : nullptr;
   }

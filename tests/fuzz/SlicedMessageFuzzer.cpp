@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const JsonBoundsProblem bounds =
       platform::foundation::jsonBoundsProblem(text, platform::database::Transport::kMaxMessageValues);
   // Deeper text is not read whole here: its values are copied and freed recursively.
-  const nlohmann::json whole = bounds == JsonBoundsProblem::tooDeep ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
+  const platform::foundation::Json whole = bounds == JsonBoundsProblem::tooDeep ? platform::foundation::Json() : platform::foundation::Json::parse(text, nullptr, false);
 
   std::string taken = text;
   auto sliced = SlicedMessage::start(taken);

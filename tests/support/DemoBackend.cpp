@@ -13,7 +13,7 @@ DemoBackend::DemoBackend(double seconds) {
   const std::string ready = "backend: ready ";
   auto line = waitForLine(ready, seconds);
   if (!line) throw std::runtime_error("the demo backend did not get ready");
-  const auto addresses = nlohmann::json::parse(line->substr(ready.size()), nullptr, false);
+  const auto addresses = platform::foundation::Json::parse(line->substr(ready.size()), nullptr, false);
   if (!addresses.is_object()) throw std::runtime_error("the demo backend's ready line is not JSON: " + *line);
   apiUrl_ = addresses.value("api", "");
   databaseUrl_ = addresses.value("database", "");
@@ -40,12 +40,12 @@ std::optional<std::string> DemoBackend::waitForLine(const std::string& prefix, d
   }
 }
 
-nlohmann::json DemoBackend::state() const {
-  return nlohmann::json::parse(fetch("GET", apiUrl_ + "/__state").body, nullptr, false);
+platform::foundation::Json DemoBackend::state() const {
+  return platform::foundation::Json::parse(fetch("GET", apiUrl_ + "/__state").body, nullptr, false);
 }
 
-nlohmann::json DemoBackend::collected() const {
-  return nlohmann::json::parse(fetch("GET", collectorUrl_ + "/__received").body, nullptr, false);
+platform::foundation::Json DemoBackend::collected() const {
+  return platform::foundation::Json::parse(fetch("GET", collectorUrl_ + "/__received").body, nullptr, false);
 }
 
 DemoBackend::Response DemoBackend::fetch(const std::string& method, const std::string& url) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "Platform/Foundation/Json.h"
 
 #include "support/PeerProcess.h"
 #include "support/ScratchFolder.h"
@@ -35,9 +35,9 @@ class DemoBackend {
   std::optional<std::string> waitForLine(const std::string& prefix, double seconds);
 
   /// GET /__state of the backend: votes, presence records and the broadcaster's writes.
-  nlohmann::json state() const;
+  platform::foundation::Json state() const;
   /// The uploads the analytics collector received.
-  nlohmann::json collected() const;
+  platform::foundation::Json collected() const;
 
   /// One HTTP request to `url` on 127.0.0.1; the status (0 without a response) and the body.
   struct Response {

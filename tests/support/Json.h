@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonObject.h"
 
 namespace otvtest {
@@ -24,10 +24,10 @@ Record decode(std::string_view text) {
 }
 
 /// `text` as a JSON document to inspect; fails the test (and gives null) when it is not JSON.
-inline nlohmann::json parseJson(std::string_view text) {
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
+inline platform::foundation::Json parseJson(std::string_view text) {
+  auto parsed = platform::foundation::Json::parse(text, nullptr, false);
   EXPECT_FALSE(parsed.is_discarded()) << text;
-  return parsed.is_discarded() ? nlohmann::json() : parsed;
+  return parsed.is_discarded() ? platform::foundation::Json() : parsed;
 }
 
 }  // namespace otvtest

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Json.h"
 #include "Platform/UI/Geometry.h"
 #include "Services/API/Entities/OTVOverlay.h"
 
@@ -101,7 +101,7 @@ inline otv::OTVOverlay overlayRecord(const OverlaySpec& spec) {
 }
 
 /// A whole number as a JSON integer, any other as a JSON double.
-inline nlohmann::json jsonNumber(double value) {
+inline platform::foundation::Json jsonNumber(double value) {
   if (std::isfinite(value) && value == std::trunc(value)) return static_cast<std::int64_t>(value);
   return value;
 }
@@ -109,14 +109,14 @@ inline nlohmann::json jsonNumber(double value) {
 /// The overlay `spec` describes as the broadcaster writes it into the database: the default
 /// hotspot first; of the schedule only the parts that are on (the repeat interval as a text of
 /// whole seconds).
-inline nlohmann::json overlayJson(const OverlaySpec& spec) {
+inline platform::foundation::Json overlayJson(const OverlaySpec& spec) {
   const HotspotSpec& spot = spec.hotspot;
-  nlohmann::json hotspot = {
+  platform::foundation::Json hotspot = {
       {"position", {{"left", jsonNumber(spot.position.x)}, {"top", jsonNumber(spot.position.y)}}},
       {"size", {{"width", jsonNumber(spot.size.width)}, {"height", jsonNumber(spot.size.height)}}},
   };
   if (spot.properties) {
-    nlohmann::json properties = {{"opacity", spot.properties->opacity}};
+    platform::foundation::Json properties = {{"opacity", spot.properties->opacity}};
     if (spot.properties->enter) properties["behaviourOnEnter"] = *spot.properties->enter;
     if (spot.properties->exit) properties["behaviourOnExit"] = *spot.properties->exit;
     if (spot.properties->click) properties["behaviourOnClick"] = *spot.properties->click;
@@ -125,10 +125,10 @@ inline nlohmann::json overlayJson(const OverlaySpec& spec) {
   }
   if (spot.imageUrl) hotspot["assets"] = {{"images", {{{"url", *spot.imageUrl}}}}};
 
-  nlohmann::json overlay = {
+  platform::foundation::Json overlay = {
       {"enabled", spec.enabled},
       {"live", spec.live},
-      {"data", {{"hotspotIndex", 0}, {"hotspots", nlohmann::json::array({hotspot})}}},
+      {"data", {{"hotspotIndex", 0}, {"hotspots", platform::foundation::Json::array({hotspot})}}},
   };
   if (spec.id) overlay["id"] = *spec.id;
   if (spec.name) overlay["name"] = *spec.name;

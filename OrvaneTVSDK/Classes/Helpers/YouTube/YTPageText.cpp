@@ -1,6 +1,6 @@
 #include "Helpers/YouTube/YTPageText.h"
 
-#include <nlohmann/json.hpp>
+#include "Platform/Foundation/Json.h"
 
 namespace otv {
 
@@ -29,7 +29,7 @@ std::string scriptSafeJson(std::string_view json) {
 
 std::string scriptStringLiteral(std::string_view text) {
   return scriptSafeJson(
-      nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      platform::foundation::Json(std::string(text)).dump(-1, ' ', false, platform::foundation::Json::error_handler_t::replace));
 }
 
 std::string fillPageTemplate(std::string_view pageTemplate, std::string_view playerParams,

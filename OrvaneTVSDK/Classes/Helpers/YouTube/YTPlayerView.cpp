@@ -7,13 +7,13 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 
 #include "Helpers/YouTube/YTAllowedPages.h"
 #include "Helpers/YouTube/YTPageText.h"
 #include "Platform/Foundation/FileReading.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Foundation/ResourceBundle.h"
 #include "Platform/Foundation/UrlOpener.h"
@@ -141,14 +141,14 @@ platform::runtime::Service<const std::string>& YTPlayerView::iframeApiService() 
 bool YTPlayerView::load(const std::string& videoId) { return load(videoId, std::nullopt); }
 
 bool YTPlayerView::load(const std::string& videoId, const std::optional<JsonValue>& playerVars) {
-  nlohmann::json params = nlohmann::json::object();
+  platform::foundation::Json params = platform::foundation::Json::object();
   params["videoId"] = videoId;
-  params["playerVars"] = playerVars ? JsonAccess::json(*playerVars) : nlohmann::json::object();
+  params["playerVars"] = playerVars ? JsonAccess::json(*playerVars) : platform::foundation::Json::object();
   return loadWithPlayerParams(JsonAccess::value(std::move(params)));
 }
 
 bool YTPlayerView::loadWithPlayerParams(const std::optional<JsonValue>& additionalPlayerParams) {
-  nlohmann::json params = nlohmann::json::object();
+  platform::foundation::Json params = platform::foundation::Json::object();
   if (additionalPlayerParams && JsonAccess::json(*additionalPlayerParams).is_object()) {
     params = JsonAccess::json(*additionalPlayerParams);
   }
@@ -164,7 +164,7 @@ bool YTPlayerView::loadWithPlayerParams(const std::optional<JsonValue>& addition
     originUrl_ = Url::parse(origin != playerVars->end() && origin->is_string() ? origin->get<std::string>()
                                                                                : std::string("about:blank"));
   } else {
-    params["playerVars"] = nlohmann::json::object();
+    params["playerVars"] = platform::foundation::Json::object();
   }
 
   removeWebView();
@@ -181,7 +181,7 @@ bool YTPlayerView::loadWithPlayerParams(const std::optional<JsonValue>& addition
   std::string paramsText;
   try {
     paramsText = params.dump(2);
-  } catch (const nlohmann::json::exception&) {
+  } catch (const platform::foundation::Json::exception&) {
     Log::line("Attempted configuration of player with invalid params.");
     return false;
   }

@@ -1,9 +1,9 @@
+#include "Platform/Foundation/Json.h"
 #include "Services/Database/OTVDatabaseService.h"
 
 #include <glib.h>
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
@@ -33,11 +33,11 @@ constexpr const char* kConnectedPath = ".info/connected";
 JsonObject objectOf(const DataSnapshot& snapshot) { return snapshot.value().asObject().value_or(JsonObject()); }
 
 // Whether `value` holds more than `most` values, itself included; stops counting past `most`.
-bool holdsMoreValuesThan(const nlohmann::json& value, std::size_t most) {
-  std::vector<const nlohmann::json*> pending{&value};
+bool holdsMoreValuesThan(const platform::foundation::Json& value, std::size_t most) {
+  std::vector<const platform::foundation::Json*> pending{&value};
   std::size_t counted = 0;
   while (!pending.empty()) {
-    const nlohmann::json* next = pending.back();
+    const platform::foundation::Json* next = pending.back();
     pending.pop_back();
     if (++counted + pending.size() > most) return true;
     if (next->is_structured()) {
@@ -52,9 +52,9 @@ bool holdsMoreValuesThan(const nlohmann::json& value, std::size_t most) {
 // once had is not decoded (its decoding and views would hold the loop for a second), but taken as
 // disabled, keeping its id, so that the view of an earlier state of it goes.
 JsonObject overlayRecordOf(const DataSnapshot& snapshot) {
-  const nlohmann::json& value = platform::foundation::JsonAccess::json(snapshot.value());
+  const platform::foundation::Json& value = platform::foundation::JsonAccess::json(snapshot.value());
   if (!holdsMoreValuesThan(value, platform::foundation::kMaxJsonValues)) return objectOf(snapshot);
-  nlohmann::json kept = {{"enabled", false}};
+  platform::foundation::Json kept = {{"enabled", false}};
   if (const auto id = value.find("id"); id != value.end() && id->is_string()) kept["id"] = *id;
   Log::line("OTVDatabaseService: the overlay record " + oneLineText(snapshot.key().value_or("")) +
             " holds more than " + std::to_string(platform::foundation::kMaxJsonValues) +

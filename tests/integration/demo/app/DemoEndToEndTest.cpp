@@ -187,7 +187,7 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
 
   // The viewer is present while playing and gone after stop.
   EXPECT_EQ(viewersWhilePlaying, 1u);
-  nlohmann::json viewersAfter;
+  platform::foundation::Json viewersAfter;
   for (int i = 0; i < 50 && !(viewersAfter = backend.state()["viewers"]).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

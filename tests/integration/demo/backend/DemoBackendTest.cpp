@@ -31,10 +31,10 @@ class DemoBackendTest : public ::testing::Test {
     backend = nullptr;
   }
 
-  static nlohmann::json getJson(const std::string& path, int expectedStatus = 200) {
+  static platform::foundation::Json getJson(const std::string& path, int expectedStatus = 200) {
     const auto response = DemoBackend::fetch("GET", backend->apiUrl() + path);
     EXPECT_EQ(response.status, expectedStatus) << path;
-    return response.status == 200 ? parseJson(response.body) : nlohmann::json();
+    return response.status == 200 ? parseJson(response.body) : platform::foundation::Json();
   }
 
   static std::string fileText(const std::string& name) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Analytics/KeenClient.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -31,16 +31,16 @@ namespace {
 class KeenClientCollectorTest : public testing::Test {
  protected:
   // Plain requests to a collector's own control routes.
-  nlohmann::json call(HttpMethod method, const std::string& path, const otvtest::LoopbackPeer* peer = nullptr,
+  platform::foundation::Json call(HttpMethod method, const std::string& path, const otvtest::LoopbackPeer* peer = nullptr,
                       std::optional<std::string> body = std::nullopt) {
     HttpRequest request;
     request.method = method;
     request.url = (peer ? *peer : collector).baseUrl() + path;
     if (body) request.body = platform::net::HttpBody{"text/plain", *body};
     const HttpResult result = otvtest::sendAndWait(*http, request);
-    return result.succeeded() ? parseJson(result.body) : nlohmann::json();
+    return result.succeeded() ? parseJson(result.body) : platform::foundation::Json();
   }
-  nlohmann::json received(const otvtest::LoopbackPeer* peer = nullptr) {
+  platform::foundation::Json received(const otvtest::LoopbackPeer* peer = nullptr) {
     return call(HttpMethod::get, "/__received", peer);
   }
   // The next upload to the collector is answered with `status` and a Location of `base` and its path.

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "Platform/Database/Database.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
@@ -23,7 +23,7 @@ namespace otvtest {
 using namespace otv;
 namespace {
 
-using nlohmann::json;
+using json = platform::foundation::Json;
 using platform::database::Database;
 using platform::database::DataSnapshot;
 using platform::database::EventType;

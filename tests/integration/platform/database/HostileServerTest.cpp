@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "Platform/Database/Endpoint.h"
 #include "Platform/Database/Transport.h"
 #include "Platform/Database/WebSocketTransport.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Net/SoupHttpClient.h"
 #include "Platform/Runtime/Log.h"
@@ -61,7 +61,7 @@ class HostileServerTest : public ::testing::Test {
     return values;
   }
   // The bytes of the hostile part that went out on each connection, per namespace.
-  static nlohmann::json stats() {
+  static platform::foundation::Json stats() {
     platform::net::SoupHttpClient http;
     platform::net::HttpRequest request;
     request.url = peer->baseUrl() + "/__stats";
@@ -103,7 +103,7 @@ TEST_F(HostileServerTest, MessagesPastTheLimitAreRefusedHoweverTheyAreCutAndTheC
     EXPECT_TRUE(log.contains(Transport::tooLongLine())) << ::testing::PrintToString(log.lines());
     database.reset();
   }
-  nlohmann::json sent;
+  platform::foundation::Json sent;
   RunLoop::main().runUntil(
       [&] {
         sent = stats();
@@ -163,11 +163,11 @@ TEST_F(HostileServerTest, APushPastTheLimitEndsItsListenOnceAndTheConnectionGoes
   database->root().child("a").observe(
       EventType::value, [&](const DataSnapshot&) { seenA = true; },
       [&](const std::string& reason) { cancelled.push_back(reason); });
-  nlohmann::json b;
+  platform::foundation::Json b;
   database->root().child("b").observe(EventType::value, [&](const DataSnapshot& snapshot) {
     b = platform::foundation::JsonAccess::json(snapshot.value());
   });
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return b == nlohmann::json{{"b", 1}}; }, kLongMessageWait)) << b.dump();
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return b == platform::foundation::Json{{"b", 1}}; }, kLongMessageWait)) << b.dump();
   // Long enough for a reconnect after the first backoff, had the socket gone.
   runFor(2 * Connection::kMinBackoffSeconds);
   EXPECT_EQ(connections("overbudget") - before, 1);
@@ -180,11 +180,11 @@ TEST_F(HostileServerTest, APushPastTheLimitEndsItsListenOnceAndTheConnectionGoes
 TEST_F(HostileServerTest, OrdinaryMessagesArriveOverTheSameSocket) {
   auto database = open("push");
   ASSERT_TRUE(database);
-  nlohmann::json value;
+  platform::foundation::Json value;
   database->root().child("a").observe(EventType::value, [&](const DataSnapshot& snapshot) {
     value = platform::foundation::JsonAccess::json(snapshot.value());
   });
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return value == nlohmann::json{{"a", 1}}; }, kServerWait)) << value.dump();
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return value == platform::foundation::Json{{"a", 1}}; }, kServerWait)) << value.dump();
 }
 
 // Two pushes at a path of 60,000 keys below a listen: each is refused whole with a console line
@@ -193,13 +193,13 @@ TEST_F(HostileServerTest, PushesAtAPathDeeperThanTheLimitAreRefusedAndWhatFollow
   LogCapture log;
   auto database = open("deeppath");
   ASSERT_TRUE(database);
-  nlohmann::json value;
+  platform::foundation::Json value;
   database->root().child("a").observe(EventType::value, [&](const DataSnapshot& snapshot) {
     value = platform::foundation::JsonAccess::json(snapshot.value());
   });
   EXPECT_TRUE(RunLoop::main().runUntil(
       [&] {
-        return value == nlohmann::json{{"ok", true}};
+        return value == platform::foundation::Json{{"ok", true}};
       },
       kServerWait))
       << value.dump();
@@ -214,7 +214,7 @@ TEST_F(HostileServerTest, PushesAtAPathDeeperThanTheLimitAreRefusedAndWhatFollow
 TEST_F(HostileServerTest, PingsReadTogetherGetOneAnswerForTheLatest) {
   auto database = open("pingburst");
   ASSERT_TRUE(database);
-  nlohmann::json sent;
+  platform::foundation::Json sent;
   EXPECT_TRUE(RunLoop::main().runUntil(
       [&] {
         sent = stats();

@@ -5,12 +5,12 @@
 
 #include <chrono>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Json.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "support/Json.h"
 #include "support/PeerProcess.h"
@@ -42,7 +42,7 @@ class NodeProcess {
   const std::vector<std::string>& lines() const { return received_; }
 
   /// Writes one command line.
-  void send(const nlohmann::json& command) { peer_.writeLine(command.dump()); }
+  void send(const platform::foundation::Json& command) { peer_.writeLine(command.dump()); }
   /// Writes one line as it is.
   void sendLine(const std::string& line) { peer_.writeLine(line); }
 
@@ -62,10 +62,10 @@ class NodeProcess {
     return found;
   }
   /// The first JSON line whose `key` equals `value`.
-  std::optional<nlohmann::json> waitForJson(const std::string& key, const nlohmann::json& value, double seconds) {
+  std::optional<platform::foundation::Json> waitForJson(const std::string& key, const platform::foundation::Json& value, double seconds) {
     auto line = waitForLine(
         [&](const std::string& text) {
-          auto json = nlohmann::json::parse(text, nullptr, false);
+          auto json = platform::foundation::Json::parse(text, nullptr, false);
           return json.is_object() && json.contains(key) && json[key] == value;
         },
         seconds);
@@ -74,7 +74,7 @@ class NodeProcess {
   }
 
   /// Sends a command with a fresh id and waits for its answer.
-  std::optional<nlohmann::json> call(nlohmann::json command, double seconds = 10) {
+  std::optional<platform::foundation::Json> call(platform::foundation::Json command, double seconds = 10) {
     command["id"] = ++lastId_;
     send(command);
     return waitForJson("id", lastId_, seconds);
@@ -160,7 +160,7 @@ class JsClient {
     if (!process_.waitForJson("ready", true, 20)) throw std::runtime_error("the JS client did not connect");
   }
   NodeProcess& process() { return process_; }
-  bool set(const std::string& path, const nlohmann::json& value) {
+  bool set(const std::string& path, const platform::foundation::Json& value) {
     auto answer = process_.call({{"op", "set"}, {"path", path}, {"value", value}});
     return answer && (*answer)["ok"] == true;
   }
@@ -168,7 +168,7 @@ class JsClient {
     auto answer = process_.call({{"op", "remove"}, {"path", path}});
     return answer && (*answer)["ok"] == true;
   }
-  std::optional<nlohmann::json> get(const std::string& path) {
+  std::optional<platform::foundation::Json> get(const std::string& path) {
     auto answer = process_.call({{"op", "get"}, {"path", path}});
     if (!answer || (*answer)["ok"] != true) return std::nullopt;
     return (*answer)["value"];

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Net/RecordDecoding.h"
 #include "Platform/Net/SoupHttpClient.h"
@@ -48,7 +48,7 @@ class SoupHttpClientTest : public testing::Test {
     return run(request);
   }
   // The peer's record of the last request it served.
-  nlohmann::json lastRequestSeen() { return parseJson(get("/__requests").body).back(); }
+  platform::foundation::Json lastRequestSeen() { return parseJson(get("/__requests").body).back(); }
 
   static std::unique_ptr<otvtest::LoopbackPeer> peer;
   SoupHttpClient client;
@@ -106,7 +106,7 @@ TEST_F(SoupHttpClientTest, HugeBodiesStopAtTheLimitAndRefusedOnesAreNotRead) {
   EXPECT_TRUE(get("/channels/c1").succeeded());
 
   // What the server got out before the client stopped reading (compressed bodies are small).
-  nlohmann::json sent;
+  platform::foundation::Json sent;
   RunLoop::main().runUntil([&] {
     sent = parseJson(get("/__sent").body);
     return sent.size() >= cases.size();
@@ -174,7 +174,7 @@ TEST_F(SoupHttpClientTest, PostsShareTheKeptAliveConnectionWithGets) {
   ASSERT_TRUE(get("/channels/c1").succeeded());
   const auto seen = parseJson(get("/__requests").body);
   ASSERT_GE(seen.size(), 5u);
-  const auto lastFive = std::vector<nlohmann::json>(seen.end() - 5, seen.end());
+  const auto lastFive = std::vector<platform::foundation::Json>(seen.end() - 5, seen.end());
   for (const auto& request : lastFive) {
     EXPECT_EQ(request["clientPort"], lastFive.front()["clientPort"]) << request["method"] << " " << request["path"];
   }
@@ -190,7 +190,7 @@ TEST_F(SoupHttpClientTest, PostLeftUnansweredOnAReusedConnectionIsNotSentAgain) 
   const HttpResult result = run(vote);
   EXPECT_FALSE(result.response);
   const auto seen = parseJson(get("/__requests").body);
-  const auto sent = std::count_if(seen.begin(), seen.end(), [](const nlohmann::json& request) {
+  const auto sent = std::count_if(seen.begin(), seen.end(), [](const platform::foundation::Json& request) {
     return request["path"] == "/polls/drop/choices/ch1";
   });
   EXPECT_EQ(sent, 1);
@@ -311,7 +311,7 @@ namespace otvtest {
 namespace {
 
 // The value of the header `name` (any letter case) in a request the rest peer recorded.
-std::optional<std::string> recordedHeader(const nlohmann::json& request, const std::string& name) {
+std::optional<std::string> recordedHeader(const platform::foundation::Json& request, const std::string& name) {
   for (const auto& [key, value] : request["headers"].items()) {
     if (std::equal(key.begin(), key.end(), name.begin(), name.end(),
                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(b); })) {
@@ -368,7 +368,7 @@ TEST(SoupHttpClientRedirects, CredentialsStayWithTheirOriginAndA307Or308KeepsThe
 
     HttpRequest record;
     record.url = target.baseUrl() + "/__requests";
-    nlohmann::json arrived;
+    platform::foundation::Json arrived;
     for (const auto& seen : parseJson(otvtest::sendAndWait(client, record).body)) {
       if (seen["path"].get<std::string>().ends_with("case=" + std::to_string(i))) arrived = seen;
     }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +16,7 @@
 #include "OrvaneTV.h"
 #include "Platform/Analytics/AnalyticsClient.h"
 #include "Platform/Database/App.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Net/ReachabilityMonitor.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/Log.h"
@@ -120,7 +120,7 @@ class OrvaneTVChannelTest : public ::testing::Test {
     player->play("c1", media->url(MediaTestServer::Resource::livePlaylist), std::nullopt);
     return player;
   }
-  std::optional<nlohmann::json> viewers() { return broadcaster->get("channels/c1/streams/s1/viewers"); }
+  std::optional<platform::foundation::Json> viewers() { return broadcaster->get("channels/c1/streams/s1/viewers"); }
 
   HostSettings settings;
   platform::runtime::LogCapture console;
@@ -182,7 +182,7 @@ TEST_F(OrvaneTVChannelTest, AChannelPlaysWithLiveOverlaysAndPresenceUntilStopped
 TEST_F(OrvaneTVChannelTest, AChannelKeepingThousandsOfRecordsShowsItsDueOverlays) {
   constexpr int kRecords = 5000;
   const auto due = [](int index) { return index % 1000 == 999; };
-  nlohmann::json records = nlohmann::json::object();
+  platform::foundation::Json records = platform::foundation::Json::object();
   for (int i = 0; i < kRecords; ++i) {
     char key[32];
     std::snprintf(key, sizeof key, "-K%017d", i);

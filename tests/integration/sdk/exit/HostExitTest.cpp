@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Foundation/FileReading.h"
+#include "Platform/Foundation/Json.h"
 #include "integration/platform/database/NodeProcess.h"
 #include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
@@ -58,7 +58,7 @@ class RestStandIn {
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
   std::string problem() const { return server_.problem(); }
 
-  void setChannel(const std::string& id, const nlohmann::json& channel) {
+  void setChannel(const std::string& id, const platform::foundation::Json& channel) {
     std::lock_guard<std::mutex> lock(mutex_);
     channels_[id] = channel;
   }
@@ -69,14 +69,14 @@ class RestStandIn {
 
  private:
   std::mutex mutex_;
-  std::map<std::string, nlohmann::json> channels_;
+  std::map<std::string, platform::foundation::Json> channels_;
   std::vector<std::string> paths_;
   ThreadedHttpServer server_;
 };
 
 // A live channel whose stream `src` plays on `platformType`; its banner and thumbnail are
 // requests that stay pending.
-nlohmann::json channelJson(const std::string& id, const std::string& src, const std::string& platformType,
+platform::foundation::Json channelJson(const std::string& id, const std::string& src, const std::string& platformType,
                            const std::string& restOrigin) {
   return {{"_id", id},
           {"name", "Channel " + id},

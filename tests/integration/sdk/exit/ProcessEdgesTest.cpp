@@ -21,12 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Json.h"
 #include "integration/platform/database/NodeProcess.h"
 #include "support/AddressSanitizer.h"
 #include "support/CannotRunHere.h"
@@ -78,7 +78,7 @@ class EdgeRestStandIn {
   const std::string& problem() const { return server_.problem(); }
 
  private:
-  nlohmann::json channel() const {
+  platform::foundation::Json channel() const {
     return {{"_id", kChannelId},
             {"name", "Exit channel"},
             {"thumbnail", {{"url", origin() + "/thumbnail.png"}}},

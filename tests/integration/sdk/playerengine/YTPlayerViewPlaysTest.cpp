@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Helpers/YouTube/YTPlayerView.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/Runtime/Log.h"
@@ -59,7 +59,7 @@ class YTPlayerViewPlaysTest : public ::testing::Test {
   // Loads the clip with the player variables the SDK's YouTube view uses and waits until it plays.
   void playClip() {
     auto vars = platform::foundation::JsonAccess::value(
-        nlohmann::json{{"playsinline", 1}, {"fs", 0}, {"controls", 0}, {"showinfo", 0}});
+        platform::foundation::Json{{"playsinline", 1}, {"fs", 0}, {"controls", 0}, {"showinfo", 0}});
     ASSERT_TRUE(player->load(VideoSiteStandIn::kVideoId, vars));
     ASSERT_TRUE(waitFor("ready")) << ::testing::PrintToString(delegate->heard);
     player->playVideo();

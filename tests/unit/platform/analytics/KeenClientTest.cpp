@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "Platform/Analytics/KeenClient.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Testing/Analytics/RecordingAnalyticsClient.h"
@@ -41,7 +41,7 @@ class KeenClientTest : public testing::Test {
   std::shared_ptr<KeenClient> makeClient(KeenClient::Options options = {}) {
     return std::make_shared<KeenClient>(configuration, http, options);
   }
-  nlohmann::json body(std::size_t index) const { return parseJson(http->requests().at(index).body->data); }
+  platform::foundation::Json body(std::size_t index) const { return parseJson(http->requests().at(index).body->data); }
 };
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "Platform/Database/Connection.h"
 #include "Platform/Database/Database.h"
+#include "Platform/Foundation/Json.h"
 #include "Testing/Database/FakeNetwork.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/ManualRunLoop.h"
@@ -18,7 +18,7 @@ namespace otvtest {
 using namespace platform;
 using namespace platform::database;
 
-using nlohmann::json;
+using json = platform::foundation::Json;
 
 /// One event an observer saw: its kind, the snapshot's key and its value as JSON.
 struct Seen {

@@ -187,7 +187,8 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
     for (const auto& path : paths) {
       SCOPED_TRACE(path);
       const json expected = after.contains(pointer(path)) ? after.at(pointer(path)) : json(nullptr);
-      json children = byKey(held.count(path) ? held[path] : json(nullptr));
+      // Replayed in a tree map: the events remove children from the front, one at a time.
+      auto children = byKey(held.count(path) ? held[path] : json(nullptr)).get<std::map<std::string, json>>();
       int values = 0;
       json last;
       for (const auto& [where, event] : heard) {
@@ -211,7 +212,7 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
       EXPECT_EQ(values, 1);
       EXPECT_EQ(byKey(last), byKey(expected));
       EXPECT_EQ(last.is_null(), expected.is_null());
-      EXPECT_EQ(children, byKey(expected));
+      EXPECT_EQ(children, (byKey(expected).get<std::map<std::string, json>>()));
     }
   }
 }

@@ -1,9 +1,9 @@
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonObject.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "Platform/Foundation/JsonAccess.h"
@@ -223,11 +223,11 @@ TEST(JsonObjectHandles, OutliveTheirDocumentAndWrapInMemoryValues) {
   EXPECT_EQ(value->dump(), R"({"x":false})");
   EXPECT_EQ(value->asObject()->boolean("x"), false);
 
-  const auto wrapped = platform::foundation::JsonAccess::object(nlohmann::json{{"id", "o1"}, {"n", 3.5}});
+  const auto wrapped = platform::foundation::JsonAccess::object(platform::foundation::Json{{"id", "o1"}, {"n", 3.5}});
   ASSERT_TRUE(wrapped);
   EXPECT_EQ(wrapped->text("id"), "o1");
   EXPECT_EQ(wrapped->integer("n"), 3);
-  EXPECT_FALSE(platform::foundation::JsonAccess::object(nlohmann::json::array()));
+  EXPECT_FALSE(platform::foundation::JsonAccess::object(platform::foundation::Json::array()));
   EXPECT_EQ(*wrapped, *JsonObject::parse(R"({"n": 3.5, "id": "o1"})"));
 }
 
@@ -235,9 +235,9 @@ TEST(JsonObjectHandles, OutliveTheirDocumentAndWrapInMemoryValues) {
 // the snapshots it delivers) keeps none of the document once its handles are gone, whatever field
 // kinds it has: the document goes, and the record's values stay.
 TEST(JsonObjectHandles, ARecordKeepsNothingOfTheDocumentItWasReadFrom) {
-  auto document = std::make_shared<const nlohmann::json>(nlohmann::json::parse(
+  auto document = std::make_shared<const platform::foundation::Json>(platform::foundation::Json::parse(
       R"({"records": {"r1": {"v": [1, "two", {"x": false}]}, "r2": {"v": {"name": "in"}}}, "other": [1, 2]})"));
-  const std::weak_ptr<const nlohmann::json> watched = document;
+  const std::weak_ptr<const platform::foundation::Json> watched = document;
   std::optional<Record> list;
   std::optional<Record> nested;
   {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -14,6 +13,7 @@
 
 #include "OTVPlayerController.h"
 #include "OTVPlayerPlaybackProtocol.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "Platform/UI/ActivityIndicator.h"
@@ -105,8 +105,8 @@ struct StreamSpec {
 
 /// The channel record the REST API answers with: owner, banner, overlay frame, timeline on, and
 /// the current stream when given.
-inline nlohmann::json channelJson(const std::string& id, const std::optional<StreamSpec>& stream) {
-  nlohmann::json channel = {
+inline platform::foundation::Json channelJson(const std::string& id, const std::optional<StreamSpec>& stream) {
+  platform::foundation::Json channel = {
       {"_id", id},
       {"name", "Channel " + id},
       {"banner", {{"url", "http://img.test/" + id + "/banner.jpg"}}},
@@ -115,7 +115,7 @@ inline nlohmann::json channelJson(const std::string& id, const std::optional<Str
       {"user", {{"_id", "owner-" + id}}},
   };
   if (stream) {
-    nlohmann::json live = {{"name", "Stream"}, {"live", stream->live}, {"vod", stream->vod}, {"user", {{"_id", "u1"}}}};
+    platform::foundation::Json live = {{"name", "Stream"}, {"live", stream->live}, {"vod", stream->vod}, {"user", {{"_id", "u1"}}}};
     if (stream->id) live["_id"] = *stream->id;
     if (stream->src) live["src"] = *stream->src;
     if (stream->platformType) live["platform"] = {{"type", *stream->platformType}};
@@ -127,7 +127,7 @@ inline nlohmann::json channelJson(const std::string& id, const std::optional<Str
 /// An enabled, live image overlay record as the broadcaster writes it into the database: one
 /// hotspot at 10 %, 10 % sized 20 % x 20 % that opens `href` when clicked and shows
 /// "http://img.test/<id>.png".
-inline nlohmann::json imageOverlayJson(const std::string& id, const std::optional<std::string>& href = std::nullopt) {
+inline platform::foundation::Json imageOverlayJson(const std::string& id, const std::optional<std::string>& href = std::nullopt) {
   return overlayJson({.id = id,
                       .name = "Overlay " + id,
                       .hotspot = {.position = {10, 10},
@@ -193,7 +193,7 @@ class ControllerFixture : public ::testing::Test {
     return calls;
   }
   std::set<std::string> listenedPaths() { return env.databaseServer().listenedPaths(); }
-  nlohmann::json viewers(const std::string& channel, const std::string& stream) {
+  platform::foundation::Json viewers(const std::string& channel, const std::string& stream) {
     return parseJson(env.databaseServer().value("channels/" + channel + "/streams/" + stream + "/viewers"));
   }
   /// "<collection>/<action>" of every analytics event.

@@ -14,7 +14,7 @@ using otv::OTVDatabaseServiceOverlayOperation;
 
 class OverlayReportsTest : public OverlayFeedFixture {
  protected:
-  void write(const std::string& path, const nlohmann::json& value) {
+  void write(const std::string& path, const platform::foundation::Json& value) {
     env.databaseServer().set(path, value.dump());
     settle();
   }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "Platform/Foundation/Json.h"
 
 #include "Helpers/Identifier.h"
 #include "Platform/Database/Connection.h"
@@ -12,7 +12,7 @@ namespace otvtest {
 using namespace otv;
 namespace {
 
-using nlohmann::json;
+using json = platform::foundation::Json;
 using Strings = std::vector<std::string>;
 
 class PresenceTest : public ServiceFixture {

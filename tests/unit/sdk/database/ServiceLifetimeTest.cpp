@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Database/Connection.h"
+#include "Platform/Foundation/Json.h"
 #include "support/Json.h"
 #include "unit/sdk/database/ServiceFixture.h"
 
@@ -24,7 +24,7 @@ using Strings = std::vector<std::string>;
 // ends every watch it began and deletes its presence record.
 class ServiceLifetimeTest : public ServiceFixture {
  protected:
-  nlohmann::json viewers() { return parseJson(server.value("channels/c1/streams/s1/viewers")); }
+  platform::foundation::Json viewers() { return parseJson(server.value("channels/c1/streams/s1/viewers")); }
   void startEverything() {
     service->startMonitoringChannel("c1");
     service->startMonitoringOverlays("c1");

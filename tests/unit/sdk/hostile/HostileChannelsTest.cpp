@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Common/Constants.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Url.h"
 #include "Platform/Media/GStreamerMediaPlayer.h"
 #include "Platform/Net/NetworkImageLoader.h"
@@ -19,7 +19,7 @@
 namespace otvtest {
 namespace {
 
-using nlohmann::json;
+using json = platform::foundation::Json;
 using platform::net::FakeHttpClient;
 using Reply = FakeHttpClient::Reply;
 

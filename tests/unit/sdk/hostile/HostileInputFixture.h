@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
 #include "Platform/Animation/LayerAnimations.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Runtime/ManualRunLoop.h"
 #include "support/AddressSanitizer.h"
 #include "support/ResidentMemory.h"
@@ -101,7 +101,7 @@ class HostileFeedFixture : public OverlayFeedFixture {
 /// REST body may carry is a little more).
 inline std::string hostileText(std::size_t bytes = 1'000'000) {
   static const std::string piece = "W<b>&amp;%s%n\\\"'\n\r\t\u2028\u200F\u00E9\u6F22\U0001F600 ";
-  static const std::size_t escaped = nlohmann::json(piece).dump().size() - 2;
+  static const std::size_t escaped = platform::foundation::Json(piece).dump().size() - 2;
   std::string text;
   for (std::size_t written = 0; written < bytes; written += escaped) text += piece;
   return text;

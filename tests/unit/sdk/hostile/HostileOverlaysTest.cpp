@@ -75,7 +75,7 @@ class HostileOverlaysTest : public HostileFeedFixture {
   }
   /// The whole overlays node: `count` image records at `version`, each with its own picture.
   static std::string imageRecords(int count, int version) {
-    nlohmann::json node = nlohmann::json::object();
+    platform::foundation::Json node = platform::foundation::Json::object();
     for (int i = 0; i < count; ++i) {
       auto record = imageOverlayJson(overlayId(i), "https://shop.test/" + std::to_string(i));
       record["name"] = "v" + std::to_string(version);

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Json.h"
 #include "Platform/Render/Renderer.h"
 #include "Platform/UI/Image.h"
 #include "Platform/UI/SendTap.h"
@@ -15,7 +16,7 @@
 namespace otvtest {
 namespace {
 
-using nlohmann::json;
+using json = platform::foundation::Json;
 
 const std::string kOverlays = "channels/c1/overlays/";
 
@@ -203,7 +204,11 @@ std::vector<Row> hostileRows() {
     for (int i = 0; i < 50000; ++i) wide["poll"]["choices"].push_back({{"_id", std::to_string(i)}});
     rows.push_back({kind.name + " 50000 poll choices", wide.dump(), false});
     wide = record;
-    for (int i = 0; i < 50000; ++i) wide["k" + std::to_string(i)] = i;
+    // Added in key order: "k10" comes before "k2", and an object takes keys in order cheaply.
+    std::vector<std::pair<std::string, int>> unknown;
+    for (int i = 0; i < 50000; ++i) unknown.emplace_back("k" + std::to_string(i), i);
+    std::sort(unknown.begin(), unknown.end());
+    for (const auto& [key, i] : unknown) wide[key] = i;
     rows.push_back({kind.name + " 50000 unknown keys", wide.dump()});
   }
   // Records that are no object at all.

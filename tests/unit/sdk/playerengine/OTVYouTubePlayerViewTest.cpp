@@ -1,9 +1,9 @@
+#include "Platform/Foundation/Json.h"
 #include "Services/PlayerEngine/Players/OTVYouTubePlayerView.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,7 @@ class OTVYouTubePlayerViewTest : public ::testing::Test {
 
   std::shared_ptr<FakeWebView> web() const { return env.latestWebView(); }
   std::size_t made() const { return env.webViews().size(); }
-  nlohmann::json pageParams() const { return playerPageParams(*web()); }
+  platform::foundation::Json pageParams() const { return playerPageParams(*web()); }
 
   // The page reports `callback` (a "ytplayer" address without the scheme).
   void page(const std::string& callback) { web()->navigate("ytplayer://" + callback); }
@@ -105,7 +105,7 @@ TEST_F(OTVYouTubePlayerViewTest, TheFirstPlayLoadsWithTheFourPlayerVariablesAndT
   EXPECT_EQ(view->youTubeView()->frame(), view->bounds());
   EXPECT_EQ(view->youTubeView()->delegate(), view);
   EXPECT_EQ(pageParams()["playerVars"],
-            (nlohmann::json{{"playsinline", 1}, {"fs", 0}, {"controls", 0}, {"showinfo", 0}}));
+            (platform::foundation::Json{{"playsinline", 1}, {"fs", 0}, {"controls", 0}, {"showinfo", 0}}));
   EXPECT_TRUE(web()->scripts().empty()) << "the view does not start the video itself";
   LogCapture log;
   page("onReady");

@@ -5,13 +5,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Helpers/YouTube/YTPlayerView.h"
+#include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonAccess.h"
 #include "Platform/Runtime/Log.h"
 #include "Testing/Web/FakeWebView.h"
@@ -47,7 +47,7 @@ class YTPlayerViewTest : public ::testing::Test {
 
   std::shared_ptr<FakeWebView> web() const { return env.latestWebView(); }
   std::size_t made() const { return env.webViews().size(); }
-  nlohmann::json pageParams() const { return playerPageParams(*web()); }
+  platform::foundation::Json pageParams() const { return playerPageParams(*web()); }
 
   TestEnvironment env;
   ManualRunLoop* loop = &env.loop();
@@ -82,7 +82,7 @@ TEST_F(YTPlayerViewTest, LoadFillsTheTemplateWithTheParametersAndTheApiAddress) 
   ASSERT_EQ(made(), 1u);
   ASSERT_EQ(web()->loads().size(), 1u);
   EXPECT_EQ(web()->loads()[0].baseUrl, "about:blank");
-  EXPECT_EQ(pageParams(), nlohmann::json::parse(R"({"videoId": "abc123", "playerVars": {}, "width": "100%",
+  EXPECT_EQ(pageParams(), platform::foundation::Json::parse(R"({"videoId": "abc123", "playerVars": {}, "width": "100%",
       "height": "100%", "events": {"onReady": "onReady", "onStateChange": "onStateChange",
       "onPlaybackQualityChange": "onPlaybackQualityChange", "onError": "onPlayerError"}})"));
   EXPECT_NE(web()->loads()[0].html.find(R"(script.src = "https:\/\/www.youtube.com\/iframe_api";)"), std::string::npos);
@@ -97,20 +97,20 @@ TEST_F(YTPlayerViewTest, LoadFillsTheTemplateWithTheParametersAndTheApiAddress) 
 }
 
 TEST_F(YTPlayerViewTest, PlayerVariablesGoInWholeAndAnOriginBecomesTheBaseUrl) {
-  auto vars = JsonAccess::value(nlohmann::json{{"origin", "https://host.example/"}, {"playsinline", 1}});
+  auto vars = JsonAccess::value(platform::foundation::Json{{"origin", "https://host.example/"}, {"playsinline", 1}});
   ASSERT_TRUE(player->load("v", vars));
-  EXPECT_EQ(pageParams()["playerVars"], (nlohmann::json{{"origin", "https://host.example/"}, {"playsinline", 1}}));
+  EXPECT_EQ(pageParams()["playerVars"], (platform::foundation::Json{{"origin", "https://host.example/"}, {"playsinline", 1}}));
   EXPECT_EQ(web()->loads()[0].baseUrl, "https://host.example/");
   EXPECT_EQ(web()->navigate("https://host.example/"), NavigationPolicy::allow);
   EXPECT_EQ(web()->navigate("about:blank", true), NavigationPolicy::allow);
   // Variables that are not an object become an empty one.
-  ASSERT_TRUE(player->load("v", JsonAccess::value(nlohmann::json::array({1, 2}))));
-  EXPECT_EQ(pageParams()["playerVars"], nlohmann::json::object());
+  ASSERT_TRUE(player->load("v", JsonAccess::value(platform::foundation::Json::array({1, 2}))));
+  EXPECT_EQ(pageParams()["playerVars"], platform::foundation::Json::object());
 }
 
 TEST_F(YTPlayerViewTest, NoValueCanLeaveThePageScript) {
   const std::string hostile = "</script><script>alert(1)</script>\u2028&x/\u2029";
-  ASSERT_TRUE(player->load(hostile, JsonAccess::value(nlohmann::json{{"origin2", "<!--"}})));
+  ASSERT_TRUE(player->load(hostile, JsonAccess::value(platform::foundation::Json{{"origin2", "<!--"}})));
   const std::string& html = web()->loads()[0].html;
   EXPECT_EQ(html.find("alert(1)</script>"), std::string::npos);
   EXPECT_EQ(html.find("<!--"), std::string::npos);

@@ -1,6 +1,6 @@
+#include "Platform/Foundation/Json.h"
 #include "Services/PlayerEngine/Players/OTVYouTubePlayerView.h"
 
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "Helpers/StreamUrlItem.h"
@@ -48,7 +48,7 @@ void OTVYouTubePlayerView::play(const std::string& url) {
     addSubview(youTubeView_);
   }
   if (!isPlaybackReady()) {
-    const nlohmann::json playerVars = {{"playsinline", 1}, {"fs", 0}, {"controls", 0}, {"showinfo", 0}};
+    const platform::foundation::Json playerVars = {{"playsinline", 1}, {"fs", 0}, {"controls", 0}, {"showinfo", 0}};
     youTubeView_->load(*id, platform::foundation::JsonAccess::value(playerVars));
   } else {
     youTubeView_->cueVideo(*id, 0, YTPlaybackQuality::auto_);
