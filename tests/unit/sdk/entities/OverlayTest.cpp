@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "support/Json.h"
 #include "unit/sdk/entities/EntityTestSupport.h"
@@ -72,6 +74,51 @@ TEST(OverlayRecord, DecodesItsKeyTable) {
   EXPECT_FALSE(other.id);
   EXPECT_FALSE(other.streamON);
   EXPECT_EQ(decode<OTVOverlay>("{}"), OTVOverlay());
+}
+
+// The poll, the hotspot's poll styling and an image's user are kept apart from the record; the
+// record is still one value: a copy changes alone, and equal contents compare equal.
+TEST(OverlayRecord, CopiesAreDeepAndCompareByContents) {
+  const char* const text = R"({
+    "id": "o1", "poll": {"_id": "p1", "choices": [{"_id": "c1"}]},
+    "data": {"hotspots": [{"poll": {"title": {"text": "T"}},
+                           "assets": {"images": [{"_id": "a1", "user": {"_id": "u1"}}]}}]}
+  })";
+  const auto original = decode<OTVOverlay>(text);
+  EXPECT_EQ(original, decode<OTVOverlay>(text));
+
+  const struct {
+    const char* name;
+    std::function<void(OTVOverlay&)> change;
+  } rows[] = {
+      {"poll", [](OTVOverlay& overlay) { overlay.poll->choices->front().vote = 7; }},
+      {"no poll", [](OTVOverlay& overlay) { overlay.poll = std::nullopt; }},
+      {"hotspot poll", [](OTVOverlay& overlay) { (*overlay.data->hotspots)[0].poll->titleText = "U"; }},
+      {"image user", [](OTVOverlay& overlay) { (*(*overlay.data->hotspots)[0].assets->images)[0].user->id = "u2"; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    OTVOverlay copy = original;
+    EXPECT_EQ(copy, original);
+    row.change(copy);
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(original, decode<OTVOverlay>(text));
+    OTVOverlay assigned;
+    assigned = original;
+    row.change(assigned);
+    EXPECT_EQ(original, decode<OTVOverlay>(text));
+  }
+
+  // As for every nested record, only an object sets them.
+  for (const char* value : {"null", "5", "\"text\"", "[{}]"}) {
+    SCOPED_TRACE(value);
+    const std::string nested = std::string("{\"poll\": ") + value + ", \"data\": {\"hotspots\": [{\"poll\": " + value +
+                               ", \"assets\": {\"images\": [{\"user\": " + value + "}]}}]}}";
+    const auto overlay = decode<OTVOverlay>(nested);
+    EXPECT_FALSE(overlay.poll);
+    EXPECT_FALSE((*overlay.data->hotspots)[0].poll);
+    EXPECT_FALSE((*(*overlay.data->hotspots)[0].assets->images)[0].user);
+  }
 }
 
 TEST(OverlayRecord, KindIsNamedExactly) {

@@ -52,7 +52,7 @@ OTVOverlay::OTVOverlay(const platform::foundation::JsonObject& json) {
   json.read("user", user);
   json.read("type.name", type);
   json.read("data", data);
-  json.read("poll", poll);
+  readHeld(json, "poll", poll);
 }
 
 std::int64_t OTVOverlay::getSecondsCount(const std::optional<std::string>& timeString) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/Foundation/AnalyticsValue.h"
+#include "Platform/Foundation/HeldOptional.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Services/API/Entities/OTVOverlayData.h"
 #include "Services/API/Entities/OTVOverlayType.h"
@@ -30,7 +31,7 @@ struct OTVOverlay {
   std::optional<OTVUser> user;
   std::optional<std::string> type;  // "type.name": the raw value of an OTVOverlayType
   std::optional<OTVOverlayData> data;
-  std::optional<OTVPoll> poll;
+  platform::foundation::HeldOptional<OTVPoll> poll;  // on the heap: most overlays carry none
 
   OTVOverlay() = default;
   /// Decodes from one JSON object; never fails.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Services/API/Entities/RecordFields.h"
+
 namespace otv {
 
 OTVOverlayDataHotspot::OTVOverlayDataHotspot(const platform::foundation::JsonObject& json) {
@@ -18,7 +20,7 @@ OTVOverlayDataHotspot::OTVOverlayDataHotspot(const platform::foundation::JsonObj
   size = platform::ui::Size{static_cast<double>(width), static_cast<double>(height)};
   json.read("properties", properties);
   json.read("assets", assets);
-  json.read("poll", poll);
+  readHeld(json, "poll", poll);
 }
 
 }  // namespace otv

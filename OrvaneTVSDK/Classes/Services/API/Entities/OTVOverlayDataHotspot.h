@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Platform/Foundation/HeldOptional.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Platform/UI/Geometry.h"
 #include "Services/API/Entities/OTVBannerOverlayDataHotspotDismiss.h"
@@ -20,7 +21,7 @@ struct OTVOverlayDataHotspot {
   platform::ui::Size size;       // "size.width" and "size.height", read as integers
   std::optional<OTVOverlayDataHotspotProperties> properties;
   std::optional<OTVOverlayDataHotspotAssets> assets;
-  std::optional<OTVOverlayDataHotspotPoll> poll;
+  platform::foundation::HeldOptional<OTVOverlayDataHotspotPoll> poll;  // on the heap: only poll hotspots carry one
 
   OTVOverlayDataHotspot() = default;
   /// Decodes from one JSON object; never fails. A missing coordinate is 0.

@@ -1,5 +1,7 @@
 #include "Services/API/Entities/OTVOverlayDataHotspotAssetImage.h"
 
+#include "Services/API/Entities/RecordFields.h"
+
 namespace otv {
 
 OTVOverlayDataHotspotAssetImage::OTVOverlayDataHotspotAssetImage(const platform::foundation::JsonObject& json) {
@@ -8,7 +10,7 @@ OTVOverlayDataHotspotAssetImage::OTVOverlayDataHotspotAssetImage(const platform:
   json.read("fileName", fileName);
   json.read("type", type);
   json.read("url", url);
-  json.read("user", user);
+  readHeld(json, "user", user);
 }
 
 }  // namespace otv

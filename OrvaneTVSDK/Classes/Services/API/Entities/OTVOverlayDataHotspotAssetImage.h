@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/HeldOptional.h"
 #include "Platform/Foundation/JsonObject.h"
 #include "Services/API/Entities/OTVUser.h"
 
@@ -16,7 +17,7 @@ struct OTVOverlayDataHotspotAssetImage {
   std::optional<std::string> fileName;
   std::optional<std::string> type;
   std::optional<std::string> url;
-  std::optional<OTVUser> user;
+  platform::foundation::HeldOptional<OTVUser> user;  // on the heap: images seldom carry one
 
   OTVOverlayDataHotspotAssetImage() = default;
   /// Decodes from one JSON object; never fails (an empty object gives the all-default record).

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Foundation/AnalyticsValue.h"
+#include "Platform/Foundation/HeldOptional.h"
 #include "Platform/Foundation/JsonObject.h"
 
 namespace otv {
@@ -27,6 +29,16 @@ template <class Record>
 platform::foundation::AnalyticsValue analyticsRecord(const std::shared_ptr<Record>& record) {
   if (!record) return "";
   return record->serialize();
+}
+
+/// Reads a nested record into a heap-held field exactly as the key-table operation reads an
+/// inline optional one: only a present object sets the field.
+template <platform::foundation::JsonDecodable Record>
+void readHeld(const platform::foundation::JsonObject& json, std::string_view key,
+              platform::foundation::HeldOptional<Record>& field) {
+  std::optional<Record> nested;
+  json.read(key, nested);
+  if (nested) field = std::move(*nested);
 }
 
 /// Reads one key into a field of a shared record through its (virtual) getter and setter, so a

@@ -9,7 +9,7 @@
 namespace otv {
 
 OTVHeadToHeadPollOverlayView::OTVHeadToHeadPollOverlayView(const OTVOverlay& overlay, const OTVContainer& container)
-    : OTVOverlayView(overlay, container), vote_(overlay.poll) {}
+    : OTVOverlayView(overlay, container), vote_(overlay.poll ? std::optional<OTVPoll>(*overlay.poll) : std::nullopt) {}
 
 OTVHeadToHeadPollOverlayView::~OTVHeadToHeadPollOverlayView() = default;
 
