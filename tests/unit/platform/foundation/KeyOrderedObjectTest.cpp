@@ -1,0 +1,202 @@
+#include "Platform/Foundation/KeyOrderedObject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonParse.h"
+
+namespace otvtest {
+namespace {
+
+using platform::foundation::Json;
+using platform::foundation::KeyOrderedObject;
+using platform::foundation::parseJson;
+
+// A value that counts how often members are moved or copied, to tell a pass over an object from
+// a pass per member.
+struct Counted {
+  static inline std::size_t moves = 0;
+  int value = 0;
+  Counted() = default;
+  explicit Counted(int v) : value(v) {}
+  Counted(const Counted& other) : value(other.value) { ++moves; }
+  Counted(Counted&& other) noexcept : value(other.value) { ++moves; }
+  Counted& operator=(const Counted& other) {
+    value = other.value;
+    ++moves;
+    return *this;
+  }
+  Counted& operator=(Counted&& other) noexcept {
+    value = other.value;
+    ++moves;
+    return *this;
+  }
+  friend bool operator==(const Counted& a, const Counted& b) { return a.value == b.value; }
+};
+using Object = KeyOrderedObject<std::string, Counted>;
+
+std::vector<std::pair<std::string, int>> members(const Object& object) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const auto& [key, value] : object) out.emplace_back(key, value.value);
+  return out;
+}
+std::vector<std::pair<std::string, int>> members(const std::map<std::string, int>& model) {
+  return {model.begin(), model.end()};
+}
+
+// Text read into our values gives what nlohmann's reader gives into its tree maps: the same
+// members in the same order, the last of repeated keys, the same refusals.
+TEST(KeyOrderedObject, ReadTextHoldsWhatATreeMapReaderHolds) {
+  const std::vector<std::string> texts = {
+      R"({"b":1,"a":2,"c":{"z":[1,{"y":2,"x":3}],"a":null}})",
+      R"({"k2":1,"k10":2,"k1":3,"":4,"K":5})",
+      R"({"same":1,"other":2,"same":3,"same":{"deep":4}})",
+      R"({"\u00e9t\u00e9":1,"ete":2,"\ud83d\ude00":3,"z":4})",
+      R"([{"b":1,"a":2},{},[],{"a":{"b":{}}}])",
+      R"("plain")",
+      R"({"a":1,})",
+      R"({"a":1} {"b":2})",
+      R"({"a":)",
+      "",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    const Json ours = parseJson(text);
+    const auto theirs = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_EQ(ours.is_discarded(), theirs.is_discarded());
+    if (!ours.is_discarded()) {
+      EXPECT_EQ(ours.dump(), theirs.dump());
+    }
+  }
+}
+
+// Every operation on the object leaves it as the same operations leave a std::map.
+TEST(KeyOrderedObject, BehavesAsATreeMapThroughAnyMixOfChanges) {
+  std::mt19937 random(7);
+  Object object;
+  std::map<std::string, int> model;
+  const auto key = [&] { return "k" + std::to_string(random() % 300); };
+  for (int step = 0; step < 20000; ++step) {
+    const int value = step;
+    switch (random() % 7) {
+      case 0: {
+        const std::string k = key();
+        EXPECT_EQ(object.emplace(k, Counted(value)).second, model.emplace(k, value).second);
+        break;
+      }
+      case 1: {
+        const std::string k = key();
+        object[k] = Counted(value);
+        model[k] = value;
+        break;
+      }
+      case 2: {
+        const std::string k = key();
+        EXPECT_EQ(object.erase(k), model.erase(k));
+        break;
+      }
+      case 3: {
+        const std::string k = key();
+        const auto found = object.find(k);
+        const auto expected = model.find(k);
+        ASSERT_EQ(found == object.end(), expected == model.end());
+        if (found != object.end()) {
+          EXPECT_EQ(found->second.value, expected->second);
+        }
+        break;
+      }
+      case 4: {
+        // A run of members in any order, some held, some repeated: the later value wins.
+        Object other;
+        for (int i = 0; i < 20; ++i) {
+          const std::string k = key();
+          other.gather(k, Counted(value + i));
+        }
+        other.sortGathered();
+        for (const auto& [k, v] : other) model[k] = v.value;
+        object.mergeFrom(std::move(other));
+        break;
+      }
+      case 5: {
+        std::vector<Object::value_type> added;
+        for (int i = 0; i < 10; ++i) {
+          const std::string k = "n" + std::to_string(random() % 1000);
+          if (!model.contains(k) && std::none_of(added.begin(), added.end(), [&](const auto& m) { return m.first == k; }))
+            added.emplace_back(k, Counted(value));
+        }
+        std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [k, v] : added) model[k] = v.value;
+        object.joinNew(std::move(added));
+        break;
+      }
+      default: {
+        const Object copy = object;
+        EXPECT_EQ(copy, object);
+        break;
+      }
+    }
+    if (step % 50 == 0) {
+      ASSERT_EQ(members(object), members(model)) << "after step " << step;
+    }
+  }
+  EXPECT_EQ(members(object), members(model));
+}
+
+// Members that come in any order cost a sort, not a move of the whole object per member; a run
+// of new members joins a large object in one pass; members in key order are only appended.
+TEST(KeyOrderedObject, ManyMembersInAnyOrderCostAboutOnePassEach) {
+  constexpr int kMembers = 100000;
+  std::vector<std::string> keys;
+  for (int i = 0; i < kMembers; ++i) keys.push_back("k" + std::to_string(i));
+  std::vector<std::string> inOrder = keys;
+  std::sort(inOrder.begin(), inOrder.end());
+  std::vector<std::string> reversed(inOrder.rbegin(), inOrder.rend());
+  std::vector<std::string> shuffled = keys;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  // A sort moves each member about log2(n) = 17 times; a vector insert per member would move
+  // n/2 = 50,000 on average.
+  const std::size_t bound = static_cast<std::size_t>(kMembers) * 40;
+
+  for (const auto* order : {&keys, &reversed, &shuffled}) {
+    Counted::moves = 0;
+    Object gathered;
+    for (const auto& k : *order) gathered.gather(k, Counted(1));
+    gathered.sortGathered();
+    EXPECT_LE(Counted::moves, bound);
+    EXPECT_TRUE(std::is_sorted(gathered.begin(), gathered.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+  }
+
+  Object large;
+  Counted::moves = 0;
+  for (const auto& k : inOrder) large.emplace(k, Counted(1));
+  EXPECT_LE(Counted::moves, bound) << "in key order, members are appended";
+
+  // Runs of 2,000 new members, each run spread over the whole object (every key "j..." lands
+  // between two held ones), joined one run after the other.
+  Counted::moves = 0;
+  for (int run = 0; run < 10; ++run) {
+    std::vector<std::string> runKeys;
+    for (int i = run; i < kMembers; i += kMembers / 2000) runKeys.push_back(inOrder[static_cast<std::size_t>(i)] + "j");
+    std::sort(runKeys.begin(), runKeys.end());
+    Object incoming;
+    for (const auto& k : runKeys) incoming.emplace(k, Counted(2));
+    large.mergeFrom(std::move(incoming));
+  }
+  EXPECT_EQ(large.size(), static_cast<std::size_t>(kMembers) + 10 * 2000);
+  // One pass over the object per run: about 10 x 120,000 moves. One insert per member would be
+  // 20,000 x 60,000.
+  EXPECT_LE(Counted::moves, 10u * 4 * (kMembers + 20000));
+}
+
+}  // namespace
+}  // namespace otvtest
