@@ -16,7 +16,7 @@ ListensAboveMerge::ListensAboveMerge(std::map<std::string, Listen>& listens, con
       return observer.primed && observer.type == EventType::childRemoved;
     });
     held_.push_back({key, listen.tag, child, !tree::child(*listen.cache, child).is_null(), false,
-                     removals ? std::optional<Json>(Json::object()) : std::nullopt});
+                     removals ? std::optional<std::map<Path, Json>>(std::in_place) : std::nullopt});
   }
 }
 
@@ -33,17 +33,34 @@ bool ListensAboveMerge::holds(const Listen& listen) const {
 
 namespace {
 
-// Keeps `value`, what a set at `relative` (below the listen, its first key the listen's child)
-// replaces, in `former`, the child's value before the merge, unless an earlier set's was kept at
-// or above that place.
-void keepFormer(Json& former, const Path& relative, const Json& value) {
+// Keeps `value`, what a set at `below` (a place below the listen's child) replaces, as part of
+// the child's value before the merge, unless an earlier set's was kept at, above or below that
+// place (what the merge replaced there first).
+void keepFormer(std::map<Path, Json>& former, Path below, const Json& value) {
   if (value.is_null()) return;
-  Json* node = &former;
-  for (std::size_t i = 1; node && i < relative.size(); ++i) {
-    if (node->is_null()) *node = Json::object();
-    node = node->is_object() ? &(*node)[relative[i]] : nullptr;
+  for (std::size_t keys = 0; keys <= below.size(); ++keys) {
+    if (former.contains(Path(below.begin(), below.begin() + static_cast<std::ptrdiff_t>(keys)))) return;
   }
-  if (node && node->is_null()) *node = value;
+  const auto after = former.lower_bound(below);
+  if (after != former.end() && isAncestorOrSelf(below, after->first)) return;
+  former.emplace(std::move(below), value);
+}
+
+// The value the kept pieces make. Taken in path order, each object's members come in key order,
+// so each joins its object at the end.
+Json formerValue(std::map<Path, Json>& former) {
+  Json value;
+  for (auto& [path, piece] : former) {
+    Json* node = &value;
+    for (const auto& key : path) {
+      if (!node->is_object()) *node = Json::object();
+      node = &(*node)[key];
+    }
+    *node = std::move(piece);
+  }
+  former.clear();
+  tree::normalize(value);
+  return value;
 }
 
 }  // namespace
@@ -60,7 +77,7 @@ void ListensAboveMerge::apply(const std::vector<std::pair<Path, Json*>>& sets) {
     writes.reserve(sets.size());
     for (const auto& [path, value] : sets) {
       const Path relative(path.begin() + listenKeys, path.end());
-      if (held.former) keepFormer(*held.former, relative, tree::at(*listen->cache, relative));
+      if (held.former) keepFormer(*held.former, Path(relative.begin() + 1, relative.end()), tree::at(*listen->cache, relative));
       writes.emplace_back(Path(path.begin() + static_cast<std::ptrdiff_t>(at_.size()), path.end()), *value);
     }
     const auto touched =
@@ -80,10 +97,7 @@ std::vector<ListensAboveMerge::Change> ListensAboveMerge::end() {
       change.changes.added.push_back(held.child);
     } else if (held.present && !present) {
       change.changes.removed.push_back(held.child);
-      if (held.former) {
-        tree::normalize(*held.former);
-        (*change.removedFrom)[held.child] = std::move(*held.former);
-      }
+      if (held.former) (*change.removedFrom)[held.child] = formerValue(*held.former);
     } else if (present && held.changed) {
       change.changes.changed.push_back(held.child);
     } else {

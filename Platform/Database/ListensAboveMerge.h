@@ -46,8 +46,9 @@ class ListensAboveMerge {
     std::string child;
     bool present;
     bool changed = false;
-    // What the merge replaced below that child (the first value at each set's path).
-    std::optional<tree::Json> former;
+    // What the merge replaced below that child: the first value at each set's path below it, by
+    // that path.
+    std::optional<std::map<Path, tree::Json>> former;
   };
 
   Listen* find(const Held& held);

@@ -394,7 +394,12 @@ TEST_F(LongMessagesTest, AListenAboveALongMergeHearsItOnceAtItsEnd) {
   json removeAll = json::object();
   json removeEachName = json::object();
   json changeSomeRemoveOthers = longMerge(kHeld / 2, 2)["d"]["b"]["d"];
+  // Keyed by numbers too sparse to read as a list: the merge comes in number order, not key order.
+  json numbered = json::object();
+  json removeEachNumbered = json::object();
   for (int i = 0; i < kHeld; ++i) {
+    numbered[std::to_string(7 * i)] = {{"name", "v1"}, {"n", i}};
+    removeEachNumbered[std::to_string(7 * i)] = nullptr;
     removeAll[childKey(i)] = nullptr;
     for (const char* member : {"name", "on", "n"}) removeEachName[childKey(i) + "/" + member] = nullptr;
     if (i >= kHeld / 2) changeSomeRemoveOthers[childKey(i)] = nullptr;
@@ -411,6 +416,7 @@ TEST_F(LongMessagesTest, AListenAboveALongMergeHearsItOnceAtItsEnd) {
       {"every record removed member by member", "feed", {""}, held, removeEachName},
       {"every record changed", "feed", {""}, held, longMerge(kHeld, 2)["d"]["b"]["d"]},
       {"records where there were none", "feed", {""}, nullptr, held},
+      {"every numbered record removed", "feed", {""}, numbered, removeEachNumbered},
       {"the same records again: nothing heard", "feed", {""}, held, held},
       {"two listens above, some records changed, the others removed", "ch/feed", {"", "ch"}, held,
        changeSomeRemoveOthers},
