@@ -164,33 +164,13 @@ void normalize(Json& value) {
   shapeList(value);
 }
 
-Json setAt(Json& root, const Path& relative, Json value) {
-  if (relative.empty()) {
-    normalize(value);
-    return std::exchange(root, std::move(value));
-  }
-  // Walk down, turning lists and plain values on the way into objects.
-  std::vector<Json*> chain{&root};
-  for (const auto& key : relative) {
-    Json* node = chain.back();
-    if (node->is_array()) *node = arrayToObject(std::move(*node));
-    if (!node->is_object()) *node = Json::object();
-    chain.push_back(&(*node)[key]);
-  }
-  normalize(value);
-  Json replaced = std::exchange(*chain.back(), std::move(value));
-  // Walk back up, dropping what became empty.
-  for (std::size_t i = relative.size(); i > 0; --i) {
-    Json& parent = *chain[i - 1];
-    if (chain[i]->is_null()) parent.erase(relative[i - 1]);
-    if (parent.empty()) parent = nullptr;
-    shapeList(parent);
-  }
-  return replaced;
-}
+namespace {
 
-TouchedChildren setBelowAt(Json& root, const Path& at, std::vector<std::pair<Path, Json>> writes) {
-  if (at.empty()) return setBelow(root, std::move(writes));
+// Runs `change` on the value at `at` below `root`, turning lists and plain values on the way into
+// objects, then walks back up dropping what became empty and reshaping lists; what `change`
+// returns.
+template <class Change>
+auto changeAt(Json& root, const Path& at, Change change) {
   std::vector<Json*> chain{&root};
   for (const auto& key : at) {
     Json* node = chain.back();
@@ -198,14 +178,27 @@ TouchedChildren setBelowAt(Json& root, const Path& at, std::vector<std::pair<Pat
     if (!node->is_object()) *node = Json::object();
     chain.push_back(&(*node)[key]);
   }
-  TouchedChildren touched = setBelow(*chain.back(), std::move(writes));
+  auto result = change(*chain.back());
   for (std::size_t i = at.size(); i > 0; --i) {
     Json& parent = *chain[i - 1];
     if (chain[i]->is_null()) parent.erase(at[i - 1]);
     if (parent.empty()) parent = nullptr;
     shapeList(parent);
   }
-  return touched;
+  return result;
+}
+
+}  // namespace
+
+Json setAt(Json& root, const Path& relative, Json value) {
+  return changeAt(root, relative, [&](Json& node) {
+    normalize(value);
+    return std::exchange(node, std::move(value));
+  });
+}
+
+TouchedChildren setBelowAt(Json& root, const Path& at, std::vector<std::pair<Path, Json>> writes) {
+  return changeAt(root, at, [&](Json& node) { return setBelow(node, std::move(writes)); });
 }
 
 std::vector<std::string> childKeys(const Json& value) {
