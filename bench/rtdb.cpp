@@ -14,6 +14,7 @@
 //   a playing overlay engine keeping every record (the host's case), and the firebase JS client.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -85,6 +86,19 @@ json overlay(int index, const std::string& name) {
                {"assets", {{"image", {{"url", "/assets/" + id + ".png"}}}}}}}}}}};
 }
 
+// Sets `value` at `path` through the JS `writer`; whether the server took it. The set is answered
+// once the server has stored the whole value, which costs the two node processes about 1.1 s of
+// CPU per MiB of its text: the 26 MiB first answer took 39 to 73 s on 8 cores under a load of 40 to
+// 50, and more than 10 s on a slower machine. So the wait is 10 s per MiB (260 s for that answer,
+// near the 300 s the row then waits for the answer itself), at least 10 s: bounded all the same,
+// should the peer never answer.
+bool seed(JsClient& writer, const std::string& path, const json& value) {
+  const double mebibytes = static_cast<double>(value.dump().size()) / 1048576.0;
+  auto answer =
+      writer.process().call({{"op", "set"}, {"path", path}, {"value", value}}, std::max(10.0, 10 * mebibytes));
+  return answer && (*answer)["ok"] == true;
+}
+
 // Which client connects and subscribes first, and so is served first.
 enum class First { js, ours };
 
@@ -102,7 +116,7 @@ std::optional<std::string> measureLatencies(First first, Latencies& out) {
   JsClient writer(peer.port());
   json all = json::object();
   for (int i = 0; i < kOverlays; ++i) all["ov" + std::to_string(i)] = overlay(i, "start");
-  if (!writer.set(kPath, all)) return "the writer could not seed the overlays";
+  if (!seed(writer, kPath, all)) return "the writer could not seed the overlays";
 
   std::shared_ptr<Database> database;
   int added = 0;
@@ -222,7 +236,7 @@ void BM_ChangeCpu(benchmark::State& state) {
       std::string id = "ov" + std::to_string(i);
       all[id] = {{"id", id}, {"name", "start"}, {"enabled", true}, {"live", true}, {"type", {{"name", "image"}}}};
     }
-    if (!writer.set(kPath, all)) {
+    if (!seed(writer, kPath, all)) {
       state.SkipWithError("the writer could not seed the overlays");
       return;
     }
@@ -402,7 +416,7 @@ void BM_FirstAnswerMemory(benchmark::State& state) {
     const double answerMiB = static_cast<double>(all.dump().size()) / 1048576.0;
     {
       JsClient writer(peer.port());
-      if (!writer.set(kAnswerPath, all)) {
+      if (!seed(writer, kAnswerPath, all)) {
         state.SkipWithError("the writer could not seed the overlays");
         return;
       }

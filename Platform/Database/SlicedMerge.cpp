@@ -8,23 +8,42 @@ namespace platform::database {
 
 using tree::Json;
 
-SlicedMerge::SlicedMerge(Path where, Json&& children)
-    : SlicedMerge(std::move(where), std::move(children), {}, false) {
-  const auto& object = data_.get_ref<const Json::object_t&>();
-  std::vector<std::pair<std::int32_t, std::size_t>> numbered;
-  order_.reserve(object.size());
-  for (std::size_t i = 0; i < object.size(); ++i) {
-    if (auto number = integerKey(object[i].first)) {
-      numbered.emplace_back(*number, i);
-    } else {
-      order_.push_back(i);
-    }
+namespace {
+
+// The next key of a slash path from `at` on (empty at its end), `at` moved past it.
+std::string_view nextKey(std::string_view path, std::size_t& at) {
+  while (at < path.size() && path[at] == '/') ++at;
+  const std::size_t end = std::min(path.find('/', at), path.size());
+  const auto key = path.substr(at, end - at);
+  at = end;
+  return key;
+}
+
+// Two slash paths in the service's order: key by key, a path before the paths below it.
+bool pathLess(std::string_view lhs, std::string_view rhs) {
+  std::size_t left = 0;
+  std::size_t right = 0;
+  for (;;) {
+    const auto a = nextKey(lhs, left);
+    const auto b = nextKey(rhs, right);
+    if (a.empty() || b.empty()) return a.empty() && !b.empty();
+    if (a != b) return keyLess(a, b);
   }
-  std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::size_t> first;
-  first.reserve(numbered.size());
-  for (const auto& entry : numbered) first.push_back(entry.second);
-  order_.insert(order_.begin(), first.begin(), first.end());
+}
+
+bool textLess(const std::string& lhs, const std::string& rhs) { return textKeyLess(lhs, rhs); }
+
+}  // namespace
+
+SlicedMerge::SlicedMerge(Path where, Json&& children) : SlicedMerge(std::move(where), std::move(children), {}, false) {
+  const auto& object = data_.get_ref<const Json::object_t&>();
+  order_.resize(object.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  // Members are held in byte order: the service's order path by path, but where integer keys,
+  // characters beyond U+FFFF or a key that begins another come in ("a-b" comes before "a/x" in
+  // bytes, after it key by key).
+  const auto less = [&](std::size_t a, std::size_t b) { return pathLess(object[a].first, object[b].first); };
+  if (!std::is_sorted(order_.begin(), order_.end(), less)) std::stable_sort(order_.begin(), order_.end(), less);
 }
 
 SlicedMerge::SlicedMerge(Path where, Json&& children, std::vector<std::string> removals, bool replacement)
@@ -66,6 +85,10 @@ std::unique_ptr<SlicedMerge> SlicedMerge::longReplacement(const Path& at, Json& 
   const auto numbered = [](const std::string& key) { return integerKey(key).has_value(); };
   if (std::any_of(children.begin(), children.end(), [&](const auto& child) { return numbered(child.first); }))
     return nullptr;
+  // The children are walked in their own order: it must be the service's.
+  if (!std::is_sorted(children.begin(), children.end(),
+                      [](const auto& a, const auto& b) { return textLess(a.first, b.first); }))
+    return nullptr;
   std::vector<std::string> removals;
   for (const auto* object : known) {
     // Both sides are in byte order: one walk finds what the value lacks.
@@ -78,10 +101,10 @@ std::unique_ptr<SlicedMerge> SlicedMerge::longReplacement(const Path& at, Json& 
   for (const auto* key : below) {
     if (!children.contains(*key)) removals.push_back(*key);
   }
-  if (known.size() + below.size() > 1) {
-    std::sort(removals.begin(), removals.end());
-    removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
+  if (!std::is_sorted(removals.begin(), removals.end(), textLess)) {
+    std::sort(removals.begin(), removals.end(), textLess);
   }
+  removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
   if (std::any_of(removals.begin(), removals.end(), numbered)) return nullptr;
   return std::make_unique<SlicedMerge>(replacement(at, std::move(data), std::move(removals)));
 }
@@ -101,7 +124,7 @@ std::vector<std::pair<Path, Json*>> SlicedMerge::sets(std::size_t most) {
     givenChildren_ = end - next_;
     return out;
   }
-  // Neither side holds a number: the service's order is the byte order of the keys.
+  // Neither side holds a number: both are in the service's order, and merge in it.
   auto& object = data_.get_ref<Json::object_t&>();
   auto child = object.begin() + static_cast<std::ptrdiff_t>(nextChild_);
   std::size_t removal = nextRemoval_;
@@ -109,7 +132,7 @@ std::vector<std::pair<Path, Json*>> SlicedMerge::sets(std::size_t most) {
   nulls_.assign(std::min(most, removals_.size() - removal), Json());
   while (out.size() < most && (child != object.end() || removal < removals_.size())) {
     Path path = at_;
-    if (removal == removals_.size() || (child != object.end() && child->first < removals_[removal])) {
+    if (removal == removals_.size() || (child != object.end() && textLess(child->first, removals_[removal]))) {
       path.push_back(child->first);
       out.emplace_back(std::move(path), &child->second);
       ++child;

@@ -13,7 +13,7 @@
 namespace platform::database {
 
 /// The children of one write from the server at one location, applied a slice at a time in the
-/// service's key order (numbers first, by value, then the others): a merge as the server sent it,
+/// service's key order (`keyLess`; a merge's paths key by key): a merge as the server sent it,
 /// or a whole value given as the merge that leaves the location as the value would
 /// (`replacement`). Each child's value is let go once applied (its key stays until the end: the
 /// children are not moved while slices point into them).
@@ -22,9 +22,9 @@ class SlicedMerge {
   /// A merge: `children` (an object) keyed by paths below `where` ("a/b").
   SlicedMerge(Path where, tree::Json&& children);
   /// A whole value at `where`: `children`, an object (or null for none) whose keys are single keys,
-  /// none of them a number, and `removals`, the keys of the children the client holds there that
-  /// the value lacks, in byte order, distinct, none a number either. Costs nothing in proportion
-  /// to the children: each slice finds its own.
+  /// none of them a number, in the service's order as they are held, and `removals`, the keys of
+  /// the children the client holds there that the value lacks, in the service's order, distinct,
+  /// none a number either. Costs nothing in proportion to the children: each slice finds its own.
   static SlicedMerge replacement(Path where, tree::Json&& children, std::vector<std::string> removals);
 
   /// What one listen holds: its location, and its value (none while it waits for its first).
@@ -37,11 +37,13 @@ class SlicedMerge {
   /// children, and the removal of each child a listen holds there that it lacks. Nothing (the
   /// value is applied whole, `data` left as it is) for a value that may change fewer, that is not
   /// an object or null, where children keyed by numbers may read as a list (a merge would reshape
-  /// the list child by child), or where a listen above `at` holds a value (it would hear the value
-  /// half written between slices). Its cost here is the keys it removes, found by walking the two
-  /// sorted sides once; the children themselves are found a slice at a time.
-  static std::unique_ptr<SlicedMerge> longReplacement(const Path& at, tree::Json& data, const std::vector<Held>& listens,
-                                                      std::size_t most);
+  /// the list child by child), where the children's keys, held in byte order, are not in the
+  /// service's order (characters U+E000-U+FFFF and beyond U+FFFF meet in them), or where a listen
+  /// above `at` holds a value (it would hear the value half written between slices). Its cost
+  /// here is a look at each child's key and the keys it removes, found by walking the two sorted
+  /// sides once; the children themselves are found a slice at a time.
+  static std::unique_ptr<SlicedMerge> longReplacement(const Path& at, tree::Json& data,
+                                                      const std::vector<Held>& listens, std::size_t most);
 
   /// The next `most` children as sets: a path and the value to store there (null removes). The
   /// values stay valid until `applied`.

@@ -70,30 +70,6 @@ void shapeList(Json& value) {
   value = std::move(list);
 }
 
-// Sorts keys in the service's order, reading each key's number once.
-void sortKeys(std::vector<std::string>& keys) {
-  std::vector<std::pair<std::optional<std::int32_t>, std::string>> ranked;
-  ranked.reserve(keys.size());
-  for (auto& key : keys) ranked.emplace_back(integerKey(key), std::move(key));
-  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    if (a.first && b.first) return *a.first < *b.first;
-    if (a.first || b.first) return a.first.has_value();
-    return a.second < b.second;
-  });
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = std::move(ranked[i].second);
-}
-
-// Keys in plain string order put in the service's order: the integer keys first, by value, then
-// the others as they were. Costs in proportion to the keys, the integer ones sorted.
-void fromStringOrder(std::vector<std::string>& keys) {
-  const auto integers = std::stable_partition(keys.begin(), keys.end(),
-                                              [](const std::string& key) { return integerKey(key).has_value(); });
-  if (integers == keys.begin()) return;
-  std::vector<std::string> numbered(std::make_move_iterator(keys.begin()), std::make_move_iterator(integers));
-  sortKeys(numbered);
-  std::move(numbered.begin(), numbered.end(), keys.begin());
-}
-
 // The children of an object or a plain value (none), in plain string order: the object's own.
 const Json::object_t* objectChildren(const Json& value) {
   static const Json::object_t none;

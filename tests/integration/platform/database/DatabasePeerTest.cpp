@@ -110,6 +110,35 @@ TEST_F(DatabasePeerTest, OverlaysWrittenByTheOtherClientArriveAsAddedChangedAndR
             0);
 }
 
+// Our client hears a value's children in the order the firebase JS client hears them in: keys
+// read as integers first, leading zeros and "-0" included, by value, then the shorter first; then
+// the others by their UTF-16 code units (characters beyond U+FFFF before U+E000-U+FFFF). Of "-0"
+// and "00", one value and one length, the service leaves the order unsaid: only one is here.
+TEST_F(DatabasePeerTest, ChildrenComeInTheOrderTheJsClientHearsThemIn) {
+  const Strings keys = {"\uE000",      "b",           "007", "-0", "1",          "01",     "0",
+                        "000",         "-007",        "2",   "9",  "\U0001F600", "\uFFFF", "a\uFFFF",
+                        "a\U00010000", "a",           "-1",  "10", "e\u0301",    "\u00E9", "2147483648",
+                        "2147483647",  "-2147483649", "1e3", "+1", "-",          "A",      "\U00010000"};
+  json value = json::object();
+  for (const auto& key : keys) value[key] = 1;
+  ASSERT_TRUE(js->set("order", value));
+  const std::size_t before = js->process().lines().size();
+  ASSERT_TRUE(js->process().call({{"op", "listen"}, {"path", "order"}}));
+  Strings ours;
+  database->root().child("order").observe(EventType::childAdded,
+                                          [&](const DataSnapshot& snapshot) { ours.push_back(*snapshot.key()); });
+  Strings theirs;
+  ASSERT_TRUE(waitFor([&] {
+    theirs.clear();
+    for (std::size_t i = before; i < js->process().lines().size(); ++i) {
+      auto line = json::parse(js->process().lines()[i], nullptr, false);
+      if (line.is_object() && line.value("event", "") == "added") theirs.push_back(line["key"].get<std::string>());
+    }
+    return ours.size() == keys.size() && theirs.size() == keys.size();
+  }));
+  EXPECT_EQ(ours, theirs);
+}
+
 TEST_F(DatabasePeerTest, PresenceIsWrittenAndTheServerRemovesItWhenOurSocketCloses) {
   js->process().call({{"op", "listen"}, {"path", "channels/c1/streams/s1/viewers"}});
   service->registerConcurrentViewer("c1", "s1");

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "Platform/Database/Endpoint.h"
-#include "Platform/Database/KeyOrder.h"
 #include "Platform/Database/Path.h"
 #include "Platform/Database/PushKeyGenerator.h"
 #include "Platform/Database/Tree.h"
@@ -15,34 +14,6 @@ namespace otvtest {
 using namespace platform;
 using namespace platform::database;
 namespace {
-
-TEST(KeyOrderTest, IntegerLikeKeysComeFirstByValueThenTheRestByString) {
-  std::vector<std::string> keys = {"b", "10", "-5", "2", "a", "007", "2147483648", "-0", "1", "-2147483648", "B", "1a"};
-  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return keyLess(a, b); });
-  EXPECT_EQ(keys, (std::vector<std::string>{"-2147483648", "-5", "1", "2", "10", "-0", "007", "1a", "2147483648", "B",
-                                            "a", "b"}));
-}
-
-TEST(KeyOrderTest, IntegerKeyRecognisesOnlyCanonical32BitIntegers) {
-  struct Case {
-    const char* key;
-    std::optional<std::int32_t> expected;
-  };
-  for (const Case& c : std::vector<Case>{{"0", 0},
-                                         {"42", 42},
-                                         {"-7", -7},
-                                         {"2147483647", 2147483647},
-                                         {"-2147483648", INT32_MIN},
-                                         {"2147483648", std::nullopt},
-                                         {"01", std::nullopt},
-                                         {"-0", std::nullopt},
-                                         {"", std::nullopt},
-                                         {"-", std::nullopt},
-                                         {"1.5", std::nullopt},
-                                         {"12345678901", std::nullopt}}) {
-    EXPECT_EQ(integerKey(c.key), c.expected) << c.key;
-  }
-}
 
 constexpr std::string_view kAlphabet = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
 
