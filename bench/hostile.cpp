@@ -9,7 +9,9 @@
 //   which is read and applied; a push of 34 MB, just past the 32 MiB limit, refused (its listen
 //   ends; for 5 s, with the growth of resident memory and the connections made); one of 2.2
 //   million numbers, refused for its values once read that far; two pushes at a path of
-//   60,000 keys, refused for their depth, then an ordinary one; a flood of pings from a server
+//   60,000 keys, refused for their depth, then an ordinary one; a push of exactly 30 MiB whose
+//   record holds one text of about 30 MiB (a picture as a data address), read and applied; a
+//   flood of pings from a server
 //   reading nothing meanwhile, for 5 s (libsoup: until the server stops after 8 s, libsoup not
 //   leaving its read before), with the growth of the process's resident memory; resets naming the
 //   server itself in place of its hello, for 5 s, with the connections made (no peer: libsoup has
@@ -128,6 +130,9 @@ int main(int argc, char** argv) {
       {"database 6.6 MB of numbers",
        turns([] { return sdkDatabase("numbers"); }, [] { return soupDatabase("numbers"); })},
       {"database path of 60,000 keys", turns([] { return sdkDeepPath(); }, [] { return soupDatabase("deeppath", 4); })},
+      // libsoup alone: done with the hello, the count and the 1,920 pieces.
+      {"database 30 MiB push of one text, applied",
+       turns([] { return sdkDatabase("longstring"); }, [] { return soupDatabase("longstring", 1922); })},
       {"database ping flood, never read", turns([] { return sdkDatabaseFor("pingflood", kFloodSeconds); },
                                                 [] { return soupDatabase("pingflood", 0, kFloodSeconds); })},
       {"database reset to itself, no hello", turns([] { return sdkDatabaseFor("resetbefore", kFloodSeconds); })},

@@ -190,6 +190,11 @@ bool Connection::readNextSlice() {
       Log::line(*boundsLine(foundation::JsonBoundsProblem::tooManyValues));
       discarding_.runNow();
       return false;
+    case SlicedMessage::Progress::numberTooLong:
+      Log::line("Database: refused a message from the server holding a number longer than " +
+                std::to_string(SlicedMessage::kMaxNumberBytes) + " bytes");
+      discarding_.runNow();
+      return false;
     case SlicedMessage::Progress::done:
       // Read, it is handled on the next turn: the reading of its last slice and the work it brings
       // do not add up in one turn. The messages after it wait till then.

@@ -17,6 +17,8 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
              service keys pushed children, in the protocol's 16 KiB pieces
   overbudget one data push at "/a" of about 34.2 MB (just past the client's 32 MiB) with its path
              written after its data, in the protocol's 16 KiB pieces, then {"b":1} at "/b"
+  longstring one data push at "/a" of exactly 30 MiB (1,920 pieces of 16 KiB, under the client's
+             32 MiB): one record whose "picture" is a data address of about 30 MiB, one JSON text
   deeppath   two data pushes at a path of 60,000 keys below "/a" (120 KB each), then {"ok":true}
              at "/a"
   pingflood  pings of 125 bytes (the most a ping carries) as fast as the client takes them for 8 s,
@@ -254,6 +256,14 @@ def hostile(connection, mode):
         send_pieces(connection, json.dumps({"t": "d", "d": {"a": "d", "b": body}}).encode())
         if mode == "overbudget":
             connection.sendall(text({"t": "d", "d": {"a": "d", "b": {"p": "b", "d": {"b": 1}}}}))
+        while connection.recv(4096):
+            pass
+    elif mode == "longstring":
+        size = 30 * 1024 * 1024
+        head = b'{"t":"d","d":{"a":"d","b":{"p":"a","d":{"id":"o1","name":"picture","picture":"data:image/png;base64,'
+        tail = b'"}}}}'
+        picture = base64.b64encode(bytes(range(256)) * (size // 256))[:size - len(head) - len(tail)]
+        send_pieces(connection, head + picture + tail)
         while connection.recv(4096):
             pass
     elif mode == "push":

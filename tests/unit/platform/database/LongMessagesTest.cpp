@@ -44,6 +44,15 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
   const std::string body = merge.substr(0, merge.size() - tail.size());
   json list = json::array();
   for (const auto& record : records) list.push_back(record);
+  // Texts, keys and white space longer than a slice, read a part at a time.
+  const auto repeated = [](std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += R"(text é€😀 \u00e9\ud83d\ude00\n\"\\/)";
+    return text;
+  };
+  const std::string longText = repeated(3 * SlicedMessage::kSliceBytes);
+  const std::string half = repeated(3 * SlicedMessage::kSliceBytes / 2);
+  const std::string spaces(3 * SlicedMessage::kSliceBytes, ' ');
   struct Case {
     const char* name;
     std::string text;
@@ -64,15 +73,36 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
       {"a NUL byte inside a number", body + std::string(",\"k99999\":-1.5\0\0e3", 18) + tail, false},
       {"a NUL byte inside a key", body + std::string(",\"k9\09\":1", 9) + tail, false},
       // Any long message is read in slices, whatever its shape.
-      {"records in an array", R"({"t":"d","d":{"a":"d","b":{"p":"/feed","d":)" + list.dump() + "}}}",
-       true},
+      {"records in an array", R"({"t":"d","d":{"a":"d","b":{"p":"/feed","d":)" + list.dump() + "}}}", true},
       {"a member longer than a slice, nested",
        R"({"t":"d","d":{"a":"m","b":{"p":"/feed","d":{"big":{"inner":)" + records.dump() + R"(},"small":1}}}})", true},
       {"an acknowledgement with long data", R"({"t":"d","d":{"r":5,"b":{"s":"ok","d":)" + records.dump() + "}}}", true},
-      {"a long text", json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/t"}, {"d", std::string(100000, 'x')}}}}}}.dump(),
-       true},
+      {"a long text",
+       json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/t"}, {"d", std::string(100000, 'x')}}}}}}.dump(), true},
       {"a key repeated after a member read in slices", merge.substr(0, merge.size() - 1) + R"(,"d":{"r":1}})", true},
       {"a long array that is no message", "[" + records.dump() + "]", false},
+      {"a text longer than a slice, with escapes and characters of every length",
+       body + R"(,"k99999":{"picture":")" + longText + R"(","name":"x"})" + tail, true},
+      {"a key longer than a slice", body + R"(,")" + longText + R"(":1)" + tail, true},
+      {"a long key whose value is a long text", body + R"(,")" + longText + R"(":")" + longText + "\"" + tail, true},
+      {"long texts in an array",
+       R"({"t":"d","d":{"a":"d","b":{"p":"/t","d":[1,")" + longText + R"(",")" + longText + R"(",{"a":")" + longText +
+           R"("}]}}})",
+       true},
+      {"white space longer than a slice everywhere",
+       spaces + "{" + spaces + R"("t")" + spaces + ":" + spaces + R"("d")" + spaces + "," + spaces +
+           R"("d":{"a":"d","b":{"p":"/t","d":[)" + spaces + "1" + spaces + "," + spaces + "2" + spaces + "]}}" +
+           spaces + "}" + spaces,
+       true},
+      {"a long text that never closes", body + R"(,"k99999":")" + longText + tail, false},
+      {"a long key that never closes", body + R"(,")" + longText + tail, false},
+      {"invalid UTF-8 deep in a long text", body + R"(,"k99999":")" + half + "\xc3\x28" + half + "\"" + tail, false},
+      {"a line break deep in a long text", body + R"(,"k99999":")" + half + "\n" + half + "\"" + tail, false},
+      {"a lone surrogate deep in a long text", body + R"(,"k99999":")" + half + R"(\ud83d)" + half + "\"" + tail,
+       false},
+      {"an unknown escape deep in a long key", body + R"(,")" + half + R"(\x41)" + half + R"(":1)" + tail, false},
+      {"a long text where a key should be", body + R"(,")" + longText + R"(","k99999":1)" + tail, false},
+      {"a long text followed by no colon", body + R"(,")" + longText + R"(" 1)" + tail, false},
       // Read in one parse with the members after it, an empty member would vanish.
       {"a comma before the first member of an opened value",
        R"({"t":"d","d":{"a":"d","b":{"p":"/feed","d":[,)" + list.dump().substr(1) + "}}}", false},
@@ -98,6 +128,82 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
   // Short messages are read whole.
   std::string shortMerge = longMerge(10, 1).dump();
   EXPECT_FALSE(SlicedMessage::start(shortMerge));
+}
+
+// Texts dense with escapes and characters of two to four bytes, as values and as keys, cut between
+// slices at every place in them (their place and length shift a byte at a time): what the whole
+// reading gives.
+TEST(SlicedMessageTest, LongTextsCutBetweenSlicesAnywhereReadAsTheWholeText) {
+  std::string dense;
+  while (dense.size() < 2 * SlicedMessage::kSliceBytes) dense += R"(é\u00e9€\u20ac😀\ud83d\ude00\"\\)";
+  for (std::size_t before = 0; before < 13; ++before) {
+    for (std::size_t after = 0; after < 2; ++after) {
+      const std::string text = std::string(before, 'a') + dense + std::string(after, 'z');
+      for (const std::string& whole : {R"({"t":"d","d":{"a":"d","b":{"p":"/t","d":{"s":")" + text + R"(","n":1}}}})",
+                                       R"({"t":"d","d":{"a":"d","b":{"p":"/t","d":{")" + text + R"(":1}}}})"}) {
+        SCOPED_TRACE(testing::Message() << before << " before, " << after << " after, " << whole.substr(35, 6));
+        std::string taken = whole;
+        auto sliced = SlicedMessage::start(taken);
+        ASSERT_TRUE(sliced);
+        auto progress = sliced->readSlice();
+        while (progress == SlicedMessage::Progress::more) progress = sliced->readSlice();
+        ASSERT_EQ(progress, SlicedMessage::Progress::done);
+        EXPECT_TRUE(sliced->take() == json::parse(whole));
+      }
+    }
+  }
+}
+
+// A text many slices long, as a value or a key, and as long white space, is read a bounded part a
+// slice, not whole in the slice that meets it (a push holding one text of 30 MiB held a turn for 0.4
+// to 1.1 s); the text takes its room once, no more than its length. The text the reading passed
+// reads as zeros once given back, which shows how far each slice read.
+TEST(SlicedMessageTest, ALongTextOrWhiteSpaceIsReadABoundedPartASlice) {
+  const std::string picture(4 << 20, 'x');
+  const std::string head = R"({"t":"d","d":{"a":"d","b":{"p":"/t","d":{"name":"a",)";
+  const std::string tail = R"(,"z":1}}}})";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"a text", head + R"("picture":")" + picture + "\"" + tail},
+      {"a key", head + "\"" + picture + R"(":1)" + tail},
+      {"white space", head + R"("n":)" + std::string(picture.size(), ' ') + "1" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text;
+    auto sliced = SlicedMessage::start(text);
+    ASSERT_TRUE(sliced);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const char* data = sliced->text().data();
+    const std::size_t size = sliced->text().size();
+    // How far the text reads as zeros from `from`, a page at a time.
+    const auto passed = [&](std::size_t from) {
+      while (from < size && data[from] == '\0') from += page;
+      return std::min(from, size);
+    };
+    // From the first page past the start a console line shows.
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    std::size_t before = passed((start + 2 * platform::foundation::kLogValueBytes + page - 1) / page * page - start);
+    std::size_t most = 0;
+    auto progress = SlicedMessage::Progress::more;
+    while (progress == SlicedMessage::Progress::more) {
+      progress = sliced->readSlice();
+      const std::size_t now = passed(before);
+      most = std::max(most, now - before);
+      before = now;
+    }
+    ASSERT_EQ(progress, SlicedMessage::Progress::done);
+    EXPECT_GT(before, picture.size() - SlicedMessage::kSliceBytes) << "the text read was given back";
+    EXPECT_LE(most, SlicedMessage::kSliceBytes + 2 * page) << "the most text one slice read";
+    const json value = sliced->take();
+    EXPECT_TRUE(value == json::parse(c.text));
+    if (const auto& record = value["d"]["b"]["d"]; record.contains("picture")) {
+      EXPECT_LE(record["picture"].get_ref<const std::string&>().capacity(), picture.size());
+    }
+  }
 }
 
 class LongMessagesTest : public DatabaseFixture {
@@ -295,6 +401,26 @@ TEST_F(LongMessagesTest, ALongPushWithABrokenMemberIsRefusedWholeAndWhatFollowsA
   EXPECT_EQ(log.lines()[0].rfind("Database: unreadable message from the server: ", 0), 0u);
 }
 
+// A number longer than `kMaxNumberBytes` is refused with a line saying so (no record holds one, and
+// it would be read in one turn), and what follows arrives; one of that length is read.
+TEST_F(LongMessagesTest, ANumberLongerThanTheBoundIsRefusedWithALine) {
+  std::vector<Seen> seen;
+  watch("t", {EventType::value}, seen);
+  loop->runPending();
+  const auto numberPush = [](std::size_t length) {
+    return R"({"t":"d","d":{"a":"d","b":{"p":"/t","d":{"n":1.)" + std::string(length - 2, '0') + "}}}}";
+  };
+  runtime::LogCapture log;
+  socket()->deliver(numberPush(SlicedMessage::kMaxNumberBytes));
+  socket()->deliver(numberPush(SlicedMessage::kMaxNumberBytes + 1));
+  socket()->deliver(json{{"t", "d"}, {"d", {{"a", "m"}, {"b", {{"p", "/t"}, {"d", {{"late", 1}}}}}}}}.dump());
+  while (loop->runOne()) {
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{{"value", "t", {{"n", 1.0}}}, {"value", "t", {{"late", 1}, {"n", 1.0}}}}));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             "Database: refused a message from the server holding a number longer than 65536 bytes"});
+}
+
 /// Listens at /feed (every kind) and at the root (children changed and removed), and gives /feed
 /// `count` records.
 class LongMergeTest : public LongMessagesTest {
@@ -418,7 +544,10 @@ TEST_F(LongMessagesTest, AListenAboveALongMergeHearsItOnceAtItsEnd) {
       {"records where there were none", "feed", {""}, nullptr, held},
       {"every numbered record removed", "feed", {""}, numbered, removeEachNumbered},
       {"the same records again: nothing heard", "feed", {""}, held, held},
-      {"two listens above, some records changed, the others removed", "ch/feed", {"", "ch"}, held,
+      {"two listens above, some records changed, the others removed",
+       "ch/feed",
+       {"", "ch"},
+       held,
        changeSomeRemoveOthers},
   };
   for (const auto& c : cases) {
@@ -432,7 +561,8 @@ TEST_F(LongMessagesTest, AListenAboveALongMergeHearsItOnceAtItsEnd) {
         (path.empty() ? database->root() : database->root().child(path))
             .observe(type, [&heard, path, type](const DataSnapshot& snapshot) {
               heard.push_back(
-                  {path, {eventName(type), snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())}});
+                  {path,
+                   {eventName(type), snapshot.key().value_or(""), foundation::JsonAccess::json(snapshot.value())}});
             });
       }
     }
@@ -490,7 +620,8 @@ TEST_F(LongMessagesTest, AListenAboveALongMergeHearsItOnceAtItsEnd) {
     const auto told = [](const std::vector<std::pair<std::string, Seen>>& events) {
       std::vector<std::string> lines;
       for (const auto& [path, seen] : events)
-        lines.push_back("/" + path + ": " + seen.event + " " + seen.key + " (" + std::to_string(seen.value.size()) + ")");
+        lines.push_back("/" + path + ": " + seen.event + " " + seen.key + " (" + std::to_string(seen.value.size()) +
+                        ")");
       return lines;
     };
     EXPECT_EQ(told(childEvents), told(expected));
