@@ -38,7 +38,9 @@ using platform::ui::Pixel;
 using platform::ui::Rect;
 using platform::ui::View;
 
-constexpr double kPlayTimeout = 15;
+// Bounds every wait for the page's events. On a busy machine (a load of 50 on 8 cores) the page
+// took more than 15 s to become ready.
+constexpr double kPlayTimeout = 40;
 
 ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbTestEnvironment);
 
@@ -232,8 +234,9 @@ TEST_F(YTPlayerViewPlaysTest, APageGoingOutFromATimerOfACommandLongAfterItOpensN
       " while (performance.now() < asked + 11500) {} location.href = 'http://other.invalid/late'; }, 0); }; 0",
       nullptr);
   player->playVideo();
-  // The page goes out once, about 11.5 s after the command.
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return refusedOpenLines(log) > 0 || !opener->opened().empty(); }, 30));
+  // The page goes out once, 11.5 s after the command reached it.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return refusedOpenLines(log) > 0 || !opener->opened().empty(); },
+                                       11.5 + kPlayTimeout));
   EXPECT_TRUE(opener->opened().empty()) << opener->opened().front().toString();
   EXPECT_EQ(refusedOpenLines(log), 1);
 }
