@@ -114,14 +114,9 @@ std::string newMark() {
   return mark;
 }
 
-// WebKit runs the view's own scripts as if the user had acted, and hands that on to what they
-// start: timers, fetches and requests that end within this many seconds of the script.
-constexpr double kScriptGestureSeconds = 10;
-
 struct PendingScript {
   WebView::ScriptCompletion completion;
   GCancellable* cancellable;
-  WebKitWebView* owner;
 };
 
 ScriptResult scriptResult(Engine* engine, GAsyncResult* result) {
@@ -155,9 +150,6 @@ struct WebKitWebView::Impl {
   // When the page last told of dropping or the host last dropped for the budget: one console
   // line per flood, from either side.
   std::optional<double> droppedAt;
-  // The view's own scripts still running, and until when the last one's gesture may be handed on.
-  unsigned scriptsRunning = 0;
-  double scriptGestureEnds = 0;
   // The address of the load this view started, until its navigation is decided.
   std::optional<std::string> ownLoad;
   bool pageShown = false;
@@ -175,10 +167,9 @@ struct WebKitWebView::Impl {
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
     auto* owner = static_cast<WebKitWebView*>(data);
+    // Never the user's: no input reaches the view, and WebKit's own gesture flag also marks what
+    // descends from the view's scripts (the timers and requests they start, however long those run).
     NavigationAction action{uri != nullptr ? uri : "", false};
-    action.isUserGesture = webkit_navigation_action_is_user_gesture(navigation) != FALSE &&
-                           owner->impl_->scriptsRunning == 0 &&
-                           runtime::RunLoop::main().now() >= owner->impl_->scriptGestureEnds;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && owner->impl_->ownLoad == action.url) {
       action.isMainFrame = true;
       owner->impl_->ownLoad.reset();
@@ -265,9 +256,6 @@ struct WebKitWebView::Impl {
     auto* pending = static_cast<PendingScript*>(data);
     // A cancelled token means the web view is gone: its completions are dropped.
     if (!g_cancellable_is_cancelled(pending->cancellable)) {
-      Impl& impl = *pending->owner->impl_;
-      --impl.scriptsRunning;
-      impl.scriptGestureEnds = runtime::RunLoop::main().now() + kScriptGestureSeconds;
       ScriptResult outcome = scriptResult(asEngine(source), result);
       if (pending->completion) pending->completion(outcome);
     }
@@ -410,8 +398,7 @@ void WebKitWebView::evaluateJavaScript(const std::string& script, ScriptCompleti
     failScriptLater(std::move(completion), unavailableError());
     return;
   }
-  auto* pending = new PendingScript{std::move(completion), G_CANCELLABLE(g_object_ref(impl_->cancellable)), this};
-  ++impl_->scriptsRunning;
+  auto* pending = new PendingScript{std::move(completion), G_CANCELLABLE(g_object_ref(impl_->cancellable))};
   webkit_web_view_evaluate_javascript(impl_->engine, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, impl_->cancellable, &Impl::onScriptDone, pending);
 }

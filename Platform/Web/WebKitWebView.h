@@ -35,10 +35,11 @@ namespace platform::web {
 /// side or the host's, until it has been quiet for 5 s ("WebKitWebView: the page sends more than
 /// 32 messages or 256 KiB a second; what it sends past that is dropped until it slows down").
 ///
-/// User gestures: `isUserGesture` is WebKit's own flag, except while a script run with
-/// `evaluateJavaScript` is out and for 10 s after it ends: WebKit runs those scripts as a
-/// person's acts and hands that on to the timers, fetches and requests they start, so a page
-/// could navigate "with a gesture" from inside any of them.
+/// User gestures: no navigation is the user's (`isUserGesture` is always false). The view takes
+/// no input: its window is off every screen and nothing forwards events to it. WebKit's own
+/// gesture flag cannot stand in: WebKit runs the scripts of `evaluateJavaScript` as a person's
+/// acts and hands that on to the timers, fetches and requests they start, for as long as those
+/// run, so a page could navigate "with a gesture" from inside any of them at any later time.
 ///
 /// A page loads only under "about:blank" (also when no base address is given) or an http or
 /// https address with a host; any other base address is refused with one console line

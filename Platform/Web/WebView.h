@@ -36,9 +36,11 @@ namespace platform::web {
 /// page made itself), and no script of the page can reach the host any other way.
 ///
 /// User gestures: a navigation reaches the delegate with `isUserGesture` true only when the view
-/// knows a person started it (a click on a link in the page). Scripts the owner runs with
-/// `evaluateJavaScript` count as a person's acts in the engine, and a page could start navigations
-/// from inside them: a backend that cannot tell those apart reports none of them as gestures.
+/// knows that a person's input reached it and started the navigation (a click on a link in the
+/// page). Scripts the owner runs with `evaluateJavaScript` count as a person's acts in the engine,
+/// which hands that on to the timers and requests they start, however long after: a backend that
+/// cannot tell those apart reports none of them as gestures, and a backend that takes no input
+/// (as WebKitWebView) reports no navigation as one.
 ///
 /// Media in the page play inline and may start without a user gesture when the two settings
 /// below allow it; set them before loading the page.

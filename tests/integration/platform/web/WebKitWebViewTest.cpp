@@ -327,9 +327,12 @@ void clickInTheEngine(int x, int y) {
   }
 }
 
-// Only a person's click counts as the user's: a page's own location changes do not, nor those it
-// starts from inside a script the owner runs, which the engine runs as a person's act.
-TEST_F(WebKitWebViewTest, OnlyAClickIsAUserGesture) {
+// No navigation is the user's, whatever the engine says: the view takes no input (its window is off
+// every screen and nothing of the host forwards events to it), and the engine also takes the scripts
+// the owner runs for a person's acts, handing that on to the timers and requests they start. A
+// click delivered straight into the engine (which nothing of the host does) with no script of the
+// owner for long before, a timer a script of the owner set, and that script itself: none of them.
+TEST_F(WebKitWebViewTest, NoNavigationIsTheUsersWhateverTheEngineSays) {
   ASSERT_NO_FATAL_FAILURE(loadPage(
       "<style>body { margin: 0; }</style>"
       "<a href='ytplayer://clicked' style='display: block; width: 320px; height: 180px;'>link</a>"
@@ -342,7 +345,7 @@ TEST_F(WebKitWebViewTest, OnlyAClickIsAUserGesture) {
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->events.size() >= 3; }, kTimeout));
   EXPECT_EQ(delegate->events,
             (std::vector<std::string>{"ytplayer://clicked", "ytplayer://timer", "ytplayer://evaluated"}));
-  EXPECT_EQ(delegate->gestures, (std::vector<std::string>{"ytplayer://clicked"}));
+  EXPECT_TRUE(delegate->gestures.empty()) << ::testing::PrintToString(delegate->gestures);
 }
 
 TEST_F(WebKitWebViewTest, IframeAndAllowedNavigationsAreDecidedToo) {

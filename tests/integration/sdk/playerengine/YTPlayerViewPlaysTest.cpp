@@ -38,7 +38,9 @@ using platform::ui::Pixel;
 using platform::ui::Rect;
 using platform::ui::View;
 
-constexpr double kPlayTimeout = 15;
+// Bounds every wait for the page's events. On a busy machine (a load of 50 on 8 cores) the page
+// took more than 15 s to become ready.
+constexpr double kPlayTimeout = 40;
 
 ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbTestEnvironment);
 
@@ -213,6 +215,30 @@ TEST_F(YTPlayerViewPlaysTest, TheScriptsSiteAndLongAddressesAreRefusedFromEither
   delegate->heard.clear();
   player->pauseVideo();
   EXPECT_TRUE(waitFor("state paused")) << ::testing::PrintToString(delegate->heard);
+}
+
+// The web engine takes the scripts the view runs for a person's acts and hands that on to the
+// timers they set, for as long as those run. A page whose command sets a timer that holds the
+// page past eleven seconds after the view's last script and then goes to an outside page still
+// opens nothing: the view takes no input, so no navigation of its page is the user's, however
+// long ago a script ran. One console line tells of it.
+TEST_F(YTPlayerViewPlaysTest, APageGoingOutFromATimerOfACommandLongAfterItOpensNothing) {
+  ASSERT_TRUE(player->load(VideoSiteStandIn::kVideoId));
+  ASSERT_TRUE(waitFor("ready")) << ::testing::PrintToString(delegate->heard);
+  // The view asks the page for its facts once it is ready: the last of its scripts before the
+  // command.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->videoEmbedCode().has_value(); }, kPlayTimeout));
+  platform::runtime::LogCapture log;
+  player->webView()->evaluateJavaScript(
+      "player.playVideo = function () { var asked = performance.now(); setTimeout(function () {"
+      " while (performance.now() < asked + 11500) {} location.href = 'http://other.invalid/late'; }, 0); }; 0",
+      nullptr);
+  player->playVideo();
+  // The page goes out once, 11.5 s after the command reached it.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return refusedOpenLines(log) > 0 || !opener->opened().empty(); },
+                                       11.5 + kPlayTimeout));
+  EXPECT_TRUE(opener->opened().empty()) << opener->opened().front().toString();
+  EXPECT_EQ(refusedOpenLines(log), 1);
 }
 
 TEST_F(YTPlayerViewPlaysTest, AnApiThatCannotLoadOnlyTakesTheLoadingViewAway) {
