@@ -114,7 +114,10 @@ class Broadcaster:
         path = f"{OVERLAYS_PATH}/{record['id']}"
         answer = self.call("remove", path) if op == "remove" else self.call("set", path, record)
         if not answer or not answer.get("ok"):
-            say(f"broadcaster: {op} {record['id']} failed: {answer}")
+            # The backend's stop ends the client, maybe in the middle of a write (the last viewer
+            # leaves as a signal stops the app and the backend together): no failure.
+            if not self.stopping:
+                say(f"broadcaster: {op} {record['id']} failed: {answer}")
             return
         at = int(answer["sent"]) / 1e9
         with self.state.lock:

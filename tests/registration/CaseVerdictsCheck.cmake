@@ -18,7 +18,7 @@ foreach(entry
 endforeach()
 file(WRITE "${WORK_DIR}/CTestTestfile.cmake" "include([==[${INCLUDE_FILE}]==])\n${whole}")
 # The probe's skips are its own, not the suite's.
-set(ENV{OTV_SKIP_LOG} "")
+set(ENV{OTV_CASE_LOG} "")
 execute_process(COMMAND "${CTEST}" --test-dir "${WORK_DIR}" --timeout 60
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
 

@@ -1,5 +1,6 @@
 #include "support/SkipAccount.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,11 +36,19 @@ std::string failedSetUp() {
 
 }  // namespace
 
+SkipAccount::SkipAccount() {
+  if (const char* path = std::getenv("OTV_CASE_LOG")) logPath_ = path;
+  unsetenv("OTV_CASE_LOG");
+}
+
 void SkipAccount::OnTestEnd(const testing::TestInfo& info) {
   ++ended_;
   const testing::TestResult& result = *info.result();
-  if (!result.Skipped()) return;
   const std::string name = std::string(info.test_suite_name()) + "." + info.name();
+  if (!result.Skipped()) {
+    log(result.Failed() ? "failed" : "passed", name, "");
+    return;
+  }
   std::string message;
   for (int i = 0; i < result.total_part_count() && message.empty(); ++i) {
     if (result.GetTestPartResult(i).skipped()) message = result.GetTestPartResult(i).message();
@@ -54,8 +63,8 @@ void SkipAccount::OnTestEnd(const testing::TestInfo& info) {
   if (const std::string setUp = failedSetUp(); !setUp.empty())
     why = "its suite's set-up failed: " + setUp;
   else if (!message.empty())
-    why = "its skip does not state a reason this machine cannot give (\"" + std::string(kCannotRunHere) + "...\"): " +
-          message;
+    why = "its skip does not state a reason this machine cannot give (\"" + std::string(kCannotRunHere) +
+          "...\"): " + message;
   else
     why = "it skipped with no reason";
   why = oneLine(why);
@@ -66,8 +75,8 @@ void SkipAccount::OnTestEnd(const testing::TestInfo& info) {
 int SkipAccount::exitStatus(int runResult) const {
   if (runResult != 0 || GTEST_FLAG_GET(list_tests)) return runResult;
   if (unstatedSkips_ > 0) {
-    std::cout << "[ UNSTATED SKIP ] " << unstatedSkips_ << " case(s) did not run for no stated reason: the program fails"
-              << std::endl;
+    std::cout << "[ UNSTATED SKIP ] " << unstatedSkips_
+              << " case(s) did not run for no stated reason: the program fails" << std::endl;
     return 1;
   }
   if (ended_ == 0) {
@@ -78,12 +87,12 @@ int SkipAccount::exitStatus(int runResult) const {
 }
 
 void SkipAccount::log(const char* kind, const std::string& testCase, const std::string& reason) const {
-  const char* path = std::getenv("OTV_SKIP_LOG");
-  if (path == nullptr || *path == '\0') return;
-  const int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (logPath_.empty()) return;
+  const int file = open(logPath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (file < 0) return;
   // One write: the programs CTest runs side by side append to the same file.
-  const std::string line = std::string(kind) + "\t" + testCase + "\t" + oneLine(reason) + "\n";
+  const std::string line = std::string(kind) + "\t" + testCase + "\t" + oneLine(reason) + "\t" +
+                           program_invocation_short_name + "\t" + oneLine(GTEST_FLAG_GET(filter)) + "\n";
   [[maybe_unused]] const ssize_t written = write(file, line.data(), line.size());
   close(file);
 }

@@ -213,16 +213,19 @@ TEST_P(DemoScriptSignal, EndsTheAppAndTheBackendAndLeavesNothingRunning) {
   for (std::size_t i = linesBefore; i < run.lines.size(); ++i) {
     EXPECT_FALSE(looksLikeAnError(run.lines[i])) << run.lines[i] << "\n" << run.transcript();
   }
-  if (signalCase.toTheGroup) {
-    // The backend stops with the app, so the app's wind-down waits for it no longer than its
-    // first wait; then the SDK's exit waits at most its own bound. Everything else (the backend's
-    // and the runner's ends) goes on meanwhile. Under AddressSanitizer the app's exit also runs
-    // the leak scan.
-    const double bound = demo::WindDown::kPresenceSeconds + platform::media::MediaExit::kWaitSeconds +
-                         (kUnderAddressSanitizer ? kLeakScanSeconds : 0);
-    EXPECT_LT(seconds, bound) << run.transcript();
-    ::testing::Test::RecordProperty("seconds_to_an_empty_group", std::to_string(seconds));
-  }
+  // The backend stops with the app, whether the signal came to the whole group or to the runner
+  // alone: the app's wind-down sees it go rather than waiting out its wait for a backend that
+  // still answers.
+  EXPECT_TRUE(run.timeOf("the backend has stopped: nothing more goes out to it"))
+      << "the app's wind-down did not see the backend stop\n"
+      << run.transcript();
+  // So the app's wind-down waits for it no longer than its first wait; then the SDK's exit waits
+  // at most its own bound. Everything else (the backend's and the runner's ends) goes on
+  // meanwhile. Under AddressSanitizer the app's exit also runs the leak scan.
+  const double bound = demo::WindDown::kPresenceSeconds + platform::media::MediaExit::kWaitSeconds +
+                       (kUnderAddressSanitizer ? kLeakScanSeconds : 0);
+  EXPECT_LT(seconds, bound) << run.transcript();
+  ::testing::Test::RecordProperty("seconds_to_an_empty_group", std::to_string(seconds));
   // The signal may come before the first frame was written: the closing line tells what really happened.
   bool wroteFrames = false;
   if (std::filesystem::is_directory(frames)) {
