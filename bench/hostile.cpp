@@ -39,6 +39,11 @@
 //   engine) beside those of the 15 s before (and the longest turn then, the player's alone), and
 //   misses its goal too when the flood's are fewer than 90 % of them or the player failed. No
 //   peer: no library does this work.
+// - a merge above a feed (peers/rtdb_hostile): the SDK's database client alone, observing a feed
+//   of 60,000 records as the SDK's database service does, then one merge at the feed's parent
+//   holding the feed (the same records) and 1,999 keys below it, naming new records whose ids sort
+//   before the held ones, and then held records: the longest turn of each, from the client holding
+//   the 60,000 until it heard what the merge leaves. No peer: libsoup alone would only read the bytes.
 // - pictures (a picture server in this process, on a thread of its own): a GIF whose first frame
 //   follows 2 MiB and 15 MB of one-byte comment sub-blocks; a PNG and a JPEG of 4096x4096; forty
 //   views given forty such PNGs. Beside them, gdk-pixbuf loading the same bytes on the main loop
@@ -69,8 +74,8 @@
 // A case ends when the SDK has refused or taken the answer, and for libsoup when it has read it,
 // refused it, or after 10 s. Each case runs three times; the longest turn of the three is shown,
 // and the largest growth. `bench_hostile WORD...` runs the cases whose name holds one of the words.
-// Each family's code is in hostile/ (Rest, Database, Overlays, OverlaysViaDatabase, Pictures,
-// Redirects, Streams, PageFlood), what they share in hostile/Common.h.
+// Each family's code is in hostile/ (Rest, Database, Overlays, OverlaysViaDatabase, MergeAboveFeed,
+// Pictures, Redirects, Streams, PageFlood), what they share in hostile/Common.h.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
       {"overlays via database, 60,000 removed by a null value",
        turns([] { return Run(overlaysNulledThroughDatabase()); })},
       {"overlays via database, 1,500 replaced each second", printReplacedEverySecondRow},
+      {"database merge above a feed holding it and 1,999 keys below it", printMergeAboveFeedRow},
       {"picture: GIF after 2 MiB of comments", pictures("gif-2MiB", 1)},
       {"picture: GIF after 15 MB of comments", pictures("gif-15MB", 1)},
       {"picture: PNG 4096x4096", pictures("png-4096", 1)},

@@ -49,7 +49,6 @@ Path relativePath(const Path& from, const Path& to) { return Path(to.begin() + f
 }  // namespace
 
 struct Database::State {
-
   Database* owner = nullptr;
   std::unique_ptr<Connection> connection;
   std::map<std::string, Listen> listens;
@@ -64,7 +63,8 @@ struct Database::State {
   std::optional<ListensAboveMerge> above;
 
   EventQueue events{[this](const std::string& key, std::uint64_t id) { return callbackOf(key, id); },
-                    [this] { return std::shared_ptr<const void>(owner->shared_from_this()); }, [this] { allDelivered(); }};
+                    [this] { return std::shared_ptr<const void>(owner->shared_from_this()); },
+                    [this] { allDelivered(); }};
   // The slices of a long merge, applied a turn each.
   runtime::SlicedWork slices{Database::kMergeChildrenPerTurn, [this](std::size_t most) {
                                if (merging) applyMergeSlice(most);
@@ -319,7 +319,8 @@ struct Database::State {
     for (const auto& [key, listen] : listens) {
       if (isInfoPath(listen.path)) continue;
       const bool holdsAt = isAncestorOrSelf(listen.path, at);
-      held.push_back({&listen.path, holdsAt && listen.cache ? &tree::at(*listen.cache, relativePath(listen.path, at)) : nullptr});
+      held.push_back(
+          {&listen.path, holdsAt && listen.cache ? &tree::at(*listen.cache, relativePath(listen.path, at)) : nullptr});
     }
     auto merge = SlicedMerge::longReplacement(at, data, held, Database::kMergeChildrenPerTurn);
     if (!merge) return nullptr;
@@ -412,22 +413,27 @@ struct Database::State {
         if (!below.empty() && listen.cache) patch(listen, std::move(below), deliveries);
         continue;
       }
+      // The value the last set at or above the listen gives it, then the sets below it after that
+      // one, which join it in one pass whatever their key order.
       std::optional<Json> next;
+      std::vector<std::pair<Path, Json>> below;
       for (std::size_t i = 0; i < sets.size(); ++i) {
         const Path& path = sets[i].first;
         if (!reaches(path, listen)) continue;
         if (isAncestorOrSelf(path, listen.path)) {
-          Path below = relativePath(path, listen.path);
+          Path inside = relativePath(path, listen.path);
           bool last = --readers[i] == 0;
-          next = last && below.empty() ? std::move(*sets[i].second) : Json(tree::at(*sets[i].second, below));
+          next = last && inside.empty() ? std::move(*sets[i].second) : Json(tree::at(*sets[i].second, inside));
           tree::normalize(*next);
+          below.clear();
         } else {
           Json value = take(i);
           if (!next && !listen.cache) continue;
           if (!next) next = *listen.cache;
-          tree::setAt(*next, relativePath(listen.path, path), std::move(value));
+          below.emplace_back(relativePath(listen.path, path), std::move(value));
         }
       }
+      tree::storeBelow(*next, std::move(below));
       auto document = std::make_shared<Json>(std::move(*next));
       Document previous = std::exchange(listen.cache, document);
       collect(listen, previous, document, deliveries);

@@ -15,9 +15,9 @@ namespace platform::database {
 
 /// The listens above the location of a long merge that hold a value when it starts: the merge
 /// reaches each as one change of one child, heard once the merge is done, never half applied.
-/// Their values change as each slice is applied, a slice costing its sets and one pass over the
-/// children at the merge's location; what a set replaces is kept only while a child_removed observer may
-/// hear the child removed. Main thread only; the listens stay owned by the database.
+/// Their values change as each slice is applied, a slice costing its sets and one pass over each
+/// value they land in (the children at the merge's location, and a child's children for keys below
+/// it); what a set replaces is kept only while a child_removed observer may hear the child removed. Main thread only; the listens stay owned by the database.
 class ListensAboveMerge {
  public:
   /// How one listen's child changed over the whole merge, to be heard now: the child's former

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
-#include <unordered_map>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "Platform/Database/KeyOrder.h"
@@ -37,8 +38,9 @@ Json arrayToObject(Json&& array) {
 
 // Drops the null members of an object in one pass.
 void dropNullMembers(Json::object_t& members) {
-  members.erase(std::remove_if(members.begin(), members.end(), [](const auto& member) { return member.second.is_null(); }),
-                members.end());
+  members.erase(
+      std::remove_if(members.begin(), members.end(), [](const auto& member) { return member.second.is_null(); }),
+      members.end());
 }
 
 // Gives a node whose children are already in shape the form the service shows it in: children
@@ -241,70 +243,110 @@ ChildChanges diffChildren(const Json& before, const Json& after) {
   return changes;
 }
 
-TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes) {
-  // The former value of each child a write touches, taken before its first write: moved out
-  // when the write replaces the child whole, copied when it goes below it.
-  std::unordered_map<std::string, Json> before;
-  before.reserve(writes.size());
-  // Whole children written to an object: a child it holds changes in place (a removal leaves a
-  // null, dropped at the end), a new one waits in `added` (in key order) and all join it in one
-  // pass, so that writes in any key order cost in proportion to the writes and the object, not to
-  // their product.
-  std::map<std::string, Json> added;
+namespace {
+
+// A write seen from a node above its place: its path's keys from `depth` on lead there from the node.
+struct Pending {
+  std::pair<Path, Json>* write;
+  std::size_t depth;
+  const std::string& key() const { return write->first[depth]; }
+  // Whether it replaces the node's child whole rather than going below it.
+  bool whole() const { return write->first.size() == depth + 1; }
+};
+
+// Stores the writes of `writes` (each below `node`) in their order, leaving `node` normalized. The
+// writes of each child go to it together: the last one that replaces it whole (those before it
+// would be overwritten), then those below it after that one, the same way one level down; the
+// children it gains join it in one pass, and those it loses leave it in one. So writes in any key
+// order cost in proportion to the writes and to the objects they land in, not to their product.
+// `formers`, when given, is told each touched child's value before the writes, in byte order of
+// the keys. One level of recursion per key of the longest path: the client's paths are bounded
+// (no value lies deeper than the JSON depth limit).
+void joinBelow(Json& node, std::span<Pending> writes, std::vector<std::pair<std::string, Json>>* formers) {
+  if (writes.empty()) return;
+  if (node.is_array()) node = arrayToObject(std::move(node));
+  if (!node.is_object()) node = Json::object();
+  auto& object = node.get_ref<Json::object_t&>();
+  std::stable_sort(writes.begin(), writes.end(), [](const Pending& a, const Pending& b) { return a.key() < b.key(); });
+  std::vector<Json::object_t::value_type> added;
   bool holes = false;
-  const auto settle = [&] {
-    if (!root.is_object()) return;
-    auto& object = root.get_ref<Json::object_t&>();
-    if (holes) dropNullMembers(object);
-    holes = false;
-    std::vector<Json::object_t::value_type> run;
-    run.reserve(added.size());
-    for (auto& [key, value] : added) run.emplace_back(key, std::move(value));
-    added.clear();
-    object.joinNew(std::move(run));
-  };
-  for (auto& [relative, value] : writes) {
-    const std::string& key = relative.front();
-    if (!root.is_object()) {
-      settle();
-      if (!before.contains(key)) before.emplace(key, child(root, key));
-      setAt(root, relative, std::move(value));
-      continue;
+  for (auto first = writes.begin(); first != writes.end();) {
+    const std::string& key = first->key();
+    const auto end = std::find_if(first, writes.end(), [&](const Pending& write) { return write.key() != key; });
+    const auto lastWhole = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                        [](const Pending& write) { return write.whole(); });
+    const auto place = object.find(key);
+    const bool held = place != object.end();
+    Json fresh;
+    Json& child = held ? place->second : fresh;
+    auto below = first;
+    if (lastWhole != std::make_reverse_iterator(first)) {
+      if (formers) formers->emplace_back(key, std::move(child));
+      below = lastWhole.base();
+      child = std::move(lastWhole->write->second);
+      normalize(child);
+    } else if (formers) {
+      formers->emplace_back(key, child);
     }
-    auto& object = root.get_ref<Json::object_t&>();
-    const Path below(relative.begin() + 1, relative.end());
-    auto place = object.find(key);
-    if (place != object.end()) {
-      // A held child changes in place.
-      if (below.empty()) {
-        auto [former, first] = before.try_emplace(key);
-        if (first) former->second = std::move(place->second);
-        normalize(value);
-        place->second = std::move(value);
-      } else {
-        if (!before.contains(key)) before.emplace(key, place->second);
-        setAt(place->second, below, std::move(value));
-      }
-      holes = holes || place->second.is_null();
-      continue;
+    for (auto it = below; it != end; ++it) ++it->depth;
+    joinBelow(child, std::span<Pending>(below, end), nullptr);
+    if (held) {
+      holes = holes || child.is_null();
+    } else if (!child.is_null()) {
+      added.emplace_back(key, std::move(child));
     }
-    before.try_emplace(key);
-    auto waiting = added.find(key);
-    if (waiting == added.end()) waiting = added.emplace(key, Json()).first;
-    setAt(waiting->second, below, std::move(value));
-    if (waiting->second.is_null()) added.erase(waiting);
+    first = end;
   }
-  settle();
-  if (root.is_object() && root.empty()) root = nullptr;
-  shapeList(root);
-  std::vector<std::string> keys;
-  keys.reserve(before.size());
-  for (const auto& entry : before) keys.push_back(entry.first);
-  sortKeys(keys);
+  if (holes) dropNullMembers(object);
+  object.joinNew(std::move(added));
+  if (node.empty()) node = nullptr;
+  shapeList(node);
+}
+
+// The pending writes of `writes`, each seen from the node they all go below.
+std::vector<Pending> pending(std::vector<std::pair<Path, Json>>& writes) {
+  std::vector<Pending> out;
+  out.reserve(writes.size());
+  for (auto& write : writes) out.push_back({&write, 0});
+  return out;
+}
+
+// Applies the last write of `writes` at `root` itself, if any (a merge may name its own location
+// with a key such as "/"), and takes it and those before it out; `root`'s value before it.
+std::optional<Json> replaceWhole(Json& root, std::vector<std::pair<Path, Json>>& writes) {
+  const auto last = std::find_if(writes.rbegin(), writes.rend(), [](const auto& write) { return write.first.empty(); });
+  if (last == writes.rend()) return std::nullopt;
+  Json before = std::exchange(root, std::move(last->second));
+  normalize(root);
+  writes.erase(writes.begin(), last.base());
+  return before;
+}
+
+}  // namespace
+
+void storeBelow(Json& root, std::vector<std::pair<Path, Json>> writes) {
+  replaceWhole(root, writes);
+  auto each = pending(writes);
+  joinBelow(root, each, nullptr);
+}
+
+TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes) {
   TouchedChildren touched;
   auto& removedValues = touched.removedValues.get_ref<Json::object_t&>();
-  for (const auto& key : keys) {
-    Json& old = before.find(key)->second;
+  if (auto before = replaceWhole(root, writes)) {
+    // Replaced whole: every child is compared.
+    storeBelow(root, std::move(writes));
+    touched.changes = diffChildren(*before, root);
+    for (const auto& key : touched.changes.removed) removedValues.gather(key, child(*before, key));
+    removedValues.sortGathered();
+    return touched;
+  }
+  // The former value of each child a write touches: moved out when a write replaces the child
+  // whole, copied when they all go below it.
+  std::vector<std::pair<std::string, Json>> formers;
+  auto each = pending(writes);
+  joinBelow(root, each, &formers);
+  for (auto& [key, old] : formers) {
     const Json& now = child(root, key);
     if (old.is_null()) {
       if (!now.is_null()) touched.changes.added.push_back(key);
@@ -316,6 +358,9 @@ TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes) 
     }
   }
   removedValues.sortGathered();
+  fromStringOrder(touched.changes.removed);
+  fromStringOrder(touched.changes.added);
+  fromStringOrder(touched.changes.changed);
   return touched;
 }
 

@@ -49,10 +49,14 @@ struct TouchedChildren {
   /// The former value of each removed child, by key.
   Json removedValues = Json::object();
 };
-/// Stores each value at its relative path (never empty) below `root`, in order, and reports the
-/// children that changed. Only the touched children are compared; children added or removed cost
-/// one pass over `root`'s children between writes below a child (once for a merge of whole
-/// children, whatever their number and order).
+/// Stores each value at its relative path below `root` (an empty path: `root` itself), in order,
+/// leaving `root` normalized. The writes that go to one child go together, and the children they
+/// add to or remove from each value join or leave it in one pass, whatever their number and key
+/// order: the writes cost in proportion to their number and to the values they land in, not to
+/// the product.
+void storeBelow(Json& root, std::vector<std::pair<Path, Json>> writes);
+/// `storeBelow`, reporting the children of `root` that changed. Only the touched children are
+/// compared (all of them after a write at `root` itself).
 TouchedChildren setBelow(Json& root, std::vector<std::pair<Path, Json>> writes);
 /// `setBelow` on the value at `at` below `root` (made an object when it is none), leaving `root`
 /// normalized; how the children of the value at `at` changed.

@@ -87,6 +87,7 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
       if (place != this->end() && !key_compare{}(key, place->first)) return {place, false};
     }
     const auto at = place - this->begin();
+    shiftedMembers() += static_cast<size_type>(this->end() - place);
     makeRoom(1);
     place = Container::emplace(this->begin() + at, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                                std::forward_as_tuple(std::forward<Args>(args)...));
@@ -118,13 +119,29 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
     return it->second;
   }
 
-  using Container::erase;
+  iterator erase(const_iterator position) {
+    shiftedMembers() += static_cast<size_type>(this->cend() - position - 1);
+    return Container::erase(position);
+  }
+  iterator erase(const_iterator first, const_iterator last) {
+    shiftedMembers() += static_cast<size_type>(this->cend() - last);
+    return Container::erase(first, last);
+  }
   template <class K, class = std::enable_if_t<!std::is_convertible_v<const K&, const_iterator>>>
   size_type erase(const K& key) {
     auto it = find(key);
     if (it == this->end()) return 0;
-    Container::erase(it);
+    erase(it);
     return 1;
+  }
+
+  /// The members moved so far on the calling thread to open a gap for one member added before an
+  /// object's last, or to close the gap members removed left: what placing members one at a time
+  /// costs (the one-pass `sortGathered`, `joinNew` and `mergeFrom` are not counted). For tests that
+  /// hold a caller to joining runs of members in one pass.
+  static size_type& shiftedMembers() {
+    thread_local size_type shifted = 0;
+    return shifted;
   }
 
   /// Appends a member in no particular place, for `sortGathered` to put in order: until then the

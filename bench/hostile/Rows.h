@@ -47,6 +47,11 @@ double overlaysNulledThroughDatabase();
 /// during the flood beside those it showed just before without it.
 void printReplacedEverySecondRow(const char* name);
 
+// A merge above a feed (hostile/MergeAboveFeed.cpp).
+/// 60,000 records at the feed, then one merge at its parent holding the feed and 1,999 keys below
+/// it, new ids sorting before the held ones, and then held ids: the longest turn of each.
+void printMergeAboveFeedRow(const char* name);
+
 // Pictures (hostile/Pictures.cpp): `count` views given `picture` from the picture server.
 void printPictureRow(const char* name, const std::string& picture, int count);
 

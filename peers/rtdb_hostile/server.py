@@ -43,6 +43,12 @@ The connection's namespace (the "ns" query value) chooses what follows the hello
   overlayflood  answers requests; once the client listens at "/channels/c1/overlays", replaces the
              whole node every second for 15 s with 1,500 image overlays (about 770 KB), each record
              changed (its name), whose pictures are this server's "/picture/<n>.png"
+  mergeabove  answers requests; once the client listens at "/channels/c1/overlays", the 60,000 small
+             overlay records of overlays there, then after 3 s one merge at "/channels/c1" holding
+             "overlays" (the same 60,000 records, about 5.7 MB) and 1,999 keys "overlays/<id>" naming
+             new records whose ids ("n00000" to "n01998") sort before the held ones
+  mergeaboveheld  as mergeabove, but the 1,999 keys name held records (every 30th), each changed
+             (its name)
 Messages past 16 KiB go in the protocol's 16 KiB pieces.
 GET /picture/<anything> (plain HTTP) returns a 1x1 PNG.
 GET /__stats (plain HTTP) returns, per namespace, the bytes of the hostile part that went out on each
@@ -157,11 +163,30 @@ def feed_overlays(connection, mode, port, sending):
             send(push("d", OVERLAYS, {"p%05d" % i: small_overlay(i, "p") for i in range(60000)}))
         else:
             send(push("d", OVERLAYS, None))
+    elif mode in ("mergeabove", "mergeaboveheld"):
+        merge_above_feed(send, mode)
     else:
         for version in range(15):
             started = time.monotonic()
             send(push("d", OVERLAYS, {"o%05d" % i: image_overlay(i, version, port) for i in range(1500)}))
             time.sleep(max(0, 1 - (time.monotonic() - started)))
+
+
+def merge_above_feed(send, mode):
+    """The overlays feed's 60,000 records, then after 3 s one merge at the feed's parent holding the
+    feed again and 1,999 keys below it: new records sorting before the held ones, or held ones
+    changed."""
+    for first in range(0, 60000, 7500):
+        send(push("m", OVERLAYS, {"o%05d" % i: small_overlay(i) for i in range(first, first + 7500)}))
+    time.sleep(3)
+    feed = OVERLAYS.rsplit("/", 1)[1]
+    merge = {feed: {"o%05d" % i: small_overlay(i) for i in range(60000)}}
+    for i in range(1999):
+        if mode == "mergeabove":
+            merge["%s/n%05d" % (feed, i)] = small_overlay(i, "n")
+        else:
+            merge["%s/o%05d" % (feed, i * 30)] = dict(small_overlay(i * 30), name="v1")
+    send(push("m", OVERLAYS.rsplit("/", 1)[0], merge))
 
 
 def serve_requests(connection, mode, port):
@@ -304,6 +329,8 @@ def hostile(connection, mode):
         while connection.recv(4096):
             pass
     elif mode in ("overlays", "overlaysreplace", "overlaysnull", "overlayflood"):
+        serve_requests(connection, mode, connection.getsockname()[1])
+    elif mode in ("mergeabove", "mergeaboveheld"):
         serve_requests(connection, mode, connection.getsockname()[1])
     elif mode in ("silent", "resetbefore", "resetafter"):
         while connection.recv(4096):

@@ -530,6 +530,14 @@ TEST_F(LongMessagesTest, AListenAboveALongMergeHearsItOnceAtItsEnd) {
     for (const char* member : {"name", "on", "n"}) removeEachName[childKey(i) + "/" + member] = nullptr;
     if (i >= kHeld / 2) changeSomeRemoveOthers[childKey(i)] = nullptr;
   }
+  // A merge above the records' location holding the records again and keys below it: new records
+  // sorting before the held ones ("a..." before "k..."), or held ones removed.
+  json heldAndNew = {{"feed", held}};
+  json heldAndRemovals = {{"feed", held}};
+  for (int i = 0; i < kHeld; ++i) {
+    heldAndNew["feed/a" + childKey(i).substr(1)] = {{"name", "v3"}, {"n", i}};
+    if (i % 4 != 0) heldAndRemovals["feed/" + childKey(i)] = nullptr;
+  }
   struct Case {
     const char* name;
     std::string at;  // where the merge goes
@@ -549,6 +557,8 @@ TEST_F(LongMessagesTest, AListenAboveALongMergeHearsItOnceAtItsEnd) {
        {"", "ch"},
        held,
        changeSomeRemoveOthers},
+      {"the records again and new ones below them, sorting first", "ch", {""}, {{"feed", held}}, heldAndNew},
+      {"the records again and most of them removed below them", "ch", {""}, {{"feed", held}}, heldAndRemovals},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
