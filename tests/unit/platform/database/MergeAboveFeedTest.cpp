@@ -290,9 +290,10 @@ TEST_F(MergeAboveFeedTest, KeysBelowALargeFeedJoinItInOnePass) {
   }
 }
 
-// A merge may name its own location (the key "/"): it sets the value there, between the keys that
-// sort before it and those after it, as any set does. A listen above a long merge hears it so too;
-// before, the long merge's set at its own location ended the process.
+// A merge may name its own location (the key "/"): it sets the value there first, as a merge sets
+// a place before the places below it, and every other key is then set below it ("-" sorts before
+// "/" byte by byte, not key by key). A listen above a long merge hears it so too; before, the long
+// merge's set at its own location ended the process.
 TEST_F(MergeAboveFeedTest, AKeyNamingTheMergesOwnLocationSetsTheValueThere) {
   for (const int keys : {10, 2500}) {
     SCOPED_TRACE(keys);
@@ -306,9 +307,8 @@ TEST_F(MergeAboveFeedTest, AKeyNamingTheMergesOwnLocationSetsTheValueThere) {
     push("/", before);
     loop->runPending();
     heard.clear();
-    // "-" sorts before "/", the others after it.
     json merge = {{"-early", 1}, {"/", {{"x", 1}}}};
-    json location = {{"x", 1}};
+    json location = {{"-early", 1}, {"x", 1}};
     for (int i = 0; i < keys; ++i) {
       merge[feedKey('k', i)] = i;
       location[feedKey('k', i)] = i;
