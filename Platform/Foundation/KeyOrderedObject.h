@@ -23,8 +23,13 @@ namespace platform::foundation {
 /// (`mergeFrom`, `joinNew`). Objects of up to `kExactUpTo` members hold no spare room.
 ///
 /// Adding or removing a member invalidates references and iterators to the object's members (as a
-/// vector's are); changing a member's value does not. Copies, comparisons and iteration behave as a
-/// `std::map`'s do, members in key order.
+/// vector's are); changing a member's value does not. A member may still be added with a value
+/// that lives in the same object (`o.emplace(k, o[j])`, `o.insert(*o.begin())`), as in a
+/// `std::map`: it is read before any member moves. So may `o[k] = o[j]` for `Json`, whose
+/// assignment takes its value by copy: the right side of `=` goes first, and g++ and clang make
+/// that copy before they evaluate `o[k]`, which adds the member (the tests hold them to it). For a
+/// value type whose assignment takes a reference, copy the value first. Copies, comparisons and
+/// iteration behave as a `std::map`'s do, members in key order.
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class IgnoredAllocator = std::allocator<std::pair<const Key, T>>>
 class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
@@ -86,14 +91,14 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
       place = lowerBound(key);
       if (place != this->end() && !key_compare{}(key, place->first)) return {place, false};
     }
-    const auto at = place - this->begin();
-    makeRoom(1);
-    place = Container::emplace(this->begin() + at, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-                               std::forward_as_tuple(std::forward<Args>(args)...));
-    return {place, true};
+    return {addAt(place, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                  std::forward_as_tuple(std::forward<Args>(args)...)),
+            true};
   }
   std::pair<iterator, bool> insert(const value_type& member) { return emplace(member.first, member.second); }
-  std::pair<iterator, bool> insert(value_type&& member) { return emplace(std::move(member.first), std::move(member.second)); }
+  std::pair<iterator, bool> insert(value_type&& member) {
+    return emplace(std::move(member.first), std::move(member.second));
+  }
   template <class It>
   void insert(It first, It last) {
     for (; first != last; ++first) insert(*first);
@@ -131,15 +136,18 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
   /// object may only be gathered into.
   template <class K, class... Args>
   void gather(K&& key, Args&&... args) {
-    makeRoom(1);
-    Container::emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-                            std::forward_as_tuple(std::forward<Args>(args)...));
+    addAt(this->end(), std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+          std::forward_as_tuple(std::forward<Args>(args)...));
   }
   /// Puts gathered members in key order; of members with the same key, the one gathered last
-  /// stays.
+  /// stays, wherever the repeats stand.
   void sortGathered() {
-    if (std::is_sorted(this->begin(), this->end(), byKey)) return;
-    std::stable_sort(this->begin(), this->end(), byKey);
+    // Members gathered in key order with no key twice (what a writer's text mostly holds) are
+    // left as they are; a key repeated next to itself is in order too, and still goes.
+    const auto notBefore = [](const value_type& a, const value_type& b) { return !byKey(a, b); };
+    const auto firstOutOfLine = std::adjacent_find(this->begin(), this->end(), notBefore);
+    if (firstOutOfLine == this->end()) return;
+    if (!std::is_sorted(firstOutOfLine, this->end(), byKey)) std::stable_sort(this->begin(), this->end(), byKey);
     auto last = std::unique(this->rbegin(), this->rend(), sameKey);
     Container::erase(this->begin(), last.base());
   }
@@ -176,6 +184,19 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
   }
   static bool byKey(const value_type& a, const value_type& b) { return a.first < b.first; }
   static bool sameKey(const value_type& a, const value_type& b) { return a.first == b.first; }
+
+  // Builds a member of `args` at `place`. A value taken from this object is read before anything
+  // moves: with room, the vector builds the member before it shifts the ones after it; when the
+  // object must grow, the member is built first and moved in (one more move in a growth that
+  // moves every member).
+  template <class... Args>
+  iterator addAt(const_iterator place, Args&&... args) {
+    if (this->size() < this->capacity()) return Container::emplace(place, std::forward<Args>(args)...);
+    const auto at = place - this->cbegin();
+    value_type member(std::forward<Args>(args)...);
+    makeRoom(1);
+    return Container::insert(this->cbegin() + at, std::move(member));
+  }
 
   void makeRoom(size_type more) {
     const size_type wanted = this->size() + more;
