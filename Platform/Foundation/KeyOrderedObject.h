@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -23,13 +25,13 @@ namespace platform::foundation {
 /// (`mergeFrom`, `joinNew`). Objects of up to `kExactUpTo` members hold no spare room.
 ///
 /// Adding or removing a member invalidates references and iterators to the object's members (as a
-/// vector's are); changing a member's value does not. A member may still be added with a value
-/// that lives in the same object (`o.emplace(k, o[j])`, `o.insert(*o.begin())`), as in a
-/// `std::map`: it is read before any member moves. So may `o[k] = o[j]` for `Json`, whose
-/// assignment takes its value by copy: the right side of `=` goes first, and g++ and clang make
-/// that copy before they evaluate `o[k]`, which adds the member (the tests hold them to it). For a
-/// value type whose assignment takes a reference, copy the value first. Copies, comparisons and
-/// iteration behave as a `std::map`'s do, members in key order.
+/// vector's are); changing a member's value does not. A member may still be added with a key or
+/// value that lives in the same object (`o.emplace(k, o.at(j))`, or a key that is a string view
+/// into another's), as in a `std::map`: it is read before any member moves. So may `o[k] = o[j]`
+/// for `Json`, whose assignment takes its value by copy: the right side of `=` goes first, and g++
+/// and clang make that copy before they evaluate `o[k]`, which adds the member (the tests hold
+/// them to it). For a value type whose assignment takes a reference, copy the value first.
+/// Copies, comparisons and iteration behave as a `std::map`'s do, members in key order.
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class IgnoredAllocator = std::allocator<std::pair<const Key, T>>>
 class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
@@ -91,9 +93,7 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
       place = lowerBound(key);
       if (place != this->end() && !key_compare{}(key, place->first)) return {place, false};
     }
-    return {addAt(place, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-                  std::forward_as_tuple(std::forward<Args>(args)...)),
-            true};
+    return {addAt(place, std::forward<K>(key), std::forward<Args>(args)...), true};
   }
   std::pair<iterator, bool> insert(const value_type& member) { return emplace(member.first, member.second); }
   std::pair<iterator, bool> insert(value_type&& member) {
@@ -136,8 +136,13 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
   /// object may only be gathered into.
   template <class K, class... Args>
   void gather(K&& key, Args&&... args) {
-    addAt(this->end(), std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-          std::forward_as_tuple(std::forward<Args>(args)...));
+    if (this->size() == this->capacity() && livesHere(key, args...)) {
+      grow(static_cast<std::ptrdiff_t>(this->size()), std::forward<K>(key), std::forward<Args>(args)...);
+      return;
+    }
+    makeRoom(1);
+    Container::emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                            std::forward_as_tuple(std::forward<Args>(args)...));
   }
   /// Puts gathered members in key order; of members with the same key, the one gathered last
   /// stays, wherever the repeats stand.
@@ -185,17 +190,62 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
   static bool byKey(const value_type& a, const value_type& b) { return a.first < b.first; }
   static bool sameKey(const value_type& a, const value_type& b) { return a.first == b.first; }
 
-  // Builds a member of `args` at `place`. A value taken from this object is read before anything
-  // moves: with room, the vector builds the member before it shifts the ones after it; when the
-  // object must grow, the member is built first and moved in (one more move in a growth that
-  // moves every member).
-  template <class... Args>
-  iterator addAt(const_iterator place, Args&&... args) {
-    if (this->size() < this->capacity()) return Container::emplace(place, std::forward<Args>(args)...);
-    const auto at = place - this->cbegin();
-    value_type member(std::forward<Args>(args)...);
+  // Builds a member of `key` and `args` at `place`. A key or value taken from this object is read
+  // before anything moves: with room, the vector builds the member before it shifts the ones after
+  // it; when the object must grow, see `grow`.
+  template <class K, class... Args>
+  iterator addAt(const_iterator place, K&& key, Args&&... args) {
+    if (this->size() == this->capacity()) {
+      return grow(place - this->cbegin(), std::forward<K>(key), std::forward<Args>(args)...);
+    }
+    if (place == this->cend()) {
+      Container::emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                              std::forward_as_tuple(std::forward<Args>(args)...));
+      return std::prev(this->end());
+    }
+    return Container::emplace(place, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                              std::forward_as_tuple(std::forward<Args>(args)...));
+  }
+  // Makes room and builds the member at `at`. A member built of something that lives in the object
+  // is built first and moved in; the common growth, of something from elsewhere, costs no more
+  // move.
+  template <class K, class... Args>
+  iterator grow(std::ptrdiff_t at, K&& key, Args&&... args) {
+    if (livesHere(key, args...)) {
+      value_type member(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                        std::forward_as_tuple(std::forward<Args>(args)...));
+      makeRoom(1);
+      return Container::insert(this->cbegin() + at, std::move(member));
+    }
     makeRoom(1);
-    return Container::insert(this->cbegin() + at, std::move(member));
+    return Container::emplace(this->cbegin() + at, std::piecewise_construct,
+                              std::forward_as_tuple(std::forward<K>(key)),
+                              std::forward_as_tuple(std::forward<Args>(args)...));
+  }
+
+  // Whether one of `args` lives in this object's members, or is a pointer or a string view into
+  // them (a short key's characters are held in its member).
+  template <class... Args>
+  bool livesHere(const Args&... args) const {
+    if (this->empty()) return false;
+    const auto* first = reinterpret_cast<const char*>(this->data());
+    const auto* last = reinterpret_cast<const char*>(this->data() + this->size());
+    const auto within = [&](const void* at) {
+      const auto* byte = static_cast<const char*>(at);
+      return !std::less<>{}(byte, first) && std::less<>{}(byte, last);
+    };
+    const auto refersHere = [&](const auto& arg) {
+      using Arg = std::remove_cvref_t<decltype(arg)>;
+      if (within(std::addressof(arg))) return true;
+      if constexpr (std::is_pointer_v<Arg> && std::is_object_v<std::remove_pointer_t<Arg>>) {
+        return within(arg);
+      } else if constexpr (std::is_same_v<Arg, std::string_view>) {
+        return within(arg.data());
+      } else {
+        return false;
+      }
+    };
+    return (refersHere(args) || ...);
   }
 
   void makeRoom(size_type more) {

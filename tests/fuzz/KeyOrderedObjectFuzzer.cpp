@@ -3,13 +3,14 @@
 // read by both readers: both refuse it, or both read the same value. Then the bytes after the NUL
 // drive the same changes on an object of each side (the value read when it is an object, else an
 // empty one): members added, assigned and removed, runs gathered or joined with keys repeated next
-// to each other or apart, values taken from the same object, a step into a member object or back
-// to the top; after each change both sides hold the same members in the same order. The tree
-// maps' side is fed from the input alone, never from ours.
+// to each other or apart, keys and values taken from the same object, a step into a member object
+// or back to the top; after each change both sides hold the same members in the same order. The
+// tree maps' side is fed from the input alone, never from ours.
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -95,7 +96,7 @@ void gatheredRun(Bytes& bytes, Ours::object_t& ours, Theirs& theirs, bool intoTh
       // being gathered into may not be searched.
       const std::size_t place = from % held;
       target.gather(k, ours[place].second);
-      later[k] = theirs.at(ours[place].first);
+      later[k] = std::next(theirs.begin(), static_cast<std::ptrdiff_t>(place)).value();
     } else {
       target.gather(k, value<Ours>(from));
       later[k] = value<Theirs>(from);
@@ -120,7 +121,7 @@ void change(Bytes& bytes, Ours& oursTop, Theirs& theirsTop) {
     auto& members = ours.get_ref<Ours::object_t&>();
     auto& tree = theirs.get_ref<Theirs::object_t&>();
     const std::uint8_t operation = bytes.next();
-    switch (operation % 11) {
+    switch (operation % 12) {
       case 0: {
         const std::string k = key(bytes.next(), theirs);
         const std::uint8_t v = bytes.next();
@@ -164,7 +165,7 @@ void change(Bytes& bytes, Ours& oursTop, Theirs& theirsTop) {
       }
       case 6:
       case 7:
-        gatheredRun(bytes, members, theirs, operation % 11 == 7);
+        gatheredRun(bytes, members, theirs, operation % 12 == 7);
         break;
       case 8: {
         // New members in key order, none held, joined in one pass.
@@ -199,6 +200,20 @@ void change(Bytes& bytes, Ours& oursTop, Theirs& theirsTop) {
         }
         oursAt = &ours[k];
         theirsAt = &theirs[k];
+        break;
+      }
+      case 10: {
+        // Added under a key that is a view of the start of a held key (a short key's characters
+        // are held in its member).
+        if (tree.empty()) break;
+        const std::string from = key(bytes.next() | 0x80, theirs);
+        std::size_t length = bytes.next() % (from.size() + 1);
+        // Not inside a character (the key would be no text).
+        while (length < from.size() && (static_cast<unsigned char>(from[length]) & 0xc0) == 0x80) --length;
+        const std::uint8_t v = bytes.next();
+        const std::string_view k = std::string_view(members.find(from)->first).substr(0, length);
+        require(members.emplace(k, value<Ours>(v)).second ==
+                tree.emplace(from.substr(0, length), value<Theirs>(v)).second);
         break;
       }
       default: {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST(KeyOrderedObject, ReadTextHoldsWhatATreeMapReaderHolds) {
 // A member added with a value that lives in the same object gets that value, as in a tree map,
 // whether the object grows for it or has room, wherever the new member goes.
 TEST(KeyOrderedObject, AMemberMayBeAddedWithAValueOfTheSameObject) {
-  enum class Way { emplace, assign, gather };
+  enum class Way { emplace, assign, gather, keyFromAKey };
   struct Case {
     const char* name;
     std::string text;
@@ -133,6 +134,9 @@ TEST(KeyOrderedObject, AMemberMayBeAddedWithAValueOfTheSameObject) {
       {"assign to a held key", small, 0, Way::assign, "a", "c"},
       {"gather, growing", small, 0, Way::gather, "b", "a"},
       {"gather over a held key, growing", small, 0, Way::gather, "e", "c"},
+      // The key a view of the first two characters of another (a short key's characters are held
+      // in its member).
+      {"a key read from a key, growing", large, 0, Way::keyFromAKey, "", "k39"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,6 +161,10 @@ TEST(KeyOrderedObject, AMemberMayBeAddedWithAValueOfTheSameObject) {
         object.gather(c.key, object.at(c.from));
         object.sortGathered();
         theirs[c.key] = theirs[c.from];
+        break;
+      case Way::keyFromAKey:
+        EXPECT_TRUE(object.emplace(std::string_view(object.find(c.from)->first).substr(0, 2), 0).second);
+        theirs[c.from.substr(0, 2)] = 0;
         break;
     }
     EXPECT_EQ(ours.dump(), theirs.dump());
