@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -23,8 +25,13 @@ namespace platform::foundation {
 /// (`mergeFrom`, `joinNew`). Objects of up to `kExactUpTo` members hold no spare room.
 ///
 /// Adding or removing a member invalidates references and iterators to the object's members (as a
-/// vector's are); changing a member's value does not. Copies, comparisons and iteration behave as a
-/// `std::map`'s do, members in key order.
+/// vector's are); changing a member's value does not. A member may still be added with a key or
+/// value that lives in the same object (`o.emplace(k, o.at(j))`, or a key that is a string view
+/// into another's), as in a `std::map`: it is read before any member moves. So may `o[k] = o[j]`
+/// for `Json`, whose assignment takes its value by copy: the right side of `=` goes first, and g++
+/// and clang make that copy before they evaluate `o[k]`, which adds the member (the tests hold
+/// them to it). For a value type whose assignment takes a reference, copy the value first.
+/// Copies, comparisons and iteration behave as a `std::map`'s do, members in key order.
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class IgnoredAllocator = std::allocator<std::pair<const Key, T>>>
 class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
@@ -86,15 +93,13 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
       place = lowerBound(key);
       if (place != this->end() && !key_compare{}(key, place->first)) return {place, false};
     }
-    const auto at = place - this->begin();
     shiftedMembers() += static_cast<size_type>(this->end() - place);
-    makeRoom(1);
-    place = Container::emplace(this->begin() + at, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-                               std::forward_as_tuple(std::forward<Args>(args)...));
-    return {place, true};
+    return {addAt(place, std::forward<K>(key), std::forward<Args>(args)...), true};
   }
   std::pair<iterator, bool> insert(const value_type& member) { return emplace(member.first, member.second); }
-  std::pair<iterator, bool> insert(value_type&& member) { return emplace(std::move(member.first), std::move(member.second)); }
+  std::pair<iterator, bool> insert(value_type&& member) {
+    return emplace(std::move(member.first), std::move(member.second));
+  }
   template <class It>
   void insert(It first, It last) {
     for (; first != last; ++first) insert(*first);
@@ -148,15 +153,23 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
   /// object may only be gathered into.
   template <class K, class... Args>
   void gather(K&& key, Args&&... args) {
+    if (this->size() == this->capacity() && livesHere(key, args...)) {
+      grow(static_cast<std::ptrdiff_t>(this->size()), std::forward<K>(key), std::forward<Args>(args)...);
+      return;
+    }
     makeRoom(1);
     Container::emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                             std::forward_as_tuple(std::forward<Args>(args)...));
   }
   /// Puts gathered members in key order; of members with the same key, the one gathered last
-  /// stays.
+  /// stays, wherever the repeats stand.
   void sortGathered() {
-    if (std::is_sorted(this->begin(), this->end(), byKey)) return;
-    std::stable_sort(this->begin(), this->end(), byKey);
+    // Members gathered in key order with no key twice (what a writer's text mostly holds) are
+    // left as they are; a key repeated next to itself is in order too, and still goes.
+    const auto notBefore = [](const value_type& a, const value_type& b) { return !byKey(a, b); };
+    const auto firstOutOfLine = std::adjacent_find(this->begin(), this->end(), notBefore);
+    if (firstOutOfLine == this->end()) return;
+    if (!std::is_sorted(firstOutOfLine, this->end(), byKey)) std::stable_sort(this->begin(), this->end(), byKey);
     auto last = std::unique(this->rbegin(), this->rend(), sameKey);
     Container::erase(this->begin(), last.base());
   }
@@ -193,6 +206,64 @@ class KeyOrderedObject : public std::vector<std::pair<Key, T>> {
   }
   static bool byKey(const value_type& a, const value_type& b) { return a.first < b.first; }
   static bool sameKey(const value_type& a, const value_type& b) { return a.first == b.first; }
+
+  // Builds a member of `key` and `args` at `place`. A key or value taken from this object is read
+  // before anything moves: with room, the vector builds the member before it shifts the ones after
+  // it; when the object must grow, see `grow`.
+  template <class K, class... Args>
+  iterator addAt(const_iterator place, K&& key, Args&&... args) {
+    if (this->size() == this->capacity()) {
+      return grow(place - this->cbegin(), std::forward<K>(key), std::forward<Args>(args)...);
+    }
+    if (place == this->cend()) {
+      Container::emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                              std::forward_as_tuple(std::forward<Args>(args)...));
+      return std::prev(this->end());
+    }
+    return Container::emplace(place, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                              std::forward_as_tuple(std::forward<Args>(args)...));
+  }
+  // Makes room and builds the member at `at`. A member built of something that lives in the object
+  // is built first and moved in; the common growth, of something from elsewhere, costs no more
+  // move.
+  template <class K, class... Args>
+  iterator grow(std::ptrdiff_t at, K&& key, Args&&... args) {
+    if (livesHere(key, args...)) {
+      value_type member(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                        std::forward_as_tuple(std::forward<Args>(args)...));
+      makeRoom(1);
+      return Container::insert(this->cbegin() + at, std::move(member));
+    }
+    makeRoom(1);
+    return Container::emplace(this->cbegin() + at, std::piecewise_construct,
+                              std::forward_as_tuple(std::forward<K>(key)),
+                              std::forward_as_tuple(std::forward<Args>(args)...));
+  }
+
+  // Whether one of `args` lives in this object's members, or is a pointer or a string view into
+  // them (a short key's characters are held in its member).
+  template <class... Args>
+  bool livesHere(const Args&... args) const {
+    if (this->empty()) return false;
+    const auto* first = reinterpret_cast<const char*>(this->data());
+    const auto* last = reinterpret_cast<const char*>(this->data() + this->size());
+    const auto within = [&](const void* at) {
+      const auto* byte = static_cast<const char*>(at);
+      return !std::less<>{}(byte, first) && std::less<>{}(byte, last);
+    };
+    const auto refersHere = [&](const auto& arg) {
+      using Arg = std::remove_cvref_t<decltype(arg)>;
+      if (within(std::addressof(arg))) return true;
+      if constexpr (std::is_pointer_v<Arg> && std::is_object_v<std::remove_pointer_t<Arg>>) {
+        return within(arg);
+      } else if constexpr (std::is_same_v<Arg, std::string_view>) {
+        return within(arg.data());
+      } else {
+        return false;
+      }
+    };
+    return (refersHere(args) || ...);
+  }
 
   void makeRoom(size_type more) {
     const size_type wanted = this->size() + more;

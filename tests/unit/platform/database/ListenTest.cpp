@@ -105,6 +105,20 @@ TEST_F(ListenTest, MergePushesSetEachNamedChild) {
                                      {"value", "o", {{"b", 4}, {"c", {{"d", 3}}}}}}));
 }
 
+// A child key the server's text repeats is one child, with the last value; once removed, it is gone.
+TEST_F(ListenTest, AChildKeyRepeatedInThePushedTextIsOneChildWithTheLastValue) {
+  hello();
+  std::vector<Seen> seen;
+  watch("o", kAllEvents, seen);
+  socket()->deliver(R"({"t":"d","d":{"a":"d","b":{"p":"o","d":{"o1":{"on":false},"o1":{"on":true}}}}})");
+  loop->runPending();
+  push("o/o1", nullptr);
+  EXPECT_EQ(seen, (std::vector<Seen>{{"added", "o1", {{"on", true}}},
+                                     {"value", "o", {{"o1", {{"on", true}}}}},
+                                     {"removed", "o1", {{"on", true}}},
+                                     {"value", "o", nullptr}}));
+}
+
 TEST_F(ListenTest, SnapshotsKeptByACallbackKeepTheirValueThroughLaterChanges) {
   hello();
   std::vector<DataSnapshot> kept;

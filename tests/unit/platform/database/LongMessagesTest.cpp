@@ -62,6 +62,8 @@ TEST(SlicedMessageTest, ReadsWhatTheWholeTextHoldsAndRefusesWhatItRefuses) {
       {"as sent", merge, true},
       {"spaces everywhere", " { \"t\" : \"d\" , \"d\" : " + json::parse(merge)["d"].dump(2) + " } ", true},
       {"a repeated key: the last wins", body + R"(,"k00000":{"name":"again"})" + tail, true},
+      {"a key repeated next to itself, at two levels", body + R"(,"k99998":{"a":1,"a":2},"k99998":{"b":3,"b":4})" + tail,
+       true},
       {"an escaped key", body + R"(,"k\u00e9\"x":1)" + tail, true},
       {"a member set to null", body + R"(,"k00001":null)" + tail, true},
       {"a broken member at the end", body + R"(,"k99999":{"name":tru})" + tail, false},
