@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "Platform/Foundation/Utf8.h"
+
 namespace platform::database {
 namespace {
 
@@ -29,53 +31,6 @@ int escapedUnit(std::string_view text, std::size_t at) {
     unit = unit * 16 + digit;
   }
   return unit;
-}
-
-// The length of the well-formed UTF-8 character at `at`, whose first byte is past ASCII (RFC 3629:
-// no overlong forms, no surrogates, nothing past U+10FFFF); 0 when there is none. Stops at the first
-// byte that does not fit, as above.
-std::size_t utf8Length(std::string_view text, std::size_t at) {
-  const unsigned char lead = byteAt(text, at);
-  // The range of the second byte; the others are continuation bytes of any value.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (byteAt(text, at + 1) < low || byteAt(text, at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byteAt(text, at + i) < 0x80 || byteAt(text, at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-void appendUtf8(std::string& out, std::uint32_t point) {
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (point >> 18));
-    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
 }
 
 }  // namespace
@@ -118,10 +73,11 @@ SlicedString::Progress SlicedString::decode(std::string_view text, std::size_t b
     const unsigned char c = byteAt(text, i);
     if (c < 0x20) return Progress::unreadable;
     if (c >= 0x80) {
-      const std::size_t length = utf8Length(text, i);
-      if (length == 0) return Progress::unreadable;
-      value_.append(text.data() + i, length);
-      i += length;
+      // A character past ASCII must be well formed (RFC 3629); it ends before the closing quote.
+      const auto character = foundation::utf8::decode(text, i);
+      if (!character) return Progress::unreadable;
+      value_.append(text.data() + i, character->length);
+      i += character->length;
       continue;
     }
     const char escaped = text[i + 1];
@@ -157,7 +113,7 @@ SlicedString::Progress SlicedString::decode(std::string_view text, std::size_t b
           point = 0x10000 + ((point - 0xD800) << 10) + static_cast<std::uint32_t>(second - 0xDC00);
           i += 6;
         }
-        appendUtf8(value_, point);
+        foundation::utf8::append(value_, point);
         i += 4;
         break;
       }

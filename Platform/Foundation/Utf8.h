@@ -22,6 +22,9 @@ bool isValid(std::string_view text);
 /// there are not a well-formed character.
 std::optional<Character> decode(std::string_view text, std::size_t at);
 
+/// Writes `codePoint` (at most U+10FFFF, not a surrogate) at the end of `out` in UTF-8.
+void append(std::string& out, char32_t codePoint);
+
 /// Where each character of `text` begins. A byte that starts no well-formed character counts as
 /// a character of its own.
 std::vector<std::size_t> characterStarts(std::string_view text);

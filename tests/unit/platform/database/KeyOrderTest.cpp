@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Database/KeyOrder.h"
+#include "Platform/Foundation/Utf8.h"
 #include "unit/platform/database/DatabaseFixture.h"
 
 namespace otvtest {
@@ -159,24 +160,6 @@ TEST(KeyOrderTest, KeyLessIsAStrictTotalOrder) {
   EXPECT_EQ(broken, 0);
 }
 
-void appendUtf8(std::string& out, char32_t point) {
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (point >> 18));
-    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
-}
-
 void appendUtf16(std::u16string& out, char32_t point) {
   if (point < 0x10000) {
     out += static_cast<char16_t>(point);
@@ -200,7 +183,7 @@ TEST(KeyOrderTest, TextKeysCompareAsTheirUtf16CodeUnits) {
     const int length = static_cast<int>(random() % 5);
     for (int j = 0; j < length; ++j) {
       const char32_t point = points[random() % points.size()];
-      appendUtf8(utf8, point);
+      platform::foundation::utf8::append(utf8, point);
       appendUtf16(utf16, point);
     }
     keys.emplace_back(utf8, utf16);
