@@ -215,7 +215,8 @@ TEST_F(PipelineTeardownTest, StopsThatNeverEndAreSetAsideAndFreshThreadsStopTheR
   const auto stuckFreed = [&] {
     return std::all_of(stuck.begin(), stuck.end(), [](const auto& freed) { return bool(freed->yes); });
   };
-  RunLoop::main().runUntil(stuckFreed, 15);
+  // Each is freed just before its stopping thread counts it no longer set aside.
+  RunLoop::main().runUntil([&] { return stuckFreed() && PipelineTeardown::setAside() == 0; }, 15);
   EXPECT_TRUE(stuckFreed());
   EXPECT_EQ(PipelineTeardown::setAside(), 0u);
   EXPECT_FALSE(PipelineTeardown::refusal());
