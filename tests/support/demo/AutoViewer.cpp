@@ -14,10 +14,9 @@ namespace {
 constexpr double kPollPause = 1.0;
 constexpr double kOptionsPause = 0.5;
 constexpr double kBannerPause = 3.0;
-// A button counts as ready once it is drawn this opaque.
+// A button counts as ready once it is drawn this opaque and a tap at its centre would reach it
+// (while the player's controls show, they take every tap).
 constexpr double kReadyAlpha = 0.95;
-
-bool ready(const std::shared_ptr<platform::ui::View>& button) { return button && isDrawn(*button, kReadyAlpha); }
 
 std::string title(const otv::OTVHeadToHeadPollOverlayOptionView& option) {
   return option.titleLabel()->text().value_or("the left-hand side");
@@ -27,6 +26,10 @@ std::string title(const otv::OTVHeadToHeadPollOverlayOptionView& option) {
 
 AutoViewer::AutoViewer(std::shared_ptr<platform::ui::View> root, Tap tap, Report report)
     : root_(std::move(root)), tap_(std::move(tap)), report_(std::move(report)) {}
+
+bool AutoViewer::ready(const std::shared_ptr<platform::ui::View>& button) const {
+  return button && isDrawn(*button, kReadyAlpha) && tapAtCentreReaches(*root_, *button);
+}
 
 bool AutoViewer::tapWhenReady(Acting& acting, const platform::ui::View* button, bool isReady, double now, double pause,
                               const std::string& what) {
@@ -63,8 +66,7 @@ void AutoViewer::look(double now) {
     Acting& step = entryFor(acting_, banner);
     if (step.step == 0) {
       tapWhenReady(step, banner->closeButton().get(), ready(banner->closeButton()) && pictureIsIn(*banner), now,
-                   kBannerPause,
-                   "closes the banner (taps its close button)");
+                   kBannerPause, "closes the banner (taps its close button)");
     }
   }
 }

@@ -13,8 +13,9 @@ namespace demo {
 /// The viewer a headless run plays by itself, so that its frames tell the whole story: it opens
 /// each head-to-head poll that comes to rest on screen ("VOTE NOW"), votes for the left-hand
 /// side once the options are shown, and closes each banner with its close button after a few
-/// seconds. Each act is told through `report`, then done as a tap at the centre of the button
-/// through `tap`, the way a click reaches the player.
+/// seconds. Each act waits until the button is drawn and a tap at its centre would reach it (not
+/// while the player's controls show over it), then is told through `report` and done as a tap
+/// there through `tap`, the way a click reaches the player.
 ///
 /// `look` is called by the host as often as it likes, with the run's time in seconds. Each
 /// overlay view is acted on once per step. Main thread only.
@@ -35,6 +36,8 @@ class AutoViewer {
     double readySince = -1;
   };
 
+  /// Whether `button` is drawn and a tap at its centre would reach it.
+  bool ready(const std::shared_ptr<platform::ui::View>& button) const;
   /// Taps `button`'s centre once it has been ready `pause` seconds; true when it tapped.
   bool tapWhenReady(Acting& acting, const platform::ui::View* button, bool ready, double now, double pause,
                     const std::string& what);

@@ -20,6 +20,14 @@ bool isDrawn(const platform::ui::View& view, double minimumAlpha) {
   return alpha >= minimumAlpha;
 }
 
+bool tapAtCentreReaches(platform::ui::View& root, const platform::ui::View& view) {
+  const platform::ui::Rect frame = frameIn(root, view);
+  for (auto hit = root.hitTest(platform::ui::Point{frame.midX(), frame.midY()}); hit; hit = hit->superview()) {
+    if (hit.get() == &view) return true;
+  }
+  return false;
+}
+
 bool pictureIsIn(const otv::OTVOverlayView& overlay) {
   const auto* image = dynamic_cast<const otv::OTVImageOverlayView*>(&overlay);
   return !image || (image->imageView() && image->imageView()->image());

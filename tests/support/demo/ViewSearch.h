@@ -44,6 +44,11 @@ platform::ui::Rect frameIn(const platform::ui::View& root, const platform::ui::V
 /// ancestors', is at least `minimumAlpha`.
 bool isDrawn(const platform::ui::View& view, double minimumAlpha);
 
+/// Whether a tap at the centre of `view` as drawn now would reach it: the view `root`'s hit test
+/// finds there is `view` or one of its descendants, and not a view in front of it (the player's
+/// controls take every tap while they show).
+bool tapAtCentreReaches(platform::ui::View& root, const platform::ui::View& view);
+
 /// Whether `overlay` has what it draws: an image overlay (a banner too) draws nothing until its
 /// picture has downloaded; every other overlay always has.
 bool pictureIsIn(const otv::OTVOverlayView& overlay);

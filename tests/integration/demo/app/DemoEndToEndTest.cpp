@@ -1,6 +1,8 @@
 // The demo run end to end: the instrumented build of the demo host app plays the demo channel
-// headless from the local backend for about 19 s, acting as a viewer by itself, and the test checks what a viewer and
-// the broadcaster would see.
+// headless from the local backend, acting as a viewer by itself, until it has shown everything the
+// test checks (the broadcaster's first cycle and the database connection back after the backend's
+// drop, about 20 s on a quiet machine), and the test checks what a viewer and the broadcaster would
+// see.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +23,6 @@
 #include "Demo/media/Palette.h"
 #include "DemoRun.h"
 #include "TcpRelay.h"
-#include "support/AddressSanitizer.h"
 #include "support/CannotRunHere.h"
 #include "support/DemoBackend.h"
 #include "support/PeerProcess.h"
@@ -33,10 +34,15 @@ namespace {
 
 using demo::palette::Rgb;
 
-constexpr double kDemoSeconds = 21;
+// The run ends on the test's "quit" once the app has shown what the test checks; this bounds it
+// should that never come.
+constexpr double kDemoSeconds = 150;
 constexpr double kFramesPerSecond = 4;
 // Everything the run may take on a loaded machine, start-up and wind-down included.
-constexpr double kRunLimitSeconds = 150;
+constexpr double kRunLimitSeconds = 200;
+// How long after an overlay left the screen its pixels are looked for in the frames (and must be
+// gone): its exit animation has ended by then.
+constexpr double kGoneSeconds = 1.5;
 
 // The colour that fills most of each overlay: the pictures' (Demo/media/Palette.h), and the
 // poll's panel in the broadcaster's record (Demo/backend/demo_channel.py).
@@ -94,6 +100,38 @@ std::map<std::string, std::vector<double>> broadcasterWrites(DemoBackend& backen
   return writes;
 }
 
+// Of `showings`, those of overlay `id`, the one in which it left the screen when it should, or
+// their end: the image and the poll after the broadcaster first removed them, the banner once the
+// viewer closed it.
+std::vector<DemoShowing>::const_iterator leftWhenItShould(const DemoRun& run, const std::vector<DemoShowing>& showings,
+                                                          const std::map<std::string, std::vector<double>>& writes,
+                                                          const std::string& id) {
+  const bool closedByViewer = id == "demo-banner";
+  const std::optional<double> closedBanner = run.timeOf("viewer: closes the banner");
+  const auto removes = writes.find("remove " + id);
+  if (closedByViewer ? !closedBanner : removes == writes.end()) return showings.end();
+  return std::find_if(showings.begin(), showings.end(), [&](const DemoShowing& showing) {
+    if (!showing.off) return false;
+    return closedByViewer ? *showing.off >= *closedBanner : run.startedAt + *showing.off >= removes->second.front();
+  });
+}
+
+// Whether the app has shown everything the test checks: the database connection back after a loss,
+// the vote counted, and each overlay gone from the screen when it should, with a frame drawn more
+// than kGoneSeconds after.
+bool showedEverythingChecked(const DemoRun& run, DemoBackend& backend) {
+  if (!run.timeOf("realtime database connection back") || !run.timeOf("vote counted by the backend: ")) return false;
+  const auto writes = broadcasterWrites(backend);
+  for (const auto& overlay : kOverlayColours) {
+    const auto showings = run.showings.find(overlay.first);
+    if (showings == run.showings.end()) return false;
+    const auto left = leftWhenItShould(run, showings->second, writes, overlay.first);
+    if (left == showings->second.end()) return false;
+    if (run.frames.empty() || run.frames.back().seconds <= *left->off + kGoneSeconds) return false;
+  }
+  return true;
+}
+
 // Each loss is told once and each return once, in turn: never two of the same in a row, and the
 // first is a loss.
 void expectLostAndBackInTurn(const DemoRun& run) {
@@ -131,6 +169,7 @@ class DemoEndToEndTest : public ::testing::Test {
                       std::to_string(kDemoSeconds), "--fps", std::to_string(kFramesPerSecond), "--frames",
                       frames.path().string(), "--settings", backend.settingsFolder()});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRunLimitSeconds);
+    bool quitting = false;
     while (!run.exitStatus && std::chrono::steady_clock::now() < deadline) {
       if (auto line = demo.readLine(1)) {
         run.take(*line);
@@ -139,6 +178,8 @@ class DemoEndToEndTest : public ::testing::Test {
         if (run.firstVideoFrame && viewersWhilePlaying.value_or(0) == 0 && !run.timeOf("stopping")) {
           viewersWhilePlaying = backend.state()["viewers"].size();
         }
+        // However long each step took, the run goes on until it has shown all the test checks.
+        if (!quitting && showedEverythingChecked(run, backend)) quitting = demo.writeLine("quit");
       } else if (auto status = demo.waitForExit(0)) {
         run.readToEnd(demo, 5);
       }
@@ -164,31 +205,24 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
   EXPECT_TRUE(run.timeOf("realtime database connected"));
 
   // The backend drops the database connections at the end of the broadcaster's first cycle: the
-  // app tells the loss once it lasted half a second, and the return once the run went on long
-  // enough after it.
+  // app tells the loss once it lasted half a second, and the return after the client's backoff and
+  // a new hello (the run goes on until it does).
   const auto dropped = backend.waitForLine("broadcaster: database connections dropped at ", 0);
   ASSERT_TRUE(dropped.has_value()) << "the backend never dropped the database connections";
   const double droppedAt = std::stod(dropped->substr(dropped->rfind(' ') + 1)) - run.startedAt;
   const auto lost = run.timeOf("realtime database connection lost");
-  const auto stopping = run.timeOf("stopping");
-  ASSERT_TRUE(stopping.has_value());
-  if (droppedAt < *stopping - 1.0) {
-    ASSERT_TRUE(lost.has_value()) << "dropped at " << droppedAt << " s";
-    EXPECT_GE(*lost, droppedAt - 0.05);
-  }
-  // The client comes back after its first backoff (1 s) and a new hello; the app under
-  // AddressSanitizer draws its frames several times slower and may take longer.
-  if (droppedAt < *stopping - (kUnderAddressSanitizer ? 10.0 : 4.0)) {
-    const auto back = run.timeOf("realtime database connection back");
-    ASSERT_TRUE(back.has_value()) << "dropped at " << droppedAt << " s";
-    EXPECT_GT(*back, *lost);
-  }
+  ASSERT_TRUE(lost.has_value()) << "dropped at " << droppedAt << " s";
+  EXPECT_GE(*lost, droppedAt - 0.05);
+  const auto back = run.timeOf("realtime database connection back");
+  ASSERT_TRUE(back.has_value()) << "dropped at " << droppedAt << " s";
+  EXPECT_GT(*back, *lost);
   expectLostAndBackInTurn(run);
 
   // The viewer is present while playing and gone after stop.
   EXPECT_EQ(viewersWhilePlaying, 1u);
   platform::foundation::Json viewersAfter;
-  for (int i = 0; i < 50 && !(viewersAfter = backend.state()["viewers"]).empty(); ++i) {
+  const auto viewersDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(viewersAfter = backend.state()["viewers"]).empty() && std::chrono::steady_clock::now() < viewersDeadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(viewersAfter.empty()) << viewersAfter.dump();
@@ -212,10 +246,7 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
     ASSERT_FALSE(showings.empty()) << "never on screen";
     EXPECT_GE(run.startedAt + showings.front().on, added);
     const bool closedByViewer = id == "demo-banner";
-    const auto left = std::find_if(showings.begin(), showings.end(), [&](const DemoShowing& showing) {
-      if (!showing.off) return false;
-      return closedByViewer ? *showing.off >= *closedBanner : run.startedAt + *showing.off >= removed;
-    });
+    const auto left = leftWhenItShould(run, showings, writes, id);
     ASSERT_NE(left, showings.end()) << "did not leave the screen when it should";
     if (closedByViewer) {
       EXPECT_LT(*left->off, *closedBanner + 2.0);
@@ -245,7 +276,7 @@ TEST_F(DemoEndToEndTest, PlaysTheDemoChannelWithItsLiveOverlaysVotesAndReports) 
         EXPECT_GT(*share, 0.15) << frame.path << " at " << frame.seconds << " s";
         ++framesShowing;
       }
-      if (frame.seconds > *left->off + 1.5 && frame.seconds < nextOn) {
+      if (frame.seconds > *left->off + kGoneSeconds && frame.seconds < nextOn) {
         auto share = colourShare(frame.path, left->frame, colour);
         ASSERT_TRUE(share.has_value()) << frame.path;
         EXPECT_LT(*share, 0.02) << frame.path << " at " << frame.seconds << " s";

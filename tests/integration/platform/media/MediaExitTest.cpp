@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,9 +22,9 @@
 #include "Platform/Media/PipelinesAtExit.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/MainThread.h"
-#include "support/CannotRunHere.h"
 #include "support/AddressSanitizer.h"
-#include "support/AddressSpaceLimit.h"
+#include "support/CannotRunHere.h"
+#include "support/RefusedStdThreads.h"
 
 namespace otvtest {
 namespace {
@@ -125,24 +127,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "MediaExit: the process ends now, [0-9.]+ s into its exit, before its libraries end: 1 pipeline "
                  "still stopping\n$"},
         ExitCase{"HeldNeverStopsFromAnotherThread", false, false, true, "1 pipeline still stopping\n$"},
-        ExitCase{"LetGoNeverStops", true, false, false, "1 pipeline let go of set aside \\(its stop never ended\\)\n$"}),
+        ExitCase{"LetGoNeverStops", true, false, false,
+                 "1 pipeline let go of set aside \\(its stop never ended\\)\n$"}),
     [](const auto& info) { return info.param.name; });
 
-// As under `ulimit -v` with the process near it: no thread can get its stack at exit.
+// The system refuses every thread the exit could stop the pipelines on (no memory for a thread's
+// stack, a limit reached). Run inside with every std::thread refused (support/RefusedStdThreads.h).
 TEST(MediaExitWithoutThreadsTest, EndsAtOnceWhenNoThreadCanStopThePipelines) {
-  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EXIT(
-      {
-        Gate& gate = *new Gate(kNever);
-        PipelinesAtExit::add(heldPipelineForExit(gate));
-        // Room for the line, none for a thread's stack.
-        if (!limitAddressSpaceToNowAnd(1 << 20)) std::_Exit(4);
-        std::exit(kStatus);
-      },
-      ::testing::ExitedWithCode(kStatus), "1 pipeline not stopped \\(no thread to stop them on\\)\n$");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, kBound) << "the exit waited for a pipeline it cannot stop";
+  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("the sanitizer's own thread start comes before the preloaded one");
+  const RefusedThreadsRun run = runWithStdThreadsRefused(
+      OTV_REFUSE_STD_THREADS, "MediaExitWithoutThreadsTest.InnerEndsAtOnceWhenNoThreadCanStopThePipelines", 120);
+  EXPECT_EQ(run.status, kStatus) << run.transcript();
+  EXPECT_TRUE(std::regex_search(run.errors, std::regex("1 pipeline not stopped \\(no thread to stop them on\\)\n$")))
+      << run.transcript();
+  const std::optional<double> exiting = run.secondsFrom("exits now");
+  ASSERT_TRUE(exiting.has_value()) << run.transcript();
+  EXPECT_LT(*exiting, kBound.count()) << "the exit waited for a pipeline it cannot stop";
+}
+
+TEST(MediaExitWithoutThreadsTest, InnerEndsAtOnceWhenNoThreadCanStopThePipelines) {
+  if (!stdThreadsCanBeRefused()) OTV_CANNOT_RUN_HERE("runs only in the run the case above starts");
+  Gate& gate = *new Gate(kNever);
+  PipelinesAtExit::add(heldPipelineForExit(gate));
+  refuseStdThreads(true);
+  std::printf("exits now\n");
+  std::fflush(stdout);
+  std::exit(kStatus);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,14 +18,15 @@
 
 #include "HeldPipeline.h"
 #include "Platform/Media/GStreamerMediaPlayer.h"
+#include "Platform/Media/MediaExit.h"
 #include "Platform/Media/PipelineTeardown.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/RunLoop.h"
 #include "Platform/Runtime/Timer.h"
 #include "support/AddressSanitizer.h"
-#include "support/AddressSpaceLimit.h"
 #include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
+#include "support/RefusedStdThreads.h"
 
 namespace otvtest {
 namespace {
@@ -213,7 +215,8 @@ TEST_F(PipelineTeardownTest, StopsThatNeverEndAreSetAsideAndFreshThreadsStopTheR
   const auto stuckFreed = [&] {
     return std::all_of(stuck.begin(), stuck.end(), [](const auto& freed) { return bool(freed->yes); });
   };
-  RunLoop::main().runUntil(stuckFreed, 15);
+  // Each is freed just before its stopping thread counts it no longer set aside.
+  RunLoop::main().runUntil([&] { return stuckFreed() && PipelineTeardown::setAside() == 0; }, 15);
   EXPECT_TRUE(stuckFreed());
   EXPECT_EQ(PipelineTeardown::setAside(), 0u);
   EXPECT_FALSE(PipelineTeardown::refusal());
@@ -288,66 +291,76 @@ TEST_F(PipelineTeardownTest, PastTheSetAsideBoundANewItemFailsWithAClearError) {
   player.replaceCurrentItem(std::nullopt);
 }
 
-// While the system refuses threads (as under `ulimit -v` with the process near it), pipelines let go
-// of wait, none stopped on the caller's thread; past the waiting bound a new pipeline is refused;
-// once threads start again, the teardown thread is asked for again after its backoff and stops them.
-// Each step's fault ends the process with a status of its own.
+// While the system refuses threads (no memory for a thread's stack, a limit reached), pipelines
+// let go of wait, none stopped on the caller's thread; past the waiting bound a new pipeline is
+// refused; once threads start again, the teardown thread is asked for again after its backoff and
+// stops them. Run inside with every std::thread refused (support/RefusedStdThreads.h).
 TEST(PipelineTeardownWithoutThreadsTest, PipelinesWaitUntilAThreadStartsAgain) {
-  if (kUnderAddressSanitizer)
-    OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        gst_init(nullptr, nullptr);
-        std::vector<GstElement*> pipelines;
-        auto* freed = new std::vector<Freed>(PipelineTeardown::kMostWaiting);
-        for (Freed& watch : *freed) {
-          pipelines.push_back(playingPipeline(nullptr));
-          if (pipelines.back() == nullptr) std::_Exit(3);
-          watch.watch(pipelines.back());
-        }
-        // Room for the hand-overs, none for a thread's stack.
-        if (!limitAddressSpaceToNowAnd(1 << 20)) std::_Exit(4);
-        auto* log = new platform::runtime::LogCapture;
-        for (GstElement* pipeline : pipelines) PipelineTeardown::stopAndRelease(pipeline);
-        const bool freedOnCaller =
-            std::any_of(freed->begin(), freed->end(), [](const Freed& f) { return bool(f.yes); });
-        const bool refused = PipelineTeardown::refusal().has_value();
-        if (!liftAddressSpaceLimit()) std::_Exit(4);
-        if (!log->contains("Media pipeline teardown: could not start a thread")) std::_Exit(10);
-        if (freedOnCaller) std::_Exit(5);
-        if (!refused) std::_Exit(6);
-        if (PipelineTeardown::waitUntilIdle(0.2)) std::_Exit(7);
-        // Past the backoff, the next look starts the thread.
-        std::this_thread::sleep_for(1200ms);
-        PipelineTeardown::refusal();
-        if (!PipelineTeardown::waitUntilIdle(20)) std::_Exit(8);
-        if (!std::all_of(freed->begin(), freed->end(), [](const Freed& f) { return bool(f.yes); })) std::_Exit(9);
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("the sanitizer's own thread start comes before the preloaded one");
+  const RefusedThreadsRun run = runWithStdThreadsRefused(
+      OTV_REFUSE_STD_THREADS, "PipelineTeardownWithoutThreadsTest.InnerPipelinesWaitUntilAThreadStartsAgain", 120);
+  EXPECT_EQ(run.status, 0) << run.transcript();
+}
+
+TEST(PipelineTeardownWithoutThreadsTest, InnerPipelinesWaitUntilAThreadStartsAgain) {
+  if (!stdThreadsCanBeRefused()) OTV_CANNOT_RUN_HERE("runs only in the run the case above starts");
+  gst_init(nullptr, nullptr);
+  std::vector<GstElement*> pipelines;
+  // Never destroyed: a pipeline freed at the process's exit still tells its watch.
+  auto& freed = *new std::vector<Freed>(PipelineTeardown::kMostWaiting);
+  for (Freed& watch : freed) {
+    pipelines.push_back(playingPipeline(nullptr));
+    ASSERT_NE(pipelines.back(), nullptr);
+    watch.watch(pipelines.back());
+  }
+  const auto freedCount = [&] {
+    return std::count_if(freed.begin(), freed.end(), [](const Freed& watch) { return bool(watch.yes); });
+  };
+  platform::runtime::LogCapture log;
+  refuseStdThreads(true);
+  for (GstElement* pipeline : pipelines) PipelineTeardown::stopAndRelease(pipeline);
+  EXPECT_TRUE(log.contains("Media pipeline teardown: could not start a thread")) << "the teardown thread started";
+  EXPECT_EQ(freedCount(), 0) << "pipelines were stopped on the caller's thread";
+  EXPECT_TRUE(PipelineTeardown::refusal().has_value()) << "a new pipeline may be made past the waiting bound";
+  EXPECT_FALSE(PipelineTeardown::waitUntilIdle(0.2)) << "stopped without a thread";
+
+  refuseStdThreads(false);
+  // Past the backoff (1 s), the next look starts the thread.
+  std::this_thread::sleep_for(1200ms);
+  PipelineTeardown::refusal();
+  EXPECT_TRUE(PipelineTeardown::waitUntilIdle(20)) << "the pipelines were not stopped once threads started again";
+  EXPECT_EQ(freedCount(), PipelineTeardown::kMostWaiting);
 }
 
 // An exit while the system refuses the teardown thread waits for nothing nothing can stop: one line,
-// and the process ends at once with its status.
+// and the process ends at once with its status. Run inside with every std::thread refused.
 TEST(PipelineTeardownWithoutThreadsTest, AnExitWaitsForNoPipelineNoThreadCanStop) {
-  if (kUnderAddressSanitizer)
-    OTV_CANNOT_RUN_HERE("AddressSanitizer maps memory of its own that the limit would refuse");
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EXIT(
-      {
-        gst_init(nullptr, nullptr);
-        platform::runtime::Log::setSink(
-            [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
-        GstElement* pipeline = playingPipeline(nullptr);
-        if (pipeline == nullptr) std::_Exit(3);
-        if (!limitAddressSpaceToNowAnd(1 << 20)) std::_Exit(4);
-        PipelineTeardown::stopAndRelease(pipeline);
-        std::exit(7);
-      },
-      ::testing::ExitedWithCode(7), "1 pipeline let go of not stopped \\(no thread to stop them on\\)\n$");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s) << "the exit waited for a pipeline nothing could stop";
+  if (kUnderAddressSanitizer) OTV_CANNOT_RUN_HERE("the sanitizer's own thread start comes before the preloaded one");
+  const RefusedThreadsRun run = runWithStdThreadsRefused(
+      OTV_REFUSE_STD_THREADS, "PipelineTeardownWithoutThreadsTest.InnerAnExitWaitsForNoPipelineNoThreadCanStop", 120);
+  EXPECT_EQ(run.status, 7) << run.transcript();
+  EXPECT_TRUE(std::regex_search(
+      run.errors, std::regex("MediaExit: the process ends now, [0-9.]+ s into its exit, before its libraries end: 1 "
+                             "pipeline let go of not stopped \\(no thread to stop them on\\)\n$")))
+      << run.transcript();
+  // Waiting for the pipeline would take the exit's whole bound.
+  const std::optional<double> exiting = run.secondsFrom("exits now");
+  ASSERT_TRUE(exiting.has_value()) << run.transcript();
+  EXPECT_LT(*exiting, platform::media::MediaExit::kWaitSeconds) << "the exit waited for a pipeline nothing could stop";
+}
+
+TEST(PipelineTeardownWithoutThreadsTest, InnerAnExitWaitsForNoPipelineNoThreadCanStop) {
+  if (!stdThreadsCanBeRefused()) OTV_CANNOT_RUN_HERE("runs only in the run the case above starts");
+  gst_init(nullptr, nullptr);
+  platform::runtime::Log::setSink(
+      [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+  GstElement* pipeline = playingPipeline(nullptr);
+  ASSERT_NE(pipeline, nullptr);
+  refuseStdThreads(true);
+  PipelineTeardown::stopAndRelease(pipeline);
+  std::printf("exits now\n");
+  std::fflush(stdout);
+  std::exit(7);
 }
 
 }  // namespace
