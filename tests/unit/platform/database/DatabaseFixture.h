@@ -31,6 +31,13 @@ struct Seen {
   }
 };
 
+/// `letter` then `index` in five digits ("k00042"): keys that sort as they are numbered.
+inline std::string numberedKey(char letter, int index) {
+  std::string digits = std::to_string(index);
+  if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+  return letter + digits;
+}
+
 inline const char* eventName(EventType type) {
   switch (type) {
     case EventType::value: return "value";

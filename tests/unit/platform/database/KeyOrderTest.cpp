@@ -225,11 +225,7 @@ TEST_F(KeyOrderEventsTest, ChildEventsComeInTheServicesKeyOrder) {
 // `count` keys `letter`00000, `letter`00001, ...
 std::vector<std::string> orderFillers(char letter, int count) {
   std::vector<std::string> keys;
-  for (int i = 0; i < count; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%c%05d", letter, i);
-    keys.emplace_back(key);
-  }
+  for (int i = 0; i < count; ++i) keys.push_back(numberedKey(letter, i));
   return keys;
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,17 +17,11 @@
 namespace otvtest {
 namespace {
 
-std::string childKey(int index) {
-  char key[16];
-  std::snprintf(key, sizeof key, "k%05d", index);
-  return key;
-}
-
 /// A merge at /feed of `count` small children written as `version`, as the server sends it.
 json longMerge(int count, int version, int first = 0) {
   json data = json::object();
   for (int i = first; i < first + count; ++i) {
-    data[childKey(i)] = {{"name", "v" + std::to_string(version)}, {"on", true}, {"n", i}};
+    data[numberedKey('k', i)] = {{"name", "v" + std::to_string(version)}, {"on", true}, {"n", i}};
   }
   return {{"t", "d"}, {"d", {{"a", "m"}, {"b", {{"p", "/feed"}, {"d", data}}}}}};
 }
@@ -300,8 +293,8 @@ TEST_F(LongMessagesTest, ALongPushIsDeliveredOverTurnsInOrderAndLaterMessagesWai
   EXPECT_LT(most, static_cast<std::size_t>(count)) << "no turn delivers the whole push";
   ASSERT_EQ(seen.size(), 2u * count + 1);
   for (int i = 0; i < count; ++i) {
-    EXPECT_EQ(seen[i], (Seen{"added", childKey(i), {{"name", "v1"}, {"on", true}, {"n", i}}}));
-    EXPECT_EQ(seen[count + i], (Seen{"changed", childKey(i), {{"name", "v2"}, {"on", true}, {"n", i}}}));
+    EXPECT_EQ(seen[i], (Seen{"added", numberedKey('k', i), {{"name", "v1"}, {"on", true}, {"n", i}}}));
+    EXPECT_EQ(seen[count + i], (Seen{"changed", numberedKey('k', i), {{"name", "v2"}, {"on", true}, {"n", i}}}));
   }
   EXPECT_EQ(seen.back(), (Seen{"removed", "k00000", {{"name", "v2"}, {"on", true}, {"n", 0}}}));
 }
@@ -339,7 +332,7 @@ TEST_F(LongMessagesTest, PastTheBoundOfWaitingMessagesTheSocketIsNotReadTillTheC
     for (int i = 0; i < count; i += 997) {
       EXPECT_EQ(seen[(version - 1) * count + i],
                 (Seen{version == 1 ? "added" : "changed",
-                      childKey(i),
+                      numberedKey('k', i),
                       {{"name", "v" + std::to_string(version)}, {"on", true}, {"n", i}}}));
     }
   }
@@ -439,7 +432,7 @@ class LongMergeTest : public LongMessagesTest {
     }
     loop->runPending();
     json feed = json::object();
-    for (int i = 0; i < kRecords; ++i) feed[childKey(i)] = {{"n", i}};
+    for (int i = 0; i < kRecords; ++i) feed[numberedKey('k', i)] = {{"n", i}};
     push("/", {{"feed", feed}});
     loop->runPending();
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(kRecords) + 1);
@@ -449,7 +442,7 @@ class LongMergeTest : public LongMessagesTest {
   /// A merge at /feed removing every record, then a set at /feed/late.
   void removeAllThenSetOne() {
     json removals = json::object();
-    for (int i = 0; i < kRecords; ++i) removals[childKey(i)] = nullptr;
+    for (int i = 0; i < kRecords; ++i) removals[numberedKey('k', i)] = nullptr;
     socket()->deliver(json{{"t", "d"}, {"d", {{"a", "m"}, {"b", {{"p", "/feed"}, {"d", removals}}}}}}.dump());
     socket()->deliver(json{{"t", "d"}, {"d", {{"a", "d"}, {"b", {{"p", "/feed/late"}, {"d", 1}}}}}}.dump());
   }
@@ -462,7 +455,7 @@ class LongMergeTest : public LongMessagesTest {
   /// The removals of every record in key order, from `first`.
   static std::vector<Seen> removals(int first = 0) {
     std::vector<Seen> out;
-    for (int i = first; i < kRecords; ++i) out.push_back({"removed", childKey(i), {{"n", i}}});
+    for (int i = first; i < kRecords; ++i) out.push_back({"removed", numberedKey('k', i), {{"n", i}}});
     return out;
   }
 
@@ -528,17 +521,17 @@ TEST_F(LongMessagesTest, AListenAboveALongMergeHearsItOnceAtItsEnd) {
   for (int i = 0; i < kHeld; ++i) {
     numbered[std::to_string(7 * i)] = {{"name", "v1"}, {"n", i}};
     removeEachNumbered[std::to_string(7 * i)] = nullptr;
-    removeAll[childKey(i)] = nullptr;
-    for (const char* member : {"name", "on", "n"}) removeEachName[childKey(i) + "/" + member] = nullptr;
-    if (i >= kHeld / 2) changeSomeRemoveOthers[childKey(i)] = nullptr;
+    removeAll[numberedKey('k', i)] = nullptr;
+    for (const char* member : {"name", "on", "n"}) removeEachName[numberedKey('k', i) + "/" + member] = nullptr;
+    if (i >= kHeld / 2) changeSomeRemoveOthers[numberedKey('k', i)] = nullptr;
   }
   // A merge above the records' location holding the records again and keys below it: new records
   // sorting before the held ones ("a..." before "k..."), or held ones removed.
   json heldAndNew = {{"feed", held}};
   json heldAndRemovals = {{"feed", held}};
   for (int i = 0; i < kHeld; ++i) {
-    heldAndNew["feed/a" + childKey(i).substr(1)] = {{"name", "v3"}, {"n", i}};
-    if (i % 4 != 0) heldAndRemovals["feed/" + childKey(i)] = nullptr;
+    heldAndNew["feed/a" + numberedKey('k', i).substr(1)] = {{"name", "v3"}, {"n", i}};
+    if (i % 4 != 0) heldAndRemovals["feed/" + numberedKey('k', i)] = nullptr;
   }
   struct Case {
     const char* name;

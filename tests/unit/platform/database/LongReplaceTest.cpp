@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,16 +11,10 @@
 namespace otvtest {
 namespace {
 
-std::string recordKey(char letter, int index) {
-  char key[16];
-  std::snprintf(key, sizeof key, "%c%05d", letter, index);
-  return key;
-}
-
 /// `count` records keyed `letter`00000, `letter`00001, ... from `first`, each {"n": i + shift}.
 json records(char letter, int count, int first = 0, int shift = 0) {
   json out = json::object();
-  for (int i = first; i < first + count; ++i) out[recordKey(letter, i)] = {{"n", i + shift}};
+  for (int i = first; i < first + count; ++i) out[numberedKey(letter, i)] = {{"n", i + shift}};
   return out;
 }
 
@@ -85,8 +78,8 @@ TEST_F(LongReplaceTest, AWholeValueOfManyChildrenIsAppliedABoundedSliceATurn) {
   EXPECT_LE(static_cast<std::size_t>(probe - seen.begin()), Database::kMergeChildrenPerTurn);
   seen.erase(probe);
   std::vector<Seen> expected;
-  for (int i = 0; i < kRecords; ++i) expected.push_back({"removed", recordKey('k', i), {{"n", i}}});
-  for (int i = 0; i < kRecords; ++i) expected.push_back({"added", recordKey('p', i), {{"n", i}}});
+  for (int i = 0; i < kRecords; ++i) expected.push_back({"removed", numberedKey('k', i), {{"n", i}}});
+  for (int i = 0; i < kRecords; ++i) expected.push_back({"added", numberedKey('p', i), {{"n", i}}});
   expected.push_back({"value", "feed", records('p', kRecords)});
   expected.push_back({"added", "late", 1});
   json withLate = records('p', kRecords);
@@ -109,7 +102,7 @@ TEST_F(LongReplaceTest, EveryListenEndsAsTheWholeValueWouldLeaveIt) {
   json keptAndChanged = records('k', kHeld - 1000, 1000, 7);
   keptAndChanged["k02000"] = {{"n", 2000}};
   json everyOther = json::object();
-  for (int i = 0; i < kHeld; i += 2) everyOther[recordKey('k', i)] = {{"n", i}};
+  for (int i = 0; i < kHeld; i += 2) everyOther[numberedKey('k', i)] = {{"n", i}};
   everyOther["k00001x"] = 1;
   struct Case {
     const char* name;

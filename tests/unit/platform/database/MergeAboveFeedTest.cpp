@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,18 +15,12 @@
 namespace otvtest {
 namespace {
 
-std::string feedKey(char letter, int index) {
-  char key[16];
-  std::snprintf(key, sizeof key, "%c%05d", letter, index);
-  return key;
-}
-
 json feedRecord(const std::string& id, const std::string& name) { return {{"id", id}, {"name", name}, {"on", true}}; }
 
 /// `count` records keyed `letter`00000, `letter`00001, ... every `step`th index, named `name`.
 json feedRecords(char letter, int count, const std::string& name, int step = 1) {
   json out = json::object();
-  for (int i = 0; i < count; ++i) out[feedKey(letter, i * step)] = feedRecord(feedKey(letter, i * step), name);
+  for (int i = 0; i < count; ++i) out[numberedKey(letter, i * step)] = feedRecord(numberedKey(letter, i * step), name);
   return out;
 }
 
@@ -158,7 +151,7 @@ TEST_F(MergeAboveFeedTest, EachListenHearsWhatTheFeedAndTheKeysBelowItLeave) {
     }
     return merge;
   };
-  const auto fresh = [](int i) { return std::pair(feedKey('m', i), feedRecord(feedKey('m', i), "new")); };
+  const auto fresh = [](int i) { return std::pair(numberedKey('m', i), feedRecord(numberedKey('m', i), "new")); };
   struct Case {
     const char* name;
     json feed;  // the merge's "feed"
@@ -169,20 +162,20 @@ TEST_F(MergeAboveFeedTest, EachListenHearsWhatTheFeedAndTheKeysBelowItLeave) {
       {"held records changed", held,
        below(kBelow,
              [](int i) {
-               const std::string id = feedKey('o', i * kHeld / kBelow);
+               const std::string id = numberedKey('o', i * kHeld / kBelow);
                return std::pair(id, feedRecord(id, "v1"));
              })},
-      {"held records removed", held, below(kBelow, [](int i) { return std::pair(feedKey('o', i), json(nullptr)); })},
+      {"held records removed", held, below(kBelow, [](int i) { return std::pair(numberedKey('o', i), json(nullptr)); })},
       {"members of held records, the last ones of one removed", held,
        [&] {
-         json merge = below(kBelow - 2, [](int i) { return std::pair(feedKey('o', i) + "/name", json("v2")); });
+         json merge = below(kBelow - 2, [](int i) { return std::pair(numberedKey('o', i) + "/name", json("v2")); });
          for (const char* member : {"id", "name", "on"}) merge["feed/o00030/" + std::string(member)] = nullptr;
          return merge;
        }()},
       {"another feed, then new, held and removed records below it", feedRecords('o', kHeld, "v3", 2),
        [&] {
          json merge = below(kBelow - 1, [](int i) {
-           const std::string id = feedKey(i % 3 == 0 ? 'm' : 'o', i);
+           const std::string id = numberedKey(i % 3 == 0 ? 'm' : 'o', i);
            return std::pair(id, i % 3 == 2 ? json(nullptr) : feedRecord(id, "v4"));
          });
          merge["feed/o00030"] = feedRecord("o00030", "v5");
@@ -265,7 +258,7 @@ TEST_F(MergeAboveFeedTest, KeysBelowALargeFeedJoinItInOnePass) {
     values.clear();
     json merge = {{"feed", held}};
     for (int i = 0; i < c.keys; ++i) {
-      const std::string id = feedKey(c.letter, i);
+      const std::string id = numberedKey(c.letter, i);
       merge["feed/" + id] = c.removes ? json(nullptr) : feedRecord(id, "new");
     }
     const std::string text = json{{"t", "d"}, {"d", {{"a", "m"}, {"b", {{"p", "/ch"}, {"d", merge}}}}}}.dump();
@@ -310,8 +303,8 @@ TEST_F(MergeAboveFeedTest, AKeyNamingTheMergesOwnLocationSetsTheValueThere) {
     json merge = {{"-early", 1}, {"/", {{"x", 1}}}};
     json location = {{"-early", 1}, {"x", 1}};
     for (int i = 0; i < keys; ++i) {
-      merge[feedKey('k', i)] = i;
-      location[feedKey('k', i)] = i;
+      merge[numberedKey('k', i)] = i;
+      location[numberedKey('k', i)] = i;
     }
     mergeAtParent(merge);
     std::vector<HeardAt> expected;
