@@ -5,16 +5,17 @@
 # and gtest prints that for every case of a suite whose set-up failed.
 #
 #   otv_add_test_cases(<target> [EXCLUDE <gtest filter patterns>] [DETACHED] [INCLUDE_FILE <var>]
-#                      [PROPERTIES <name> <value>...])
+#                      [ONE_AT_A_TIME <regex>] [PROPERTIES <name> <value>...])
 #
-# EXCLUDE leaves out the cases it matches ("*.Inner*"). The cases are registered in the current
+# EXCLUDE leaves out the cases it matches ("*.Inner*"). The cases whose names match ONE_AT_A_TIME
+# never run beside each other (a resource lock of their own, in place of any other). The cases are registered in the current
 # directory's tests; DETACHED writes the file that registers them without adding it there, and
 # INCLUDE_FILE names a variable to set to that file (for a CTest file of another folder).
 set(OTV_LIST_TEST_CASES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/OtvListTestCases.cmake")
 set(OTV_SKIPPED_STATUS 77)
 
 function(otv_add_test_cases target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "DETACHED" "EXCLUDE;INCLUDE_FILE" "PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "DETACHED" "EXCLUDE;INCLUDE_FILE;ONE_AT_A_TIME" "PROPERTIES")
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_cases_include.cmake")
   set(properties "")
@@ -38,6 +39,14 @@ include([==[${list_file}]==])
 if(cases)
   set_tests_properties(\${cases} PROPERTIES SKIP_RETURN_CODE ${OTV_SKIPPED_STATUS}
     WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]${properties})
+endif()
+set(one_at_a_time [==[${ARG_ONE_AT_A_TIME}]==])
+if(one_at_a_time)
+  foreach(case IN LISTS cases)
+    if(case MATCHES \"\${one_at_a_time}\")
+      set_tests_properties(\"\${case}\" PROPERTIES RESOURCE_LOCK [==[${target}-one-at-a-time]==])
+    endif()
+  endforeach()
 endif()
 ")
   if(NOT ARG_DETACHED)
