@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "Platform/Media/GStreamerMediaPlayer.h"
+#include "Platform/Media/PipelineTeardown.h"
 #include "Platform/Render/VideoFrameSink.h"
 #include "Platform/Runtime/RunLoop.h"
+#include "support/AddressSanitizer.h"
 #include "support/CannotRunHere.h"
 #include "support/GStreamerAvailability.h"
 #include "support/MediaTestServer.h"
@@ -22,6 +24,7 @@ namespace otvtest {
 namespace {
 
 using platform::media::GStreamerMediaPlayer;
+using platform::media::PipelineTeardown;
 using platform::runtime::RunLoop;
 
 // Counts frames without keeping them.
@@ -45,18 +48,21 @@ struct Started {
 // once per batch), and the last group of every batch shows a picture.
 TEST(GStreamerStressTest, HundredsOfPlayersStartAndStopInParallelBatches) {
   MediaTestServer server;
-#if defined(__SANITIZE_ADDRESS__)
   // Instrumented, each GStreamer start costs many times more; two batches still mix every point.
-  constexpr int kBatches = 2;
-#else
-  constexpr int kBatches = 8;
-#endif
+  constexpr int kBatches = kUnderAddressSanitizer ? 2 : 8;
   constexpr int kGroupSize = 6;
   // Seconds after the start at which a group goes; the last group goes once it shows a frame.
   const std::vector<double> teardownAfter = {0, 0.02, 0.1, 0.3};
   int shown = 0;
   int failed = 0;
   for (int batch = 0; batch < kBatches; ++batch) {
+    // Each batch starts once the last one's stops have ended: on a busy machine they may outlast
+    // the teardown's bound and be set aside, and while too many are, new items are refused by
+    // design (PipelineTeardownTest's cases), which is not what this case is about.
+    // The stopping threads tell the main loop nothing when they end: it looks every 50 ms.
+    const auto settled = [] { return PipelineTeardown::setAside() == 0 && PipelineTeardown::waitUntilIdle(0); };
+    for (int look = 0; look < 2400 && !settled(); ++look) RunLoop::main().runUntil([] { return false; }, 0.05);
+    ASSERT_TRUE(settled()) << PipelineTeardown::setAside() << " stops set aside never ended";
     std::vector<std::vector<Started>> groups(teardownAfter.size() + 1);
     int n = 0;
     for (auto& group : groups) {
@@ -177,11 +183,7 @@ TEST(GStreamerStressTest, HlsStartsAndStopsInEveryOrderWhileTheServerStopsOrFree
       {"frozen while starting", Away::frozen, false},
       {"frozen mid-stream", Away::frozen, true},
   };
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kRepeats = 1;
-#else
-  constexpr int kRepeats = 3;
-#endif
+  constexpr int kRepeats = kUnderAddressSanitizer ? 1 : 3;
   const std::vector<Road> roads = {Road::destroyed, Road::pausedThenDestroyed, Road::restarted,
                                    Road::startedWhileAway, Road::leftAlone, Road::leftAlone};
   // A teardown that waits for a silent server would freeze the host's main loop.
